@@ -1,0 +1,3 @@
+#include "shell/AppMain.h"
+
+int GravonneMain(int, char**) { return 0; }
