@@ -14,11 +14,27 @@ macro(gv_setup_flags)
   endif()
 endmacro()
 
-# gv_library(<name> SOURCES ... [DEPS ...])
-# A static library of one folder. DEPS are linked publicly; static libraries may
-# depend on one another in a cycle, CMake repeats them on the link line.
+# gv_library(<name> [SOURCES ...] [EXCLUDE ...] [DEPS ...])
+# A static library of one folder: every .cpp file of the folder (not of its
+# subfolders) unless SOURCES are given, less EXCLUDE. DEPS are linked publicly;
+# static libraries may depend on one another in a cycle, CMake repeats them on the
+# link line.
 function(gv_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  foreach(x IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM ARG_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
+  if(NOT ARG_SOURCES)
+    # Only headers so far.
+    add_library(${name} INTERFACE)
+    if(ARG_DEPS)
+      target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+    return()
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -34,10 +50,14 @@ function(gv_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
-# gv_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
-# One GoogleTest executable; its main() sets up headless mode first.
+# gv_test(<name> [SOURCES ...] [LIBS ...] [LABELS ...])
+# One GoogleTest executable (every .cpp file of the folder unless SOURCES are given);
+# its main() sets up headless mode first.
 function(gv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
