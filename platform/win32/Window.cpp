@@ -1,5 +1,6 @@
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowSDL.h"
+#include "platform/win32/LeakCheck.h"
 
 #include <SDL.h>
 
@@ -224,6 +225,7 @@ bool TakeQuit(MSG* msg) {
 bool Win32EnsureVideo() {
     if (!g_VideoTried) {
         g_VideoTried = true;
+        ScopedLeakCheckOff systemLibraries;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
             g_VideoUp = true;
         } else {
@@ -245,6 +247,7 @@ HWND CreateGameWindow(const char* title, int x, int y, int width, int height, DW
     if (style & WS_POPUP) {
         flags |= SDL_WINDOW_BORDERLESS;
     }
+    ScopedLeakCheckOff systemLibraries;
     SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, width > 0 ? width : 640,
                                        height > 0 ? height : 480, flags);
     if (!sdl) {
@@ -540,5 +543,14 @@ void SetDesktopBitsPerPixelOverride(int bitsPerPixel) { g_DesktopDepthOverride =
 void DisableScreenSaver() {
     if (g_VideoUp) {
         SDL_DisableScreenSaver();
+    }
+}
+
+void Win32ShutdownVideo() {
+    if (g_VideoUp) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_Quit();
+        g_VideoUp = false;
+        g_VideoTried = false;
     }
 }

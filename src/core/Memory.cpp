@@ -138,3 +138,4 @@ void PoolAllocator::Free(void* block) {
         m_Table[i + k] = 0;
     }
 }
+

@@ -1,0 +1,23 @@
+#pragma once
+// The front end's entry points that the application's frame calls: start-up, the
+// per-step interface update, the two render passes, the end of the frame and exit.
+
+namespace TopStates {
+// Start-up, in this order, after the frame limiter is set up.
+void PreInit();
+void Init();
+// One fixed step of the interface and the state tree; advances the interface clock.
+void Update();
+// The pre-draw pass of the state tree, between saving and restoring the random seeds.
+void DrawWithSavedSeeds();
+// The draw pass of the state tree and the global fade.
+void Draw();
+void EndFrame();
+// Leaves every state and settles what the front end holds.
+void Exit();
+bool IsInitialised();
+} // namespace TopStates
+
+// Two global flag bytes of the front end.
+void SetFrontEndFlags(bool first, bool second);
+bool GetFrontEndFlag(int index);

@@ -1,0 +1,173 @@
+#include "shell/InGame.h"
+
+#include "core/DebugPrint.h"
+#include "frontend/TopStates.h"
+#include "platform/com/Com.h"
+#include "platform/mfc/Mfc.h"
+#include "platform/win32/Crt.h"
+#include "platform/win32/Window.h"
+#include "shell/CGVX.h"
+#include "shell/FatalMessage.h"
+#include "shell/GamePaths.h"
+#include "shell/pc/PCTimer.h"
+
+#include <cstdio>
+
+uint32_t g_QuitFlag = 0;
+uint32_t g_FrameCounter = 0;
+
+namespace {
+PlatformFrameHook g_FrameHook = nullptr;
+void* g_FrameHookContext = nullptr;
+char g_ScreenshotName[260];
+int g_ScreenshotCounter = 0;
+} // namespace
+
+void SetPlatformFrameHook(PlatformFrameHook hook, void* context) {
+    g_FrameHook = hook;
+    g_FrameHookContext = context;
+}
+
+InGame::InGame()
+    : m_MusicPaused(0), m_App(static_cast<CGVX*>(AfxGetApp())), m_SoundStarted(0), m_InputStarted(0),
+      m_SpecularArchive(nullptr), m_Initialised(0), m_MousePointerImage(nullptr), m_MenuArchive(nullptr),
+      m_ComStarted(0) {}
+
+InGame::~InGame() = default;
+
+bool InGame::init() {
+    if (SUCCEEDED(CoInitialize(nullptr))) {
+        m_ComStarted = 1;
+    }
+    openFileList();
+    if (!startRenderer()) {
+        g_QuitFlag = 1;
+        return false;
+    }
+    if (!startSound()) {
+        stopRenderer();
+        g_QuitFlag = 1;
+        return false;
+    }
+    if (!startInput()) {
+        stopSound();
+        stopRenderer();
+        g_QuitFlag = 1;
+        return false;
+    }
+    m_FrameLimiter.init(g_FixedStepLength, &g_FrameRate, &g_FrameTime);
+    m_FrameLimiter.stopwatch().start();
+    TopStates::PreInit();
+    TopStates::Init();
+    SetFrontEndFlags(false, false);
+    m_Initialised = 1;
+    return true;
+}
+
+bool InGame::openFileList() {
+    // The data-file index is read here once the file layer exists.
+    return true;
+}
+
+bool InGame::startRenderer() {
+    ShowCursor(FALSE);
+    return true;
+}
+
+void InGame::stopRenderer() { ShowCursor(TRUE); }
+
+bool InGame::startSound() {
+    m_SoundStarted = 0;
+    return true;
+}
+
+void InGame::stopSound() { m_SoundStarted = 0; }
+
+bool InGame::startInput() {
+    m_InputStarted = 0;
+    return true;
+}
+
+bool InGame::frame() {
+    if (g_FrameHook) {
+        g_FrameHook(g_FrameHookContext);
+    }
+    m_FrameLimiter.wait();
+    const uint32_t steps = GameClock::CountFixedSteps(g_FrameTime);
+    for (uint32_t i = 0; i < steps; ++i) {
+        GameClock::SetStepTime(g_FixedStepLength);
+        TopStates::Update();
+    }
+    TopStates::DrawWithSavedSeeds();
+    TopStates::Draw();
+    TopStates::EndFrame();
+    CheckDeviceErrors();
+    // Print Screen takes one screenshot per press: only the "pressed since the last
+    // query" bit counts, not the key being held.
+    if (GetAsyncKeyState(VK_SNAPSHOT) & 1) {
+        SaveScreenshot();
+    }
+    ++g_FrameCounter;
+    return g_QuitFlag == 1;
+}
+
+void InGame::pause() {
+    PCTimer::getInstance()->Pause();
+    pauseMedia();
+}
+
+void InGame::resume() {
+    PCTimer* timer = PCTimer::getInstance();
+    if (timer->IsPaused()) {
+        timer->Resume();
+        // The wait returns at once (the pause lasted longer than a frame) and restarts
+        // the stopwatch, so the next frame measures only the time since now.
+        m_FrameLimiter.wait();
+        g_FrameTime = 0.0f;
+    }
+    resumeMedia();
+}
+
+void InGame::pauseMedia() { m_MusicPaused = 0; }
+
+void InGame::resumeMedia() { m_MusicPaused = 0; }
+
+void InGame::exit() {
+    if (m_Initialised) {
+        TopStates::Exit();
+    }
+    if (m_Initialised) {
+        stopRenderer();
+    }
+    if (m_ComStarted) {
+        CoUninitialize();
+        m_ComStarted = 0;
+    }
+}
+
+bool CheckDeviceErrors() { return false; }
+
+const char* NextScreenshotName() {
+    const char* folder = GamePaths::getInstance()->getPath(GamePaths::SAVE);
+    for (;;) {
+        int n = snprintf(g_ScreenshotName, sizeof(g_ScreenshotName), "%sscreenshot%.3d.jpg", folder,
+                         g_ScreenshotCounter);
+        if (n < 0 || n >= static_cast<int>(sizeof(g_ScreenshotName))) {
+            DebugPrint("WARNING: save folder too long for a screenshot name\n");
+            g_ScreenshotName[0] = '\0';
+            return g_ScreenshotName;
+        }
+        if (_access(g_ScreenshotName, 0) != 0) {
+            return g_ScreenshotName;
+        }
+        ++g_ScreenshotCounter;
+    }
+}
+
+void ResetScreenshotCounter() { g_ScreenshotCounter = 0; }
+
+void SaveScreenshot() {
+    // Screenshots are taken from the device in full-screen mode only; without the
+    // renderer there is no picture to save.
+    NextScreenshotName();
+}

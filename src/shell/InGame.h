@@ -1,0 +1,66 @@
+#pragma once
+// The object through which the application starts every subsystem, runs one frame,
+// pauses and resumes the game around losses of focus, and stops everything at exit.
+
+#include "shell/GameClock.h"
+
+#include <cstdint>
+
+class CGVX;
+class Archive;
+
+extern uint32_t g_QuitFlag;     // the game ends when it equals 1
+extern uint32_t g_FrameCounter; // frames run so far
+
+// The per-frame hook of the platform layer, called first in every frame (tests use
+// it to drive the game); null by default.
+using PlatformFrameHook = void (*)(void* context);
+void SetPlatformFrameHook(PlatformFrameHook hook, void* context);
+
+class InGame {
+public:
+    InGame();
+    ~InGame();
+
+    // True when every subsystem started; false after setting g_QuitFlag (and, where it
+    // applies, the pending fatal message).
+    bool init();
+    // One frame; true when g_QuitFlag equals 1 afterwards.
+    bool frame();
+    void pause();
+    void resume();
+    void exit();
+
+    bool isInitialised() const { return m_Initialised != 0; }
+    FrameLimiter& frameLimiter() { return m_FrameLimiter; }
+
+private:
+    bool openFileList();
+    bool startRenderer();
+    void stopRenderer();
+    bool startSound();
+    void stopSound();
+    bool startInput();
+    void pauseMedia();
+    void resumeMedia();
+
+    uint8_t m_MusicPaused;
+    CGVX* m_App;
+    FrameLimiter m_FrameLimiter;
+    uint8_t m_SoundStarted;
+    uint8_t m_InputStarted;
+    Archive* m_SpecularArchive;
+    uint8_t m_Initialised;
+    void* m_MousePointerImage;
+    Archive* m_MenuArchive;
+    uint8_t m_ComStarted;
+};
+
+// True when the device wrapper reports an error (and then sets the fatal message and g_QuitFlag).
+bool CheckDeviceErrors();
+// Takes a screenshot into the save folder (only while the game runs full screen).
+void SaveScreenshot();
+// The next free "screenshot%.3d.jpg" name in the save folder (a static buffer).
+const char* NextScreenshotName();
+// Restarts the screenshot numbering (tests).
+void ResetScreenshotCounter();
