@@ -123,9 +123,14 @@ BOOL CGVX::InitInstance() {
     return TRUE;
 }
 
+void CGVX::beginCommandLine() {
+    m_CommandLineLength = static_cast<uint32_t>(strlen(m_lpCmdLine));
+    m_CommandLinePosition = 0;
+}
+
 void CGVX::parseCommandLine() {
     DebugPrint("Parsing Command Line....%s\n", m_lpCmdLine);
-    m_CommandLineLength = static_cast<uint32_t>(strlen(m_lpCmdLine));
+    beginCommandLine();
     char argument[ARGUMENT_LENGTH];
     while (nextArgument(argument)) {
         if (_stricmp(argument, "-safe") == 0) {

@@ -24,6 +24,8 @@ public:
 
     bool isActive() const { return m_Active != 0; }
     bool isQuitting() const { return m_Quit != 0; }
+    bool isPausePending() const { return m_PausePending != 0; }
+    bool isResumePending() const { return m_ResumePending != 0; }
     int32_t getLanguage() const { return m_Language; }
     InGame* getGame() const { return m_Game; }
     MainFrameWnd* getFrameWindow() const { return m_FrameWindow; }
@@ -33,6 +35,8 @@ public:
     bool readInstallLanguage();
     bool virtualMemoryPresent();
     void parseCommandLine();
+    // Measures the command line and starts reading it from its beginning.
+    void beginCommandLine();
     // The next argument of the command line into `argument` (ARGUMENT_LENGTH bytes);
     // false when none is left. An argument too long for the buffer is skipped with a log.
     bool nextArgument(char* argument);

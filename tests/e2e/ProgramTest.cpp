@@ -1,0 +1,91 @@
+// The program itself, started from a game tree as a user would start it.
+#include "Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+struct ProgramTree {
+    TempDir dir;
+    std::string exe;
+    explicit ProgramTree(const std::string& installedLine) {
+        fs::create_directories(dir.path() + "/game/pc/bin");
+        fs::create_directories(dir.path() + "/game/pc/data");
+        fs::create_directories(dir.path() + "/docs");
+        fs::create_directories(dir.path() + "/run");
+        exe = dir.path() + "/game/pc/bin/gravonne";
+        fs::copy_file(GRAVONNE_BINARY, exe);
+        dir.write("game/registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Velmira\\Gravonne]\n" + installedLine);
+    }
+    // Starts the program from an unrelated working folder.
+    pid_t start() const {
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                        "ALSOFT_DRIVERS=null", "XDG_RUNTIME_DIR=" + dir.path() + "/run",
+                                        "XDG_DOCUMENTS_DIR=" + dir.path() + "/docs", "HOME=" + dir.path()};
+        for (char** e = environ; *e; ++e) {
+            std::string s = *e;
+            if (s.rfind("PATH=", 0) == 0 || s.rfind("ASAN_OPTIONS=", 0) == 0 || s.rfind("LSAN_OPTIONS=", 0) == 0) {
+                env.push_back(s);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& s : env) {
+            envp.push_back(s.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = exe;
+        char* argv[] = {program.data(), nullptr};
+        pid_t pid = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, "/");
+        EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+};
+
+// Waits up to `seconds` for the process; its exit status, or -1 when it is still running.
+int WaitFor(pid_t pid, double seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+} // namespace
+
+TEST(Program, RunsUntilAskedToCloseAndASecondCopyLeavesQuietly) {
+    ProgramTree tree("Installed=1\n");
+    pid_t first = tree.start();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(WaitFor(first, 1.5), -1) << "the game keeps running";
+    pid_t second = tree.start();
+    EXPECT_EQ(WaitFor(second, 20.0), 0) << "the second copy leaves at once";
+    EXPECT_TRUE(fs::is_directory(tree.dir.path() + "/docs/Gravonne")) << "the save folder was made";
+    kill(first, SIGTERM); // a close request
+    EXPECT_EQ(WaitFor(first, 20.0), 0);
+}
+
+TEST(Program, NotInstalledLeavesQuietly) {
+    for (const char* line : {"Installed=0\n", ""}) {
+        ProgramTree tree(line);
+        pid_t pid = tree.start();
+        EXPECT_EQ(WaitFor(pid, 20.0), 0) << line;
+        EXPECT_FALSE(fs::exists(tree.dir.path() + "/docs/Gravonne")) << "start-up ended before the folders";
+    }
+}

@@ -1,0 +1,140 @@
+// The real start-up and message loop, headless, in this process.
+#include "GameTree.h"
+#include "platform/win32/WindowSDL.h"
+#include "shell/CGVX.h"
+#include "shell/GameClock.h"
+#include "shell/InGame.h"
+#include "shell/pc/PCTimer.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+struct LoopProbe {
+    uint32_t quitAtFrame = 0;
+    uint32_t frames = 0;
+    // Interface time at each frame's start.
+    std::vector<float> interfaceTimes;
+    std::function<void(LoopProbe&)> onFrame;
+};
+
+void Hook(void* context) {
+    LoopProbe& probe = *static_cast<LoopProbe*>(context);
+    probe.interfaceTimes.push_back(g_InterfaceTime);
+    ++probe.frames;
+    if (probe.onFrame) {
+        probe.onFrame(probe);
+    }
+    if (probe.quitAtFrame && probe.frames >= probe.quitAtFrame) {
+        g_QuitFlag = 1;
+    }
+}
+
+struct LoopFixture : testing::Test {
+    GameTree tree;
+    LoopProbe probe;
+    void SetUp() override {
+        GameClock::ResetAll();
+        g_QuitFlag = 0;
+        g_FrameCounter = 0;
+        SetPlatformFrameHook(Hook, &probe);
+    }
+    void TearDown() override {
+        SetPlatformFrameHook(nullptr, nullptr);
+        g_QuitFlag = 0;
+    }
+    int RunApp() {
+        CGVX app;
+        char program[] = "gravonne";
+        char* argv[] = {program};
+        return AfxWinMain(&app, 1, argv);
+    }
+};
+} // namespace
+
+TEST_F(LoopFixture, RunsPacedFixedStepFramesAndExitsCleanly) {
+    probe.quitAtFrame = 300;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunApp(), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(g_FrameCounter, 300u);
+    // Frames are at least one step long, so 300 frames take at least 5 s, and every
+    // frame ran at least one step of the interface clock.
+    EXPECT_GE(seconds, 299.0 / 60.0);
+    EXPECT_GE(g_InterfaceTime, 300.0f / 60.0f - 1e-3f);
+    EXPECT_NEAR(g_InterfaceTime, static_cast<float>(seconds), 0.25f);
+    for (size_t i = 1; i < probe.interfaceTimes.size(); ++i) {
+        const float steps = (probe.interfaceTimes[i] - probe.interfaceTimes[i - 1]) * 60.0f;
+        EXPECT_GE(steps, 0.99f);
+        EXPECT_LE(steps, 10.01f);
+    }
+}
+
+TEST_F(LoopFixture, FocusLossPausesAndRegainResumesWithoutCatchingUp) {
+    std::thread waker;
+    uint32_t resumedAt = 0;
+    probe.quitAtFrame = 120;
+    probe.onFrame = [&](LoopProbe& p) {
+        if (p.frames == 30) {
+            HWND window = static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle();
+            PostMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
+            // The loop now blocks; 0.5 s later the window gets the focus back.
+            Uint32 id = SDL_GetWindowID(Win32GetSDLWindow(window));
+            waker = std::thread([id] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                SDL_Event e{};
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+                e.window.windowID = id;
+                SDL_PushEvent(&e);
+            });
+        }
+        if (p.frames == 31) {
+            resumedAt = p.frames;
+            EXPECT_FALSE(PCTimer::getInstance()->IsPaused());
+            EXPECT_GT(PCTimer::getInstance()->ElapsedAtLastResumeMs(), 0.0);
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    if (waker.joinable()) {
+        waker.join();
+    }
+    ASSERT_EQ(resumedAt, 31u);
+    ASSERT_GE(probe.interfaceTimes.size(), 32u);
+    // Frame 30 ran, then half a second passed in the background: the first frame
+    // after the resume simulates about one step, not thirty.
+    const float steps = (probe.interfaceTimes[31] - probe.interfaceTimes[30]) * 60.0f;
+    EXPECT_LE(steps, 2.01f);
+    EXPECT_GE(steps, 0.99f);
+}
+
+TEST_F(LoopFixture, CloseRequestAndAltF4EndTheProgram) {
+    for (int variant = 0; variant < 2; ++variant) {
+        g_FrameCounter = 0;
+        probe.frames = 0;
+        probe.quitAtFrame = 0;
+        probe.onFrame = [variant](LoopProbe& p) {
+            if (p.frames == 20) {
+                SDL_Event e{};
+                if (variant == 0) {
+                    e.type = SDL_QUIT;
+                } else {
+                    e.type = SDL_KEYDOWN;
+                    e.key.keysym.sym = SDLK_F4;
+                    e.key.keysym.mod = KMOD_LALT;
+                    e.key.windowID = SDL_GetWindowID(
+                        Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+                }
+                SDL_PushEvent(&e);
+            }
+            ASSERT_LT(p.frames, 200u) << "the close request was not honoured";
+        };
+        EXPECT_EQ(RunApp(), 0);
+        EXPECT_GE(g_FrameCounter, 20u);
+        EXPECT_LT(g_FrameCounter, 25u);
+    }
+}

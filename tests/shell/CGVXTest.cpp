@@ -1,0 +1,146 @@
+#include "GameTree.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/Window.h"
+#include "shell/CGVX.h"
+#include "shell/FatalMessage.h"
+#include "shell/InGame.h"
+#include "shell/MainFrameWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(CGVX, InstalledValueSelectsTheLanguageOrEndsQuietly) {
+    struct Case {
+        int installed; // -1: no value
+        bool starts;
+        int language;
+    } cases[] = {{-1, false, 0}, {0, false, 0}, {1, true, 0}, {2, true, 1}, {3, true, 2},
+                 {4, true, 3},   {5, true, 4},  {6, true, 0}, {77, true, 0}};
+    for (const Case& c : cases) {
+        GameTree tree(c.installed);
+        CGVX app;
+        EXPECT_EQ(app.readInstallLanguage(), c.starts) << c.installed;
+        EXPECT_EQ(app.getLanguage(), c.language) << c.installed;
+    }
+    GameTree tree;
+    SetRegistryFile("");
+    CGVX app;
+    EXPECT_FALSE(app.readInstallLanguage()) << "no registry at all";
+}
+
+TEST(CGVX, SecondCopyEndsQuietly) {
+    GameTree tree;
+    CGVX first;
+    ASSERT_TRUE(first.shouldCreateGameInstance());
+    LogCapture log;
+    {
+        CGVX second;
+        EXPECT_FALSE(second.shouldCreateGameInstance());
+        EXPECT_TRUE(log.contains("CGVX::shouldCreateGameInstance() : Mutex already exists\n"));
+    }
+    // The first copy is unaffected, and once it is gone the name is free again.
+    first.ExitInstance();
+    CGVX third;
+    EXPECT_TRUE(third.shouldCreateGameInstance());
+    third.ExitInstance();
+}
+
+TEST(CGVX, CommandLineArguments) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"", {}},
+        {"-safe", {"-safe"}},
+        {"  -SAFE   other ", {"-SAFE", "other"}},
+        {"\"-safe\"", {"-safe"}},
+        {"\"two words\" x", {"two words", "x"}},
+        {"a\"b c\"d e", {"ab cd", "e"}},
+        {"first \"\" later", {"first"}}, // an empty pair of quotes ends the scan
+        {std::string(300, 'x') + " -safe", {"-safe"}}, // an over-long argument is skipped
+    };
+    for (const Case& c : cases) {
+        CGVX app;
+        app.SetCommandLine(c.line.c_str());
+        app.beginCommandLine();
+        std::vector<std::string> got;
+        char argument[CGVX::ARGUMENT_LENGTH];
+        LogCapture log;
+        while (app.nextArgument(argument)) {
+            got.push_back(argument);
+        }
+        EXPECT_EQ(got, c.arguments) << c.line;
+        EXPECT_EQ(log.contains("ignored"), c.line.size() > 300) << c.line;
+    }
+}
+
+TEST(CGVX, ActivationChangesRequestPauseAndResume) {
+    CGVX app;
+    EXPECT_TRUE(app.isActive());
+    app.setActive(true);
+    EXPECT_FALSE(app.isResumePending());
+    app.setActive(false);
+    EXPECT_FALSE(app.isActive());
+    EXPECT_FALSE(app.isPausePending()) << "no game to pause yet";
+    app.setActive(true);
+    EXPECT_TRUE(app.isResumePending());
+}
+
+TEST(FilterSysKeys, AltF4ClosesOnKeyDownOnlyAndAltSpaceIsSwallowed) {
+    GameTree tree;
+    CGVX app;
+    MainFrameWnd* frame = new MainFrameWnd;
+    ASSERT_TRUE(frame->Create(320, 240));
+    app.m_pMainWnd = frame;
+    MSG drain;
+    while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    auto countCloses = [] {
+        int closes = 0;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            closes += m.message == WM_CLOSE;
+        }
+        return closes;
+    };
+    MSG down{frame->GetSafeHwnd(), WM_SYSKEYDOWN, static_cast<WPARAM>(VK_F4), 1 << 29, 0};
+    MSG up{frame->GetSafeHwnd(), WM_SYSKEYUP, static_cast<WPARAM>(VK_F4), 1 << 29, 0};
+    EXPECT_TRUE(FilterSysKeys(&down));
+    EXPECT_EQ(countCloses(), 1);
+    EXPECT_TRUE(FilterSysKeys(&up));
+    EXPECT_EQ(countCloses(), 0) << "the release does not ask a second time";
+    MSG space{frame->GetSafeHwnd(), WM_SYSKEYDOWN, static_cast<WPARAM>(VK_SPACE), 1 << 29, 0};
+    EXPECT_TRUE(FilterSysKeys(&space));
+    MSG other{frame->GetSafeHwnd(), WM_SYSKEYDOWN, static_cast<WPARAM>('X'), 1 << 29, 0};
+    EXPECT_FALSE(FilterSysKeys(&other));
+    MSG plain{frame->GetSafeHwnd(), WM_KEYDOWN, static_cast<WPARAM>(VK_F4), 0, 0};
+    EXPECT_FALSE(FilterSysKeys(&plain));
+    app.ExitInstance();
+}
+
+TEST(CGVX, StartUpChecksEndWithTheirMessageShownAtExit) {
+    GameTree tree;
+    ClearLastMessageBoxText();
+    ClearPendingFatalMessage();
+    {
+        SetDesktopBitsPerPixelOverride(4);
+        CGVX app;
+        EXPECT_FALSE(app.InitInstance());
+        app.ExitInstance();
+        SetDesktopBitsPerPixelOverride(0);
+        EXPECT_STREQ(GetLastMessageBoxText(), "Gravonne requires 256 or more colours");
+        EXPECT_EQ(app.getFrameWindow(), nullptr);
+    }
+    ClearLastMessageBoxText();
+    ClearPendingFatalMessage();
+    {
+        // A quiet failure: not installed.
+        tree.setInstalled(0);
+        CGVX app;
+        EXPECT_FALSE(app.InitInstance());
+        app.ExitInstance();
+        EXPECT_STREQ(GetLastMessageBoxText(), "");
+    }
+}
