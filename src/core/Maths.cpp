@@ -37,19 +37,32 @@ void MatrixMultiplyFPU(const float* __restrict a, const float* __restrict b, flo
 }
 
 #if defined(__SSE__)
+namespace {
+// One output row: the four elements of a's row broadcast (register shuffles, no
+// memory broadcasts) and multiplied into b's rows.
+inline __m128 ProductRow(__m128 row, __m128 b0, __m128 b1, __m128 b2, __m128 b3) {
+    __m128 sum = _mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(0, 0, 0, 0)), b0);
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(1, 1, 1, 1)), b1));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(2, 2, 2, 2)), b2));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(3, 3, 3, 3)), b3));
+    return sum;
+}
+} // namespace
+
 void MatrixMultiplySSE(const float* a, const float* b, float* out) {
     const __m128 b0 = _mm_loadu_ps(b);
     const __m128 b1 = _mm_loadu_ps(b + 4);
     const __m128 b2 = _mm_loadu_ps(b + 8);
     const __m128 b3 = _mm_loadu_ps(b + 12);
-    for (int r = 0; r < 4; ++r) {
-        const float* row = a + r * 4;
-        __m128 sum = _mm_mul_ps(_mm_set1_ps(row[0]), b0);
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(row[1]), b1));
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(row[2]), b2));
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(row[3]), b3));
-        _mm_storeu_ps(out + r * 4, sum);
-    }
+    // All four rows of a are read before anything is stored.
+    const __m128 a0 = _mm_loadu_ps(a);
+    const __m128 a1 = _mm_loadu_ps(a + 4);
+    const __m128 a2 = _mm_loadu_ps(a + 8);
+    const __m128 a3 = _mm_loadu_ps(a + 12);
+    _mm_storeu_ps(out, ProductRow(a0, b0, b1, b2, b3));
+    _mm_storeu_ps(out + 4, ProductRow(a1, b0, b1, b2, b3));
+    _mm_storeu_ps(out + 8, ProductRow(a2, b0, b1, b2, b3));
+    _mm_storeu_ps(out + 12, ProductRow(a3, b0, b1, b2, b3));
 }
 #else
 // Without SSE the scalar form serves both names.
