@@ -84,7 +84,7 @@ public:
     // Clears both bits.
     void disableFlushToZero() const;
 
-    // ---- The probe's pieces, usable on given input ----
+    // ---- The probe's steps, usable on given input ----
 
     // The flag word from CPUID's answers and the MXCSR mask saved by FXSAVE (0 when
     // FXSAVE was not run); 0 when CPUID is not available.
