@@ -1,6 +1,7 @@
 #include "shell/CGVX.h"
 
 #include "core/DebugPrint.h"
+#include "core/Maths.h"
 #include "frontend/ControllerConfigBackup.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SingleInstance.h"
@@ -10,6 +11,8 @@
 #include "shell/GamePaths.h"
 #include "shell/InGame.h"
 #include "shell/MainFrameWnd.h"
+#include "shell/pc/PCSettings.h"
+#include "shell/pc/PCSystemInfo.h"
 
 #include <cstring>
 
@@ -72,7 +75,11 @@ bool CGVX::shouldCreateGameInstance() {
     return true;
 }
 
-bool CGVX::virtualMemoryPresent() { return true; }
+bool CGVX::virtualMemoryPresent() {
+    // The probe is made here, on first use. The available swap-backed commit space
+    // stands for the page file; a machine without swap still has commit space.
+    return PCSystemInfo::getInstance()->getAvailablePageFileMB() != 0;
+}
 
 bool CheckColourDepth() {
     HWND desktop = GetDesktopWindow();
@@ -101,7 +108,16 @@ BOOL CGVX::InitInstance() {
         SetFatalMessage(FATAL_TOO_FEW_COLOURS);
         return FALSE;
     }
+    // Error-mode flags have no meaning here: a crash is reported by the system anyway.
+    const uint32_t flags = PCSystemInfo::getInstance()->getFlags();
+    if (flags & PCSystemInfo::FLAG_DAZ) {
+        PCSystemInfo::getInstance()->enableFlushToZero();
+    }
+    if (flags & PCSystemInfo::FLAG_SSE) {
+        UseSSEMatrixMultiply();
+    }
     GamePaths::getInstance()->setUp();
+    PCSettings::GetInstance()->LoadSettings();
     parseCommandLine();
     g_ControllerConfigBackup = &g_ControllerConfigBackupStore;
 
@@ -134,7 +150,7 @@ void CGVX::parseCommandLine() {
     char argument[ARGUMENT_LENGTH];
     while (nextArgument(argument)) {
         if (_stricmp(argument, "-safe") == 0) {
-            // The settings are cleared here once the settings file exists.
+            PCSettings::GetInstance()->ClearSettings();
         }
     }
 }

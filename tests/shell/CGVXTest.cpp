@@ -4,7 +4,10 @@
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
 #include "shell/InGame.h"
+#include "shell/GamePaths.h"
 #include "shell/MainFrameWnd.h"
+#include "shell/pc/PCSettings.h"
+#include "shell/pc/PCSystemInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +146,54 @@ TEST(CGVX, StartUpChecksEndWithTheirMessageShownAtExit) {
         app.ExitInstance();
         EXPECT_STREQ(GetLastMessageBoxText(), "");
     }
+}
+
+TEST(CGVX, NoVirtualMemoryEndsStartUpWithItsMessage) {
+    GameTree tree;
+    ClearLastMessageBoxText();
+    ClearPendingFatalMessage();
+    PCSystemInfo::SetNoPageFileForTest(true);
+    LogCapture log;
+    CGVX app;
+    EXPECT_FALSE(app.InitInstance());
+    app.ExitInstance();
+    PCSystemInfo::SetNoPageFileForTest(false);
+    EXPECT_TRUE(log.contains("CGVX::virtualMemoryPresent() : No virtual memory present\n"));
+    EXPECT_STREQ(GetLastMessageBoxText(), "Gravonne requires virtual memory to be enabled");
+    ClearPendingFatalMessage();
+}
+
+TEST(CGVX, SafeSwitchClearsTheLoadedSettingsInAnyCaseAndInQuotes) {
+    for (const char* line : {"-safe", "-SAFE", "\"-Safe\"", "x \"-safe\" y"}) {
+        GameTree tree;
+        // A settings file from an earlier run, with a renderer blob.
+        PCSettings* settings = PCSettings::GetInstance();
+        settings->ClearSettings();
+        GamePaths::getInstance()->setUp();
+        const uint8_t blob[4] = {1, 2, 3, 4};
+        settings->SetRendererData(blob, sizeof(blob));
+        settings->SaveSettings();
+        settings->ClearSettings();
+        CGVX app;
+        app.SetCommandLine(line);
+        ASSERT_TRUE(settings->LoadSettings());
+        uint32_t size = 0;
+        settings->GetRendererData(nullptr, &size, 0);
+        ASSERT_EQ(size, 4u);
+        app.parseCommandLine();
+        settings->GetRendererData(nullptr, &size, 0);
+        EXPECT_EQ(size, 0u) << line;
+    }
+    // Any other argument leaves them.
+    GameTree tree;
+    PCSettings* settings = PCSettings::GetInstance();
+    const uint8_t blob[2] = {9, 9};
+    settings->SetRendererData(blob, sizeof(blob));
+    CGVX app;
+    app.SetCommandLine("-unsafe safe");
+    app.parseCommandLine();
+    uint32_t size = 0;
+    settings->GetRendererData(nullptr, &size, 0);
+    EXPECT_EQ(size, 2u);
+    settings->ClearSettings();
 }
