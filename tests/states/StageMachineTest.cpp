@@ -153,7 +153,7 @@ TEST(StageMachine, EveryDistinctEventIsCheckedHoweverManyThereAre) {
     std::vector<std::string> names(n);
     state.CreateMachine(n);
     for (int i = 0; i < n; ++i) {
-        names[i] = "S" + std::to_string(i);
+        names[i] = std::string("S").append(std::to_string(i));
         stages.push_back(std::make_unique<RecordingStage>(&journal));
         ASSERT_TRUE(state.AddStage(static_cast<uint8_t>(i), names[i].c_str(), stages.back().get()));
     }
