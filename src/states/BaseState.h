@@ -9,6 +9,14 @@
 // from then on its parent owns it and deletes it with KillState after it has ended.
 // A state the engine refuses is deleted by the engine at once (with a log line), so
 // handing a state over always hands over its ownership.
+//
+// Driving the tree from outside (the root is a state without parent that never leaves):
+//   start-up:        root.Tick(); then spawn the top state with root.SpawnState(...)
+//   every fixed step: root.Tick()
+//   every frame:      root.PreRender() (between saving and restoring the random seeds),
+//                     then root.Render(false)
+//   exit:             root.KillChildState(); root.Shutdown()
+// The step time and the controllers' input clearing come through StateServices.h.
 
 #include <cstdint>
 

@@ -263,6 +263,8 @@ TEST_F(LifeCycle, LeaveOnRootReachesEveryStateButTheRootStays) {
     EXPECT_EQ(root.GetChild(), nullptr);
     EXPECT_EQ(root.GetSubStateCount(), 0);
     EXPECT_EQ(journal.deleted, 3);
+    // A's last tick returned -1 (no value of its own): the parent receives 0.
+    EXPECT_EQ(root.GetChildResult(), 0);
     // The parent waited for its child before stopping.
     EXPECT_LT(journal.IndexOf("Grand.Cleanup"), journal.IndexOf("A.Stop"));
 }
