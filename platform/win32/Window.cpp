@@ -146,12 +146,9 @@ void PostText(HWND window, const char* utf8) {
 void Translate(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
-        // A request from outside (a signal, the session ending) to close the program.
-        if (HWND main = MainWindow()) {
-            Post(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-        } else {
-            PostQuitMessage(0);
-        }
+        // The program is asked to end from outside (a signal, the session ending):
+        // nobody is there to answer a question, so the message loop ends.
+        PostQuitMessage(0);
         break;
     case SDL_WINDOWEVENT: {
         HWND w = FindWindow(e.window.windowID);
@@ -226,6 +223,8 @@ bool Win32EnsureVideo() {
     if (!g_VideoTried) {
         g_VideoTried = true;
         ScopedLeakCheckOff systemLibraries;
+        // Closing the window is a request to the game, not the end of the program.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
             g_VideoUp = true;
         } else {

@@ -1,35 +1,43 @@
 #include "frontend/TopStates.h"
 
+#include "core/RandNum.h"
+#include "frontend/GlobalTopState.h"
 #include "shell/GameClock.h"
-
-namespace {
-bool g_Initialised = false;
-bool g_FrontEndFlags[2] = {false, false};
-} // namespace
+#include "states/StateHooks.h"
+#include "states/StateServices.h"
 
 namespace TopStates {
 
 void PreInit() {}
 
-void Init() { g_Initialised = true; }
+void Init() {
+    States::SetStepTimeSource(&g_StepTime);
+    RandNum::Initialise();
+    GlobalTopState& root = GetGlobalTopState();
+    root.Tick();
+    CallStartHook(&root, 0, SpawnGSTopState);
+}
 
-void Update() { GameClock::SetInterfaceTime(g_StepTime + g_InterfaceTime); }
+void Update() {
+    GetGlobalTopState().Tick();
+    GameClock::SetInterfaceTime(g_StepTime + g_InterfaceTime);
+}
 
-void DrawWithSavedSeeds() {}
+void DrawWithSavedSeeds() {
+    const bool saved = RandNum::PushSavedSeeds();
+    GetGlobalTopState().PreRender();
+    if (saved) {
+        RandNum::PopAndSaveSeeds();
+    }
+}
 
-void Draw() {}
+void Draw() { GetGlobalTopState().Render(false); }
 
 void EndFrame() {}
 
-void Exit() { g_Initialised = false; }
-
-bool IsInitialised() { return g_Initialised; }
-
-} // namespace TopStates
-
-void SetFrontEndFlags(bool first, bool second) {
-    g_FrontEndFlags[0] = first;
-    g_FrontEndFlags[1] = second;
+void Exit() {
+    GlobalTopState& root = GetGlobalTopState();
+    root.KillChildState();
 }
 
-bool GetFrontEndFlag(int index) { return index >= 0 && index < 2 && g_FrontEndFlags[index]; }
+} // namespace TopStates

@@ -6,18 +6,13 @@ namespace TopStates {
 // Start-up, in this order, after the frame limiter is set up.
 void PreInit();
 void Init();
-// One fixed step of the interface and the state tree; advances the interface clock.
+// One fixed step of the interface and of the whole state tree; advances the interface clock.
 void Update();
 // The pre-draw pass of the state tree, between saving and restoring the random seeds.
 void DrawWithSavedSeeds();
 // The draw pass of the state tree and the global fade.
 void Draw();
 void EndFrame();
-// Leaves every state and settles what the front end holds.
+// Leaves every state under the root.
 void Exit();
-bool IsInitialised();
 } // namespace TopStates
-
-// Two global flag bytes of the front end.
-void SetFrontEndFlags(bool first, bool second);
-bool GetFrontEndFlag(int index);

@@ -3,6 +3,8 @@
 #include "core/DebugPrint.h"
 #include "core/Maths.h"
 #include "frontend/ControllerConfigBackup.h"
+#include "frontend/GSPCQuitConfirm.h"
+#include "frontend/PCSaveHooks.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/Handle.h"
@@ -117,6 +119,9 @@ BOOL CGVX::InitInstance() {
         UseSSEMatrixMultiply();
     }
     GamePaths::getInstance()->setUp();
+    SetLoadSaveLauncherHook(GSPCLoadSaveState::Launcher);
+    SetVerifySpaceHook(GSPCAutoCheckState::verifySpaceFunction);
+    SetVerifyNameHook(GSPCAutoCheckState::verifyName);
     PCSettings::GetInstance()->LoadSettings();
     parseCommandLine();
     g_ControllerConfigBackup = &g_ControllerConfigBackupStore;
@@ -212,14 +217,10 @@ bool FilterSysKeys(const MSG* msg) {
         return false;
     }
     if (msg->wParam == static_cast<WPARAM>(VK_F4)) {
-        // Alt+F4 acts on the key going down only; its release is swallowed too.
+        // Alt+F4 acts on the key going down only; its release is swallowed too, so that
+        // one press opens one quit confirmation.
         if (msg->message == WM_SYSKEYDOWN) {
-            // Until the quit confirmation exists, Alt+F4 is a close request.
-            if (CWinThread* thread = AfxGetThread()) {
-                if (CWnd* main = thread->GetMainWnd()) {
-                    main->PostMessage(WM_CLOSE);
-                }
-            }
+            RequestQuitConfirmation();
         }
         return true;
     }

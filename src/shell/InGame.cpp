@@ -2,6 +2,7 @@
 
 #include "core/DebugPrint.h"
 #include "frontend/TopStates.h"
+#include "states/StateHooks.h"
 #include "platform/com/Com.h"
 #include "platform/mfc/Mfc.h"
 #include "platform/win32/Crt.h"

@@ -2,6 +2,9 @@
 
 #include "shell/CGVX.h"
 
+#include "frontend/GSPCQuitConfirm.h"
+#include "frontend/GlobalTopState.h"
+
 MainFrameWnd::MainFrameWnd() : m_App(static_cast<CGVX*>(AfxGetApp())), m_SavedCursor(nullptr) {}
 
 bool MainFrameWnd::Create(int width, int height) {
@@ -50,5 +53,13 @@ void MainFrameWnd::OnSysCommand(UINT id, LPARAM) {
 
 void MainFrameWnd::OnChar(UINT, UINT, UINT) {
     // Typed characters reach the input adapter once it exists.
+    Default();
+}
+
+void MainFrameWnd::OnClose() {
+    if (GSTopState::Instance()) {
+        RequestQuitConfirmation();
+        return;
+    }
     Default();
 }

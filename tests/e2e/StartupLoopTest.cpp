@@ -1,5 +1,6 @@
 // The real start-up and message loop, headless, in this process.
 #include "GameTree.h"
+#include "frontend/GlobalTopState.h"
 #include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
 #include "shell/GameClock.h"
@@ -112,29 +113,43 @@ TEST_F(LoopFixture, FocusLossPausesAndRegainResumesWithoutCatchingUp) {
     EXPECT_GE(steps, 0.99f);
 }
 
-TEST_F(LoopFixture, CloseRequestAndAltF4EndTheProgram) {
-    for (int variant = 0; variant < 2; ++variant) {
+TEST_F(LoopFixture, CloseRequestsEndTheProgram) {
+    // 0: a request from outside the program (a signal); 1: Alt+F4; 2: the window's close
+    // button. The last two go through the quit confirmation in the state tree.
+    for (int variant = 0; variant < 3; ++variant) {
         g_FrameCounter = 0;
+        g_QuitFlag = 0;
         probe.frames = 0;
         probe.quitAtFrame = 0;
         probe.onFrame = [variant](LoopProbe& p) {
+            if (p.frames > 1) {
+                ASSERT_NE(GSTopState::Instance(), nullptr) << "the state tree runs under the top state";
+            }
             if (p.frames == 20) {
                 SDL_Event e{};
+                const Uint32 id =
+                    SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
                 if (variant == 0) {
                     e.type = SDL_QUIT;
-                } else {
+                } else if (variant == 1) {
                     e.type = SDL_KEYDOWN;
                     e.key.keysym.sym = SDLK_F4;
                     e.key.keysym.mod = KMOD_LALT;
-                    e.key.windowID = SDL_GetWindowID(
-                        Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+                    e.key.windowID = id;
+                } else {
+                    e.type = SDL_WINDOWEVENT;
+                    e.window.event = SDL_WINDOWEVENT_CLOSE;
+                    e.window.windowID = id;
                 }
                 SDL_PushEvent(&e);
             }
             ASSERT_LT(p.frames, 200u) << "the close request was not honoured";
         };
+        LogCapture log;
         EXPECT_EQ(RunApp(), 0);
         EXPECT_GE(g_FrameCounter, 20u);
         EXPECT_LT(g_FrameCounter, 25u);
+        EXPECT_EQ(log.contains("GSPCQuitConfirm: quitting"), variant != 0) << variant;
+        EXPECT_EQ(GSTopState::Instance(), nullptr) << "the tree was left at exit";
     }
 }

@@ -4,6 +4,8 @@
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
 #include "shell/InGame.h"
+#include "frontend/GlobalTopState.h"
+#include "frontend/TopStates.h"
 #include "shell/GamePaths.h"
 #include "shell/MainFrameWnd.h"
 #include "shell/pc/PCSettings.h"
@@ -91,36 +93,44 @@ TEST(CGVX, ActivationChangesRequestPauseAndResume) {
     EXPECT_TRUE(app.isResumePending());
 }
 
-TEST(FilterSysKeys, AltF4ClosesOnKeyDownOnlyAndAltSpaceIsSwallowed) {
-    GameTree tree;
-    CGVX app;
-    MainFrameWnd* frame = new MainFrameWnd;
-    ASSERT_TRUE(frame->Create(320, 240));
-    app.m_pMainWnd = frame;
-    MSG drain;
-    while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    auto countCloses = [] {
-        int closes = 0;
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            closes += m.message == WM_CLOSE;
-        }
-        return closes;
-    };
-    MSG down{frame->GetSafeHwnd(), WM_SYSKEYDOWN, static_cast<WPARAM>(VK_F4), 1 << 29, 0};
-    MSG up{frame->GetSafeHwnd(), WM_SYSKEYUP, static_cast<WPARAM>(VK_F4), 1 << 29, 0};
+TEST(FilterSysKeys, AltF4OpensOneQuitConfirmationAndAltSpaceIsSwallowed) {
+    g_QuitFlag = 0;
+    MSG down{nullptr, WM_SYSKEYDOWN, static_cast<WPARAM>(VK_F4), 1 << 29, 0};
+    MSG up{nullptr, WM_SYSKEYUP, static_cast<WPARAM>(VK_F4), 1 << 29, 0};
+    // Before the top state exists the key is swallowed without effect.
+    ASSERT_EQ(GSTopState::Instance(), nullptr);
     EXPECT_TRUE(FilterSysKeys(&down));
-    EXPECT_EQ(countCloses(), 1);
+
+    TopStates::Init();
+    TopStates::Update();
+    GSTopState* top = GSTopState::Instance();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->GetDeepestChild(), top);
+    EXPECT_TRUE(FilterSysKeys(&down));
+    States::BaseState* confirm = top->GetDeepestChild();
+    ASSERT_NE(confirm, top);
+    EXPECT_STREQ(confirm->GetName(), "GSPCQuitConfirm");
+    // The release, and a second press while the confirmation is up, add nothing.
     EXPECT_TRUE(FilterSysKeys(&up));
-    EXPECT_EQ(countCloses(), 0) << "the release does not ask a second time";
-    MSG space{frame->GetSafeHwnd(), WM_SYSKEYDOWN, static_cast<WPARAM>(VK_SPACE), 1 << 29, 0};
+    EXPECT_TRUE(FilterSysKeys(&down));
+    EXPECT_EQ(top->GetDeepestChild(), confirm);
+
+    MSG space{nullptr, WM_SYSKEYDOWN, static_cast<WPARAM>(VK_SPACE), 1 << 29, 0};
     EXPECT_TRUE(FilterSysKeys(&space));
-    MSG other{frame->GetSafeHwnd(), WM_SYSKEYDOWN, static_cast<WPARAM>('X'), 1 << 29, 0};
+    MSG other{nullptr, WM_SYSKEYDOWN, static_cast<WPARAM>('X'), 1 << 29, 0};
     EXPECT_FALSE(FilterSysKeys(&other));
-    MSG plain{frame->GetSafeHwnd(), WM_KEYDOWN, static_cast<WPARAM>(VK_F4), 0, 0};
+    MSG plain{nullptr, WM_KEYDOWN, static_cast<WPARAM>(VK_F4), 0, 0};
     EXPECT_FALSE(FilterSysKeys(&plain));
-    app.ExitInstance();
+
+    // With no dialog yet, the confirmation answers yes on its first update.
+    EXPECT_EQ(g_QuitFlag, 0u);
+    for (int i = 0; i < 4 && g_QuitFlag == 0; ++i) {
+        TopStates::Update();
+    }
+    EXPECT_EQ(g_QuitFlag, 1u);
+    TopStates::Exit();
+    EXPECT_EQ(GSTopState::Instance(), nullptr);
+    g_QuitFlag = 0;
 }
 
 TEST(CGVX, StartUpChecksEndWithTheirMessageShownAtExit) {

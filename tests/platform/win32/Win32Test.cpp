@@ -200,10 +200,12 @@ TEST(Window, KeysBecomeWindowMessagesAndCloseEndsTheLoop) {
     EXPECT_EQ(got[0].wParam, 0xE9u);
     EXPECT_EQ(got[1].wParam, 0x80u);
 
-    // A close request from outside reaches the window, whose default ends the loop.
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    // The window's close button reaches the window, whose default ends the loop.
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(sdl);
+    SDL_PushEvent(&close);
     MSG msg;
     int dispatched = 0;
     while (GetMessageA(&msg, nullptr, 0, 0)) {
@@ -216,6 +218,15 @@ TEST(Window, KeysBecomeWindowMessagesAndCloseEndsTheLoop) {
         sawClose = sawClose || m.message == WM_CLOSE;
     }
     EXPECT_TRUE(sawClose);
+
+    // A request from outside the program (a signal) ends the loop without asking the window.
+    frame.seen.clear();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_TRUE(frame.seen.empty());
 }
 
 TEST(Window, CursorCountAndHeadlessMessageBox) {

@@ -1,0 +1,34 @@
+#pragma once
+// The two states at the top of the state tree: the root, one static object that
+// exists for the whole run and ticks and draws the tree, and the front end's top
+// state, its only child, below which every screen and the game itself run.
+
+#include "states/BaseState.h"
+
+class GlobalTopState : public States::BaseState {
+public:
+    GlobalTopState();
+    // The root never leaves.
+    int32_t Update() override { return -1; }
+};
+
+// The root of the state tree.
+GlobalTopState& GetGlobalTopState();
+
+class GSTopState : public States::BaseState {
+public:
+    GSTopState();
+    ~GSTopState() override;
+    // The running top state; null before its set-up and after its clean-up.
+    static GSTopState* Instance();
+
+    void Setup() override;
+    void Cleanup() override;
+    int32_t Update() override;
+
+private:
+    static GSTopState* s_Instance;
+};
+
+// Creates the top state and spawns it as the root's child (the start hook's callback).
+void SpawnGSTopState(States::BaseState* root);
