@@ -402,26 +402,34 @@ bool FileList::DecodeName(int32_t index, char* out, size_t capacity) const {
     }
     out[0] = '\0';
     const uint32_t offset = m_NameOffsets[index];
-    if (!TerminatedAt(m_NameText, m_NameTextSize, offset)) {
-        return false;
-    }
-    const uint8_t* p = m_NameText + offset;
     if (m_StubCount == 0) {
-        const size_t length = strlen(reinterpret_cast<const char*>(p));
+        if (!TerminatedAt(m_NameText, m_NameTextSize, offset)) {
+            return false;
+        }
+        const char* plain = reinterpret_cast<const char*>(m_NameText + offset);
+        const size_t length = strlen(plain);
         if (length >= capacity) {
             return false;
         }
-        memcpy(out, p, length + 1);
+        memcpy(out, plain, length + 1);
         return true;
     }
+    // Stub numbers: one byte below 128, else two bytes (the second may be 0), up to a 0 byte.
     size_t length = 0;
-    while (*p != 0) {
-        uint32_t stub = *p++;
+    uint32_t at = offset;
+    for (;;) {
+        if (at >= m_NameTextSize) {
+            return false;
+        }
+        uint32_t stub = m_NameText[at++];
+        if (stub == 0) {
+            break;
+        }
         if (stub >= 128) {
-            if (*p == 0) {
-                return false; // the second byte of a two-byte number is the terminator
+            if (at >= m_NameTextSize) {
+                return false;
             }
-            stub = (stub - 128) * 256 + *p++;
+            stub = (stub - 128) * 256 + m_NameText[at++];
         }
         if (stub < 1 || stub > static_cast<uint32_t>(m_StubCount)) {
             return false;
