@@ -23,7 +23,14 @@ Cfile::~Cfile() {
     }
 }
 
-void Cfile::SetName(const char* name) { snprintf(m_Name, sizeof(m_Name), "%s", name ? name : ""); }
+void Cfile::SetName(const char* name) {
+    // A longer name is cut to fit.
+    const size_t length = name ? strnlen(name, sizeof(m_Name) - 1) : 0;
+    if (length > 0) {
+        memcpy(m_Name, name, length);
+    }
+    m_Name[length] = '\0';
+}
 
 int Cfile::Open(const char* name, int32_t mode) {
     if (m_Impl != nullptr) {

@@ -32,6 +32,8 @@ public:
     int ReadAsync(void* buffer, int32_t count) override;
     int32_t ClampToRemaining(int32_t count) override;
     bool IsReadDone() override;
+    // Blocks until the request that is out (if any) has been served.
+    void WaitUntilDone() { WaitForRequest(); }
     int32_t GetAsyncBytesRead() override { return m_Done ? m_AsyncBytes : -1; }
     bool IsOpen() const override { return m_BaseOffset >= 0; }
 
