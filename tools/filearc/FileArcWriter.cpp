@@ -178,7 +178,9 @@ bool Build(const std::vector<Entry>& input, const Options& options, Output* out,
 
     std::vector<uint8_t>& x = out->index;
     x.clear();
-    x.insert(x.end(), {'f', 'i', 'l', 'e'});
+    for (char c : {'f', 'i', 'l', 'e'}) {
+        x.push_back(static_cast<uint8_t>(c));
+    }
     const bool anyPacked = !blockIndexes.empty();
     out->hasPacked = anyPacked;
     const std::string packedName = anyPacked ? options.packedName : std::string();
