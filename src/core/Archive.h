@@ -123,6 +123,11 @@ public:
     int32_t GetDataSize() const { return m_BufferSize; }
     int32_t GetEntryCount() const { return m_EntryCount; }
     ArchiveEntry* GetEntry(int32_t index);
+    // Entry ranges: 0 images (types 1, 12, 52), 1 materials (2), 2 scene objects;
+    // first > last when the archive has none.
+    enum RangeKind { RANGE_IMAGES = 0, RANGE_MATERIALS = 1, RANGE_SCENE = 2 };
+    int32_t GetRangeFirst(int kind) const { return (kind >= 0 && kind < 3) ? m_Ranges[kind][0] : -1; }
+    int32_t GetRangeLast(int kind) const { return (kind >= 0 && kind < 3) ? m_Ranges[kind][1] : -2; }
     Archive* GetNext() const { return m_Next; }
     Archive* GetPrev() const { return m_Prev; }
 
