@@ -39,7 +39,19 @@ public:
     ThreadObject(std::shared_ptr<Waitable> state, std::shared_ptr<DWORD> exitCode)
         : WaitableObject(std::move(state)), m_ExitCode(std::move(exitCode)) {}
     ~ThreadObject() override {
-        if (m_Thread.joinable()) {
+        if (!m_Thread.joinable()) {
+            return;
+        }
+        bool finished = false;
+        {
+            std::lock_guard<std::mutex> lock(state().mutex);
+            finished = state().signalled;
+        }
+        // A thread that has returned is only unwinding: wait for it. A running thread
+        // goes on without its handle, as on the original platform.
+        if (finished) {
+            m_Thread.join();
+        } else {
             m_Thread.detach();
         }
     }

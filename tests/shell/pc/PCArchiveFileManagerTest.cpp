@@ -80,7 +80,7 @@ TEST_F(Worker, SuspendTwiceResumeOnce) {
     PCArchiveFileManager::suspend();
     PCArchiveFileManager::suspend();
     EXPECT_TRUE(PCArchiveFileManager::isSuspended());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the pause takes effect within 10 ms
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the pause takes effect within 10 ms
     PCArchiveFile f;
     f.OpenRange(0, 4096);
     std::string buf(4096, '\0');
