@@ -3,7 +3,7 @@
 // slot runs, lookups, and damaged archive files.
 #include "core/ArcBank.h"
 #include "core/Archive.h"
-#include "ArchiveImage.h"
+#include "ArchiveWriter.h"
 #include "Headless.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,19 @@
 #include <vector>
 
 namespace {
+
+arcwriter::Entry E(uint8_t type, const std::string& name, const std::string& record) {
+    arcwriter::Entry e;
+    e.type = type;
+    e.name = name;
+    e.record.assign(record.begin(), record.end());
+    return e;
+}
+
+std::string Image(const std::vector<arcwriter::Entry>& entries) {
+    const std::vector<uint8_t> bytes = arcwriter::Build(entries);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 struct FakeLog {
     int created = 0;
@@ -57,14 +70,14 @@ protected:
     void SetUp() override {
         g_Fake = FakeLog();
         SetArchiveCreator(&CreateFake);
-        image = BuildArchiveImage({
-            {255, "LEVEL", "", 0},
-            {28, "Root", "node-record", 0},
-            {29, "CarBody", "mesh-instance", 0},
-            {0, "readme.txt", "hello from the archive", 0},
-            {255, "NEXT", "", 0},
-            {29, "", "unnamed", 0},
-        }, {{10, 2}, {12, 1}});
+        image = Image({
+            E(255, "LEVEL", ""),
+            E(28, "Root", "node-record"),
+            E(29, "CarBody", "mesh-instance"),
+            E(0, "readme.txt", "hello from the archive"),
+            E(255, "NEXT", ""),
+            E(29, "", "unnamed"),
+        });
     }
     void TearDown() override {
         UnloadAllArchives();

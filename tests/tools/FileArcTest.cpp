@@ -7,7 +7,7 @@
 #include "core/Cmemfile.h"
 #include "core/FileList.h"
 #include "shell/pc/PCArchiveFileManager.h"
-#include "ArchiveImage.h"
+#include "ArchiveWriter.h"
 #include "Headless.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,19 @@
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::string ArchiveImage(const std::vector<std::pair<uint8_t, std::pair<std::string, std::string>>>& entries) {
+    std::vector<arcwriter::Entry> list;
+    for (const auto& [type, nameAndRecord] : entries) {
+        arcwriter::Entry e;
+        e.type = type;
+        e.name = nameAndRecord.first;
+        e.record = Bytes(nameAndRecord.second);
+        list.push_back(e);
+    }
+    const std::vector<uint8_t> bytes = arcwriter::Build(list);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 filearc::Entry Packed(const std::string& name, const std::string& content, uint32_t extra = 0) {
     filearc::Entry e;
@@ -168,7 +181,7 @@ TEST_F(IndexFixture, ManyStubsUseTwoByteNumbers) {
 }
 
 TEST_F(IndexFixture, ArchivesStreamFromThePackedFileThroughTheWorker) {
-    const std::string image = BuildArchiveImage({{0, "script.txt", "SCRIPT TEXT", 0}, {28, "Node", "rec", 0}});
+    const std::string image = ArchiveImage({{0, {"script.txt", "SCRIPT TEXT"}}, {28, {"Node", "rec"}}});
     std::string big(3 * 1024 * 1024, 'z');
     ASSERT_TRUE(Load({Packed("level.arc", image), Packed("big.bin", big), Packed("cut.arc", image)}));
     Archive* a = StreamArchive("LEVEL", -1);
@@ -186,7 +199,7 @@ TEST_F(IndexFixture, ArchivesStreamFromThePackedFileThroughTheWorker) {
 }
 
 TEST_F(IndexFixture, ShortStreamedReadIsAFailedLoad) {
-    const std::string image = BuildArchiveImage({{0, "a.txt", std::string(3000, 'a'), 0}});
+    const std::string image = ArchiveImage({{0, {"a.txt", std::string(3000, 'a')}}});
     ASSERT_TRUE(Load({Packed("first.arc", "x"), Packed("level.arc", image)}));
     // Cut the packed data file inside the archive's stretch.
     FileList::GetInstance()->Close();
