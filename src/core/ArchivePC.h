@@ -1,0 +1,109 @@
+#pragma once
+// The PC archive class: turns an archive's typed entries into objects through a
+// table from entry type to factory {create, map, destroy}.
+//
+// Built in now: 0 embedded file and 38 raw data (the record itself), 41 tables,
+// 48 curve records and 49 set records (table items), 65 (left as in the file) and
+// 255 labels. Other types get their factories from the subsystems that own them
+// (RegisterType); until then their entries get a null object and a log line.
+// A record that does not fit its entry fails the whole archive (state 255).
+
+#include "core/Archive.h"
+
+#include <cstdint>
+
+class ArchivePC;
+
+// Creates the object of one entry; false when the record is malformed (the archive
+// then fails). Leaving the object null is not a failure.
+using ArchiveEntryCreate = bool (*)(ArchivePC* archive, int32_t index, ArchiveEntry* entry);
+// Links the object to others after every object exists; false fails the archive.
+using ArchiveEntryMap = bool (*)(ArchivePC* archive, int32_t index, ArchiveEntry* entry);
+using ArchiveEntryDestroy = void (*)(ArchivePC* archive, ArchiveEntry* entry);
+
+struct ArchiveEntryType {
+    ArchiveEntryCreate create = nullptr;
+    ArchiveEntryMap map = nullptr;
+    ArchiveEntryDestroy destroy = nullptr;
+};
+
+// Type 48: a curve record, its seven arrays located inside the record.
+struct ArchiveCurveRecord {
+    int16_t counts[3];          // a, b, c
+    const uint8_t* arrays[7];   // a x 2, a x 12, b x 2, b x 16, c x 2, c x 16, c x 12 bytes
+    const uint8_t* record;
+};
+
+// Type 49: a set record, four arrays of a and four of b 16-bit values (each padded
+// to 4 bytes), located inside the record.
+struct ArchiveSetRecord {
+    int16_t counts[2];
+    const uint8_t* arrays[8];
+    const uint8_t* end;
+    const uint8_t* record;
+};
+
+// The object of a type-48 or type-49 entry, and a table's item.
+struct ArchiveTableItem {
+    const char* name;
+    const ArchiveCurveRecord* curve; // type 48, else null
+    const ArchiveSetRecord* set;     // type 49, else null
+};
+
+// Type 41.
+class ArchiveTable {
+public:
+    const char* GetName() const { return m_Name; }
+    double GetWord() const { return static_cast<double>(m_Word); }
+    float GetFloat() const { return m_Float; }
+    int32_t GetItemCount() const { return m_ItemCount; }
+    const char* GetItemName(int32_t n) const;
+    const ArchiveCurveRecord* GetItemCurve(int32_t n) const;
+    const ArchiveSetRecord* GetItemSet(int32_t n) const;
+
+private:
+    friend class ArchivePC;
+    const char* m_Name = nullptr;
+    uint32_t m_Word = 0;
+    float m_Float = 0.0f;
+    int32_t m_ItemCount = 0;
+    ArchiveTableItem** m_Items = nullptr; // filled when the archive is mapped
+};
+
+class ArchivePC : public Archive {
+public:
+    static constexpr int TYPE_COUNT = 256;
+    static constexpr uint8_t TYPE_TABLE = 41;
+    static constexpr uint8_t TYPE_CURVE = 48;
+    static constexpr uint8_t TYPE_SET = 49;
+    static constexpr uint8_t TYPE_UNTOUCHED = 65;
+
+    ArchivePC(int32_t id, const char* fileName);
+    ~ArchivePC() override;
+
+    // Makes ArchivePC the class StreamArchive creates.
+    static void Install();
+    static Archive* Create(int32_t id, const char* fileName);
+    // Sets (or with all-null members clears) the factory of an entry type.
+    static void RegisterType(int type, const ArchiveEntryType& factory);
+    static const ArchiveEntryType* GetType(int type);
+    // Back to the built-in table.
+    static void ResetTypes();
+
+    bool CreateObjects() override;
+    bool MapData() override;
+    void DestroyObjects() override;
+
+    ArchiveTable* GetTable(const char* name);
+    void* GetImage(const char* name, bool warn = true);
+    void* GetFont(const char* name);
+    void* GetWorldMap(bool warn = true);
+    const char* GetMaterialName(int32_t n);
+    void* GetMaterial(const char* name);
+    void* GetMaterialByIndex(int32_t n);
+    int32_t GetMaterialCount();
+    void* GetMaterialAfter(const char* label, const char* name, int32_t unused = 0);
+
+private:
+    bool m_Created;
+};

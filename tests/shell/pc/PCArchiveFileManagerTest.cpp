@@ -1,0 +1,153 @@
+// The archive streaming worker: queued reads in order, suspend and resume, ending
+// after the queued requests, reads past the end, and reads with no worker.
+#include "shell/pc/PCArchiveFile.h"
+#include "shell/pc/PCArchiveFileManager.h"
+#include "Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    }
+    return s;
+}
+
+class Worker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        content = Pattern(64 * 1024);
+        dir.write("PACKED.DAT", content);
+        ASSERT_TRUE(PCArchiveFileManager::openManager(dir.file("PACKED.DAT").c_str()));
+    }
+    void TearDown() override { PCArchiveFileManager::closeManager(); }
+
+    TempDir dir;
+    std::string content;
+};
+
+bool WaitDone(PCArchiveFile& f, int ms) {
+    for (int i = 0; i < ms; ++i) {
+        if (f.IsReadDone()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return f.IsReadDone();
+}
+
+} // namespace
+
+TEST_F(Worker, ReadsStretchesOfThePackedFile) {
+    PCArchiveFile f;
+    ASSERT_TRUE(f.OpenRange(1000, 5000));
+    std::string buf(5000, '\0');
+    EXPECT_EQ(f.Read(buf.data(), 100), 100);
+    EXPECT_EQ(buf.substr(0, 100), content.substr(1000, 100));
+    EXPECT_EQ(f.Tell(), 100);
+    f.Seek(4990);
+    // Past the end of the stretch: the 10 bytes that exist, position at the end, -1.
+    EXPECT_EQ(f.Read(buf.data(), 50), -1);
+    EXPECT_EQ(buf.substr(0, 10), content.substr(5990, 10));
+    EXPECT_EQ(f.Tell(), 5000);
+    f.Seek(0);
+    ASSERT_EQ(f.ReadAsync(buf.data(), 5000), 1);
+    ASSERT_TRUE(WaitDone(f, 2000));
+    EXPECT_EQ(f.GetAsyncBytesRead(), 5000);
+    EXPECT_EQ(buf, content.substr(1000, 5000));
+}
+
+TEST_F(Worker, RequestPastTheEndOfThePackedFileDeliversWhatExists) {
+    PCArchiveFile f;
+    ASSERT_TRUE(f.OpenRange(static_cast<int64_t>(content.size()) - 100, 1000));
+    std::string buf(1000, '\0');
+    ASSERT_EQ(f.ReadAsync(buf.data(), 1000), 1);
+    ASSERT_TRUE(WaitDone(f, 2000));
+    EXPECT_EQ(f.GetAsyncBytesRead(), 100);
+    EXPECT_EQ(f.Tell(), 100);
+    EXPECT_EQ(buf.substr(0, 100), content.substr(content.size() - 100));
+}
+
+TEST_F(Worker, SuspendTwiceResumeOnce) {
+    PCArchiveFileManager::suspend();
+    PCArchiveFileManager::suspend();
+    EXPECT_TRUE(PCArchiveFileManager::isSuspended());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the pause takes effect within 10 ms
+    PCArchiveFile f;
+    f.OpenRange(0, 4096);
+    std::string buf(4096, '\0');
+    f.ReadAsync(buf.data(), 4096);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_FALSE(f.IsReadDone());
+    PCArchiveFileManager::resume();
+    EXPECT_FALSE(PCArchiveFileManager::isSuspended());
+    ASSERT_TRUE(WaitDone(f, 2000));
+    EXPECT_EQ(buf, content.substr(0, 4096));
+}
+
+TEST_F(Worker, CloseServesQueuedRequestsFirst) {
+    constexpr int kCount = 16;
+    std::vector<PCArchiveFile> files(kCount);
+    std::vector<std::string> buffers(kCount, std::string(1024, '\0'));
+    PCArchiveFileManager::suspend();
+    for (int i = 0; i < kCount; ++i) {
+        files[i].OpenRange(i * 1024, 1024);
+        files[i].ReadAsync(buffers[i].data(), 1024);
+    }
+    PCArchiveFileManager::closeManager(); // resumes a suspended worker to drain it
+    EXPECT_FALSE(PCArchiveFileManager::isOpen());
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_TRUE(files[i].IsReadDone()) << i;
+        EXPECT_EQ(buffers[i], content.substr(i * 1024, 1024)) << i;
+    }
+}
+
+TEST_F(Worker, RequestsFromSeveralThreads) {
+    std::vector<std::thread> threads;
+    std::vector<int> good(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            PCArchiveFile f;
+            std::string buf(512, '\0');
+            for (int i = 0; i < 50; ++i) {
+                const int64_t at = ((t * 50 + i) * 97) % (content.size() - 512);
+                f.OpenRange(at, 512);
+                if (f.Read(buf.data(), 512) == 512 && buf == content.substr(at, 512)) {
+                    ++good[t];
+                }
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(good[t], 50) << t;
+    }
+}
+
+TEST(WorkerNotRunning, ReadsEndAtOnceWithNothingAndMissingFileIsReported) {
+    TempDir dir;
+    LogCapture log;
+    EXPECT_FALSE(PCArchiveFileManager::openManager(dir.file("missing.dat").c_str()));
+    EXPECT_TRUE(log.contains("could not open the packed data file"));
+    EXPECT_FALSE(PCArchiveFileManager::isOpen());
+    PCArchiveFile f;
+    f.OpenRange(0, 100);
+    char buf[100];
+    EXPECT_EQ(f.ReadAsync(buf, 100), 1);
+    EXPECT_TRUE(f.IsReadDone());
+    EXPECT_EQ(f.GetAsyncBytesRead(), 0);
+    EXPECT_EQ(f.Read(buf, 10), -1);
+    PCArchiveFileManager::suspend(); // harmless when not open
+    PCArchiveFileManager::resume();
+    PCArchiveFileManager::closeManager();
+}

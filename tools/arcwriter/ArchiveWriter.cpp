@@ -1,0 +1,216 @@
+#include "ArchiveWriter.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace arcwriter {
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+bool IsScene(int t) {
+    switch (t) {
+    case 19: case 28: case 29: case 30: case 31: case 32: case 33: case 34:
+    case 37: case 39: case 40: case 51: case 53: case 54: case 56:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> Build(const std::vector<Entry>& entries) {
+    const uint32_t count = static_cast<uint32_t>(entries.size() + 1);
+    std::vector<uint8_t> out(128 + 16 * static_cast<size_t>(count), 0);
+    Put32(out, 4, count);
+    uint16_t other = 0, sound = 0, light = 0, emitter = 0, bodies = 0;
+    for (const Entry& e : entries) {
+        if (e.type == 53) {
+            ++sound;
+        } else if (e.type == 54) {
+            ++light;
+        } else if (e.type == 56) {
+            ++emitter;
+        } else if (IsScene(e.type)) {
+            ++other;
+        }
+        bodies += e.type == 57 ? 1 : 0;
+    }
+    Put16(out, 10, other);
+    Put16(out, 58, sound);
+    Put16(out, 60, light);
+    Put16(out, 62, emitter);
+    Put16(out, 68, bodies);
+
+    std::vector<uint8_t> names;
+    std::vector<uint8_t> data;
+    auto entry = [&](uint32_t i, uint32_t identity, uint32_t offset, int32_t nameOffset, uint8_t type, uint32_t size) {
+        const size_t at = 128 + 16 * static_cast<size_t>(i);
+        Put32(out, at, identity);
+        Put32(out, at + 4, offset);
+        Put32(out, at + 8, static_cast<uint32_t>(nameOffset));
+        out[at + 12] = type;
+        out[at + 13] = static_cast<uint8_t>(size >> 16);
+        out[at + 14] = static_cast<uint8_t>(size >> 8);
+        out[at + 15] = static_cast<uint8_t>(size);
+    };
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        int32_t nameOffset = -1;
+        if (!e.name.empty()) {
+            nameOffset = static_cast<int32_t>(names.size());
+            names.insert(names.end(), e.name.begin(), e.name.end());
+            names.push_back(0);
+        }
+        entry(i, e.identity, static_cast<uint32_t>(data.size()), nameOffset, e.type,
+              static_cast<uint32_t>(e.record.size() & 0xFFFFFF));
+        data.insert(data.end(), e.record.begin(), e.record.end());
+        data.resize((data.size() + 3) & ~size_t(3), 0);
+    }
+    entry(count - 1, 0, static_cast<uint32_t>(data.size()), -1, 38, static_cast<uint32_t>(names.size()));
+    data.insert(data.end(), names.begin(), names.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::vector<uint8_t> TableRecord(uint32_t word, float value, uint32_t itemCount) {
+    std::vector<uint8_t> r(12 + 4 * static_cast<size_t>(itemCount), 0);
+    Put32(r, 0, word);
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    Put32(r, 4, bits);
+    Put32(r, 8, itemCount);
+    return r;
+}
+
+std::vector<uint8_t> CurveRecord(int16_t a, int16_t b, int16_t c) {
+    const size_t size = 52 + 14 * static_cast<size_t>(a) + 18 * static_cast<size_t>(b) + 30 * static_cast<size_t>(c);
+    std::vector<uint8_t> r(size, 0);
+    Put16(r, 2, static_cast<uint16_t>(a));
+    Put16(r, 4, static_cast<uint16_t>(b));
+    Put16(r, 6, static_cast<uint16_t>(c));
+    return r;
+}
+
+std::vector<uint8_t> SetRecord(int16_t a, int16_t b) {
+    auto pad = [](size_t n) { return (n + 3) & ~size_t(3); };
+    std::vector<uint8_t> r(56 + 4 * pad(2 * static_cast<size_t>(a)) + 4 * pad(2 * static_cast<size_t>(b)), 0);
+    Put16(r, 4, static_cast<uint16_t>(a));
+    Put16(r, 6, static_cast<uint16_t>(b));
+    return r;
+}
+
+bool ParseManifest(const std::string& text, const std::string& folder, std::vector<Entry>* entries,
+                   std::string* error) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    long tableAt = -1; // the table whose items are being counted
+    auto fail = [&](const std::string& why) {
+        if (error) {
+            *error = "line " + std::to_string(number) + ": " + why;
+        }
+        return false;
+    };
+    auto path = [&](const std::string& p) { return p.empty() || p[0] == '/' ? p : folder + "/" + p; };
+    while (std::getline(lines, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) {
+            line.resize(hash);
+        }
+        std::istringstream words(line);
+        std::string kind;
+        if (!(words >> kind)) {
+            continue;
+        }
+        Entry e;
+        std::string name, file;
+        if (kind == "file" || kind == "raw") {
+            if (!(words >> name >> file)) {
+                return fail("expected NAME PATH");
+            }
+            e.type = kind == "file" ? 0 : 38;
+            if (!ReadFile(path(file), &e.record)) {
+                return fail("cannot read " + path(file));
+            }
+        } else if (kind == "label") {
+            if (!(words >> name)) {
+                return fail("expected NAME");
+            }
+            e.type = 255;
+        } else if (kind == "table") {
+            uint32_t word = 0;
+            float value = 0;
+            if (!(words >> name >> word >> value)) {
+                return fail("expected NAME WORD FLOAT");
+            }
+            e.type = 41;
+            e.record = TableRecord(word, value, 0);
+            tableAt = static_cast<long>(entries->size());
+        } else if (kind == "curve" || kind == "set") {
+            int a = 0, b = 0, c = 0;
+            if (!(words >> name >> a >> b) || (kind == "curve" && !(words >> c))) {
+                return fail(kind == "curve" ? "expected NAME A B C" : "expected NAME A B");
+            }
+            if (a < 0 || b < 0 || c < 0 || a > 32767 || b > 32767 || c > 32767) {
+                return fail("counts must lie in 0..32767");
+            }
+            e.type = kind == "curve" ? 48 : 49;
+            e.record = kind == "curve" ? CurveRecord(static_cast<int16_t>(a), static_cast<int16_t>(b),
+                                                     static_cast<int16_t>(c))
+                                       : SetRecord(static_cast<int16_t>(a), static_cast<int16_t>(b));
+            if (tableAt >= 0) {
+                Entry& table = (*entries)[static_cast<size_t>(tableAt)];
+                uint32_t items = table.record[8] | (table.record[9] << 8) | (table.record[10] << 16) |
+                                 (static_cast<uint32_t>(table.record[11]) << 24);
+                ++items;
+                table.record.resize(12 + 4 * static_cast<size_t>(items), 0);
+                Put32(table.record, 8, items);
+            }
+        } else if (kind == "entry") {
+            int type = -1;
+            if (!(words >> type >> name >> file) || type < 0 || type > 255) {
+                return fail("expected TYPE NAME PATH");
+            }
+            e.type = static_cast<uint8_t>(type);
+            if (file != "-" && !ReadFile(path(file), &e.record)) {
+                return fail("cannot read " + path(file));
+            }
+        } else {
+            return fail("unknown kind \"" + kind + "\"");
+        }
+        if (kind != "curve" && kind != "set" && kind != "table") {
+            tableAt = -1;
+        }
+        if (e.record.size() > 0xFFFFFF) {
+            return fail("record larger than 16 MiB");
+        }
+        e.name = name == "-" ? std::string() : name;
+        entries->push_back(std::move(e));
+    }
+    return true;
+}
+
+} // namespace arcwriter

@@ -1,0 +1,43 @@
+#pragma once
+// Writer of ".arc" archives: a 128-byte header, the 16-byte entry table, the records
+// (each starting on a 4-byte boundary) and, as the last entry, the name block.
+//
+// Manifest (text, one entry per line, "#" starts a comment; paths are relative to
+// the manifest's folder; "-" stands for no name or no file):
+//   file  NAME PATH            embedded file (type 0)
+//   raw   NAME PATH            raw data (type 38)
+//   label NAME                 label (type 255)
+//   table NAME WORD FLOAT      table (type 41); its items are the curve and set
+//                              lines that follow it
+//   curve NAME A B C           curve record (type 48), arrays zero-filled
+//   set   NAME A B             set record (type 49), arrays zero-filled
+//   entry TYPE NAME PATH       any entry type with the record read from PATH
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace arcwriter {
+
+struct Entry {
+    uint8_t type = 0;
+    std::string name; // empty: no name
+    std::vector<uint8_t> record;
+    uint32_t identity = 0;
+};
+
+// The archive's bytes. Header counts: type 53 at 58, 54 at 60, 56 at 62, 57 at 68,
+// every other scene object at 10, so that the per-kind counts add up to the scene
+// objects.
+std::vector<uint8_t> Build(const std::vector<Entry>& entries);
+
+std::vector<uint8_t> TableRecord(uint32_t word, float value, uint32_t itemCount);
+std::vector<uint8_t> CurveRecord(int16_t a, int16_t b, int16_t c);
+std::vector<uint8_t> SetRecord(int16_t a, int16_t b);
+
+// Reads a manifest; false with a reason (and the line number) on a bad line or a
+// file that cannot be read.
+bool ParseManifest(const std::string& text, const std::string& folder, std::vector<Entry>* entries,
+                   std::string* error);
+
+} // namespace arcwriter
