@@ -588,13 +588,13 @@ TEST(ScriptReader, DamagedScriptsAreReportedNeverFatal)
     }
     // Random bytes with a sprinkling of directives: every read ends.
     std::mt19937 rng(1234);
-    const char* pieces[] = {"#IFDEF ", "#ELSE ", "#ENDIF ", "#define ", "\"", ";", "\n", "{", "}", "#IFNDEF "};
+    const char* fragments[] = {"#IFDEF ", "#ELSE ", "#ENDIF ", "#define ", "\"", ";", "\n", "{", "}", "#IFNDEF "};
     for (int round = 0; round < 200; ++round) {
         std::string text;
         int n = static_cast<int>(rng() % 400);
         for (int i = 0; i < n; ++i) {
             if (rng() % 4 == 0) {
-                text += pieces[rng() % 10];
+                text += fragments[rng() % 10];
             } else {
                 text += static_cast<char>(rng() & 0xFF);
             }
