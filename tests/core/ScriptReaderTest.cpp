@@ -611,3 +611,35 @@ TEST(ScriptReader, DamagedScriptsAreReportedNeverFatal)
     }
     EXPECT_EQ(ScriptReader::OpenScriptFileCount(), 0);
 }
+
+TEST_F(ScriptFiles, WriterThatCannotOpenDropsItsOutput)
+{
+    LogCapture log;
+    ScriptReader writer;
+    EXPECT_FALSE(writer.OpenWrite("no-such-folder/out.txt"));
+    EXPECT_TRUE(log.contains("file 'no-such-folder/out.txt' not opened"));
+    writer.WriteWord("ignored");
+    writer.WriteNewLine(true);
+    writer.WriteFloat(2.0f);
+    writer.CloseAll();
+}
+
+TEST(ScriptReader, ResetForgetsDefinesAndState)
+{
+    ScriptReader reader;
+    reader.Define("A", "1");
+    reader.SetNameCounter(7);
+    std::string text = "#IFDEF A x";
+    ASSERT_TRUE(reader.OpenBuffer(text.data(), static_cast<int>(text.size())));
+    EXPECT_EQ(AllTokens(reader), Tokens{"x"});
+    EXPECT_EQ(reader.GetConditionalDepth(), 1);
+    reader.Reset();
+    EXPECT_EQ(ScriptReader::OpenScriptFileCount(), 0);
+    EXPECT_EQ(reader.FindDefine("A"), nullptr);
+    EXPECT_EQ(reader.GetNameCounter(), 0);
+    EXPECT_EQ(reader.GetConditionalDepth(), 0);
+    std::string again = "#IFDEF A x #ENDIF y";
+    ASSERT_TRUE(reader.OpenBuffer(again.data(), static_cast<int>(again.size())));
+    EXPECT_EQ(AllTokens(reader), Tokens{"y"});
+    reader.CloseAll();
+}
