@@ -1,0 +1,4 @@
+#IFDEF X
+#IFNDEF Y a #ELSE b #ENDIF
+#ENDIF
+#INCLUDE dir\a.ls tail
