@@ -1,5 +1,7 @@
 #include "frontend/TopStates.h"
 
+#include "core/ArcBank.h"
+#include "core/Archive.h"
 #include "core/RandNum.h"
 #include "frontend/GlobalTopState.h"
 #include "shell/GameClock.h"
@@ -38,6 +40,10 @@ void EndFrame() {}
 void Exit() {
     GlobalTopState& root = GetGlobalTopState();
     root.KillChildState();
+    // Twice, so that archives released by the states' unloads go.
+    UpdateArchives();
+    UpdateArchives();
+    T_ARCBANK::ReleaseSlotPool();
 }
 
 } // namespace TopStates

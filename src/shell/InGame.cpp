@@ -1,6 +1,9 @@
 #include "shell/InGame.h"
 
+#include "core/Archive.h"
+#include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
+#include "core/FileList.h"
 #include "frontend/TopStates.h"
 #include "states/StateHooks.h"
 #include "platform/com/Com.h"
@@ -10,6 +13,7 @@
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
 #include "shell/GamePaths.h"
+#include "shell/pc/PCArchiveFileManager.h"
 #include "shell/pc/PCTimer.h"
 
 #include <cstdio>
@@ -60,14 +64,27 @@ bool InGame::init() {
     m_FrameLimiter.stopwatch().start();
     TopStates::PreInit();
     TopStates::Init();
+    m_MenuArchive = LoadArchive("PCMENUARC");
+    if (m_MenuArchive) {
+        m_MousePointerImage = static_cast<ArchivePC*>(m_MenuArchive)->GetImage("PCMOUSE", false);
+    } else {
+        DebugPrint("WARNING: the menu archive PCMENUARC did not load\n");
+    }
     SetFrontEndFlags(false, false);
     m_Initialised = 1;
     return true;
 }
 
 bool InGame::openFileList() {
-    // The data-file index is read here once the file layer exists.
-    return true;
+    char name[260];
+    const int n = snprintf(name, sizeof(name), "#%scdfiles.dat", GamePaths::getInstance()->getPath(GamePaths::DATA));
+    if (n < 0 || n >= static_cast<int>(sizeof(name))) {
+        DebugPrint("WARNING: data folder too long for the data-file index's name\n");
+        return false;
+    }
+    // The archive loader makes the archives' objects by entry type.
+    ArchivePC::Install();
+    return FileList::GetInstance()->Open(name);
 }
 
 bool InGame::startRenderer() {
@@ -94,6 +111,7 @@ bool InGame::frame() {
         g_FrameHook(g_FrameHookContext);
     }
     m_FrameLimiter.wait();
+    UpdateArchives();
     const uint32_t steps = GameClock::CountFixedSteps(g_FrameTime);
     for (uint32_t i = 0; i < steps; ++i) {
         GameClock::SetStepTime(g_FixedStepLength);
@@ -115,6 +133,7 @@ bool InGame::frame() {
 void InGame::pause() {
     PCTimer::getInstance()->Pause();
     pauseMedia();
+    PCArchiveFileManager::suspend();
 }
 
 void InGame::resume() {
@@ -126,6 +145,7 @@ void InGame::resume() {
         m_FrameLimiter.wait();
         g_FrameTime = 0.0f;
     }
+    PCArchiveFileManager::resume();
     resumeMedia();
 }
 
@@ -140,6 +160,7 @@ void InGame::exit() {
     if (m_Initialised) {
         stopRenderer();
     }
+    PCArchiveFileManager::closeManager();
     if (m_ComStarted) {
         CoUninitialize();
         m_ComStarted = 0;

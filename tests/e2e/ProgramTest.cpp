@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -19,6 +22,14 @@ namespace fs = std::filesystem;
 struct ProgramTree {
     TempDir dir;
     std::string exe;
+    // A copy of the assembled game tree with the demo data.
+    ProgramTree() {
+        fs::copy(GRAVONNE_GAME_TREE, dir.path() + "/game", fs::copy_options::recursive);
+        fs::create_directories(dir.path() + "/docs");
+        fs::create_directories(dir.path() + "/run");
+        exe = dir.path() + "/game/pc/bin/gravonne";
+    }
+    // Only the program and the installer's values.
     explicit ProgramTree(const std::string& installedLine) {
         fs::create_directories(dir.path() + "/game/pc/bin");
         fs::create_directories(dir.path() + "/game/pc/data");
@@ -29,7 +40,8 @@ struct ProgramTree {
         dir.write("game/registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Velmira\\Gravonne]\n" + installedLine);
     }
     // Starts the program from an unrelated working folder.
-    pid_t start() const {
+    // With standard error sent to `errorFile` when given.
+    pid_t start(const std::string& errorFile = "") const {
         std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                         "ALSOFT_DRIVERS=null", "XDG_RUNTIME_DIR=" + dir.path() + "/run",
                                         "XDG_DOCUMENTS_DIR=" + dir.path() + "/docs", "HOME=" + dir.path()};
@@ -50,6 +62,9 @@ struct ProgramTree {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, "/");
+        if (!errorFile.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
@@ -88,4 +103,25 @@ TEST(Program, NotInstalledLeavesQuietly) {
         EXPECT_EQ(WaitFor(pid, 20.0), 0) << line;
         EXPECT_FALSE(fs::exists(tree.dir.path() + "/docs/Gravonne")) << "start-up ended before the folders";
     }
+}
+
+TEST(Program, StartsFromTheGameTreeAndLoadsItsStartUpData) {
+    ProgramTree tree;
+    const std::string log = tree.dir.file("stderr.txt");
+    pid_t pid = tree.start(log);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitFor(pid, 2.0), -1) << "the game keeps running";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitFor(pid, 20.0), 0);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+#if GV_DEBUG_LOG
+    // The debug log shows the data-file index read and the menu archive mapped.
+    EXPECT_NE(text.str().find("files, "), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("Finished mapping data for archive PCMENUARC.arc"), std::string::npos) << text.str();
+#endif
+    EXPECT_EQ(text.str().find("did not load"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("ERROR"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("runtime error"), std::string::npos) << text.str();
 }
