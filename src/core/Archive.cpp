@@ -189,10 +189,10 @@ bool Archive::DecodeImage(uint8_t* buffer, int32_t size) {
     m_EntryCount = count;
     m_DataArea = dataArea;
     // Ranges: from the first entry of the kinds (moved back over labels just before
-    // it) to the last.
+    // it) to the last. The last entry is the name block whatever its type, never an object.
     for (int kind = 0; kind < 3; ++kind) {
         int32_t first = -1, last = -2;
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < count - 1; ++i) {
             const int t = entries[i].type;
             const bool match = kind == 0 ? IsImageType(t) : kind == 1 ? t == 2 : IsSceneObjectType(t);
             if (match) {

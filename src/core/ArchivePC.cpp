@@ -247,7 +247,7 @@ bool ArchivePC::CreateObjects() {
 
 bool ArchivePC::MapData() {
     DebugPrint("INFO: Mapping data for archive %s\n", GetFileName());
-    for (int32_t i = 0; i < GetEntryCount(); ++i) {
+    for (int32_t i = 0; i < ObjectEntryCount(); ++i) {
         ArchiveEntry* entry = GetEntry(i);
         if (entry->type == TYPE_TABLE && entry->object) {
             ArchiveTable* table = static_cast<ArchiveTable*>(entry->object);
@@ -259,7 +259,7 @@ bool ArchivePC::MapData() {
             int32_t filled = 0;
             // The items are the type-48 and type-49 entries after the table, up to its
             // item count and not beyond the next table.
-            for (int32_t k = i + 1; k < GetEntryCount() && static_cast<uint32_t>(filled) < count; ++k) {
+            for (int32_t k = i + 1; k < ObjectEntryCount() && static_cast<uint32_t>(filled) < count; ++k) {
                 ArchiveEntry* item = GetEntry(k);
                 if (item->type == TYPE_TABLE) {
                     break;
@@ -303,7 +303,7 @@ void ArchivePC::DestroyObjects() {
 
 ArchiveTable* ArchivePC::GetTable(const char* name) {
     Touch();
-    for (int32_t i = 0; i < GetEntryCount(); ++i) {
+    for (int32_t i = 0; i < ObjectEntryCount(); ++i) {
         ArchiveEntry* e = GetEntry(i);
         if (e->type == TYPE_TABLE && NameEquals(e->name, name)) {
             return static_cast<ArchiveTable*>(e->object);
@@ -328,7 +328,7 @@ void* ArchivePC::GetImage(const char* name, bool warn) {
 
 void* ArchivePC::GetFont(const char* name) {
     Touch();
-    for (int32_t i = 0; i < GetEntryCount(); ++i) {
+    for (int32_t i = 0; i < ObjectEntryCount(); ++i) {
         ArchiveEntry* e = GetEntry(i);
         if (e->type == 12 && NameEquals(e->name, name)) {
             return e->object;
@@ -339,7 +339,7 @@ void* ArchivePC::GetFont(const char* name) {
 
 void* ArchivePC::GetWorldMap(bool warn) {
     Touch();
-    for (int32_t i = 0; i < GetEntryCount(); ++i) {
+    for (int32_t i = 0; i < ObjectEntryCount(); ++i) {
         if (GetEntry(i)->type == 17) {
             return GetEntry(i)->object;
         }
@@ -391,10 +391,10 @@ int32_t ArchivePC::GetMaterialCount() {
 void* ArchivePC::GetMaterialAfter(const char* label, const char* name, int32_t /*unused*/) {
     Touch();
     int32_t i = 0;
-    while (i < GetEntryCount() && !(GetEntry(i)->type == TYPE_LABEL && NameEquals(GetEntry(i)->name, label))) {
+    while (i < ObjectEntryCount() && !(GetEntry(i)->type == TYPE_LABEL && NameEquals(GetEntry(i)->name, label))) {
         ++i;
     }
-    for (++i; i < GetEntryCount() && GetEntry(i)->type != TYPE_LABEL; ++i) {
+    for (++i; i < ObjectEntryCount() && GetEntry(i)->type != TYPE_LABEL; ++i) {
         if (GetEntry(i)->type == 2 && NameEquals(GetEntry(i)->name, name)) {
             return GetEntry(i)->object;
         }

@@ -105,5 +105,8 @@ public:
     void* GetMaterialAfter(const char* label, const char* name, int32_t unused = 0);
 
 private:
+    // The entries that may hold objects: all but the last, which is the name block
+    // whatever type the file gives it.
+    int32_t ObjectEntryCount() const { return GetEntryCount() > 0 ? GetEntryCount() - 1 : 0; }
     bool m_Created;
 };

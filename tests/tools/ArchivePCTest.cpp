@@ -173,6 +173,28 @@ TEST_F(ArchivePCTest, MalformedRecordsFailTheArchive) {
     }
 }
 
+TEST_F(ArchivePCTest, TheNameBlockIsNeverTakenForAnObject) {
+    // Whatever type the file gives the last entry (the name block), it is not a table,
+    // an image or an item of the table before it.
+    for (uint8_t type : {uint8_t(41), uint8_t(1), uint8_t(48), uint8_t(17)}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        std::vector<uint8_t> bytes = arcwriter::Build(
+            {Make(41, "t", arcwriter::TableRecord(5, 2.0f, 1)), Make(49, "s", arcwriter::SetRecord(0, 0))});
+        // The 16-byte entries follow the 128-byte header; the third is the name block,
+        // its type in byte 12.
+        bytes[128 + 2 * 16 + 12] = type;
+        ArchivePC* a = Load(Put("nameblock" + std::to_string(type), bytes));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->GetState(), ARCHIVE_LOADED);
+        ArchiveTable* table = a->GetTable("t");
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->GetItemCount(), 1);
+        EXPECT_EQ(a->GetImage("t", false), nullptr);
+        EXPECT_EQ(a->GetWorldMap(false), nullptr);
+        UnloadAllArchives();
+    }
+}
+
 TEST_F(ArchivePCTest, ManifestBuildsTheSameArchive) {
     dir.write("m/hello.txt", "hello");
     std::vector<arcwriter::Entry> entries;
