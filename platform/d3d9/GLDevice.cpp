@@ -700,6 +700,7 @@ void GLDevice::resetDeviceState() {
     m_RenderStates[D3DRS_COLORWRITEENABLE] = 0xF;
     m_RenderStates[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
     m_RenderStates[D3DRS_LIGHTING] = 1;
+    m_RenderStates[D3DRS_CLIPPING] = 1;
     for (DWORD s = 0; s < 8; ++s) {
         m_StageStates[s][D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
         m_StageStates[s][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
@@ -1353,6 +1354,10 @@ void GLDevice::applyPipelineState() {
     } else {
         glDisable(GL_STENCIL_TEST);
     }
+    // Without clipping Direct3D leaves depth outside 0..1 to the rasteriser; clamp it rather
+    // than lose the primitive (the 2D matrix puts the farthest screen depth just beyond 1).
+    if (rs[D3DRS_CLIPPING]) glDisable(GL_DEPTH_CLAMP);
+    else glEnable(GL_DEPTH_CLAMP);
     glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
                                       : rs[D3DRS_FILLMODE] == D3DFILL_POINT  ? GL_POINT
                                                                              : GL_FILL);
