@@ -61,8 +61,8 @@ uniform vec4 c[96];
 uniform vec2 gv_PixelOffset;
 uniform int gv_DepthRemap;
 void gvSetPosition(vec4 p) {
-    p.xy += gv_PixelOffset * p.w;
     p.y = -p.y;
+    p.xy += gv_PixelOffset * p.w;
     if (gv_DepthRemap != 0) p.z = 2.0 * p.z - p.w;
     gl_Position = p;
 }
@@ -185,7 +185,7 @@ void main() {
 
 GLuint CompileStage(GLenum stage, const char* preamble, const char* body) {
     GLuint shader = glCreateShader(stage);
-    const char* sources[3] = {preamble ? preamble : "", "#line 1\n", body};
+    const char* sources[3] = {preamble ? preamble : "", preamble ? "#line 1\n" : "", body};
     glShaderSource(shader, 3, sources, nullptr);
     glCompileShader(shader);
     GLint ok = 0;

@@ -365,9 +365,12 @@ HRESULT GLQuery::Issue(DWORD flags) {
     return D3D_OK;
 }
 
-HRESULT GLQuery::GetData(void* data, DWORD size, DWORD) {
+HRESULT GLQuery::GetData(void* data, DWORD size, DWORD flags) {
     if (!issued) {
         return D3DERR_INVALIDCALL;
+    }
+    if (flags & D3DGETDATA_FLUSH) {
+        glFlush();
     }
     GLuint available = 0;
     glGetQueryObjectuiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
