@@ -44,7 +44,7 @@ void WriteWord(uint8_t* p, uint32_t v) {
 int32_t WidestMode() {
     Direct3D* d3d = Direct3D::getInstance();
     int32_t widest = 0;
-    for (const AdapterRecord& a : d3d->adapters()) {
+    for (const AdapterRecord& a : d3d->isOpen() ? d3d->adapters() : std::vector<AdapterRecord>()) {
         if (a.ordinal != D3DADAPTER_DEFAULT) continue;
         for (const DisplayModeRecord& m : a.modes) widest = std::max(widest, int32_t(m.width));
     }
