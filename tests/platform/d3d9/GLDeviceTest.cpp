@@ -339,4 +339,129 @@ TEST(GLDirect3D9, OffersModesFrom640x480UpToTheDesktop) {
     d3d->Release();
 }
 
+// A texture render target keeps Direct3D's orientation: what is drawn at the top of the
+// target is sampled at v = 0, and StretchRect copies without flipping.
+TEST_F(GLDeviceTest, RenderTargetTexturesAndStretchRectKeepTheirOrientation) {
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(device->GetRenderTarget(0, &back), D3D_OK);
+    device->SetDepthStencilSurface(nullptr);
+    ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);  // blue everywhere
+    makeQuads({{0, 0, 64, 32}}, {0xFFFF0000u});                         // red top half
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
+
+    ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    makeQuads({{0, 0, 128, 128}}, {0xFFFFFFFFu});
+    device->SetTexture(0, target);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
+    device->SetTexture(0, nullptr);
+    RECT from = {0, 0, 64, 64}, to = {200, 0, 264, 64};
+    ASSERT_EQ(device->StretchRect(level, &from, back, &to, D3DTEXF_NONE), D3D_OK);
+    TestImage image = present();
+    EXPECT_TRUE(RegionIs(image, 2, 2, 126, 62, 0xFFFF0000u, 1));
+    EXPECT_TRUE(RegionIs(image, 2, 66, 126, 126, 0xFF0000FFu, 1));
+    EXPECT_TRUE(RegionIs(image, 200, 0, 264, 32, 0xFFFF0000u, 1));
+    EXPECT_TRUE(RegionIs(image, 200, 32, 264, 64, 0xFF0000FFu, 1));
+    level->Release();
+    back->Release();
+    target->Release();
+}
+
+// Programs given as GLSL: declaration elements reach their inputs, the vertex
+// constants c[] and pixel constants pc[] reach the stages.
+TEST_F(GLDeviceTest, ShaderProgramsGetDeclarationsAndConstants) {
+    const char* vs = R"(
+        out vec4 v_Colour;
+        void main() {
+            // c[0..3]: the transposed matrix, one row per register, as the game uploads them.
+            vec4 p = vec4(in_Position.xyz, 1.0);
+            gvSetPosition(vec4(dot(p, c[0]), dot(p, c[1]), dot(p, c[2]), dot(p, c[3])));
+            v_Colour = in_Color0;
+        })";
+    const char* ps = R"(
+        in vec4 v_Colour;
+        void main() { gvOutput(v_Colour * pc[2]); })";
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(reinterpret_cast<const DWORD*>(vs), &vertexShader), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>(ps), &pixelShader), D3D_OK);
+    IDirect3DPixelShader9* broken = nullptr;
+    EXPECT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>("void main() { nonsense; }"), &broken),
+              D3DERR_INVALIDCALL);
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                          D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    struct V {
+        float x, y, z;
+        uint32_t colour;
+    };
+    // Clip-space corners of the left half of the screen, scaled by c[] (x 0.5).
+    const V quad[6] = {{-2, 2, 0.5f, 0xFFFFFFFFu}, {0, 2, 0.5f, 0xFFFFFFFFu}, {-2, -2, 0.5f, 0xFFFFFFFFu},
+                       {0, 2, 0.5f, 0xFFFFFFFFu},  {0, -2, 0.5f, 0xFFFFFFFFu}, {-2, -2, 0.5f, 0xFFFFFFFFu}};
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    void* data = nullptr;
+    vb->Lock(0, 0, &data, 0);
+    std::memcpy(data, quad, sizeof quad);
+    vb->Unlock();
+    const float half[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float tint[4] = {0.0f, 1.0f, 0.5f, 1.0f};
+    device->SetVertexShaderConstantF(0, half, 4);
+    device->SetPixelShaderConstantF(2, tint, 1);
+    device->SetVertexDeclaration(declaration);
+    device->SetVertexShader(vertexShader);
+    device->SetPixelShader(pixelShader);
+    device->SetStreamSource(0, vb, 0, sizeof(V));
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->SetVertexDeclaration(nullptr);
+    TestImage image = present();
+    EXPECT_TRUE(RegionIs(image, 2, 2, 318, 478, 0xFF00FF80u, 2));
+    EXPECT_TRUE(RegionIs(image, 322, 2, 638, 478, 0xFF000000u, 0));
+    declaration->Release();
+    vertexShader->Release();
+    pixelShader->Release();
+}
+
+TEST(GLDeviceMultisample, FourSamplesResolveOnPresent) {
+    ASSERT_NE(TestWindow(), nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = 320;
+    p.BackBufferHeight = 240;
+    p.BackBufferFormat = D3DFMT_A8R8G8B8;
+    p.hDeviceWindow = TestWindow();
+    p.Windowed = FALSE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, TestWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+              D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699u, 1.0f, 0);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    TestImage image;
+    ASSERT_TRUE(ReadFrontBuffer(device, 320, 240, &image));
+    EXPECT_TRUE(RegionIs(image, 0, 0, 320, 240, 0xFF336699u, 1));
+    device->Release();
+    d3d->Release();
+}
+
 }  // namespace
