@@ -1420,6 +1420,20 @@ GLuint GLDevice::programFor() {
     return program;
 }
 
+const GLDevice::Uniforms& GLDevice::uniformsOf(GLuint program) {
+    auto it = m_Uniforms.find(program);
+    if (it != m_Uniforms.end()) return it->second;
+    auto loc = [program](const char* name) { return glGetUniformLocation(program, name); };
+    Uniforms u = {loc("gv_PixelOffset"), loc("gv_DepthRemap"),  loc("gv_AlphaFunc"),   loc("gv_AlphaRef"),
+                  loc("u_WorldViewProj"), loc("u_Pretransformed"), loc("u_Viewport"),   loc("u_TexIndex0"),
+                  loc("u_TexIndex1"),     loc("u_Stage0"),         loc("u_Stage0Alpha"), loc("u_Stage1"),
+                  loc("u_Stage1Alpha"),   loc("s0"),               loc("s1"),            loc("c"),
+                  loc("pc")};
+    return m_Uniforms.emplace(program, u).first->second;
+}
+
+bool GLDevice::isLive(const GLDevice* device) { return device && device == g_LiveDevice; }
+
 bool GLDevice::prepareDraw(UINT firstVertex) {
     (void)firstVertex;
     attachTargets();
@@ -1430,13 +1444,13 @@ bool GLDevice::prepareDraw(UINT firstVertex) {
     if (!program) return false;
     glUseProgram(program);
 
-    auto loc = [program](const char* name) { return glGetUniformLocation(program, name); };
-    glUniform2f(loc("gv_PixelOffset"), m_Viewport.Width ? 1.0f / float(m_Viewport.Width) : 0.0f,
+    const Uniforms& u = uniformsOf(program);
+    glUniform2f(u.pixelOffset, m_Viewport.Width ? 1.0f / float(m_Viewport.Width) : 0.0f,
                 m_Viewport.Height ? 1.0f / float(m_Viewport.Height) : 0.0f);
-    glUniform1i(loc("gv_DepthRemap"), m_ClipControl ? 0 : 1);
+    glUniform1i(u.depthRemap, m_ClipControl ? 0 : 1);
     bool alphaTest = m_RenderStates[D3DRS_ALPHATESTENABLE] != 0;
-    glUniform1i(loc("gv_AlphaFunc"), alphaTest ? GLint(m_RenderStates[D3DRS_ALPHAFUNC]) : 8);
-    glUniform1f(loc("gv_AlphaRef"), float(m_RenderStates[D3DRS_ALPHAREF] & 0xFF));
+    glUniform1i(u.alphaFunc, alphaTest ? GLint(m_RenderStates[D3DRS_ALPHAFUNC]) : 8);
+    glUniform1f(u.alphaRef, float(m_RenderStates[D3DRS_ALPHAREF] & 0xFF));
 
     bool pretransformed = false;
     glBindVertexArray(m_Vao);
@@ -1480,27 +1494,25 @@ bool GLDevice::prepareDraw(UINT firstVertex) {
         D3DMATRIX wv, wvp;
         Multiply(&wv, m_World, m_View);
         Multiply(&wvp, wv, m_Projection);
-        glUniformMatrix4fv(loc("u_WorldViewProj"), 1, GL_FALSE, &wvp.m[0][0]);
-        glUniform1i(loc("u_Pretransformed"), pretransformed ? 1 : 0);
-        glUniform4f(loc("u_Viewport"), float(m_Viewport.X), float(m_Viewport.Y), float(m_Viewport.Width),
+        glUniformMatrix4fv(u.worldViewProj, 1, GL_FALSE, &wvp.m[0][0]);
+        glUniform1i(u.pretransformed, pretransformed ? 1 : 0);
+        glUniform4f(u.viewport, float(m_Viewport.X), float(m_Viewport.Y), float(m_Viewport.Width),
                     float(m_Viewport.Height));
-        glUniform1i(loc("u_TexIndex0"), GLint(m_StageStates[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF));
-        glUniform1i(loc("u_TexIndex1"), GLint(m_StageStates[1][D3DTSS_TEXCOORDINDEX] & 0xFFFF));
+        glUniform1i(u.texIndex0, GLint(m_StageStates[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF));
+        glUniform1i(u.texIndex1, GLint(m_StageStates[1][D3DTSS_TEXCOORDINDEX] & 0xFFFF));
         const DWORD* s0 = m_StageStates[0];
         const DWORD* s1 = m_StageStates[1];
-        glUniform4i(loc("u_Stage0"), GLint(s0[D3DTSS_COLOROP]), GLint(s0[D3DTSS_COLORARG1]),
+        glUniform4i(u.stage0, GLint(s0[D3DTSS_COLOROP]), GLint(s0[D3DTSS_COLORARG1]),
                     GLint(s0[D3DTSS_COLORARG2]), GLint(s0[D3DTSS_ALPHAOP]));
-        glUniform2i(loc("u_Stage0Alpha"), GLint(s0[D3DTSS_ALPHAARG1]), GLint(s0[D3DTSS_ALPHAARG2]));
-        glUniform4i(loc("u_Stage1"), GLint(s1[D3DTSS_COLOROP]), GLint(s1[D3DTSS_COLORARG1]),
+        glUniform2i(u.stage0Alpha, GLint(s0[D3DTSS_ALPHAARG1]), GLint(s0[D3DTSS_ALPHAARG2]));
+        glUniform4i(u.stage1, GLint(s1[D3DTSS_COLOROP]), GLint(s1[D3DTSS_COLORARG1]),
                     GLint(s1[D3DTSS_COLORARG2]), GLint(s1[D3DTSS_ALPHAOP]));
-        glUniform2i(loc("u_Stage1Alpha"), GLint(s1[D3DTSS_ALPHAARG1]), GLint(s1[D3DTSS_ALPHAARG2]));
-        glUniform1i(loc("s0"), 0);
-        glUniform1i(loc("s1"), 1);
+        glUniform2i(u.stage1Alpha, GLint(s1[D3DTSS_ALPHAARG1]), GLint(s1[D3DTSS_ALPHAARG2]));
+        glUniform1i(u.s0, 0);
+        glUniform1i(u.s1, 1);
     } else {
-        GLint vc = loc("c");
-        if (vc >= 0) glUniform4fv(vc, 96, &m_VSConstants[0][0]);
-        GLint pc = loc("pc");
-        if (pc >= 0) glUniform4fv(pc, 8, &m_PSConstants[0][0]);
+        if (u.c >= 0) glUniform4fv(u.c, 96, &m_VSConstants[0][0]);
+        if (u.pc >= 0) glUniform4fv(u.pc, 8, &m_PSConstants[0][0]);
     }
     return true;
 }

@@ -72,6 +72,7 @@ public:
 
     // Called by resources that are going away while bound.
     void forgetSurface(GLSurface* surface);
+    static bool isLive(const GLDevice* device);
     bool lost() const { return m_Lost; }
     void markLost() { m_Lost = true; }
 
@@ -137,5 +138,12 @@ private:
     GLuint m_WhiteTexture = 0;
     GLuint m_FixedProgram = 0, m_PresentProgram = 0;
     std::map<std::pair<uint64_t, uint64_t>, GLuint> m_Programs;
+    struct Uniforms {
+        GLint pixelOffset, depthRemap, alphaFunc, alphaRef;
+        GLint worldViewProj, pretransformed, viewport, texIndex0, texIndex1;
+        GLint stage0, stage0Alpha, stage1, stage1Alpha, s0, s1, c, pc;
+    };
+    std::map<GLuint, Uniforms> m_Uniforms;
+    const Uniforms& uniformsOf(GLuint program);
     bool m_ClipControl = false;
 };

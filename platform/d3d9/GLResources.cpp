@@ -74,7 +74,7 @@ GLSurface::GLSurface(GLDevice* device, Kind kind, D3DFORMAT format, UINT width, 
     : kind(kind), device(device), format(format), width(width), height(height), pool(pool), usage(usage) {}
 
 GLSurface::~GLSurface() {
-    if (device) {
+    if (GLDevice::isLive(device)) {
         device->forgetSurface(this);
     }
     if (renderbuffer) {

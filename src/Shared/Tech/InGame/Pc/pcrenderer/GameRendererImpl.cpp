@@ -335,6 +335,8 @@ bool GameRendererImpl::open(bool windowed, HWND window) {
         m_Device = d3d->device();
         createDynamicPools();
         m_Viewport = {0, 0, DWORD(m_ScreenWidth), DWORD(m_ScreenHeight), 0.0f, 1.0f};
+        const float c0[4] = {0.0f, 255.0f, 0.0f, 0.0f};  // the shaders' constant register c0
+        d3d->setVertexConstants(0, c0, 1);
         createWhiteTexture();
         createOcclusionQuery();
         d3d->setGammaFromBrightness(GrGetBrightness());
