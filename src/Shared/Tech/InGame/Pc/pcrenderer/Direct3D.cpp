@@ -218,7 +218,9 @@ bool Direct3D::buildPresentParameters() {
     p.AutoDepthStencilFormat = mode.depthFormat;
     if (m_FullScreen) {
         p.PresentationInterval = m_VerticalSync > 0 ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
-        p.MultiSampleType = (uint32_t(m_MultisampleSamples) & mode.multisampleMask) != 0
+        // Only two or four samples are meaningful (the option comes from the settings file).
+        bool known = m_MultisampleSamples == 2 || m_MultisampleSamples == 4;
+        p.MultiSampleType = known && (uint32_t(m_MultisampleSamples) & mode.multisampleMask) != 0
                                 ? static_cast<D3DMULTISAMPLE_TYPE>(m_MultisampleSamples)
                                 : D3DMULTISAMPLE_NONE;
     } else {

@@ -371,7 +371,9 @@ bool GameRendererImpl::reset() {
         HRESULT result = m_D3D->reset();
         if (FAILED(result)) {
             // Tried again before the next frame is drawn; nothing is drawn until it works.
-            DebugPrint("GameRendererImpl::reset: device reset failed (0x%08x), will retry\n", unsigned(result));
+            if (!m_ResetPending) {
+                DebugPrint("GameRendererImpl::reset: device reset failed (0x%08x), will retry\n", unsigned(result));
+            }
             m_ResetPending = true;
             ok = false;
         } else {
@@ -538,7 +540,7 @@ int GameRendererImpl::renderFrame(bool present) {
         resetFrameLogs();
         if (result < 0) {
             // A lost device is reset now, and again before each frame until it works.
-            m_ResetPending = true;
+            DebugPrint("GameRendererImpl::renderFrame: present failed, resetting the device\n");
             reset();
         }
     }

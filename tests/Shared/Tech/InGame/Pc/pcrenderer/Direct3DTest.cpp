@@ -100,6 +100,7 @@ TEST_F(Direct3DTest, PresentParametersFollowTheOptionsInFullScreenOnly) {
         {4, 1, 1, D3DMULTISAMPLE_NONE, D3DPRESENT_INTERVAL_ONE},
         {2, 0, 1, D3DMULTISAMPLE_2_SAMPLES, D3DPRESENT_INTERVAL_IMMEDIATE},
         {2, 1, 0, D3DMULTISAMPLE_NONE, D3DPRESENT_INTERVAL_IMMEDIATE},
+        {0x12, 0, 1, D3DMULTISAMPLE_NONE, D3DPRESENT_INTERVAL_IMMEDIATE},  // a damaged setting
     };
     for (const Case& c : cases) {
         d3d.m_MultisampleSamples = c.samples;
