@@ -4,6 +4,9 @@
 
 #include "platform/d3d9/d3d9.h"
 
+#include <cstdint>
+#include <vector>
+
 // Marks the live device as lost: Present fails with D3DERR_DEVICELOST and
 // TestCooperativeLevel answers D3DERR_DEVICENOTRESET until Reset succeeds.
 void D3D9ForceDeviceLoss();
@@ -23,5 +26,8 @@ void D3D9ClearCreationFaults();
 
 // The number of live resources in D3DPOOL_DEFAULT (Reset refuses while any exist).
 int D3D9LiveDefaultResources();
+// Captures what the next Present shows in the window (after the gamma lookup and the
+// scaling), top row first, as ARGB words; width and height of the window's drawable.
+void D3D9CaptureNextPresent(std::vector<uint32_t>* pixels, int* width, int* height);
 // Whether the display took the gamma ramp (false: the final lookup pass applies it).
 bool D3D9GammaThroughDisplay();

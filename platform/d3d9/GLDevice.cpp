@@ -39,6 +39,9 @@ int g_SimulatedMajor = 0, g_SimulatedMinor = 0;
 int g_FailResets = 0;
 bool g_GammaThroughDisplay = false;
 GLDevice* g_LiveDevice = nullptr;
+std::vector<uint32_t>* g_CapturePixels = nullptr;
+int* g_CaptureWidth = nullptr;
+int* g_CaptureHeight = nullptr;
 uint64_t g_NextShaderId = 1;
 
 const char* kVertexPreamble = R"(#version 330 core
@@ -466,6 +469,11 @@ void D3D9ClearCreationFaults() {
     GLClearCreateFaults();
 }
 bool D3D9GammaThroughDisplay() { return g_GammaThroughDisplay; }
+void D3D9CaptureNextPresent(std::vector<uint32_t>* pixels, int* width, int* height) {
+    g_CapturePixels = pixels;
+    g_CaptureWidth = width;
+    g_CaptureHeight = height;
+}
 
 // ---- Creation ----
 
@@ -927,6 +935,19 @@ void GLDevice::presentToWindow() {
     for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glActiveTexture(GL_TEXTURE0);
+    if (g_CapturePixels && ww > 0 && wh > 0) {
+        std::vector<uint32_t> rows(size_t(ww) * size_t(wh));
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        g_CapturePixels->resize(rows.size());
+        for (int y = 0; y < wh; ++y) {
+            std::copy_n(rows.begin() + ptrdiff_t(size_t(wh - 1 - y) * size_t(ww)), ww,
+                        g_CapturePixels->begin() + ptrdiff_t(size_t(y) * size_t(ww)));
+        }
+        *g_CaptureWidth = ww;
+        *g_CaptureHeight = wh;
+        g_CapturePixels = nullptr;
+    }
     SDL_GL_SwapWindow(m_Window);
 }
 

@@ -464,4 +464,35 @@ TEST(GLDeviceMultisample, FourSamplesResolveOnPresent) {
     d3d->Release();
 }
 
+// The window shows the picture through the gamma ramp (in a lookup pass where the
+// display takes no ramp, as in the offscreen driver).
+TEST_F(GLDeviceTest, TheWindowShowsThePictureThroughTheGammaRamp) {
+    D3DGAMMARAMP ramp;
+    for (int i = 0; i < 256; ++i) {
+        ramp.red[i] = WORD(i * 257);
+        ramp.green[i] = WORD(i * 257 / 2);  // half as bright
+        ramp.blue[i] = WORD(65535 - i * 257);  // inverted
+    }
+    device->SetGammaRamp(0, D3DSGR_CALIBRATE, &ramp);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFC0C040u, 1.0f, 0);
+    std::vector<uint32_t> window;
+    int w = 0, h = 0;
+    D3D9CaptureNextPresent(&window, &w, &h);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    TestImage shown{w, h, window};
+    if (D3D9GammaThroughDisplay()) {
+        EXPECT_TRUE(RegionIs(shown, 0, 0, w, h, 0xFFC0C040u, 1));
+    } else {
+        EXPECT_TRUE(RegionIs(shown, 0, 0, w, h, 0xFFC060BFu, 2));
+    }
+    // The front buffer keeps the picture before the ramp.
+    TestImage front;
+    ASSERT_TRUE(ReadFrontBuffer(device, 640, 480, &front));
+    EXPECT_TRUE(RegionIs(front, 0, 0, 640, 480, 0xFFC0C040u, 0));
+    for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD(i * 257);
+    device->SetGammaRamp(0, D3DSGR_CALIBRATE, &ramp);
+}
+
 }  // namespace
