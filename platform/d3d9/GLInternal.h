@@ -115,7 +115,6 @@ public:
     GLuint buffer = 0;
     std::vector<uint8_t> shadow;
     bool locked = false;
-    bool needsFullUpload = false;
     UINT lockOffset = 0, lockSize = 0;
     DWORD lockFlags = 0;
 };

@@ -288,7 +288,6 @@ HRESULT GLBuffer::lock(UINT offset, UINT size, void** data, DWORD flags) {
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), nullptr, GL_STREAM_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        needsFullUpload = true;
     }
     lockOffset = offset;
     lockSize = size;
@@ -306,12 +305,9 @@ HRESULT GLBuffer::unlock() {
     if (lockFlags & D3DLOCK_READONLY) {
         return D3D_OK;
     }
+    // Only the locked range is sent: after a discard the rest is undefined, as in Direct3D.
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    if (needsFullUpload) {
-        // After a discard the store is undefined: give it everything the shadow holds.
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(length), shadow.data());
-        needsFullUpload = false;
-    } else if (lockSize) {
+    if (lockSize) {
         glBufferSubData(GL_ARRAY_BUFFER, GLintptr(lockOffset), GLsizeiptr(lockSize), shadow.data() + lockOffset);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
