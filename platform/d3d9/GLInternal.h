@@ -1,0 +1,178 @@
+#pragma once
+// Internals of the OpenGL-backed Direct3D 9 stand-in (only this folder includes it).
+
+#include "platform/d3d9/d3d9.h"
+
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+struct SDL_Window;
+class GLDevice;
+
+// Reference counting shared by every object of the stand-in.
+template <class Interface>
+class GLRefCounted : public Interface {
+public:
+    ULONG AddRef() override { return ++m_Refs; }
+    ULONG Release() override {
+        ULONG left = --m_Refs;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+protected:
+    ULONG m_Refs = 1;
+};
+
+// How a Direct3D format is stored in GL.
+struct GLFormatInfo {
+    GLenum internalFormat;
+    GLenum format;
+    GLenum type;
+    UINT bytesPerPixel;
+    bool alphaOne;    // the format has no alpha: it reads as 1
+    bool luminance;   // single channel shown as grey
+    bool alphaOnly;   // single channel shown as alpha
+};
+bool GLFormatLookup(D3DFORMAT format, GLFormatInfo* info);
+bool IsDepthFormat(D3DFORMAT format);
+
+// A surface: a level of a texture, a renderbuffer (back buffer, depth surface) or
+// plain memory (off-screen plain surfaces in the scratch and system pools).
+class GLSurface : public GLRefCounted<IDirect3DSurface9> {
+public:
+    enum class Kind { TextureLevel, Renderbuffer, Memory };
+    GLSurface(GLDevice* device, Kind kind, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool, DWORD usage);
+    ~GLSurface() override;
+
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    Kind kind;
+    GLDevice* device;
+    D3DFORMAT format;
+    UINT width, height;
+    D3DPOOL pool;
+    DWORD usage;
+    GLuint renderbuffer = 0;
+    GLuint samples = 0;
+    class GLTexture* parent = nullptr;  // texture levels hold a reference to their texture
+    UINT level = 0;
+    std::vector<uint8_t> memory;        // memory surfaces
+    bool locked = false;
+    bool countsAsDefault = false;
+};
+
+class GLTexture : public GLRefCounted<IDirect3DTexture9> {
+public:
+    GLTexture(GLDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+              const GLFormatInfo& info);
+    ~GLTexture() override;
+
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return levels; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+
+    UINT levelWidth(UINT level) const { return width >> level ? width >> level : 1; }
+    UINT levelHeight(UINT level) const { return height >> level ? height >> level : 1; }
+
+    GLDevice* device;
+    UINT width, height, levels;
+    DWORD usage;
+    D3DFORMAT format;
+    D3DPOOL pool;
+    GLFormatInfo info;
+    GLuint texture = 0;
+    std::vector<std::vector<uint8_t>> lockMemory;
+    std::vector<DWORD> lockFlags;
+    std::vector<bool> lockedLevel;
+};
+
+class GLBuffer {
+public:
+    GLBuffer(GLDevice* device, UINT length, DWORD usage, D3DPOOL pool, GLenum target);
+    ~GLBuffer();
+    HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
+    HRESULT unlock();
+
+    GLDevice* device;
+    UINT length;
+    DWORD usage;
+    D3DPOOL pool;
+    GLenum target;
+    GLuint buffer = 0;
+    std::vector<uint8_t> shadow;
+    bool locked = false;
+    UINT lockOffset = 0, lockSize = 0;
+    DWORD lockFlags = 0;
+};
+
+class GLVertexBuffer : public GLRefCounted<IDirect3DVertexBuffer9> {
+public:
+    GLVertexBuffer(GLDevice* device, UINT length, DWORD usage, D3DPOOL pool) : buffer(device, length, usage, pool, GL_ARRAY_BUFFER) {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return buffer.lock(offset, size, data, flags); }
+    HRESULT Unlock() override { return buffer.unlock(); }
+    GLBuffer buffer;
+};
+
+class GLIndexBuffer : public GLRefCounted<IDirect3DIndexBuffer9> {
+public:
+    GLIndexBuffer(GLDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+        : buffer(device, length, usage, pool, GL_ELEMENT_ARRAY_BUFFER), format(format) {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return buffer.lock(offset, size, data, flags); }
+    HRESULT Unlock() override { return buffer.unlock(); }
+    GLBuffer buffer;
+    D3DFORMAT format;
+};
+
+class GLShader {
+public:
+    GLuint shader = 0;
+    uint64_t id = 0;
+};
+class GLVertexShader : public GLRefCounted<IDirect3DVertexShader9> {
+public:
+    ~GLVertexShader() override;
+    GLShader s;
+};
+class GLPixelShader : public GLRefCounted<IDirect3DPixelShader9> {
+public:
+    ~GLPixelShader() override;
+    GLShader s;
+};
+class GLVertexDeclaration : public GLRefCounted<IDirect3DVertexDeclaration9> {
+public:
+    std::vector<D3DVERTEXELEMENT9> elements;
+};
+
+class GLQuery : public GLRefCounted<IDirect3DQuery9> {
+public:
+    GLQuery(GLDevice* device);
+    ~GLQuery() override;
+    HRESULT Issue(DWORD flags) override;
+    HRESULT GetData(void* data, DWORD size, DWORD flags) override;
+    GLDevice* device;
+    GLuint query = 0;
+    bool active = false, issued = false;
+};
+
+// Bookkeeping the device and its resources share.
+void GLCountDefaultResource(int delta);
+bool GLTakeCreateFault(HRESULT* result);
+void GLClearCreateFaults();
+// True (and logs) when GL reported an error since the last check; out of memory is told apart.
+bool GLCheckError(const char* where, bool* outOfMemory);
