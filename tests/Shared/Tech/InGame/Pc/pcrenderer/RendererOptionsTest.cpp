@@ -3,7 +3,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "tests/Shared/Tech/InGame/Pc/pcrenderer/FakeDirect3D.h"
-#include "tests/Shared/Tech/InGame/Pc/pcrenderer/PCSettingsDouble.h"
+#include "TestSettings.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +29,9 @@ struct RendererOptionsTest : testing::Test {
         config.adapters.push_back(
             MakeAdapter({{640, 480, D3DFMT_X8R8G8B8}, {1024, 768, D3DFMT_X8R8G8B8}, {1280, 1024, D3DFMT_X8R8G8B8}}));
         fake = std::make_unique<FakeDirect3DScope>(config);
-        SettingsDoubleClear();
+        TestSettingsClear();
     }
-    ~RendererOptionsTest() override { SettingsDoubleClear(); }
+    ~RendererOptionsTest() override { TestSettingsClear(); }
     std::unique_ptr<FakeDirect3DScope> fake;
     GameRendererImpl* renderer = GameRendererImpl::getInstance();
 };
@@ -44,7 +44,7 @@ TEST_F(RendererOptionsTest, SavedDisplayWidthSetsTheScreenAtStartUp) {
     const Case cases[] = {{1024, 1024, 768}, {640, 640, 480}, {100, 640, 480}, {0, 640, 480}, {-7, 640, 480},
                           {99999, 1280, 960}};
     for (const Case& c : cases) {
-        SettingsDoubleSetRenderer(Blob({c.saved}));
+        TestSettingsSetRenderer(Blob({c.saved}));
         renderer->setup(true);
         EXPECT_FLOAT_EQ(renderer->screenWidth(), c.width) << c.saved;
         EXPECT_FLOAT_EQ(renderer->screenHeight(), c.height) << c.saved;
@@ -61,7 +61,7 @@ TEST_F(RendererOptionsTest, WithoutABlobTheDefaultsStand) {
 }
 
 TEST_F(RendererOptionsTest, BlobWordsReachTheirOptionsAndAShortBlobKeepsTheRest) {
-    SettingsDoubleSetRenderer(Blob({800, 512, 2, 7, 0, 1, 0, 0, 5, 0, 4, 0, 3, 1, 2, 75}));
+    TestSettingsSetRenderer(Blob({800, 512, 2, 7, 0, 1, 0, 0, 5, 0, 4, 0, 3, 1, 2, 75}));
     renderer->setup(true);
     EXPECT_EQ(GameRendererImpl::getEnvMapSize(), 512);
     EXPECT_EQ(GameRendererImpl::getEnvMapMode(), 2);
@@ -74,7 +74,7 @@ TEST_F(RendererOptionsTest, BlobWordsReachTheirOptionsAndAShortBlobKeepsTheRest)
     EXPECT_EQ(renderer->getMinimumLod(), 2);
     EXPECT_FLOAT_EQ(GrGetBrightness(), 0.75f);
 
-    SettingsDoubleSetRenderer(Blob({1024, 128}));  // two words only
+    TestSettingsSetRenderer(Blob({1024, 128}));  // two words only
     renderer->setup(true);
     EXPECT_FLOAT_EQ(renderer->screenWidth(), 1024.0f);
     EXPECT_EQ(GameRendererImpl::getEnvMapSize(), 128);
@@ -85,14 +85,14 @@ TEST_F(RendererOptionsTest, BlobWordsReachTheirOptionsAndAShortBlobKeepsTheRest)
 
 TEST_F(RendererOptionsTest, BrightnessIsClampedOnLoadAndRoundTripsWithoutDrift) {
     for (auto [saved, expected] : {std::pair{100000, 1.9f}, {-40, 0.1f}, {0, 0.1f}}) {
-        SettingsDoubleSetRenderer(Blob({640, 256, 3, 2, 1, 3, 1, 1, 1, 1, 0, 1, 1, 0, 0, saved}));
+        TestSettingsSetRenderer(Blob({640, 256, 3, 2, 1, 3, 1, 1, 1, 1, 0, 1, 1, 0, 0, saved}));
         renderer->setup(true);
         EXPECT_FLOAT_EQ(GrGetBrightness(), expected) << saved;
     }
     GrSetBrightness(1.3f);
     for (int round = 0; round < 5; ++round) {
         renderer->saveOptions();
-        EXPECT_EQ(Word(SettingsDoubleRenderer(), 15), 130);
+        EXPECT_EQ(Word(TestSettingsRenderer(), 15), 130);
         renderer->setup(true);
         EXPECT_NEAR(GrGetBrightness(), 1.3f, 1e-6);
     }
@@ -103,11 +103,11 @@ TEST_F(RendererOptionsTest, SaveWritesAllSixteenWords) {
     renderer->setScreenWidth(1024, false);
     renderer->setProjectorLevel(1);
     GrSetBrightness(0.6f);
-    int saves = SettingsDoubleSaves();
+    TestSettingsRemoveFile();
     renderer->saveOptions();
-    const std::vector<uint8_t>& blob = SettingsDoubleRenderer();
+    const std::vector<uint8_t>& blob = TestSettingsRenderer();
     ASSERT_EQ(blob.size(), 64u);
-    EXPECT_EQ(SettingsDoubleSaves(), saves + 1);
+    EXPECT_TRUE(TestSettingsFileExists()) << "the settings file is written";
     EXPECT_EQ(Word(blob, 0), 1024);
     EXPECT_EQ(Word(blob, 1), 256);
     EXPECT_EQ(Word(blob, 2), 3);

@@ -6,7 +6,7 @@
 #include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/d3d9/d3dx9.h"
 #include "platform/win32/Window.h"
-#include "tests/Shared/Tech/InGame/Pc/pcrenderer/PCSettingsDouble.h"
+#include "TestSettings.h"
 #include "tests/platform/d3d9/ImageCheck.h"
 #include "tests/support/Headless.h"
 
@@ -40,7 +40,7 @@ class RendererRenderTest : public testing::Test {
 protected:
     void SetUp() override {
         D3D9ClearCreationFaults();
-        SettingsDoubleClear();
+        TestSettingsClear();
         ASSERT_NE(TestWindow(), nullptr);
         renderer->setup(true);
         GrOpen(0, TestWindow());
@@ -202,7 +202,7 @@ TEST_F(RendererRenderTest, ScreenshotWritesAJpegOfTheDisplaySize) {
 TEST(RendererOpenFailures, GiveTheirErrorStates) {
     ASSERT_NE(TestWindow(), nullptr);
     GameRendererImpl* renderer = GameRendererImpl::getInstance();
-    SettingsDoubleClear();
+    TestSettingsClear();
     renderer->setup(true);
     struct Case {
         const char* what;
