@@ -17,6 +17,13 @@ std::vector<Registration>& Registry() {
 }
 } // namespace
 
+HRESULT IUnknown::QueryInterface(const IID&, void** object) {
+    if (object) {
+        *object = nullptr;
+    }
+    return E_NOINTERFACE;
+}
+
 bool operator==(const GUID& a, const GUID& b) { return memcmp(&a, &b, sizeof(GUID)) == 0; }
 
 HRESULT CoInitialize(void*) {

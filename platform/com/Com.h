@@ -18,12 +18,16 @@ constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 
-// The reference-counted base of every object that CoCreateInstance hands out.
+typedef uint32_t ULONG;
+
+// The reference-counted base of every object that the stand-ins hand out (through
+// CoCreateInstance or their own creation calls). An object that offers further
+// interfaces answers QueryInterface; the default offers none.
 class IUnknown {
 public:
-    virtual HRESULT QueryInterface(const IID& iid, void** object) = 0;
-    virtual uint32_t AddRef() = 0;
-    virtual uint32_t Release() = 0;
+    virtual HRESULT QueryInterface(const IID& iid, void** object);
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
 
 protected:
     virtual ~IUnknown() = default;

@@ -7,6 +7,7 @@
 // texture origin top-left, pixel centres on integer screen coordinates, ARGB colour
 // words. The GL backend converts; nothing above this layer sees GL's conventions.
 
+#include "platform/com/Com.h"
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 typedef uint32_t D3DCOLOR;
 typedef float FLOAT;
 typedef void* HMONITOR;
-typedef uint32_t ULONG;
 typedef int32_t INT;
 
 constexpr UINT D3D_SDK_VERSION = 32;
@@ -289,14 +289,6 @@ struct D3DCAPS9 {
 };
 
 // Interfaces. Every object is reference counted: Release at zero destroys it.
-class IUnknown {
-public:
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    virtual ~IUnknown() = default;
-};
 
 class IDirect3DDevice9;
 

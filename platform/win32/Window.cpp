@@ -227,6 +227,14 @@ bool Win32EnsureVideo() {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
             g_VideoUp = true;
+            // Keep the GL library loaded for the whole run: SDL unloads it with the last
+            // GL window otherwise, and the GL context (one per process, kept by the
+            // Direct3D layer) would die with it when the window is made again.
+            // SDL's video stays up until the process ends (its windows restore the
+            // display's mode and gamma when they are destroyed).
+            if (SDL_GL_LoadLibrary(nullptr) != 0) {
+                fprintf(stderr, "WARNING: no GL library: %s\n", SDL_GetError());
+            }
         } else {
             fprintf(stderr, "WARNING: no video: %s\n", SDL_GetError());
         }
@@ -545,11 +553,3 @@ void DisableScreenSaver() {
     }
 }
 
-void Win32ShutdownVideo() {
-    if (g_VideoUp) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        SDL_Quit();
-        g_VideoUp = false;
-        g_VideoTried = false;
-    }
-}

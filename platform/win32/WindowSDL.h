@@ -9,5 +9,3 @@ struct SDL_Window;
 SDL_Window* Win32GetSDLWindow(HWND window);
 // SDL's video subsystem is started once for the process; true when it is up.
 bool Win32EnsureVideo();
-// Shuts SDL's video down at the end of the program (after the last window is gone).
-void Win32ShutdownVideo();

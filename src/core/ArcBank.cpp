@@ -95,7 +95,7 @@ void T_ARCBANK::ReleaseSlotPool() {
 }
 
 T_ARCBANK::T_ARCBANK(T_ARCBANK* parent, int32_t parentSlots, const char* name, uint32_t kind)
-    : m_Next(nullptr), m_Prev(g_LastBank), m_Self(this), m_Parent(parent), m_ParentSlot(nullptr),
+    : m_Next(nullptr), m_Prev(g_LastBank), m_Parent(parent), m_ParentSlot(nullptr),
       m_ParentSlots(parentSlots), m_Memory(nullptr), m_Slots(nullptr), m_SlotCount(0), m_SlotSize(0),
       m_MemoryKind(kind), m_DeletePending(0), m_ReleaseAtOnce(0), m_SlotsFromPool(0) {
     SetName(name);

@@ -94,7 +94,6 @@ protected:
 private:
     T_ARCBANK* m_Next;
     T_ARCBANK* m_Prev;
-    T_ARCBANK* m_Self;
     char m_Name[NAME_LENGTH];
     T_ARCBANK* m_Parent;
     T_BANKSLOT* m_ParentSlot;

@@ -5,7 +5,6 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/Window.h"
-#include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
 
 #include <cstdlib>
@@ -30,7 +29,5 @@ int GravonneMain(int argc, char** argv) {
     if (const char* driver = getenv("SDL_VIDEODRIVER"); driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))) {
         SetMessageBoxHeadless(true);
     }
-    const int result = AfxWinMain(&theApp, argc, argv);
-    Win32ShutdownVideo();
-    return result;
+    return AfxWinMain(&theApp, argc, argv);
 }

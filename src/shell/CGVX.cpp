@@ -9,6 +9,7 @@
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Crt.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "shell/FatalMessage.h"
 #include "shell/GamePaths.h"
 #include "shell/InGame.h"
@@ -27,9 +28,6 @@ int32_t InstallLanguage(DWORD installed) {
     }
     return 0;
 }
-
-constexpr int kDefaultWidth = 640;
-constexpr int kDefaultHeight = 480;
 } // namespace
 
 CGVX::CGVX()
@@ -124,13 +122,15 @@ BOOL CGVX::InitInstance() {
     SetVerifyNameHook(GSPCAutoCheckState::verifyName);
     PCSettings::GetInstance()->LoadSettings();
     parseCommandLine();
+    GameRendererImpl* renderer = GameRendererImpl::getInstance();
+    renderer->setup(true);
     g_ControllerConfigBackup = &g_ControllerConfigBackupStore;
 
     m_FrameWindow = new MainFrameWnd;
     if (!m_FrameWindow) {
         return FALSE;
     }
-    if (!m_FrameWindow->Create(kDefaultWidth, kDefaultHeight)) {
+    if (!m_FrameWindow->Create(static_cast<int>(renderer->screenWidth()), static_cast<int>(renderer->screenHeight()))) {
         delete m_FrameWindow;
         m_FrameWindow = nullptr;
         return FALSE;

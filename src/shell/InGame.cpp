@@ -4,11 +4,16 @@
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "core/FileList.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "frontend/TopStates.h"
+#include "platform/d3d9/d3dx9.h"
 #include "states/StateHooks.h"
 #include "platform/com/Com.h"
 #include "platform/mfc/Mfc.h"
 #include "platform/win32/Crt.h"
+#include "platform/win32/Path.h"
 #include "platform/win32/Window.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
@@ -89,10 +94,24 @@ bool InGame::openFileList() {
 
 bool InGame::startRenderer() {
     ShowCursor(FALSE);
-    return true;
+    GrOpen(0, m_App ? m_App->getMainWindowHandle() : nullptr);
+    if (GrIsOpen() && !CheckDeviceErrors()) {
+        m_SpecularArchive = StreamArchive("SPECULAR", -1, -1);
+        return true;
+    }
+    CheckDeviceErrors();
+    return false;
 }
 
-void InGame::stopRenderer() { ShowCursor(TRUE); }
+void InGame::stopRenderer() {
+    if (GrIsOpen()) {
+        GrClose();
+    }
+    if (m_SpecularArchive) {
+        ReleaseArchive(&m_SpecularArchive);
+    }
+    ShowCursor(TRUE);
+}
 
 bool InGame::startSound() {
     m_SoundStarted = 0;
@@ -112,6 +131,8 @@ bool InGame::frame() {
     }
     m_FrameLimiter.wait();
     UpdateArchives();
+    GameRendererImpl* renderer = GameRendererImpl::getInstance();
+    renderer->beginFrame(7);
     const uint32_t steps = GameClock::CountFixedSteps(g_FrameTime);
     for (uint32_t i = 0; i < steps; ++i) {
         GameClock::SetStepTime(g_FixedStepLength);
@@ -120,6 +141,7 @@ bool InGame::frame() {
     TopStates::DrawWithSavedSeeds();
     TopStates::Draw();
     TopStates::EndFrame();
+    renderer->renderFrame(true);
     CheckDeviceErrors();
     // Print Screen takes one screenshot per press: only the "pressed since the last
     // query" bit counts, not the key being held.
@@ -132,6 +154,7 @@ bool InGame::frame() {
 
 void InGame::pause() {
     PCTimer::getInstance()->Pause();
+    Direct3D::getInstance()->setGammaFromBrightness(1.0f);
     pauseMedia();
     PCArchiveFileManager::suspend();
 }
@@ -146,6 +169,8 @@ void InGame::resume() {
         g_FrameTime = 0.0f;
     }
     PCArchiveFileManager::resume();
+    GameRendererImpl::getInstance()->reset();
+    GameRendererImpl::getInstance()->requestEnvMapRefresh(1);
     resumeMedia();
 }
 
@@ -167,7 +192,17 @@ void InGame::exit() {
     }
 }
 
-bool CheckDeviceErrors() { return false; }
+bool CheckDeviceErrors() {
+    const int32_t state = Direct3D::getInstance()->errorState();
+    switch (state) {
+    case 0: return false;
+    case 1: SetFatalMessage(FATAL_NO_VIDEO_MEMORY); break;
+    case 2: SetFatalMessage(FATAL_NO_DIRECTX9_CARD); break;
+    default: SetFatalMessage(FATAL_UNSPECIFIED_DIRECT3D); break;
+    }
+    g_QuitFlag = 1;
+    return true;
+}
 
 const char* NextScreenshotName() {
     const char* folder = GamePaths::getInstance()->getPath(GamePaths::SAVE);
@@ -189,7 +224,20 @@ const char* NextScreenshotName() {
 void ResetScreenshotCounter() { g_ScreenshotCounter = 0; }
 
 void SaveScreenshot() {
-    // Screenshots are taken from the device in full-screen mode only; without the
-    // renderer there is no picture to save.
-    NextScreenshotName();
+    const char* name = NextScreenshotName();
+    Direct3D* d3d = Direct3D::getInstance();
+    // Only in full screen; in a window nothing is saved.
+    if (name[0] == '\0' || d3d->fullScreen() != 1 || !d3d->device()) {
+        return;
+    }
+    IDirect3DSurface9* surface = nullptr;
+    if (FAILED(d3d->createOffscreenSurface(d3d->currentMode().width, d3d->currentMode().height, D3DFMT_A8R8G8B8,
+                                           D3DPOOL_SCRATCH, &surface, nullptr)) ||
+        !surface) {
+        return;
+    }
+    if (SUCCEEDED(d3d->device()->GetFrontBufferData(0, surface))) {
+        D3DXSaveSurfaceToFileA(ResolvePath(name).c_str(), D3DXIFF_JPG, surface, nullptr, nullptr);
+    }
+    surface->Release();
 }

@@ -55,10 +55,14 @@ bool Direct3D::open(HWND window, uint32_t width, uint32_t height, uint32_t bits,
     m_Height = height;
     m_Bits = bits;
     m_FullScreen = fullScreen;
+    // Each open reports its own cause: an error state left by an earlier attempt goes.
+    m_ErrorState = DEVICE_ERROR_NONE;
 
     m_D3D = Direct3DCreate9(D3D_SDK_VERSION);
     if (!m_D3D) {
         DebugPrint("Direct3D::createD3D: Direct3D9 object not created\n");
+        // No graphics at all: the player is told the card does not do.
+        m_ErrorState = DEVICE_ERROR_BELOW_LEVEL;
         return false;
     }
     DebugPrint("Direct3D::createD3D: Created Direct3D9 object\n");

@@ -1,0 +1,187 @@
+// The renderer inside the real start-up and loop: device failures and their messages,
+// and screenshots.
+#include "GameTree.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
+#include "platform/d3d9/D3D9TestHooks.h"
+#include "platform/win32/WindowSDL.h"
+#include "shell/CGVX.h"
+#include "shell/FatalMessage.h"
+#include "shell/GameClock.h"
+#include "shell/InGame.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+namespace {
+std::function<void(uint32_t)> g_OnFrame;
+uint32_t g_Frames = 0;
+
+void Hook(void*) {
+    ++g_Frames;
+    if (g_OnFrame) {
+        g_OnFrame(g_Frames);
+    }
+    if (g_Frames > 600) {
+        g_QuitFlag = 1; // a safety net: no test here runs this long
+    }
+}
+
+struct DeviceLoop : testing::Test {
+    GameTree tree;
+    void SetUp() override {
+        GameClock::ResetAll();
+        g_QuitFlag = 0;
+        g_FrameCounter = 0;
+        g_Frames = 0;
+        ClearPendingFatalMessage();
+        ClearLastMessageBoxText();
+        SetPlatformFrameHook(Hook, nullptr);
+    }
+    void TearDown() override {
+        SetPlatformFrameHook(nullptr, nullptr);
+        g_OnFrame = nullptr;
+        D3D9ClearCreationFaults();
+        Direct3D::getInstance()->setErrorState(0);
+        g_QuitFlag = 0;
+    }
+    int RunApp() {
+        CGVX app;
+        char program[] = "gravonne";
+        char* argv[] = {program};
+        return AfxWinMain(&app, 1, argv);
+    }
+};
+
+void PushKey(Uint32 type, bool repeat) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = SDLK_PRINTSCREEN;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.windowID =
+        SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+    SDL_PushEvent(&e);
+}
+
+// Width and height from a JPEG's start-of-frame marker; false when it is not a JPEG.
+bool JpegSize(const std::string& path, int* width, int* height) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) {
+        return false;
+    }
+    size_t i = 2;
+    while (i + 9 < b.size()) {
+        if (b[i] != 0xFF) {
+            return false;
+        }
+        const uint8_t marker = b[i + 1];
+        const size_t length = (static_cast<size_t>(b[i + 2]) << 8) | b[i + 3];
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            *height = (b[i + 5] << 8) | b[i + 6];
+            *width = (b[i + 7] << 8) | b[i + 8];
+            return true;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(DeviceLoop, DeviceFailuresAtStartUpEndWithTheirMessage) {
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        const char* message;
+    } cases[] = {
+        {"no GL context", [] { D3D9SimulateContextFailure(true); },
+         "Gravonne requires a DirectX9 compatible graphics card"},
+        {"GL below 3.3", [] { D3D9SimulateGLVersion(2, 1); }, "Gravonne requires a DirectX9 compatible graphics card"},
+        {"out of video memory", [] { D3D9SimulateOutOfMemory(true); },
+         "Not enough video memory for selected display resolution."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearPendingFatalMessage();
+        ClearLastMessageBoxText();
+        g_QuitFlag = 0;
+        c.fault();
+        EXPECT_EQ(RunApp(), 0);
+        D3D9ClearCreationFaults();
+        EXPECT_EQ(g_FrameCounter, 0u) << "no frame runs";
+        EXPECT_STREQ(GetLastMessageBoxText(), c.message);
+    }
+}
+
+TEST_F(DeviceLoop, ADeviceErrorAfterAFrameEndsTheGameWithItsMessage) {
+    g_OnFrame = [](uint32_t frame) {
+        if (frame == 10) {
+            Direct3D::getInstance()->setErrorState(1);
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_EQ(g_FrameCounter, 10u) << "the game ends after the frame that found the error";
+    EXPECT_STREQ(GetLastMessageBoxText(), "Not enough video memory for selected display resolution.");
+}
+
+TEST_F(DeviceLoop, ForcedLossIsSurvivedAndFramesGoOn) {
+    g_OnFrame = [](uint32_t frame) {
+        if (frame == 10) {
+            D3D9ForceDeviceLoss();
+        }
+        if (frame == 40) {
+            g_QuitFlag = 1;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_EQ(g_FrameCounter, 40u);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+}
+
+TEST_F(DeviceLoop, PrintScreenSavesOneScreenshotPerPress) {
+    bool fullScreen = false;
+    int modeWidth = 0, modeHeight = 0;
+    g_OnFrame = [&](uint32_t frame) {
+        if (frame == 5) {
+            Direct3D* d3d = Direct3D::getInstance();
+            fullScreen = d3d->fullScreen() == 1;
+            modeWidth = static_cast<int>(d3d->currentMode().width);
+            modeHeight = static_cast<int>(d3d->currentMode().height);
+        }
+        // Held for several frames (with key repeats), then a second press.
+        if (frame == 10) {
+            PushKey(SDL_KEYDOWN, false);
+        }
+        if (frame >= 11 && frame <= 15) {
+            PushKey(SDL_KEYDOWN, true);
+        }
+        if (frame == 16) {
+            PushKey(SDL_KEYUP, false);
+        }
+        if (frame == 20) {
+            PushKey(SDL_KEYDOWN, false);
+        }
+        if (frame == 21) {
+            PushKey(SDL_KEYUP, false);
+        }
+        if (frame == 30) {
+            g_QuitFlag = 1;
+        }
+    };
+    ResetScreenshotCounter();
+    EXPECT_EQ(RunApp(), 0);
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(fullScreen) << "the game runs full screen";
+    EXPECT_TRUE(fs::exists(tree.saveFolder() + "/screenshot000.jpg"));
+    EXPECT_TRUE(fs::exists(tree.saveFolder() + "/screenshot001.jpg"));
+    EXPECT_FALSE(fs::exists(tree.saveFolder() + "/screenshot002.jpg")) << "one screenshot per press";
+    int width = 0, height = 0;
+    ASSERT_TRUE(JpegSize(tree.saveFolder() + "/screenshot000.jpg", &width, &height));
+    EXPECT_EQ(width, modeWidth);
+    EXPECT_EQ(height, modeHeight);
+}
