@@ -9,6 +9,12 @@ set(GV_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 set(GV_GAME_DIR ${GV_GAME_DIR} CACHE INTERNAL "")
 
 get_property(gv_tree_deps GLOBAL PROPERTY GV_GAME_TREE_DEPS)
+# The game's text scripts, when there are any.
+set(gv_copy_scripts)
+if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/GameSpecific/scripts)
+  set(gv_copy_scripts COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/GameSpecific/scripts
+      ${GV_GAME_DIR}/GameSpecific/scripts)
+endif()
 
 add_custom_target(game_tree ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory
@@ -17,8 +23,7 @@ add_custom_target(game_tree ALL
           ${GV_GAME_DIR}/Shared/Tech/InGame/PC/pcrenderer/shaders/vertexshaders
           ${GV_GAME_DIR}/Shared/Tech/InGame/PC/pcrenderer/shaders/pixelshaders
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:gravonne> ${GV_GAME_DIR}/pc/bin/
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/GameSpecific/scripts
-          ${GV_GAME_DIR}/GameSpecific/scripts
+  ${gv_copy_scripts}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/registry.ini ${GV_GAME_DIR}/registry.ini
   COMMENT "Assembling the game tree in ${GV_GAME_DIR}"
   VERBATIM)
