@@ -15,6 +15,7 @@
 #include "scene/IndexBuffer.h"
 #include "scene/SceneArchiveTypes.h"
 #include "shell/pc/PCArchiveFileManager.h"
+#include "tests/platform/d3d9/ImageCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,65 @@ TEST_F(IndexBufferTest, ArchiveEntriesBecomeFilledIndexBuffers) {
     for (IDirect3DIndexBuffer9* d3d : held) {
         EXPECT_EQ(d3d->Release(), 0u);
     }
+}
+
+// The indices reach the device's own buffer: an indexed draw with the archive's
+// buffers covers what its indices name, here a whole quad and then one triangle.
+TEST_F(IndexBufferTest, ArchiveIndicesDrawTheTrianglesTheyName) {
+    ArchivePC* a = Load("draw", {Indices("Quad", {0, 1, 2, 2, 1, 3}), Indices("Corner", {0, 1, 2})});
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
+    IDirect3DDevice9* device = Direct3D::getInstance()->device();
+    ASSERT_NE(device, nullptr);
+
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+    };
+    constexpr DWORD kFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+    const uint32_t red = 0xFFFF0000u;
+    const Vertex corners[4] = {{100, 100, 0.5f, 1, red}, {300, 100, 0.5f, 1, red}, {100, 300, 0.5f, 1, red},
+                               {300, 300, 0.5f, 1, red}};
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof corners, D3DUSAGE_WRITEONLY, kFVF, D3DPOOL_MANAGED, &vertices, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vertices->Lock(0, 0, &data, 0), D3D_OK);
+    memcpy(data, corners, sizeof corners);
+    vertices->Unlock();
+
+    auto draw = [&](int ordinal, UINT triangles) {
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+        device->SetFVF(kFVF);
+        device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        device->SetIndices(static_cast<IndexBuffer*>(a->GetNthOfType(ordinal, 15))->GetBuffer());
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, triangles), D3D_OK);
+        device->SetIndices(nullptr);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->EndScene();
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        TestImage image;
+        EXPECT_TRUE(ReadFrontBuffer(device, 640, 480, &image));
+        return image;
+    };
+    TestImage quad = draw(0, 2);
+    EXPECT_TRUE(RegionIs(quad, 102, 102, 298, 298, red, 2));
+    EXPECT_TRUE(RegionIs(quad, 310, 0, 640, 480, 0xFF000000u, 0));
+    TestImage corner = draw(1, 1);
+    EXPECT_TRUE(RegionIs(corner, 102, 102, 150, 150, red, 2));
+    EXPECT_TRUE(RegionIs(corner, 250, 250, 298, 298, 0xFF000000u, 0));
+    // The check can fail: the corner's missing half is not red.
+    EXPECT_FALSE(RegionIs(corner, 250, 250, 298, 298, red, 2, false));
+    vertices->Release();
 }
 
 TEST_F(IndexBufferTest, MalformedRecordsFailTheArchive) {
