@@ -121,6 +121,15 @@ std::vector<uint8_t> SetRecord(int16_t a, int16_t b) {
     return r;
 }
 
+std::vector<uint8_t> IndexRecord(const std::vector<uint16_t>& indices) {
+    std::vector<uint8_t> r(4 + 2 * indices.size(), 0);
+    Put32(r, 0, static_cast<uint32_t>(indices.size()));
+    for (size_t i = 0; i < indices.size(); ++i) {
+        Put16(r, 4 + 2 * i, indices[i]);
+    }
+    return r;
+}
+
 bool ParseManifest(const std::string& text, const std::string& folder, std::vector<Entry>* entries,
                    std::string* error) {
     std::istringstream lines(text);
@@ -189,6 +198,31 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
                 table.record.resize(12 + 4 * static_cast<size_t>(items), 0);
                 Put32(table.record, 8, items);
             }
+        } else if (kind == "index") {
+            if (!(words >> name)) {
+                return fail("expected NAME I0 I1 ...");
+            }
+            std::vector<uint16_t> indices;
+            std::string word;
+            while (words >> word) {
+                // Decimal digits only, no sign: at most 65535.
+                uint32_t value = 0;
+                bool ok = !word.empty();
+                for (size_t k = 0; ok && k < word.size(); ++k) {
+                    ok = word[k] >= '0' && word[k] <= '9';
+                    value = value * 10 + static_cast<uint32_t>(word[k] - '0');
+                    ok = ok && value <= 65535;
+                }
+                if (!ok) {
+                    return fail("index \"" + word + "\" is not a number in 0..65535");
+                }
+                indices.push_back(static_cast<uint16_t>(value));
+            }
+            if (indices.empty()) {
+                return fail("expected at least one index");
+            }
+            e.type = 15;
+            e.record = IndexRecord(indices);
         } else if (kind == "entry") {
             int type = -1;
             if (!(words >> type >> name >> file) || type < 0 || type > 255) {

@@ -11,6 +11,7 @@
 //                              lines that follow it
 //   curve NAME A B C           curve record (type 48), arrays zero-filled
 //   set   NAME A B             set record (type 49), arrays zero-filled
+//   index NAME I0 I1 ...       index buffer (type 15) of the given 16-bit indices
 //   entry TYPE NAME PATH       any entry type with the record read from PATH
 
 #include <cstdint>
@@ -34,6 +35,8 @@ std::vector<uint8_t> Build(const std::vector<Entry>& entries);
 std::vector<uint8_t> TableRecord(uint32_t word, float value, uint32_t itemCount);
 std::vector<uint8_t> CurveRecord(int16_t a, int16_t b, int16_t c);
 std::vector<uint8_t> SetRecord(int16_t a, int16_t b);
+// Type 15: u32 count, then the 16-bit indices.
+std::vector<uint8_t> IndexRecord(const std::vector<uint16_t>& indices);
 
 // Reads a manifest; false with a reason (and the line number) on a bad line or a
 // file that cannot be read.

@@ -1,0 +1,63 @@
+#include "scene/SceneArchiveTypes.h"
+
+#include "core/ArchivePC.h"
+#include "core/DebugPrint.h"
+#include "scene/IndexBuffer.h"
+
+#include <cstddef>
+
+namespace {
+
+// Makes the index buffer of a type-15 entry and copies the record's indices into it.
+bool CreateIndexBufferEntry(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
+    if (entry->size < 4 || entry->record == nullptr) {
+        DebugPrint("ERROR: archive %s: index buffer %d (\"%s\") is shorter than its count\n", archive->GetFileName(),
+                   index, entry->name);
+        return false;
+    }
+    const uint8_t* r = entry->record;
+    const uint32_t count = static_cast<uint32_t>(r[0]) | (static_cast<uint32_t>(r[1]) << 8) |
+                           (static_cast<uint32_t>(r[2]) << 16) | (static_cast<uint32_t>(r[3]) << 24);
+    if (count == 0 || count > (entry->size - 4) / 2) {
+        DebugPrint("ERROR: archive %s: index buffer %d (\"%s\") has %u indices in a record of %u bytes\n",
+                   archive->GetFileName(), index, entry->name, count, entry->size);
+        return false;
+    }
+    // The managed pool, not the default one: the device refuses to reset while
+    // default-pool resources live, and nothing gives archive buffers back around a
+    // reset, so a loaded archive would block every reset. Managed buffers keep their
+    // contents through a reset.
+    IndexBuffer* buffer = IndexBuffer::Create(count, D3DPOOL_MANAGED, false);
+    if (buffer == nullptr) {
+        DebugPrint("ERROR: archive %s: index buffer %d (\"%s\") of %u indices could not be created\n",
+                   archive->GetFileName(), index, entry->name, count);
+        return false;
+    }
+    uint16_t* indices = buffer->Append(count);
+    if (indices == nullptr) {
+        DebugPrint("ERROR: archive %s: index buffer %d (\"%s\") could not be filled\n", archive->GetFileName(), index,
+                   entry->name);
+        buffer->Release();
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = r + 4 + 2 * static_cast<size_t>(i);
+        indices[i] = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    }
+    buffer->Unlock();
+    entry->object = buffer;
+    return true;
+}
+
+void DestroyIndexBufferEntry(ArchivePC*, ArchiveEntry* entry) {
+    if (entry->object) {
+        static_cast<IndexBuffer*>(entry->object)->Release();
+    }
+    entry->object = nullptr;
+}
+
+} // namespace
+
+void RegisterSceneArchiveTypes() {
+    ArchivePC::RegisterType(ARCHIVE_TYPE_INDEX_BUFFER, {&CreateIndexBufferEntry, nullptr, &DestroyIndexBufferEntry});
+}

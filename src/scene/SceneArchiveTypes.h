@@ -1,0 +1,12 @@
+#pragma once
+// The archive entry types whose objects belong to the scene: their factories for
+// the PC archive loader.
+
+#include <cstdint>
+
+// Entry type of an index buffer: record = u32 count n, then n 16-bit indices.
+constexpr uint8_t ARCHIVE_TYPE_INDEX_BUFFER = 15;
+
+// Registers the scene's entry types with ArchivePC. Call after ArchivePC::Install,
+// and again after ArchivePC::ResetTypes (which goes back to the built-in table).
+void RegisterSceneArchiveTypes();
