@@ -8,6 +8,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "frontend/TopStates.h"
+#include "scene/SceneArchiveTypes.h"
 #include "platform/d3d9/d3dx9.h"
 #include "states/StateHooks.h"
 #include "platform/com/Com.h"
@@ -87,8 +88,9 @@ bool InGame::openFileList() {
         DebugPrint("WARNING: data folder too long for the data-file index's name\n");
         return false;
     }
-    // The archive loader makes the archives' objects by entry type.
+    // The archive loader makes the archives' objects by entry type; each owner adds its types.
     ArchivePC::Install();
+    RegisterSceneArchiveTypes();
     return FileList::GetInstance()->Open(name);
 }
 
