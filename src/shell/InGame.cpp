@@ -116,6 +116,7 @@ void InGame::stopRenderer() {
 }
 
 bool InGame::startSound() {
+    // No sound device yet: nothing is started, so nothing can fail and nothing is closed.
     m_SoundStarted = 0;
     return true;
 }
@@ -123,6 +124,7 @@ bool InGame::startSound() {
 void InGame::stopSound() { m_SoundStarted = 0; }
 
 bool InGame::startInput() {
+    // No input devices yet: nothing is started.
     m_InputStarted = 0;
     return true;
 }
