@@ -3,6 +3,7 @@
 // surviving a device reset and given back on unload, and the failures: malformed
 // records, no device, a device that refuses the buffer.
 
+#include "TestWindow.h"
 #include "ArchiveWriter.h"
 #include "Headless.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
@@ -26,16 +27,6 @@
 
 namespace {
 
-class NullHandler : public WindowMessageHandler {
-public:
-    LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
-};
-
-HWND TestWindow() {
-    static NullHandler handler;
-    static HWND window = CreateGameWindow("Gravonne", 0, 0, 640, 480, WS_POPUP | WS_VISIBLE, 0, &handler);
-    return window;
-}
 
 arcwriter::Entry Make(uint8_t type, const std::string& name, std::vector<uint8_t> record = {}) {
     arcwriter::Entry e;

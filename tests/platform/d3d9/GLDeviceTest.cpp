@@ -1,5 +1,6 @@
 // The OpenGL-backed Direct3D 9 device in SDL's offscreen driver: real pixels read back.
 
+#include "TestWindow.h"
 #include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/Window.h"
@@ -14,17 +15,6 @@
 
 namespace {
 
-class NullHandler : public WindowMessageHandler {
-public:
-    LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
-};
-
-// One window for the whole test program (the GL context lives on it).
-HWND TestWindow() {
-    static NullHandler handler;
-    static HWND window = CreateGameWindow("d3d9 test", 0, 0, 640, 480, WS_POPUP | WS_VISIBLE, 0, &handler);
-    return window;
-}
 
 struct Vertex {
     float x, y, z, rhw;

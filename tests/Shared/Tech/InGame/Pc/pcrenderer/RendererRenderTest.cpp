@@ -1,6 +1,7 @@
 // The renderer on the GL-backed device in SDL's offscreen driver: opening, frames of
 // screen vertices read back, loss and reset, the screenshot, and failed opens.
 
+#include "TestWindow.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "platform/d3d9/D3D9TestHooks.h"
@@ -18,16 +19,6 @@
 
 namespace {
 
-class NullHandler : public WindowMessageHandler {
-public:
-    LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
-};
-
-HWND TestWindow() {
-    static NullHandler handler;
-    static HWND window = CreateGameWindow("Gravonne", 0, 0, 640, 480, WS_POPUP | WS_VISIBLE, 0, &handler);
-    return window;
-}
 
 // A quad of the virtual screen as two triangles.
 void Quad(GameRendererImpl* r, float x0, float y0, float x1, float y1, uint32_t colour) {
