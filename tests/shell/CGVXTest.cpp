@@ -1,5 +1,6 @@
 #include "GameTree.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/SingleInstance.h"
 #include "platform/win32/Window.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
@@ -44,6 +45,13 @@ TEST(CGVX, SecondCopyEndsQuietly) {
         CGVX second;
         EXPECT_FALSE(second.shouldCreateGameInstance());
         EXPECT_TRUE(log.contains("CGVX::shouldCreateGameInstance() : Mutex already exists\n"));
+    }
+    // A lock that cannot be made at all also ends start-up quietly.
+    {
+        SetMutexFolder((tree.root() + "/no/such/folder").c_str());
+        CGVX blocked;
+        EXPECT_FALSE(blocked.shouldCreateGameInstance());
+        SetMutexFolder((tree.root() + "/locks").c_str());
     }
     // The first copy is unaffected, and once it is gone the name is free again.
     first.ExitInstance();
