@@ -1,6 +1,7 @@
 // The renderer inside the real start-up and loop: device failures and their messages,
 // and screenshots.
 #include "GameTree.h"
+#include "JpegRead.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/win32/WindowSDL.h"
@@ -13,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -68,29 +67,6 @@ void PushKey(Uint32 type, bool repeat) {
     SDL_PushEvent(&e);
 }
 
-// Width and height from a JPEG's start-of-frame marker; false when it is not a JPEG.
-bool JpegSize(const std::string& path, int* width, int* height) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) {
-        return false;
-    }
-    size_t i = 2;
-    while (i + 9 < b.size()) {
-        if (b[i] != 0xFF) {
-            return false;
-        }
-        const uint8_t marker = b[i + 1];
-        const size_t length = (static_cast<size_t>(b[i + 2]) << 8) | b[i + 3];
-        if (marker >= 0xC0 && marker <= 0xC2) {
-            *height = (b[i + 5] << 8) | b[i + 6];
-            *width = (b[i + 7] << 8) | b[i + 8];
-            return true;
-        }
-        i += 2 + length;
-    }
-    return false;
-}
 } // namespace
 
 TEST_F(DeviceLoop, DeviceFailuresAtStartUpEndWithTheirMessage) {
@@ -180,8 +156,8 @@ TEST_F(DeviceLoop, PrintScreenSavesOneScreenshotPerPress) {
     EXPECT_TRUE(fs::exists(tree.saveFolder() + "/screenshot000.jpg"));
     EXPECT_TRUE(fs::exists(tree.saveFolder() + "/screenshot001.jpg"));
     EXPECT_FALSE(fs::exists(tree.saveFolder() + "/screenshot002.jpg")) << "one screenshot per press";
-    int width = 0, height = 0;
-    ASSERT_TRUE(JpegSize(tree.saveFolder() + "/screenshot000.jpg", &width, &height));
-    EXPECT_EQ(width, modeWidth);
-    EXPECT_EQ(height, modeHeight);
+    DecodedJpeg image;
+    ASSERT_TRUE(DecodeJpeg(tree.saveFolder() + "/screenshot000.jpg", &image));
+    EXPECT_EQ(image.width, modeWidth);
+    EXPECT_EQ(image.height, modeHeight);
 }

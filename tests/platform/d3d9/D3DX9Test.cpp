@@ -1,5 +1,6 @@
 // Saving surfaces as JPEG files and the matrix helpers.
 
+#include "JpegRead.h"
 #include "platform/d3d9/d3dx9.h"
 #include "platform/win32/Window.h"
 #include "tests/support/Headless.h"
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <vector>
 
-#include <jpeglib.h>
 
 namespace {
 
@@ -38,35 +38,6 @@ public:
     std::vector<uint32_t> pixels;
 };
 
-struct Decoded {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool DecodeJpeg(const std::string& path, Decoded* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    jpeg_decompress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, f);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    out->width = int(info.output_width);
-    out->height = int(info.output_height);
-    out->rgb.resize(size_t(out->width) * out->height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out->rgb.data() + size_t(info.output_scanline) * out->width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
-    return true;
-}
-
 TEST(D3DXSaveSurfaceToFile, WritesAReadableJpegOfTheSurface) {
     TempDir dir;
     MemorySurface surface(64, 48, D3DFMT_A8R8G8B8);
@@ -74,7 +45,7 @@ TEST(D3DXSaveSurfaceToFile, WritesAReadableJpegOfTheSurface) {
         for (UINT x = 0; x < 64; ++x) surface.pixels[y * 64 + x] = y < 24 ? 0xFFFF0000u : 0xFF0000FFu;
     std::string name = dir.file("shot.jpg");
     ASSERT_EQ(D3DXSaveSurfaceToFileA(name.c_str(), D3DXIFF_JPG, &surface, nullptr, nullptr), D3D_OK);
-    Decoded image;
+    DecodedJpeg image;
     ASSERT_TRUE(DecodeJpeg(name, &image));
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 48);

@@ -1,6 +1,7 @@
 // The renderer on the GL-backed device in SDL's offscreen driver: opening, frames of
 // screen vertices read back, loss and reset, the screenshot, and failed opens.
 
+#include "JpegRead.h"
 #include "TestWindow.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 
-#include <jpeglib.h>
 
 namespace {
 
@@ -135,32 +135,6 @@ TEST_F(RendererRenderTest, ResetOnActivationRebuildsTheResources) {
     expectPicture();
 }
 
-bool DecodeRow100(const std::string& path, int* width, int* height, std::vector<uint8_t>* row100) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    jpeg_decompress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, f);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    *width = int(info.output_width);
-    *height = int(info.output_height);
-    std::vector<uint8_t> row(size_t(*width) * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW p = row.data();
-        unsigned y = info.output_scanline;
-        jpeg_read_scanlines(&info, &p, 1);
-        if (y == 100) *row100 = row;
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
-    return true;
-}
-
 // The screenshot as the game takes it: only in full screen, the front buffer copied
 // into a scratch surface of the display's size and saved as a JPEG file.
 TEST_F(RendererRenderTest, ScreenshotWritesAJpegOfTheDisplaySize) {
@@ -176,14 +150,13 @@ TEST_F(RendererRenderTest, ScreenshotWritesAJpegOfTheDisplaySize) {
     ASSERT_EQ(d3d->device()->GetFrontBufferData(0, surface), D3D_OK);
     ASSERT_EQ(D3DXSaveSurfaceToFileA(name.c_str(), D3DXIFF_JPG, surface, nullptr, nullptr), D3D_OK);
     surface->Release();
-    int w = 0, h = 0;
-    std::vector<uint8_t> row;
-    ASSERT_TRUE(DecodeRow100(name, &w, &h, &row));
-    EXPECT_EQ(w, 640);
-    EXPECT_EQ(h, 480);
-    ASSERT_EQ(row.size(), 640u * 3u);
-    const uint8_t* red = &row[100 * 3];    // inside the red quad
-    const uint8_t* black = &row[300 * 3];  // between the quads
+    DecodedJpeg image;
+    ASSERT_TRUE(DecodeJpeg(name, &image));
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 480);
+    ASSERT_GT(image.height, 100);
+    const uint8_t* red = image.pixel(100, 100);    // inside the red quad
+    const uint8_t* black = image.pixel(300, 100);  // between the quads
     EXPECT_GT(red[0], 220);
     EXPECT_LT(red[1] + red[2], 40);
     EXPECT_LT(black[0] + black[1] + black[2], 30);
