@@ -40,9 +40,11 @@ void EndFrame() {}
 void Exit() {
     GlobalTopState& root = GetGlobalTopState();
     root.KillChildState();
-    // Twice, so that archives released by the states' unloads go.
-    UpdateArchives();
-    UpdateArchives();
+    // Every archive goes now, released or not: a release alone takes three upkeeps,
+    // and nothing runs after this to finish it. The banks go with them, before the
+    // slot records they use.
+    UnloadAllArchives();
+    T_ARCBANK::DeleteAllBanks();
     T_ARCBANK::ReleaseSlotPool();
 }
 

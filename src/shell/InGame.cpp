@@ -184,6 +184,15 @@ void InGame::resumeMedia() { m_MusicPaused = 0; }
 
 void InGame::exit() {
     if (m_Initialised) {
+        // What start-up took is given back first; the top states' exit then unloads
+        // every archive while the renderer that owns their buffers is still open.
+        m_MousePointerImage = nullptr;
+        if (m_MenuArchive) {
+            ReleaseArchive(&m_MenuArchive);
+        }
+        if (m_SpecularArchive) {
+            ReleaseArchive(&m_SpecularArchive);
+        }
         TopStates::Exit();
     }
     if (m_Initialised) {
