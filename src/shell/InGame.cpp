@@ -4,6 +4,7 @@
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "core/FileList.h"
+#include "core/Text.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -186,6 +187,7 @@ void InGame::exit() {
     if (m_Initialised) {
         TopStates::Exit();
     }
+    text::UnloadAll();
     if (m_Initialised) {
         stopRenderer();
     }
