@@ -25,6 +25,7 @@ struct Archive {
     uint32_t checksum = 0;
     uint32_t scrambled = 0;
     uint32_t seedWord = 0;
+    uint8_t processed = 0; // loading: the header and data passed Process
 };
 Archive s_Archive;
 
@@ -273,6 +274,7 @@ int32_t GFS::Process(bool skipChecks) {
             Destroy();
             return -1;
         }
+        a.processed = 1;
         DebugPrint("GFS : Game load archive proccessed\n");
         return 1;
     }
@@ -282,7 +284,7 @@ int32_t GFS::Process(bool skipChecks) {
 
 int32_t GFS::Destroy() {
     Archive& a = s_Archive;
-    if (IsLoading() && a.cursor - a.data < static_cast<int64_t>(a.length)) {
+    if (IsLoading() && a.processed && a.cursor - a.data < static_cast<int64_t>(a.length)) {
         DebugPrint("GFS WARNING : not all data was loaded - possible data miss-alignment\n");
     }
     if (a.base != nullptr && !a.callerBuffer) {

@@ -526,8 +526,8 @@ void lstring::FormatV(const lstring* format, const Arg* args, int count) {
             return nullptr;
         }
         if (!accepted) {
-            DebugPrint("WARNING: lstring::Format: argument %d is not a %s argument\n", static_cast<int>(number) + 1,
-                       KindName(kind));
+            DebugPrint("WARNING: lstring::Format: argument %d does not match its %s code\n",
+                       static_cast<int>(number) + 1, KindName(kind));
             return nullptr;
         }
         return &args[number];
