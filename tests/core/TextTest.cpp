@@ -6,6 +6,7 @@
 #include "shell/pc/PCArchiveFileManager.h"
 #include "FileArcWriter.h"
 #include "Headless.h"
+#include "TextTableBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,32 +17,10 @@
 
 namespace {
 
-std::string U32(uint32_t v) {
-    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 24)};
-}
-// An 8-bit string with its terminator.
-std::string N(const std::string& s) { return s + '\0'; }
-// A 16-bit string (little-endian) with its terminator.
-std::string W(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-    return out + std::string(2, '\0');
-}
-// A table laid out by hand: byte 3 the width, n at 16, the offsets, 4 unread bytes,
-// then the strings back to back.
-std::string Table(char width, const std::vector<std::string>& strings) {
-    std::string head = std::string("xx") + 'x' + width + std::string(12, '\0') + U32(static_cast<uint32_t>(strings.size()));
-    std::string data;
-    for (const std::string& s : strings) {
-        head += U32(static_cast<uint32_t>(data.size()));
-        data += s;
-    }
-    return head + U32(0) + data;
-}
+std::string U32(uint32_t v) { return LdaU32(v); }
+std::string N(const std::string& s) { return LdaNarrow(s); }
+std::string W(const std::u16string& s) { return LdaWide(s); }
+std::string Table(char width, const std::vector<std::string>& strings) { return LdaTable(width, strings); }
 
 std::string Text(const lstring& s) {
     std::string out;
