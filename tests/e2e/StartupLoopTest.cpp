@@ -161,6 +161,8 @@ TEST_F(LoopFixture, StartUpSetsTheInstalledLanguageAndTheFrontEndLoadsItsTexts) 
     tree.setInstalled(4); // language 3
     tree.dir().write("game/pc/bin/text0300.lda", LdaTable('0', {LdaNarrow("Seleziona")}));
     tree.dir().write("game/pc/bin/text0305.lda", LdaTable('1', {LdaWide(u"Freccia \u2191")}));
+    tree.dir().write("game/pc/bin/text0100.lda", LdaTable('0', {LdaNarrow("Valider")}));
+    tree.dir().write("game/pc/bin/text0105.lda", LdaTable('0', {LdaNarrow("Haut")}));
     bool checked = false;
     probe.onFrame = [&](LoopProbe& p) {
         if (p.frames == 10) {
@@ -170,6 +172,16 @@ TEST_F(LoopFixture, StartUpSetsTheInstalledLanguageAndTheFrontEndLoadsItsTexts) 
             EXPECT_STREQ(text::GetNarrow(text::MakeId(0, 0)), "Seleziona");
             ASSERT_NE(text::GetWide(text::MakeId(5, 0)), nullptr);
             EXPECT_EQ(std::u16string(text::GetWide(text::MakeId(5, 0))), u"Freccia \u2191");
+            // A language chosen later reloads both sections and asks the tree to reload.
+            int32_t result = -1;
+            for (int i = 0; i < 100 && result == -1; ++i) {
+                result = text::SetLanguage(1);
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_STREQ(text::GetNarrow(text::MakeId(5, 0)), "Haut");
+            EXPECT_TRUE(GetGlobalTopState().HasFlag(States::BaseState::Reloading));
+            ASSERT_NE(GSTopState::Instance(), nullptr);
+            EXPECT_TRUE(GSTopState::Instance()->HasFlag(States::BaseState::Reloading));
             g_QuitFlag = 1;
         }
     };
