@@ -23,11 +23,14 @@ public:
     static GSTopState* Instance();
 
     void Setup() override;
+    // The front end's load: text sections 0, then 5.
+    int32_t Load() override;
     void Cleanup() override;
     int32_t Update() override;
 
 private:
     static GSTopState* s_Instance;
+    int32_t m_LoadStep = 0;
 };
 
 // Creates the top state and spawns it as the root's child (the start hook's callback).

@@ -2,15 +2,25 @@
 
 #include "core/ArcBank.h"
 #include "core/Archive.h"
+#include "core/LString.h"
 #include "core/RandNum.h"
+#include "core/Text.h"
 #include "frontend/GlobalTopState.h"
 #include "shell/GameClock.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
 
+namespace {
+// A finished language change makes every screen rebuild its texts.
+void ReloadStateTree() { GetGlobalTopState().RequestReload(); }
+} // namespace
+
 namespace TopStates {
 
-void PreInit() {}
+void PreInit() {
+    lstring::InitSlots(200);
+    text::SetReloadHook(ReloadStateTree);
+}
 
 void Init() {
     States::SetStepTimeSource(&g_StepTime);
@@ -46,6 +56,7 @@ void Exit() {
     UnloadAllArchives();
     T_ARCBANK::DeleteAllBanks();
     T_ARCBANK::ReleaseSlotPool();
+    lstring::Release();
 }
 
 } // namespace TopStates

@@ -4,6 +4,7 @@
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "core/FileList.h"
+#include "core/Text.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -195,6 +196,7 @@ void InGame::exit() {
         }
         TopStates::Exit();
     }
+    text::UnloadAll();
     if (m_Initialised) {
         stopRenderer();
     }

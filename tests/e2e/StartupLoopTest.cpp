@@ -1,5 +1,7 @@
 // The real start-up and message loop, headless, in this process.
 #include "GameTree.h"
+#include "TextTableBytes.h"
+#include "core/Text.h"
 #include "frontend/GlobalTopState.h"
 #include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
@@ -191,4 +193,44 @@ TEST_F(LoopFixture, CloseRequestsEndTheProgram) {
         EXPECT_EQ(log.contains("GSPCQuitConfirm: quitting"), variant != 0) << variant;
         EXPECT_EQ(GSTopState::Instance(), nullptr) << "the tree was left at exit";
     }
+}
+
+TEST_F(LoopFixture, StartUpSetsTheInstalledLanguageAndTheFrontEndLoadsItsTexts) {
+    // Without a data-file index the tables are opened from the working folder.
+    tree.setInstalled(4); // language 3
+    tree.dir().write("game/pc/bin/text0300.lda", LdaTable('0', {LdaNarrow("Seleziona")}));
+    tree.dir().write("game/pc/bin/text0305.lda", LdaTable('1', {LdaWide(u"Freccia \u2191")}));
+    tree.dir().write("game/pc/bin/text0100.lda", LdaTable('0', {LdaNarrow("Valider")}));
+    tree.dir().write("game/pc/bin/text0105.lda", LdaTable('0', {LdaNarrow("Haut")}));
+    bool checked = false;
+    probe.onFrame = [&](LoopProbe& p) {
+        if (p.frames == 10) {
+            checked = true;
+            EXPECT_EQ(g_CurrentLanguage, 3);
+            EXPECT_EQ(lstring::GetSlotCount(), 200) << "the front end made the string pool";
+            EXPECT_STREQ(text::GetNarrow(text::MakeId(0, 0)), "Seleziona");
+            ASSERT_NE(text::GetWide(text::MakeId(5, 0)), nullptr);
+            EXPECT_EQ(std::u16string(text::GetWide(text::MakeId(5, 0))), u"Freccia \u2191");
+            // A language chosen later reloads both sections and asks the tree to reload.
+            int32_t result = -1;
+            for (int i = 0; i < 100 && result == -1; ++i) {
+                result = text::SetLanguage(1);
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_STREQ(text::GetNarrow(text::MakeId(5, 0)), "Haut");
+            EXPECT_TRUE(GetGlobalTopState().HasFlag(States::BaseState::Reloading));
+            ASSERT_NE(GSTopState::Instance(), nullptr);
+            EXPECT_TRUE(GSTopState::Instance()->HasFlag(States::BaseState::Reloading));
+            g_QuitFlag = 1;
+        }
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(log.contains("Language set to ITALIANO"));
+    EXPECT_TRUE(log.contains("lstring::Release()"));
+    EXPECT_EQ(lstring::GetSlotCount(), 0) << "released at exit";
+    EXPECT_FALSE(text::IsSectionLoaded(0)) << "unloaded at exit";
+    EXPECT_FALSE(text::IsSectionLoaded(5));
+    text::SetLanguage(0);
 }
