@@ -4,6 +4,7 @@
 #include "core/Archive.h"
 #include "core/RandNum.h"
 #include "frontend/GlobalTopState.h"
+#include "frontend/MemoryBanks.h"
 #include "shell/GameClock.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
@@ -40,7 +41,8 @@ void EndFrame() {}
 void Exit() {
     GlobalTopState& root = GetGlobalTopState();
     root.KillChildState();
-    // Twice, so that archives released by the states' unloads go.
+    ReleaseMemoryBanks();
+    // Twice, so that archives released by the states' unloads go (and the banks with them).
     UpdateArchives();
     UpdateArchives();
     T_ARCBANK::ReleaseSlotPool();
