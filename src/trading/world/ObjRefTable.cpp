@@ -93,7 +93,7 @@ void ObjRefTable::Parse(ScriptReader& reader) {
 void ObjRefTable::ReadRoots(ScriptReader& reader) {
     while (!reader.IsEnd()) {
         reader.NextToken();
-        if (!reader.HasToken() && reader.IsEnd()) {
+        if (AtEndOfText(reader)) {
             break;
         }
         const Root* root = m_Roots;

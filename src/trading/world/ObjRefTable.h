@@ -74,6 +74,11 @@ private:
     int32_t m_PrintCount;
 };
 
+// True when the reader's last token was the end of the text (not an empty quoted word).
+inline bool AtEndOfText(const ScriptReader& reader) {
+    return !reader.HasToken() && reader.IsEnd() && reader.GetTokenKind() != SCRIPT_TOKEN_STRING;
+}
+
 // Reports of the record layer. RecordError goes through the reader's error report;
 // RecordPrint prints to standard output and the debug log. Both count in the reader's
 // table when it has one.

@@ -182,7 +182,7 @@ void TypeDesc::Read(ScriptReader& reader, ReflectedRecord* record) const {
     }
     for (;;) {
         reader.NextToken();
-        if (!reader.HasToken() && reader.IsEnd()) {
+        if (AtEndOfText(reader)) {
             RecordError(reader, "end of text inside a record");
             break;
         }
@@ -196,7 +196,7 @@ void TypeDesc::Read(ScriptReader& reader, ReflectedRecord* record) const {
         }
         if (reader.TokenIs("#REF")) {
             reader.NextToken();
-            if (!reader.HasToken() && reader.IsEnd()) {
+            if (AtEndOfText(reader)) {
                 RecordError(reader, "end of text inside a record");
                 break;
             }
