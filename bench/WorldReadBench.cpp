@@ -2,6 +2,7 @@
 // root entries) through the record reader, beside the script reader tokenising the
 // same bytes in the same run (both report bytes per second).
 
+#include "TokeniseBench.h"
 #include "core/ScriptReader.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/ObjRefTable.h"
@@ -64,26 +65,7 @@ void BM_WorldRecordRead(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldRecordRead)->Unit(benchmark::kMillisecond);
 
-void BM_ScriptReaderTokeniseWorld(benchmark::State& state) {
-    const std::string& text = WorldText();
-    size_t tokens = 0;
-    for (auto _ : state) {
-        ScriptReader reader;
-        reader.OpenBuffer(text.data(), static_cast<int>(text.size()), "bench.txt");
-        tokens = 0;
-        for (;;) {
-            reader.NextToken();
-            if (!reader.HasToken() && reader.IsEnd()) {
-                break;
-            }
-            ++tokens;
-        }
-        reader.CloseAll();
-        benchmark::DoNotOptimize(tokens);
-    }
-    state.counters["tokens"] = static_cast<double>(tokens);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-}
+void BM_ScriptReaderTokeniseWorld(benchmark::State& state) { TokeniseText(state, WorldText(), "bench.txt"); }
 BENCHMARK(BM_ScriptReaderTokeniseWorld)->Unit(benchmark::kMillisecond);
 
 } // namespace
