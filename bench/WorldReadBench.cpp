@@ -39,7 +39,9 @@ const std::string& WorldText() {
     return text;
 }
 
-int IgnoreErrors(const char*) { return 0; }
+int IgnoreErrors(const char*) {
+    return 0;
+}
 
 void BM_WorldRecordRead(benchmark::State& state) {
     const std::string& text = WorldText();
@@ -65,7 +67,9 @@ void BM_WorldRecordRead(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldRecordRead)->Unit(benchmark::kMillisecond);
 
-void BM_ScriptReaderTokeniseWorld(benchmark::State& state) { TokeniseText(state, WorldText(), "bench.txt"); }
+void BM_ScriptReaderTokeniseWorld(benchmark::State& state) {
+    TokeniseText(state, WorldText(), "bench.txt");
+}
 BENCHMARK(BM_ScriptReaderTokeniseWorld)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,7 +12,8 @@ constexpr uint32_t DATA_SLOT_SIZE = 4096;
 constexpr int32_t STATIC_DATA_SLOTS = 1908;
 constexpr int32_t DATA_SLOTS = 1500;
 
-T_ARCBANK* MakeBank(T_ARCBANK* parent, int32_t parentSlots, const char* name, int32_t slots, uint32_t slotSize) {
+T_ARCBANK* MakeBank(T_ARCBANK* parent, int32_t parentSlots, const char* name, int32_t slots,
+                    uint32_t slotSize) {
     T_ARCBANK* bank = T_ARCBANK::CreateSubBank(parent, parentSlots, name);
     if (bank == nullptr) {
         return nullptr;

@@ -16,7 +16,9 @@
 
 namespace {
 
-int IgnoreErrors(const char*) { return 0; }
+int IgnoreErrors(const char*) {
+    return 0;
+}
 
 } // namespace
 
@@ -45,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // One record of what was read writes out again (it names itself; references to
     // records the write has not named are marked).
-    ReflectedRecord* records[] = {&world->m_Locations[0], &world->m_Traders[0], &world->m_StartingStatus[0],
-                                  &world->m_GalleryMap, &world->m_Missions[0], &world->m_Jurors[0]};
+    ReflectedRecord* records[] = {&world->m_Locations[0], &world->m_Traders[0],  &world->m_StartingStatus[0],
+                                  &world->m_GalleryMap,   &world->m_Missions[0], &world->m_Jurors[0]};
     const size_t pick = size > 0 ? data[0] % 16 : 16;
     if (root && pick < sizeof records / sizeof records[0]) {
         ObjRefTable table;

@@ -14,7 +14,9 @@
 
 namespace {
 
-void ToStandardError(const char* message, void*) { std::fputs(message, stderr); }
+void ToStandardError(const char* message, void*) {
+    std::fputs(message, stderr);
+}
 
 } // namespace
 
@@ -38,7 +40,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool rootRead = false;
-    const int32_t reports = world->ReadText(bytes.data(), static_cast<int32_t>(bytes.size()), argv[1], &rootRead);
+    const int32_t reports =
+        world->ReadText(bytes.data(), static_cast<int32_t>(bytes.size()), argv[1], &rootRead);
     SetDebugPrintSink(nullptr, nullptr);
     if (!rootRead) {
         std::fprintf(stderr, "worldcheck: %s holds no %s record\n", argv[1], GameWorld::ROOT_NAME);

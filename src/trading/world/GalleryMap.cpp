@@ -14,11 +14,11 @@ struct ConditionRange {
 
 // Conditions 88 and 89 name no item.
 constexpr ConditionRange kConditions[] = {
-    {0, 5, 400, false},    {6, 6, 399, false},    {7, 7, 398, false},     {8, 19, 401, false},
-    {20, 20, 429, false},  {21, 21, 430, false},  {22, 27, 432, false},   {28, 28, 431, false},
-    {29, 34, 433, false},  {35, 39, 434, false},  {40, 40, 435, false},   {41, 76, 436, false},
-    {77, 82, 437, false},  {83, 87, 438, true},   {90, 90, 443, false},   {91, 95, 439, false},
-    {91, 95, 443, false},  {96, 99, 443, false},  {100, 100, 440, false}, {101, 101, 441, false},
+    {0, 5, 400, false},     {6, 6, 399, false},     {7, 7, 398, false},     {8, 19, 401, false},
+    {20, 20, 429, false},   {21, 21, 430, false},   {22, 27, 432, false},   {28, 28, 431, false},
+    {29, 34, 433, false},   {35, 39, 434, false},   {40, 40, 435, false},   {41, 76, 436, false},
+    {77, 82, 437, false},   {83, 87, 438, true},    {90, 90, 443, false},   {91, 95, 439, false},
+    {91, 95, 443, false},   {96, 99, 443, false},   {100, 100, 440, false}, {101, 101, 441, false},
     {102, 102, 442, false}, {103, 112, 442, false}, {113, 113, 444, false}, {114, 114, 445, false},
     {115, 115, 446, false},
 };

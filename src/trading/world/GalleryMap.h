@@ -30,7 +30,7 @@ public:
     bool IsDefined() const { return NameId >= 0; }
 
     uint8_t Unlocked = 0;
-    uint8_t m_New = 0;  // unlocked but not yet seen
+    uint8_t m_New = 0; // unlocked but not yet seen
     uint8_t m_Seen = 0;
     uint8_t ExtraArc = 0;
     int32_t UnlockStr = -1; // text id of the unlock hint
@@ -44,7 +44,7 @@ public:
 
 struct GalleryCondition {
     uint8_t met = 0;
-    uint8_t first = GALLERY_NO_ITEM;  // item indices
+    uint8_t first = GALLERY_NO_ITEM; // item indices
     uint8_t second = GALLERY_NO_ITEM;
     uint8_t allAtOnce = 0;
 };

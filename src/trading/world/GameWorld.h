@@ -16,10 +16,10 @@ class Archive;
 
 // The outcome of the last GameWorld::Load run.
 enum class WorldLoadResult : int32_t {
-    NONE = 0,    // no load has run
-    BUSY = 1,    // a load is under way
-    LOADED = 2,  // the text was read (see GetLoadReportCount for its reports)
-    FAILED = 3,  // the archive or the file could not be had, or the text held no world
+    NONE = 0,   // no load has run
+    BUSY = 1,   // a load is under way
+    LOADED = 2, // the text was read (see GetLoadReportCount for its reports)
+    FAILED = 3, // the archive or the file could not be had, or the text held no world
 };
 
 class GameWorld : public ReflectedRecord {

@@ -13,7 +13,9 @@ MemberDesc::MemberDesc(const char* name)
 namespace {
 
 // Writes the member's name as the first word of its write form.
-void WriteName(ScriptReader& reader, const MemberDesc& member) { reader.WriteWord(member.GetName()); }
+void WriteName(ScriptReader& reader, const MemberDesc& member) {
+    reader.WriteWord(member.GetName());
+}
 
 // A bounded, terminated copy of text that may fill its field.
 void WriteBoundedWord(ScriptReader& reader, const char* text, size_t room) {
@@ -71,11 +73,13 @@ void ArrayMemberBase::Read(ScriptReader& reader, ReflectedRecord* record) {
     }
     if (index >= m_Count) {
         if (!m_Clamped) {
-            RecordPrint(reader, "ERROR: index %lld outside range [0,%d]\n", static_cast<long long>(index), m_Count - 1);
+            RecordPrint(reader, "ERROR: index %lld outside range [0,%d]\n", static_cast<long long>(index),
+                        m_Count - 1);
             return;
         }
         char message[160];
-        std::snprintf(message, sizeof message, "index %lld outside range [0,%d]\nit has been limited to the range\n",
+        std::snprintf(message, sizeof message,
+                      "index %lld outside range [0,%d]\nit has been limited to the range\n",
                       static_cast<long long>(index), m_Count - 1);
         RecordError(reader, message);
         index = m_Count - 1;
@@ -170,7 +174,8 @@ void AllocStringBase::Handle(ScriptReader& reader, ReflectedRecord* record) {
     }
     reader.NextToken();
     if (pointer != nullptr) {
-        RecordError(reader, "AllocString already allocated (or non zero)\n attempting to free before re-allocating");
+        RecordError(reader,
+                    "AllocString already allocated (or non zero)\n attempting to free before re-allocating");
         delete[] pointer;
         pointer = nullptr;
     }

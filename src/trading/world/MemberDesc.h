@@ -50,8 +50,7 @@ private:
 };
 
 // The address a value type expects for a field of type T.
-template <class T>
-void* ValueAddress(T* field) {
+template <class T> void* ValueAddress(T* field) {
     if constexpr (std::is_base_of_v<ReflectedRecord, T>) {
         return RecordValueAddress(static_cast<ReflectedRecord*>(field));
     } else {
@@ -71,13 +70,15 @@ protected:
     const ValueType& m_Type;
 };
 
-template <class R, class T>
-class ObjectMember final : public ValueMemberBase {
+template <class R, class T> class ObjectMember final : public ValueMemberBase {
 public:
-    ObjectMember(const char* name, const ValueType& type, T R::*field) : ValueMemberBase(name, type), m_Field(field) {}
+    ObjectMember(const char* name, const ValueType& type, T R::*field)
+        : ValueMemberBase(name, type), m_Field(field) {}
 
 protected:
-    void* Address(ReflectedRecord* record) override { return ValueAddress(&(static_cast<R*>(record)->*m_Field)); }
+    void* Address(ReflectedRecord* record) override {
+        return ValueAddress(&(static_cast<R*>(record)->*m_Field));
+    }
 
 private:
     T R::*m_Field;
@@ -121,8 +122,7 @@ private:
     bool m_Clamped;
 };
 
-template <class R, class E, size_t N>
-class ArrayMember final : public ArrayMemberBase {
+template <class R, class E, size_t N> class ArrayMember final : public ArrayMemberBase {
 public:
     ArrayMember(const char* name, const ValueType& element, E (R::*array)[N])
         : ArrayMemberBase(name, element, static_cast<int32_t>(N), false), m_Array(array) {}
@@ -136,8 +136,7 @@ private:
     E (R::*m_Array)[N];
 };
 
-template <class R, class E>
-class ClampedArrayMember final : public ArrayMemberBase {
+template <class R, class E> class ClampedArrayMember final : public ArrayMemberBase {
 public:
     ClampedArrayMember(const char* name, const ValueType& element, int32_t count, E* R::*pointer)
         : ArrayMemberBase(name, element, count, true), m_Pointer(pointer) {}
@@ -166,11 +165,11 @@ protected:
     const TypeDesc& m_Target;
 };
 
-template <class R, class T>
-class RefMember final : public RefMemberBase {
+template <class R, class T> class RefMember final : public RefMemberBase {
 public:
     // `target` describes T (the type the field points at).
-    RefMember(const char* name, T* R::*field, const TypeDesc& target) : RefMemberBase(name, target), m_Field(field) {}
+    RefMember(const char* name, T* R::*field, const TypeDesc& target)
+        : RefMemberBase(name, target), m_Field(field) {}
 
 protected:
     ReflectedRecord* Get(ReflectedRecord* record) override { return static_cast<R*>(record)->*m_Field; }
@@ -194,10 +193,10 @@ protected:
     CharArray m_Type;
 };
 
-template <class R, size_t N>
-class CharArrayMember final : public CharArrayMemberBase {
+template <class R, size_t N> class CharArrayMember final : public CharArrayMemberBase {
 public:
-    CharArrayMember(const char* name, char (R::*text)[N]) : CharArrayMemberBase(name, static_cast<int32_t>(N)), m_Text(text) {}
+    CharArrayMember(const char* name, char (R::*text)[N])
+        : CharArrayMemberBase(name, static_cast<int32_t>(N)), m_Text(text) {}
 
 protected:
     char* Text(ReflectedRecord* record) override { return static_cast<R*>(record)->*m_Text; }
@@ -217,8 +216,7 @@ protected:
     virtual char*& Pointer(ReflectedRecord* record) = 0;
 };
 
-template <class R>
-class AllocString final : public AllocStringBase {
+template <class R> class AllocString final : public AllocStringBase {
 public:
     AllocString(const char* name, char* R::*pointer) : AllocStringBase(name), m_Pointer(pointer) {}
 

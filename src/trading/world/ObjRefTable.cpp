@@ -58,7 +58,8 @@ bool ObjRefTable::AddName(const char* name, ReflectedRecord* object, const TypeD
 
 const ObjRefTable::Named* ObjRefTable::FindEntry(const char* name, const ReflectedRecord* object) const {
     for (const Named* n = m_Names; n; n = n->next) {
-        if ((name == nullptr || std::strcmp(n->name, name) == 0) && (object == nullptr || n->object == object)) {
+        if ((name == nullptr || std::strcmp(n->name, name) == 0) &&
+            (object == nullptr || n->object == object)) {
             return n;
         }
     }

@@ -15,11 +15,15 @@ const IntType g_ShortIntType(2);
 const FloatType g_FloatType;
 const CharArray g_CharArray;
 
-void* RecordValueAddress(ReflectedRecord* record) { return static_cast<void*>(record); }
+void* RecordValueAddress(ReflectedRecord* record) {
+    return static_cast<void*>(record);
+}
 
 namespace {
 
-ReflectedRecord* RecordAt(void* address) { return static_cast<ReflectedRecord*>(address); }
+ReflectedRecord* RecordAt(void* address) {
+    return static_cast<ReflectedRecord*>(address);
+}
 
 // A blank, then the text.
 void WriteBlankAnd(ScriptReader& reader, const char* text) {
@@ -113,7 +117,9 @@ void CharArray::ReadWrite(ScriptReader& reader, void* address) const {
 
 // --- Records ---------------------------------------------------------------------------
 
-void ReflectedRecord::ReadWrite(ScriptReader& reader) { GetTypeDesc().ReadWrite(reader, this); }
+void ReflectedRecord::ReadWrite(ScriptReader& reader) {
+    GetTypeDesc().ReadWrite(reader, this);
+}
 
 TypeDesc::TypeDesc(const char* name, int32_t size, const TypeDesc* base)
     : m_Name(name ? name : ""), m_Size(size), m_Base(base), m_First(nullptr) {}
@@ -162,7 +168,9 @@ void TypeDesc::ResetArrayIndices() const {
     }
 }
 
-void TypeDesc::ReadWrite(ScriptReader& reader, void* address) const { ReadWrite(reader, RecordAt(address)); }
+void TypeDesc::ReadWrite(ScriptReader& reader, void* address) const {
+    ReadWrite(reader, RecordAt(address));
+}
 
 void TypeDesc::ReadWrite(ScriptReader& reader, ReflectedRecord* record) const {
     if (record == nullptr) {

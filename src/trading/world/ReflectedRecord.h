@@ -47,7 +47,9 @@ public:
     constexpr FlagType() = default;
     void ReadWrite(ScriptReader& reader, void* address) const override;
     int32_t GetSize() const override { return 1; }
-    bool IsUnsetFlag(const void* address) const override { return *static_cast<const uint8_t*>(address) == 0; }
+    bool IsUnsetFlag(const void* address) const override {
+        return *static_cast<const uint8_t*>(address) == 0;
+    }
 };
 
 // A signed integer read as atoi. The standard width is 4 bytes; narrower fields (1 or 2
@@ -91,7 +93,7 @@ extern const IntType g_IntType;      // 4 bytes
 extern const IntType g_ByteIntType;  // the low byte of the value
 extern const IntType g_ShortIntType; // the low two bytes of the value
 extern const FloatType g_FloatType;
-extern const CharArray g_CharArray;  // 16 bytes
+extern const CharArray g_CharArray; // 16 bytes
 
 // The base of every record that a TypeDesc describes.
 class ReflectedRecord {

@@ -16,7 +16,9 @@ void Tip::OnRead() {
     m_SpeechBankName[length] = '\0';
 }
 
-TipText::TipText(const TipText& other) { Set(other.m_Text); }
+TipText::TipText(const TipText& other) {
+    Set(other.m_Text);
+}
 
 TipText& TipText::operator=(const TipText& other) {
     if (&other != this) {
@@ -25,7 +27,9 @@ TipText& TipText::operator=(const TipText& other) {
     return *this;
 }
 
-TipText::~TipText() { Clear(); }
+TipText::~TipText() {
+    Clear();
+}
 
 bool TipText::Set(const char* text) {
     Clear();

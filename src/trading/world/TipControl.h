@@ -22,7 +22,7 @@ public:
     int32_t TitleId = TIP_DEFAULT_TITLE;
     int32_t TextId = 0;
     uint8_t m_Shown = 0;
-    uint8_t Conditional = 0;  // shows again: the general calls leave it not shown
+    uint8_t Conditional = 0;   // shows again: the general calls leave it not shown
     int32_t m_SpeechState = 0; // 0 idle, 1 loading, 2 speaking, 3 nothing to say, 4 finished
     char m_SpeechBankName[TIP_SPEECH_NAME_BYTES] = {};
     void* m_SpeechBank = nullptr;

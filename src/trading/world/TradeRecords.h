@@ -51,8 +51,8 @@ public:
     int32_t m_RestockTime = 2;    // journeys at or below the minimum before restocking
     int32_t m_RestockCount = 0;   // journeys spent at or below the minimum
     uint8_t m_Restocking = 0;
-    int32_t m_MaxQuantity = 0;    // stock at which prices reach their minimum
-    int32_t m_MinQuantity = 0;    // stock at which prices reach their maximum
+    int32_t m_MaxQuantity = 0; // stock at which prices reach their minimum
+    int32_t m_MinQuantity = 0; // stock at which prices reach their maximum
     int32_t m_MaxPrice = 0;
     int32_t m_MinPrice = 0;
     ResourceDef* m_Definition = nullptr; // null: the entry is empty

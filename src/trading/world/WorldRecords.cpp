@@ -2,7 +2,9 @@
 
 #include "core/RandNum.h"
 
-void Location::OnRead() { m_Coin = RandNum::RandSignedUnit() > 0.0f ? 1 : 0; }
+void Location::OnRead() {
+    m_Coin = RandNum::RandSignedUnit() > 0.0f ? 1 : 0;
+}
 
 Trader::Trader() {
     for (StoreItem& item : m_Stock) {

@@ -77,7 +77,7 @@ public:
     uint8_t m_Met = 0;
     char numReVisitVersions[9] = "1111"; // one digit per re-visit line: its versions
     int32_t m_LastVisitVersion = -1;
-    char subTraderTag[4] = {};           // the sub-trader's camera cut-scene tag
+    char subTraderTag[4] = {}; // the sub-trader's camera cut-scene tag
 };
 
 // A kind of cargo.
@@ -90,7 +90,7 @@ public:
     int32_t m_UnitSize = 0;                  // hold space one unit takes
     ContainerDef* m_ContainerType = nullptr; // none: the resource takes no part
     int32_t m_IconIndex = 0;
-    int32_t m_AveragePrice = -1;             // average buy price over the traders
+    int32_t m_AveragePrice = -1; // average buy price over the traders
 };
 
 // A purchasable improvement of the truck. Name id 285 is the turbo, 286 the compressor.
@@ -140,8 +140,8 @@ public:
     bool HasDesign(int32_t nameId) const;
 
     TruckDesign m_Designs[TRUCK_DESIGNS];
-    int32_t m_NameId = -1;        // 29 to 32 are the trucks 1 to 4
-    int32_t m_NumDesigns = 0;     // one more than the index of the last design with a name
+    int32_t m_NameId = -1;    // 29 to 32 are the trucks 1 to 4
+    int32_t m_NumDesigns = 0; // one more than the index of the last design with a name
     int32_t m_defaultDesignIndex = 0;
 };
 
@@ -192,7 +192,7 @@ public:
     int32_t m_bribeRemaining = 0;       // still to be paid to win the juror
     int32_t m_nameId = 0;               // missions name their juror by it
     int32_t m_bribeId = 0;
-    uint8_t m_Active = 0;               // the current juror
+    uint8_t m_Active = 0; // the current juror
     int32_t m_deliveryBonus[DELIVERY_TIMES] = {};
     int32_t m_lowCasinoBet[CASINO_GAMES];
     int32_t m_highCasinoBet[CASINO_GAMES];
@@ -241,15 +241,15 @@ class MissionDef : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
 
-    int32_t m_Index = 0;       // 0-11, set after reading
-    int32_t m_NameId = 0;      // also selects the mission state; 0: the entry is empty
+    int32_t m_Index = 0;  // 0-11, set after reading
+    int32_t m_NameId = 0; // also selects the mission state; 0: the entry is empty
     int32_t m_DescId = 0;
     int32_t m_IGDesc = 0;
-    int32_t m_TBTModePos = 0;  // position among the missions of its town
+    int32_t m_TBTModePos = 0;    // position among the missions of its town
     int32_t m_MissionNumber = 0; // 1 to 11, the unlocking order
     int32_t m_jurorNameId = -1;
     int32_t m_barManNameId = 0;
-    uint8_t m_Enabled = 0;     // takes part in the career
+    uint8_t m_Enabled = 0; // takes part in the career
     Location* m_location = nullptr;
     int32_t m_cashReward = 0;
     int32_t m_bonusTime = 0;

@@ -9,38 +9,31 @@
 namespace {
 
 // The word type of a text field of N bytes.
-template <size_t N>
-const CharArray& WordType() {
+template <size_t N> const CharArray& WordType() {
     static const CharArray type(static_cast<int32_t>(N));
     return type;
 }
 
-template <class R, class T>
-void Value(TypeDesc& d, const char* name, const ValueType& type, T R::*field) {
+template <class R, class T> void Value(TypeDesc& d, const char* name, const ValueType& type, T R::*field) {
     d.AddMember(new ObjectMember<R, T>(name, type, field));
 }
-template <class R>
-void Int(TypeDesc& d, const char* name, int32_t R::*field) {
+template <class R> void Int(TypeDesc& d, const char* name, int32_t R::*field) {
     Value(d, name, g_IntType, field);
 }
-template <class R>
-void Float(TypeDesc& d, const char* name, float R::*field) {
+template <class R> void Float(TypeDesc& d, const char* name, float R::*field) {
     Value(d, name, g_FloatType, field);
 }
-template <class R>
-void Flag(TypeDesc& d, const char* name, uint8_t R::*field) {
+template <class R> void Flag(TypeDesc& d, const char* name, uint8_t R::*field) {
     Value(d, name, g_FlagType, field);
 }
-template <class R, size_t N>
-void Word(TypeDesc& d, const char* name, char (R::*field)[N]) {
+template <class R, size_t N> void Word(TypeDesc& d, const char* name, char (R::*field)[N]) {
     Value(d, name, WordType<N>(), field);
 }
 template <class R, class E, size_t N>
 void Array(TypeDesc& d, const char* name, const ValueType& element, E (R::*array)[N]) {
     d.AddMember(new ArrayMember<R, E, N>(name, element, array));
 }
-template <class R, class T>
-void Ref(TypeDesc& d, const char* name, T* R::*field, const TypeDesc& target) {
+template <class R, class T> void Ref(TypeDesc& d, const char* name, T* R::*field, const TypeDesc& target) {
     d.AddMember(new RefMember<R, T>(name, field, target));
 }
 
@@ -69,9 +62,11 @@ WorldTypes::WorldTypes()
       truckDesign("TruckDesign", sizeof(TruckDesign), &stdUpgrade), truckDef("TruckDef", sizeof(TruckDef)),
       startingStatus("StartingStatus", sizeof(StartingStatus)), juror("Juror", sizeof(Juror)),
       barMan("BarMan", sizeof(BarMan)), missionDef("MissionDef", sizeof(MissionDef)),
-      deliveryBonus("DeliveryBonus", sizeof(DeliveryBonus)), smashableBonus("SmashableBonus", sizeof(SmashableBonus)),
-      gallerySubItem("GallerySubItem", sizeof(GallerySubItem)), galleryItem("GalleryItem", sizeof(GalleryItem)),
-      galleryMap("GalleryMap", sizeof(GalleryMap)), tip("Tip", sizeof(Tip)), tipControl("TipControl", sizeof(TipControl)),
+      deliveryBonus("DeliveryBonus", sizeof(DeliveryBonus)),
+      smashableBonus("SmashableBonus", sizeof(SmashableBonus)),
+      gallerySubItem("GallerySubItem", sizeof(GallerySubItem)),
+      galleryItem("GalleryItem", sizeof(GalleryItem)), galleryMap("GalleryMap", sizeof(GalleryMap)),
+      tip("Tip", sizeof(Tip)), tipControl("TipControl", sizeof(TipControl)),
       gameWorld("GameWorld", sizeof(GameWorld)) {
     // Members are added in the order of each record's storage.
     Float(fluctuator, "m_CurrValue", &Fluctuator::m_CurrValue);
@@ -251,41 +246,90 @@ WorldTypes::WorldTypes()
     Array(gameWorld, "m_smashableBonus", smashableBonus, &GameWorld::m_smashableBonus);
 }
 
-const WorldTypes& GetWorldTypes() { return Types(); }
+const WorldTypes& GetWorldTypes() {
+    return Types();
+}
 
 void ResetWorldArrayIndices() {
     const WorldTypes& t = Types();
     for (const TypeDesc* d :
-         {&t.fluctuator, &t.producer, &t.storeItem, &t.cargoItem, &t.location, &t.trader, &t.resourceDef,
-          &t.stdUpgrade, &t.containerDef, &t.truckDesign, &t.truckDef, &t.startingStatus, &t.juror, &t.barMan,
-          &t.missionDef, &t.deliveryBonus, &t.smashableBonus, &t.gallerySubItem, &t.galleryItem, &t.galleryMap,
-          &t.tip, &t.tipControl, &t.gameWorld}) {
+         {&t.fluctuator,    &t.producer,       &t.storeItem,      &t.cargoItem,    &t.location,
+          &t.trader,        &t.resourceDef,    &t.stdUpgrade,     &t.containerDef, &t.truckDesign,
+          &t.truckDef,      &t.startingStatus, &t.juror,          &t.barMan,       &t.missionDef,
+          &t.deliveryBonus, &t.smashableBonus, &t.gallerySubItem, &t.galleryItem,  &t.galleryMap,
+          &t.tip,           &t.tipControl,     &t.gameWorld}) {
         d->ResetArrayIndices();
     }
 }
 
 // --- Each record class's descriptor ------------------------------------------------------
 
-const TypeDesc& Fluctuator::GetTypeDesc() const { return Types().fluctuator; }
-const TypeDesc& Producer::GetTypeDesc() const { return Types().producer; }
-const TypeDesc& StoreItem::GetTypeDesc() const { return Types().storeItem; }
-const TypeDesc& CargoItem::GetTypeDesc() const { return Types().cargoItem; }
-const TypeDesc& Location::GetTypeDesc() const { return Types().location; }
-const TypeDesc& Trader::GetTypeDesc() const { return Types().trader; }
-const TypeDesc& ResourceDef::GetTypeDesc() const { return Types().resourceDef; }
-const TypeDesc& StdUpgrade::GetTypeDesc() const { return Types().stdUpgrade; }
-const TypeDesc& ContainerDef::GetTypeDesc() const { return Types().containerDef; }
-const TypeDesc& TruckDesign::GetTypeDesc() const { return Types().truckDesign; }
-const TypeDesc& TruckDef::GetTypeDesc() const { return Types().truckDef; }
-const TypeDesc& StartingStatus::GetTypeDesc() const { return Types().startingStatus; }
-const TypeDesc& Juror::GetTypeDesc() const { return Types().juror; }
-const TypeDesc& BarMan::GetTypeDesc() const { return Types().barMan; }
-const TypeDesc& MissionDef::GetTypeDesc() const { return Types().missionDef; }
-const TypeDesc& DeliveryBonus::GetTypeDesc() const { return Types().deliveryBonus; }
-const TypeDesc& SmashableBonus::GetTypeDesc() const { return Types().smashableBonus; }
-const TypeDesc& GallerySubItem::GetTypeDesc() const { return Types().gallerySubItem; }
-const TypeDesc& GalleryItem::GetTypeDesc() const { return Types().galleryItem; }
-const TypeDesc& GalleryMap::GetTypeDesc() const { return Types().galleryMap; }
-const TypeDesc& Tip::GetTypeDesc() const { return Types().tip; }
-const TypeDesc& TipControl::GetTypeDesc() const { return Types().tipControl; }
-const TypeDesc& GameWorld::GetTypeDesc() const { return Types().gameWorld; }
+const TypeDesc& Fluctuator::GetTypeDesc() const {
+    return Types().fluctuator;
+}
+const TypeDesc& Producer::GetTypeDesc() const {
+    return Types().producer;
+}
+const TypeDesc& StoreItem::GetTypeDesc() const {
+    return Types().storeItem;
+}
+const TypeDesc& CargoItem::GetTypeDesc() const {
+    return Types().cargoItem;
+}
+const TypeDesc& Location::GetTypeDesc() const {
+    return Types().location;
+}
+const TypeDesc& Trader::GetTypeDesc() const {
+    return Types().trader;
+}
+const TypeDesc& ResourceDef::GetTypeDesc() const {
+    return Types().resourceDef;
+}
+const TypeDesc& StdUpgrade::GetTypeDesc() const {
+    return Types().stdUpgrade;
+}
+const TypeDesc& ContainerDef::GetTypeDesc() const {
+    return Types().containerDef;
+}
+const TypeDesc& TruckDesign::GetTypeDesc() const {
+    return Types().truckDesign;
+}
+const TypeDesc& TruckDef::GetTypeDesc() const {
+    return Types().truckDef;
+}
+const TypeDesc& StartingStatus::GetTypeDesc() const {
+    return Types().startingStatus;
+}
+const TypeDesc& Juror::GetTypeDesc() const {
+    return Types().juror;
+}
+const TypeDesc& BarMan::GetTypeDesc() const {
+    return Types().barMan;
+}
+const TypeDesc& MissionDef::GetTypeDesc() const {
+    return Types().missionDef;
+}
+const TypeDesc& DeliveryBonus::GetTypeDesc() const {
+    return Types().deliveryBonus;
+}
+const TypeDesc& SmashableBonus::GetTypeDesc() const {
+    return Types().smashableBonus;
+}
+const TypeDesc& GallerySubItem::GetTypeDesc() const {
+    return Types().gallerySubItem;
+}
+const TypeDesc& GalleryItem::GetTypeDesc() const {
+    return Types().galleryItem;
+}
+const TypeDesc& GalleryMap::GetTypeDesc() const {
+    return Types().galleryMap;
+}
+const TypeDesc& Tip::GetTypeDesc() const {
+    return Types().tip;
+}
+const TypeDesc& TipControl::GetTypeDesc() const {
+    return Types().tipControl;
+}
+const TypeDesc& GameWorld::GetTypeDesc() const {
+    return Types().gameWorld;
+}

@@ -154,7 +154,8 @@ TEST(DemoWorld, ReadsWithoutAReportAndHoldsTheDemoContent) {
     ASSERT_FALSE(text.empty());
     LogCapture log;
     bool root = false;
-    EXPECT_EQ(world->ReadText(text.data(), static_cast<int32_t>(text.size()), "GameWorld.txt", &root), 0) << log.text();
+    EXPECT_EQ(world->ReadText(text.data(), static_cast<int32_t>(text.size()), "GameWorld.txt", &root), 0)
+        << log.text();
     EXPECT_TRUE(root);
     ExpectDemoWorld(*world);
 }
@@ -246,7 +247,8 @@ TEST_F(WorldLoad, KeepingProgressKeepsTheGalleryTheTipsAndTwoMissionBits) {
     world->m_TipControl.tips[1].m_Shown = 1;
     world->m_TipControl.m_Mode = 2;
     ASSERT_TRUE(world->m_TipControl.m_Text.Set("kept with the tips"));
-    world->m_Missions[3].m_status.bits = MISSION_STARTED | MISSION_WON_OUTSIDE_CAREER | MISSION_OPEN | MISSION_JUROR_MET;
+    world->m_Missions[3].m_status.bits =
+        MISSION_STARTED | MISSION_WON_OUTSIDE_CAREER | MISSION_OPEN | MISSION_JUROR_MET;
     world->m_Missions[3].m_status.countdown = 4;
     world->m_Missions[7].m_status.bits = MISSION_STARTED | MISSION_WON;
     world->m_Traders[0].m_Stock[0].m_CurrQuantity = 1;

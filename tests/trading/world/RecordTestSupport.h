@@ -9,8 +9,8 @@
 #include <utility>
 
 struct ReadResult {
-    int reports = 0;   // every report: the reader's error reports and the printed ones
-    std::string log;   // every report as logged
+    int reports = 0; // every report: the reader's error reports and the printed ones
+    std::string log; // every report as logged
 };
 
 // Reads `text` with one root entry `rootName` for `record`.

@@ -88,9 +88,15 @@ Types& T() {
     return types;
 }
 
-const TypeDesc& Leaf::GetTypeDesc() const { return T().leaf; }
-const TypeDesc& Other::GetTypeDesc() const { return T().other; }
-const TypeDesc& Holder::GetTypeDesc() const { return T().holder; }
+const TypeDesc& Leaf::GetTypeDesc() const {
+    return T().leaf;
+}
+const TypeDesc& Other::GetTypeDesc() const {
+    return T().other;
+}
+const TypeDesc& Holder::GetTypeDesc() const {
+    return T().holder;
+}
 
 int Count(const std::string& text, const std::string& needle) {
     int n = 0;
@@ -161,7 +167,8 @@ TEST_F(Records, NegativeIndexTakesTheSharedLastIndexPlusOne) {
 
 TEST_F(Records, TheLargestIndexThenMinusOneIsReportedWithoutOverflow) {
     Holder h;
-    const ReadResult r = ReadRecords("Holder { numbers [ 2147483647 ] 1 numbers [ -1 ] 2 numbers [ 0 ] 3 }", "Holder", &h);
+    const ReadResult r =
+        ReadRecords("Holder { numbers [ 2147483647 ] 1 numbers [ -1 ] 2 numbers [ 0 ] 3 }", "Holder", &h);
     EXPECT_EQ(Count(r.log, "outside range [0,3]"), 2) << r.log;
     EXPECT_NE(r.log.find("index 2147483647 outside range"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("index 2147483648 outside range"), std::string::npos) << r.log;
@@ -182,10 +189,12 @@ TEST_F(Records, DamagedTextsAreReportedAndReadingGoesOn) {
         {"missing ]", "Holder { numbers [ 0 1 numbers [ 0 ] 1 }", "ERROR: Expected ], found 1", 1},
         {"reference before its name", "Holder { ref L1 leaf { #REF L1 } }", "#REF not found", 1},
         {"wrong root", "World { numbers [ 0 ] 1 }", "Object not recognised", 8},
-        {"end of the text inside a record", "Holder { numbers [ 0 ] 1 leaf { value 2", "end of text inside a record", 2},
+        {"end of the text inside a record", "Holder { numbers [ 0 ] 1 leaf { value 2",
+         "end of text inside a record", 2},
         {"open quote", "Holder { leaf { word \"open\n value 5 } }", "newline encountered in string", 4},
         {"empty text", "", "", 0},
-        {"a name given twice", "Holder { leaves [ 0 ] { #REF N } leaves [ 1 ] { #REF N value 2 } ref N }", "", 0},
+        {"a name given twice", "Holder { leaves [ 0 ] { #REF N } leaves [ 1 ] { #REF N value 2 } ref N }", "",
+         0},
     };
     for (const Case& c : cases) {
         T().holder.ResetArrayIndices();
@@ -201,8 +210,8 @@ TEST_F(Records, DamagedTextsAreReportedAndReadingGoesOn) {
 TEST_F(Records, ReferencesResolveToTheNewestNameOfTheRightType) {
     T().holder.ResetArrayIndices();
     Holder h;
-    ReadResult r = ReadRecords("Holder { leaves [ 0 ] { #REF N } leaves [ 1 ] { #REF N value 2 } ref N second N }",
-                               "Holder", &h);
+    ReadResult r = ReadRecords(
+        "Holder { leaves [ 0 ] { #REF N } leaves [ 1 ] { #REF N value 2 } ref N second N }", "Holder", &h);
     EXPECT_EQ(r.reports, 0) << r.log;
     EXPECT_EQ(h.ref, &h.leaves[1]) << "a later #REF with the same name wins";
     EXPECT_EQ(h.second, &h.leaves[1]);
@@ -240,7 +249,8 @@ TEST_F(Records, ClampedArraysLimitTheIndexWithAReport) {
     ReadResult r = ReadRecords("Holder { block [ 5 ] 42 block [ 0 ] 1 }", "Holder", &h);
     EXPECT_EQ(h.blockStore[1], 42);
     EXPECT_EQ(h.blockStore[0], 1);
-    EXPECT_NE(r.log.find("index 5 outside range [0,1]\nit has been limited to the range"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("index 5 outside range [0,1]\nit has been limited to the range"), std::string::npos)
+        << r.log;
     EXPECT_EQ(r.reports, 1);
 
     Holder none;
@@ -313,7 +323,8 @@ TEST_F(Records, SmallRecordsAreWrittenInTheTextForm) {
     // Members are written from the front of the list (the reverse of adding); the
     // record is named by the table, an empty in-place word is left out.
     EXPECT_EQ(WriteRecords("Leaf", &leaf, {{"L1", &leaf}}),
-              "\nLeaf\n{\n\t#REF L1\n\tnarrow \"\"\n\tword \"two words\"\n\tflag\n\tratio 1.250000\n\tvalue -12\n}\n");
+              "\nLeaf\n{\n\t#REF L1\n\tnarrow \"\"\n\tword \"two words\"\n\tflag\n\tratio 1.250000\n\tvalue "
+              "-12\n}\n");
 
     // An unnamed record gets the next free name; an unset flag is left out.
     Leaf plain;
@@ -332,7 +343,9 @@ TEST_F(Records, ReferencesWriteTheTargetsNameOrTheRefNotFoundMark) {
     EXPECT_NE(text.find("\n\tref FIRST\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n\tsecond ;ERROR,refnotfound\n"), std::string::npos) << text;
     EXPECT_TRUE(log.contains("#REF not found"));
-    EXPECT_NE(text.find("\n\tnumbers[0] 0\n\tnumbers[1] 0\n\tnumbers[2] 5\n\tnumbers[3] 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\tnumbers[0] 0\n\tnumbers[1] 0\n\tnumbers[2] 5\n\tnumbers[3] 0"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("\n\tinPlace here\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n\tstatus 0\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("heap"), std::string::npos) << "a null AllocString is left out";

@@ -129,7 +129,8 @@ TEST(WorldRecords, ReadingRulesOfTheRecords) {
              EXPECT_EQ(w.m_Missions[0].m_NameId, 0);
              EXPECT_EQ(w.m_Missions[1].m_NameId, 11);
          }},
-        {"after index 4, -1 fills element 5", "m_Missions [ 4 ] { m_NameId 4 } m_Missions [ -1 ] { m_NameId 5 }", 0,
+        {"after index 4, -1 fills element 5",
+         "m_Missions [ 4 ] { m_NameId 4 } m_Missions [ -1 ] { m_NameId 5 }", 0,
          [](const GameWorld& w, const std::string&) { EXPECT_EQ(w.m_Missions[5].m_NameId, 5); }},
         // The range report, the element's five words as items of the world, and the
         // world's own closing brace left over at the top level.
@@ -140,7 +141,8 @@ TEST(WorldRecords, ReadingRulesOfTheRecords) {
              EXPECT_NE(log.find("Object not recognised"), std::string::npos);
              EXPECT_EQ(w.m_Locations[11].m_NameId, 0);
          }},
-        {"negative indices count on from the last one", "m_Resources [ 3 ] { m_NameId 603 } m_Resources [ -2 ] { m_NameId 604 }", 0,
+        {"negative indices count on from the last one",
+         "m_Resources [ 3 ] { m_NameId 603 } m_Resources [ -2 ] { m_NameId 604 }", 0,
          [](const GameWorld& w, const std::string&) {
              EXPECT_EQ(w.m_Resources[4].m_NameId, 604);
              EXPECT_EQ(w.m_Resources[4].m_Index, 4);
@@ -150,7 +152,8 @@ TEST(WorldRecords, ReadingRulesOfTheRecords) {
         {"a trader without m_CurrLocation stands nowhere", "m_Traders [ 0 ] { m_NameId 110 }", 0,
          [](const GameWorld& w, const std::string&) { EXPECT_EQ(w.m_Traders[0].m_CurrLocation, nullptr); }},
         {"narrow words are cut to their room",
-         "m_Traders [ 0 ] { subTraderTag ABCDE numReVisitVersions 123456789 } m_Jurors [ 0 ] { numReVisitVersions 12345678 }"
+         "m_Traders [ 0 ] { subTraderTag ABCDE numReVisitVersions 123456789 } m_Jurors [ 0 ] { "
+         "numReVisitVersions 12345678 }"
          " m_barMen [ 0 ] { numReVisitVersions 12345678901 } m_StartingStatus [ 0 ] { m_charCSID C123 }",
          5,
          [](const GameWorld& w, const std::string& log) {
@@ -188,7 +191,9 @@ TEST(WorldRecords, ReadingRulesOfTheRecords) {
              EXPECT_FALSE(t.HasDesign(701));
          }},
         {"jurors and resources get their table index",
-         "m_Jurors [ 3 ] { m_nameId 903 m_lowCasinoBet [ 3 ] 9 m_deliveryBonus [ 2 ] 300 } m_Resources [ 7 ] { m_NameId 607 }", 0,
+         "m_Jurors [ 3 ] { m_nameId 903 m_lowCasinoBet [ 3 ] 9 m_deliveryBonus [ 2 ] 300 } m_Resources [ 7 ] "
+         "{ m_NameId 607 }",
+         0,
          [](const GameWorld& w, const std::string&) {
              EXPECT_EQ(w.m_Jurors[3].m_Index, 3);
              EXPECT_EQ(w.m_Jurors[5].m_Index, 5);
@@ -199,7 +204,9 @@ TEST(WorldRecords, ReadingRulesOfTheRecords) {
              EXPECT_EQ(w.m_Resources[35].m_Index, 35);
          }},
         {"a sub-item's kind keeps the low byte",
-         "GalleryMap { Items [ 0 ] { NameId 400 SubItems [ 1 ] { Type 258 NameId 5 ThumbName THUMBNAIL_NAME_19 } } }", 1,
+         "GalleryMap { Items [ 0 ] { NameId 400 SubItems [ 1 ] { Type 258 NameId 5 ThumbName "
+         "THUMBNAIL_NAME_19 } } }",
+         1,
          [](const GameWorld& w, const std::string&) {
              const GalleryItem& item = w.m_GalleryMap.Items[0];
              EXPECT_EQ(item.SubItems[1].Type, 2);
@@ -219,8 +226,9 @@ TEST(WorldRecords, ReadingRulesOfTheRecords) {
              EXPECT_STREQ(a.m_SpeechBankName, "HoboOn");
              const Tip& b = w.m_TipControl.tips[1];
              EXPECT_STREQ(b.m_SpeechBankName, "") << "a name of 32 characters or more has no speech";
-             EXPECT_NE(log.find("Tip audio name (A_VERY_LONG_AUDIO_NAME_OF_FORTY_CHARS__) too long. Max 31 chars."),
-                       std::string::npos)
+             EXPECT_NE(
+                 log.find("Tip audio name (A_VERY_LONG_AUDIO_NAME_OF_FORTY_CHARS__) too long. Max 31 chars."),
+                 std::string::npos)
                  << log;
          }},
     };
@@ -234,9 +242,10 @@ TEST(WorldRecords, ReadingRulesOfTheRecords) {
 }
 
 TEST(WorldRecords, GalleryConditionTableIsBuiltFromTheItemsAfterReading) {
-    Read r = ReadWorld("GalleryMap { Items [ 0 ] { NameId 400 } Items [ 1 ] { NameId 443 } Items [ 2 ] { NameId 439 }"
-                       " Items [ 3 ] { NameId 438 } Items [ 4 ] { NameId 400 } Items [ 5 ] { NameId 400 }"
-                       " Items [ 6 ] { NameId 447 } Items [ 7 ] { UnlockStr 3 } }");
+    Read r = ReadWorld(
+        "GalleryMap { Items [ 0 ] { NameId 400 } Items [ 1 ] { NameId 443 } Items [ 2 ] { NameId 439 }"
+        " Items [ 3 ] { NameId 438 } Items [ 4 ] { NameId 400 } Items [ 5 ] { NameId 400 }"
+        " Items [ 6 ] { NameId 447 } Items [ 7 ] { UnlockStr 3 } }");
     ASSERT_EQ(r.reports, 0) << r.log;
     const GalleryMap& g = r.world->m_GalleryMap;
     EXPECT_EQ(g.m_ItemCount, 7) << "item 7 has no name id: not defined";
