@@ -120,7 +120,28 @@ void Archive::Unlink() {
 
 void Archive::Fail(const char* why) {
     DebugPrint("ERROR: archive %s failed to load: %s\n", m_FileName, why);
+    // A failed archive answers no lookups: what was made of it goes now, and its
+    // table and header are forgotten. The buffer stays until the archive unloads.
+    if (m_ObjectsCreated) {
+        DestroyObjects();
+        m_ObjectsCreated = false;
+    }
+    MemFree(m_Entries);
+    m_Entries = nullptr;
+    m_EntryCount = 0;
+    memset(m_Header, 0, sizeof(m_Header));
+    for (auto& range : m_Ranges) {
+        range[0] = -1;
+        range[1] = -2;
+    }
     m_State = ARCHIVE_FAILED;
+}
+
+void Archive::DropReference() {
+    --m_RefCount;
+    if (m_RefCount == 0 && !m_Keep) {
+        m_ReleasePending = 1;
+    }
 }
 
 bool Archive::DecodeImage(uint8_t* buffer, int32_t size) {
@@ -305,11 +326,18 @@ void Archive::StreamStep() {
         }
         break;
     case ARCHIVE_RELEASE_REQUESTED:
-        m_State = m_RefCount != 0 ? ARCHIVE_LOADED : ARCHIVE_UNLOADING;
+        if (m_RefCount != 0) {
+            m_State = ARCHIVE_LOADED;
+            m_ReleasePending = 0;
+        } else {
+            m_State = ARCHIVE_UNLOADING;
+        }
         break;
     case ARCHIVE_FAILED:
-        // Nobody wants a failed archive any more: let it go like a loaded one.
+        // Nobody wants a failed archive any more: it goes like a loaded one, but is
+        // never found again, so a new request for its name loads it afresh.
         if (IsReleaseDue()) {
+            m_Valid = 0;
             m_State = ARCHIVE_UNLOADING;
         }
         break;
@@ -644,11 +672,12 @@ Archive* ReferenceArchive(const char* name, int32_t id) {
     NormaliseArchiveName(name, normal);
     for (Archive* a = g_First; a; a = a->m_Next) {
         if (a->m_Valid && (id < 0 || a->m_Id == id) && NameEquals(a->m_FileName, normal)) {
+            // Only an archive whose objects were made can be revived as loaded; a
+            // failed one never reaches these states while it can still be found.
             if (a->m_State == ARCHIVE_RELEASE_REQUESTED || a->m_State == ARCHIVE_UNLOADING) {
                 a->m_State = a->m_ObjectsCreated ? ARCHIVE_LOADED : ARCHIVE_FAILED;
             }
-            a->m_ReleasePending = 0;
-            ++a->m_RefCount;
+            a->AddReference();
             return a;
         }
     }
@@ -746,6 +775,9 @@ void UpdateArchives() {
 void UnloadAllArchives() {
     while (g_First) {
         Archive* a = g_First;
+        if (a->m_RefCount > 0) {
+            DebugPrint("Archive %s unloaded with %d references still held\n", a->m_FileName, a->m_RefCount);
+        }
         if (g_SharedTexture == a) {
             g_SharedTexture = nullptr;
         }

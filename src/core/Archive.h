@@ -99,9 +99,14 @@ public:
     static bool IsSceneObjectType(int type);
 
     // --- Reference counting ---------------------------------------------------------
-    void AddReference() { ++m_RefCount; }
-    // Takes back a reference that a look-up just took, with no release step.
-    void DropReference() { --m_RefCount; }
+    // A new reference cancels a release that is pending.
+    void AddReference() {
+        ++m_RefCount;
+        m_ReleasePending = 0;
+    }
+    // Takes back a reference that a look-up just took. Back at zero (and not kept),
+    // the release that the look-up cancelled is pending again.
+    void DropReference();
     void SetKeep(bool keep);
     int32_t GetRefCount() const { return m_RefCount; }
 

@@ -1,7 +1,9 @@
 #include "frontend/GlobalTopState.h"
 
 #include "core/DebugPrint.h"
+#include "core/Text.h"
 #include "frontend/MemoryBanks.h"
+#include "platform/win32/Time.h"
 #include "states/StateHooks.h"
 #include "trading/world/GameWorld.h"
 
@@ -32,6 +34,21 @@ void GSTopState::Setup() {
     if (!CreateMemoryBanks()) {
         DebugPrint("ERROR: GSTopState: the memory banks could not be made\n");
     }
+}
+
+int32_t GSTopState::Load() {
+    if (m_LoadStep == 0) {
+        // Section 0 is polled one step at a time; a failed table ends its wait too.
+        if (text::LoadSection(0) == text::LOAD_BUSY) {
+            return -1;
+        }
+        // Section 5 (the key names) is waited for here.
+        while (text::LoadSection(5) == text::LOAD_BUSY) {
+            Sleep(0); // the streaming worker reads it
+        }
+        m_LoadStep = 1;
+    }
+    return 0;
 }
 
 void GSTopState::Cleanup() {

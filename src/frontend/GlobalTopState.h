@@ -23,6 +23,8 @@ public:
     static GSTopState* Instance();
 
     void Setup() override;
+    // The front end's load: text sections 0, then 5.
+    int32_t Load() override;
     void Cleanup() override;
     int32_t Update() override;
 
@@ -31,6 +33,7 @@ private:
     void LoadWorld();
 
     static GSTopState* s_Instance;
+    int32_t m_LoadStep = 0;
     bool m_WorldLoaded = false;
 };
 

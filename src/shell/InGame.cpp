@@ -4,6 +4,7 @@
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "core/FileList.h"
+#include "core/Text.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -184,8 +185,18 @@ void InGame::resumeMedia() { m_MusicPaused = 0; }
 
 void InGame::exit() {
     if (m_Initialised) {
+        // What start-up took is given back first; the top states' exit then unloads
+        // every archive while the renderer that owns their buffers is still open.
+        m_MousePointerImage = nullptr;
+        if (m_MenuArchive) {
+            ReleaseArchive(&m_MenuArchive);
+        }
+        if (m_SpecularArchive) {
+            ReleaseArchive(&m_SpecularArchive);
+        }
         TopStates::Exit();
     }
+    text::UnloadAll();
     if (m_Initialised) {
         stopRenderer();
     }

@@ -5,6 +5,7 @@
 #include "core/ArchivePC.h"
 #include "core/FileList.h"
 #include "shell/pc/PCArchiveFileManager.h"
+#include "ArchiveSettle.h"
 #include "Headless.h"
 
 #include <gtest/gtest.h>
@@ -223,9 +224,7 @@ TEST_F(ArchivePCTest, GameTreeDemoArchiveStreamsFromThePackedFile) {
     }
     ASSERT_EQ(FileList::GetInstance()->Open(("#" + data + "/cdfiles.dat").c_str(), (data + "/").c_str()), 1);
     ArchivePC* a = static_cast<ArchivePC*>(StreamArchive("demo", -1));
-    for (int i = 0; i < 200 && a->GetState() != ARCHIVE_LOADED && a->GetState() != ARCHIVE_FAILED; ++i) {
-        UpdateArchives();
-    }
+    UpdateArchivesUntilSettled(a);
     ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
     int32_t size = 0;
     const char* text = static_cast<const char*>(a->GetFile("README.TXT", &size));
