@@ -5,6 +5,8 @@
 #include "core/RandNum.h"
 #include "frontend/GlobalTopState.h"
 #include "shell/GameClock.h"
+#include "sound/SampleArchive.h"
+#include "sound/Sound.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
 
@@ -13,6 +15,7 @@ namespace TopStates {
 void PreInit() {}
 
 void Init() {
+    Sound::Init(16, 64);
     States::SetStepTimeSource(&g_StepTime);
     RandNum::Initialise();
     GlobalTopState& root = GetGlobalTopState();
@@ -23,6 +26,7 @@ void Init() {
 void Update() {
     GetGlobalTopState().Tick();
     GameClock::SetInterfaceTime(g_StepTime + g_InterfaceTime);
+    Sound::Update(g_StepTime);
 }
 
 void DrawWithSavedSeeds() {
@@ -40,6 +44,10 @@ void EndFrame() {}
 void Exit() {
     GlobalTopState& root = GetGlobalTopState();
     root.KillChildState();
+    Sound::StopAllVoices();
+    Sound::Shutdown();
+    // The states that held sample archives are gone; what is left goes with them.
+    SampleArchive::DeleteAll();
     // Twice, so that archives released by the states' unloads go.
     UpdateArchives();
     UpdateArchives();

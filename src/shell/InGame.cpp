@@ -21,6 +21,8 @@
 #include "shell/GamePaths.h"
 #include "shell/pc/PCArchiveFileManager.h"
 #include "shell/pc/PCTimer.h"
+#include "sound/Sound.h"
+#include "sound/pc/SoundDevice.h"
 
 #include <cstdio>
 
@@ -116,12 +118,20 @@ void InGame::stopRenderer() {
 }
 
 bool InGame::startSound() {
-    // No sound device yet: nothing is started, so nothing can fail and nothing is closed.
-    m_SoundStarted = 0;
+    m_SoundStarted = SoundDevice::GetInstance()->Open(m_App ? m_App->getMainWindowHandle() : nullptr) ? 1 : 0;
+    if (!m_SoundStarted) {
+        SetFatalMessage(FATAL_SOUND_HARDWARE);
+        return false;
+    }
     return true;
 }
 
-void InGame::stopSound() { m_SoundStarted = 0; }
+void InGame::stopSound() {
+    if (m_SoundStarted) {
+        SoundDevice::GetInstance()->Close();
+    }
+    m_SoundStarted = 0;
+}
 
 bool InGame::startInput() {
     // No input devices yet: nothing is started.
@@ -178,15 +188,19 @@ void InGame::resume() {
     resumeMedia();
 }
 
-void InGame::pauseMedia() { m_MusicPaused = 0; }
+void InGame::pauseMedia() {
+    m_MusicPaused = 0;
+    Sound::StopAllVoices();
+}
 
-void InGame::resumeMedia() { m_MusicPaused = 0; }
+void InGame::resumeMedia() { Sound::ResumeAllVoices(); }
 
 void InGame::exit() {
     if (m_Initialised) {
         TopStates::Exit();
     }
     if (m_Initialised) {
+        stopSound();
         stopRenderer();
     }
     PCArchiveFileManager::closeManager();
