@@ -10,6 +10,8 @@
 // Volumes are integers 0..16383 everywhere in sound; outside values are clamped as
 // whole integers, with a warning.
 
+#include "sound/SampleHandle.h"
+
 #include <cstdint>
 
 class ManagedHeap_c;
@@ -18,7 +20,7 @@ class SoundListener;
 class SoundSlot;
 struct SampleRecord;
 
-class Sound {
+class Sound : public SampleHandle<Sound, SoundSlot> {
 public:
     static constexpr int32_t kMaxVolume = 16383;
     static constexpr int kCategoryCount = 8;
@@ -27,15 +29,13 @@ public:
     static constexpr int kEffectWords = 10;
     static constexpr int kByteTableSize = 12;
 
-    // --- the 2D handle ---------------------------------------------------------------
+    // --- the 2D handle (Play, Stop, SetVolume, SetPitch, SetPriority and the rest in
+    // SampleHandle) ------------------------------------------------------------------------
     Sound();
     ~Sound();
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    // Binds to the named record (case ignored); false when absent (logged with warn)
-    // or when the record is unusable. Neither form unbinds an earlier binding.
-    bool SetSample(SampleArchive* archive, const char* name, bool warn);
     bool SetSampleByIndex(SampleArchive* archive, int index);
     void ClearSample();
     // Stops the voice, then ClearSample.
@@ -43,18 +43,7 @@ public:
     // A voice for this handle: the one it has, or the pool's front one unless that is
     // bound to something more important. False without a sample or a voice.
     bool AcquireSlot();
-    void Play();
-    void Stop();
-    void SetVolume(int32_t volume);
     void SetFrequency(uint32_t samplesPerSecond);
-    void SetPitch(float factor);
-    void SetLoopTimeout(float seconds);
-    void SetUserWord(uint16_t word);
-    void SetPriority(uint8_t priority);
-    bool IsLooping() const;
-    const SampleRecord* GetSample() const { return m_Sample; }
-    SampleArchive* GetArchive() const { return m_Archive; }
-    SoundSlot* GetSlot() const { return m_Slot; }
     void CleFreear();
 
     // --- the front end -----------------------------------------------------------------
@@ -107,14 +96,6 @@ public:
     // The 17-point curve from level 0..1 to -6000..0.
     static int32_t LevelToAttenuation(float level);
 
-private:
-    friend class SampleArchive;
-    friend class SoundSlot;
-
-    const SampleRecord* m_Sample;
-    SoundSlot* m_Slot;
-    Sound* m_Next;
-    SampleArchive* m_Archive;
 };
 
 // The smaller of two floats.

@@ -6,10 +6,8 @@
 #include "core/StringUtils.h"
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
-#include "sound/SoundHandleValues.h"
 #include "sound/SoundListener.h"
 #include "sound/pc/Sound3dSlot.h"
-#include "sound/pc/SoundSlot.h"
 
 #include <cmath>
 
@@ -38,7 +36,7 @@ float NearestListenerDistance(const Vec3& p) {
 }
 } // namespace
 
-Sound3d::Sound3d() : m_Sample(nullptr), m_Slot(nullptr), m_Next(nullptr), m_Archive(nullptr) {}
+Sound3d::Sound3d() = default;
 
 Sound3d::~Sound3d() {
     if (m_Slot != nullptr || m_Archive != nullptr) {
@@ -54,69 +52,26 @@ Sound3d& Sound3d::operator=(const Sound3d& other) {
     }
     Release();
     if (other.m_Archive != nullptr && other.m_Sample != nullptr) {
-        Link(other.m_Archive, other.m_Sample);
+        SetSampleRecord(other.m_Archive, other.m_Sample);
     }
     return *this;
 }
 
-bool Sound3d::Link(SampleArchive* archive, const SampleRecord* record) {
-    if (archive == nullptr || record == nullptr || archive->IndexOf(record) < 0) {
-        DebugPrint("ERROR sample record is not in SampleArchive %s\n", archive ? archive->GetName() : "");
-        return false;
-    }
-    if (!record->usable) {
-        DebugPrint("ERROR sample %s of SampleArchive %s is damaged and not used\n", record->name, archive->GetName());
-        return false;
-    }
-    if (m_Archive != nullptr) {
-        // Linked twice, the archive's list would lose handles: the old binding goes first.
-        DebugPrint("WARNING sound handle bound again without ClearSample; the old binding is cleared\n");
-        Release();
-    }
-    m_Next = archive->m_First3d;
-    archive->m_First3d = this;
-    m_Sample = record;
-    m_Archive = archive;
-    return true;
-}
-
-bool Sound3d::SetSample(SampleArchive* archive, const char* name, bool warn) {
-    if (archive == nullptr) {
-        return false;
-    }
-    const int index = archive->FindSampleIndex(name, false);
-    if (index < 0) {
-        if (warn) {
-            DebugPrint("ERROR %s not found in SampleArchive %s\n", name ? name : "(null)", archive->GetName());
-        }
-        return false;
-    }
-    return Link(archive, archive->GetRecord(index));
-}
-
 bool Sound3d::SetSampleByIndex(SampleArchive* archive, int index) {
-    return Link(archive, archive ? archive->GetRecord(index) : nullptr);
+    return archive != nullptr && SetSampleRecord(archive, archive->GetRecord(index));
 }
 
-bool Sound3d::SetSampleRecord(SampleArchive* archive, const SampleRecord* record) { return Link(archive, record); }
+bool Sound3d::SetSampleRecord(SampleArchive* archive, const SampleRecord* record) {
+    return archive != nullptr && LinkInto(&archive->m_First3d, archive, record);
+}
 
 void Sound3d::ClearSample() {
     if (m_Slot != nullptr) {
         m_Slot->Stop();
     }
-    if (m_Archive == nullptr) {
-        return;
+    if (m_Archive != nullptr) {
+        UnlinkFrom(&m_Archive->m_First3d);
     }
-    for (Sound3d** link = &m_Archive->m_First3d; *link; link = &(*link)->m_Next) {
-        if (*link == this) {
-            *link = m_Next;
-            m_Sample = nullptr;
-            m_Archive = nullptr;
-            m_Next = nullptr;
-            return;
-        }
-    }
-    DebugPrint("ERROR corruption in %s sound archive list\n", m_Archive->GetName());
 }
 
 void Sound3d::Release() {
@@ -141,46 +96,6 @@ void Sound3d::ReadSample(ScriptReader* reader, SampleArchive* local, SampleArchi
     }
 }
 
-bool Sound3d::AcquireSlot() {
-    if (m_Sample == nullptr || !m_Sample->usable) {
-        return false;
-    }
-    if (m_Slot != nullptr) {
-        return true;
-    }
-    Sound3dSlot* front = Sound3dSlot::GetSorted(0);
-    if (front == nullptr || (front->GetHandle() != nullptr && front->GetPriority() > m_Sample->priority)) {
-        return false;
-    }
-    front->AssignSlot(this);
-    return m_Slot != nullptr;
-}
-
-void Sound3d::Play() {
-    if (m_Slot != nullptr) {
-        m_Slot->m_StartRequest = 1;
-        m_Slot->m_Countdown = m_Slot->m_LoopTimeout;
-    }
-}
-
-void Sound3d::Stop() {
-    if (m_Slot != nullptr) {
-        m_Slot->Stop();
-    }
-}
-
-void Sound3d::SetVolume(int32_t volume) {
-    if (m_Slot == nullptr) {
-        return;
-    }
-    volume = ClampHandleVolume(volume, m_Sample ? m_Sample->name : "");
-    // The category's multiplier is applied once, where the volume becomes an attenuation.
-    if (volume != m_Slot->m_Volume) {
-        m_Slot->m_Volume = volume;
-        m_Slot->m_VolumeDirty = 1;
-    }
-}
-
 void Sound3d::SetPosition(const Vec3& position) {
     if (m_Slot == nullptr) {
         return;
@@ -189,7 +104,7 @@ void Sound3d::SetPosition(const Vec3& position) {
     if (m_Slot->m_Distance >= 32768.0f) {
         m_Slot->m_Distance = NearestListenerDistance(m_Slot->m_Position);
         if (m_Sample != nullptr && static_cast<float>(m_Sample->maxDistance) > m_Slot->m_Distance) {
-            Sound3dSlot::SortPool(SoundSlot::SORT_FORWARD);
+            Sound3dSlot::SortPool(Sound3dSlot::SORT_FORWARD);
         }
     }
     m_Slot->m_PositionDirty = 1;
@@ -219,45 +134,9 @@ void Sound3d::SetToListener() {
     }
 }
 
-void Sound3d::SetPitch(float factor) {
-    if (m_Slot == nullptr || m_Sample == nullptr) {
-        return;
-    }
-    const uint32_t frequency = ScaledRate(m_Sample->rate, factor);
-    if (frequency != m_Slot->m_Frequency) {
-        m_Slot->m_Frequency = frequency;
-        m_Slot->m_FrequencyDirty = 1;
-    }
-}
-
 void Sound3d::SetDopplerFactor(float factor) {
     if (m_Slot != nullptr) {
         m_Slot->m_DopplerFactor = factor;
-    }
-}
-
-void Sound3d::SetLoopTimeout(float seconds) {
-    if (m_Slot != nullptr) {
-        m_Slot->m_LoopTimeout = seconds;
-    }
-}
-
-void Sound3d::SetPriority(uint8_t priority) {
-    if (m_Slot == nullptr) {
-        return;
-    }
-    if (priority > m_Slot->m_Priority) {
-        m_Slot->SetPriority(priority);
-        Sound3dSlot::SortPool(SoundSlot::SORT_FORWARD);
-    } else if (priority < m_Slot->m_Priority) {
-        m_Slot->SetPriority(priority);
-        Sound3dSlot::SortPool(SoundSlot::SORT_BACKWARD);
-    }
-}
-
-void Sound3d::SetUserWord(uint16_t word) {
-    if (m_Slot != nullptr) {
-        m_Slot->m_UserWord = word;
     }
 }
 
@@ -281,8 +160,6 @@ void Sound3d::SetCategory(int category) {
 }
 
 int Sound3d::GetCategory() const { return m_Slot != nullptr ? m_Slot->m_Category : 0; }
-
-bool Sound3d::IsLooping() const { return m_Sample != nullptr && m_Sample->loop == 1; }
 
 void Sound3d::SetMaxDistance(float) { DebugPrint("Sound3d::SetMaxDistance unsupported, remove the call to this\n"); }
 void Sound3d::SetMinDistance(float) { DebugPrint("Sound3d::SetMinDistance unsupported, remove the call to this\n"); }

@@ -1,9 +1,12 @@
 #pragma once
 // Sound3d: the positional sample handle. It binds to a record of a sample archive
 // and, while it sounds, owns a 3D voice (Sound3dSlot), which follows the position
-// and velocity given to it and is heard within the sample's maximum distance.
+// and velocity given to it and is heard within the sample's maximum distance. Play,
+// Stop, SetVolume, SetPitch, SetPriority and the other plain values are those of
+// SampleHandle.
 
 #include "core/Maths.h"
+#include "sound/SampleHandle.h"
 
 #include <cstdint>
 
@@ -12,7 +15,7 @@ class ScriptReader;
 class Sound3dSlot;
 struct SampleRecord;
 
-class Sound3d {
+class Sound3d : public SampleHandle<Sound3d, Sound3dSlot> {
 public:
     Sound3d();
     ~Sound3d();
@@ -22,7 +25,6 @@ public:
     // and binds to the other's record on the other's archive.
     Sound3d& operator=(const Sound3d& other);
 
-    bool SetSample(SampleArchive* archive, const char* name, bool warn);
     bool SetSampleByIndex(SampleArchive* archive, int index);
     bool SetSampleRecord(SampleArchive* archive, const SampleRecord* record);
     // Stops the voice, then unbinds from the archive.
@@ -32,39 +34,18 @@ public:
     // without a warning; nothing when that archive is null.
     void ReadSample(ScriptReader* reader, SampleArchive* local, SampleArchive* shared);
 
-    bool AcquireSlot();
-    void Play();
-    void Stop();
-    void SetVolume(int32_t volume);
+    bool AcquireSlot() { return AcquireFrontVoice(); }
+    // A vector with a component that is not finite is taken as zero.
     void SetPosition(const Vec3& position);
     void SetVelocity(const Vec3& velocity);
     void GetPosition(Vec3* position) const;
     void SetOrientation(const Vec3& direction);
     void SetToListener();
-    void SetPitch(float factor);
     void SetDopplerFactor(float factor);
-    void SetLoopTimeout(float seconds);
-    void SetPriority(uint8_t priority);
-    void SetUserWord(uint16_t word);
     void SetVolumeRamp(uint8_t flag, int32_t first, int32_t second);
     void SetCategory(int category);
     int GetCategory() const;
-    bool IsLooping() const;
-    const SampleRecord* GetSample() const { return m_Sample; }
-    SampleArchive* GetArchive() const { return m_Archive; }
-    Sound3dSlot* GetSlot() const { return m_Slot; }
     void SetMaxDistance(float distance);
     void SetMinDistance(float distance);
     void Free();
-
-private:
-    friend class SampleArchive;
-    friend class Sound3dSlot;
-
-    bool Link(SampleArchive* archive, const SampleRecord* record);
-
-    const SampleRecord* m_Sample;
-    Sound3dSlot* m_Slot;
-    Sound3d* m_Next;
-    SampleArchive* m_Archive;
 };

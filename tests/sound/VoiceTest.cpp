@@ -7,7 +7,7 @@
 #include "sound/SoundListener.h"
 #include "sound/pc/Sound3dSlot.h"
 #include "sound/pc/SoundSlot.h"
-#include "sound/pc/VoiceSort.h"
+#include "sound/pc/VoicePool.h"
 
 #include <memory>
 

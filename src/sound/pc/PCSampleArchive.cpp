@@ -218,14 +218,8 @@ IDirectSoundSample* PCSampleArchive::GetSampleBuffer(int index) {
         memset(m_Samples, 0, sizeof(IDirectSoundSample*) * static_cast<size_t>(GetRecordCount()));
     }
     if (m_Samples[index] == nullptr) {
-        WAVEFORMATEX format{};
-        format.wFormatTag = WAVE_FORMAT_PCM;
-        format.nChannels = 1;
-        format.nSamplesPerSec = record->rate;
-        format.nAvgBytesPerSec = record->rate * 2;
-        format.nBlockAlign = 2;
-        format.wBitsPerSample = 16;
-        m_Samples[index] = SoundDevice::GetInstance()->CreateSample(format, m_Data + record->offset, record->length);
+        m_Samples[index] = SoundDevice::GetInstance()->CreateSample(Mono16Format(record->rate),
+                                                                    m_Data + record->offset, record->length);
     }
     return m_Samples[index];
 }

@@ -5,20 +5,10 @@
 #include "sound/Sound.h"
 #include "sound/Sound3d.h"
 #include "sound/pc/PCSampleArchive.h"
-#include "sound/pc/SoundSlot.h"
-#include "sound/pc/VoiceSort.h"
+#include "sound/pc/VoicePool.h"
 
 namespace {
-
-struct Pool {
-    int count = 0;
-    Sound3dSlot* voices = nullptr;
-    Sound3dSlot** sorted = nullptr;
-};
-Pool g_Pool;
-
-constexpr float kLoopTimeout = 0.04f;
-
+VoicePool<Sound3dSlot> g_Pool;
 } // namespace
 
 int32_t Sound3dSlot::s_LiveBuffers = 0;
@@ -27,47 +17,18 @@ uint8_t Sound3dSlot::s_OverridePriority = 0;
 uint8_t Sound3dSlot::s_VolumeRefresh = 0;
 uint8_t Sound3dSlot::s_FrequencyRefresh = 0;
 
-Sound3dSlot::Sound3dSlot()
-    : m_Handle(nullptr), m_Priority(0), m_PositionDirty(0), m_VelocityDirty(0), m_Index(-1), m_SecondIndex(-1),
-      m_Volume(0), m_Frequency(0), m_StartRequest(0), m_VolumeDirty(0), m_FrequencyDirty(0), m_RampFlag(0),
-      m_Distance(0.0f), m_DopplerFactor(1.0f), m_Ramp{0, 0}, m_LoopTimeout(0.0f), m_Countdown(0.0f),
-      m_Position{0, 0, 0}, m_Velocity{0, 0, 0}, m_Category(0), m_UserWord(0), m_Live(0), m_Muted(0),
-      m_Description{}, m_Format{} {}
-
 bool Sound3dSlot::CreatePool(int count) {
     FreePool();
-    if (count <= 0) {
-        return false;
-    }
-    g_Pool.voices = new Sound3dSlot[static_cast<size_t>(count)];
-    g_Pool.sorted = new Sound3dSlot*[static_cast<size_t>(count)];
-    if (g_Pool.voices == nullptr || g_Pool.sorted == nullptr) {
-        DebugPrint("ERROR: no memory for %d 3D sound voices\n", count);
-        delete[] g_Pool.voices;
-        delete[] g_Pool.sorted;
-        g_Pool = Pool{};
-        return false;
-    }
-    g_Pool.count = count;
-    for (int i = 0; i < count; ++i) {
-        g_Pool.sorted[i] = &g_Pool.voices[i];
-    }
-    return true;
+    return g_Pool.Create(count);
 }
 
 void Sound3dSlot::FreePool() {
-    // No handle may keep a pointer into the freed voices.
     StopAll();
-    delete[] g_Pool.voices;
-    delete[] g_Pool.sorted;
-    g_Pool = Pool{};
+    g_Pool.Free();
 }
 
 int Sound3dSlot::GetCount() { return g_Pool.count; }
-
-Sound3dSlot* Sound3dSlot::GetSorted(int position) {
-    return (position >= 0 && position < g_Pool.count) ? g_Pool.sorted[position] : nullptr;
-}
+Sound3dSlot* Sound3dSlot::GetSorted(int position) { return g_Pool.Sorted(position); }
 
 int32_t Sound3dSlot::GetLiveBufferCount() { return s_LiveBuffers; }
 
@@ -85,22 +46,13 @@ void Sound3dSlot::Bind(Sound3d* handle) {
     Stop();
     m_Handle = handle;
     handle->m_Slot = this;
-    const SampleRecord* sample = handle->GetSample();
-    m_Priority = sample->priority;
-    m_Frequency = sample->rate;
+    BindSample(*handle->GetSample());
     m_PositionDirty = 1;
     m_VelocityDirty = 1;
     m_Position = Vec3{0, 0, 0};
     m_Velocity = Vec3{0, 0, 0};
     m_DopplerFactor = 1.0f;
-    m_Volume = Sound::kMaxVolume;
-    m_Countdown = 0.0f;
-    m_StartRequest = 0;
-    m_VolumeDirty = 0;
-    m_FrequencyDirty = 0;
     m_Distance = kUnmeasured;
-    m_LoopTimeout = kLoopTimeout;
-    m_UserWord = sample->userWord;
     m_Muted = 0;
 }
 
@@ -111,13 +63,7 @@ void Sound3dSlot::AssignSlot(Sound3d* handle) {
     }
     Bind(handle);
     const SampleRecord* sample = handle->GetSample();
-    m_Format = WAVEFORMATEX{};
-    m_Format.wFormatTag = WAVE_FORMAT_PCM;
-    m_Format.nChannels = 1;
-    m_Format.nSamplesPerSec = sample->rate;
-    m_Format.nAvgBytesPerSec = sample->rate * 2;
-    m_Format.nBlockAlign = 2;
-    m_Format.wBitsPerSample = 16;
+    m_Format = Mono16Format(sample->rate);
     m_Description = DSBUFFERDESC{};
     m_Description.dwSize = sizeof(DSBUFFERDESC);
     m_Description.dwFlags = DSBCAPS_CTRL3D | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLVOLUME;
@@ -203,12 +149,6 @@ Sound3d* Sound3dSlot::Unbind() {
     return former;
 }
 
-bool Sound3dSlot::IsPlaying() const {
-    DWORD status = 0;
-    return m_Buffers.buffer != nullptr && SUCCEEDED(m_Buffers.buffer->GetStatus(&status)) &&
-           (status & DSBSTATUS_PLAYING) != 0;
-}
-
 bool Sound3dSlot::Loops() const {
     const SampleRecord* sample = m_Handle ? m_Handle->GetSample() : nullptr;
     return sample != nullptr && sample->loop == 1;
@@ -253,7 +193,7 @@ void Sound3dSlot::UpdateAll(float frameTime) {
         if (v.m_Countdown <= 0.0f) {
             v.m_Countdown = -1.0f;
             if (loops) {
-                if (v.IsPlaying()) {
+                if (v.IsBufferPlaying()) {
                     v.m_Buffers.buffer->Stop();
                 } else {
                     if (v.m_Live) {
@@ -264,14 +204,14 @@ void Sound3dSlot::UpdateAll(float frameTime) {
                 }
             }
         }
-        if (v.m_Buffers.buffer3d != nullptr && !loops && !v.IsPlaying()) {
+        if (v.m_Buffers.buffer3d != nullptr && !loops && !v.IsBufferPlaying()) {
             v.ReleaseBuffer();
             v.Unbind();
             continue;
         }
         v.m_Distance = device->GetListenerDistance(-v.m_Position.x, v.m_Position.y, v.m_Position.z);
     }
-    SortPool(SoundSlot::SORT_BACKWARD | SoundSlot::SORT_REPEAT);
+    SortPool(Sound3dSlot::SORT_BACKWARD | Sound3dSlot::SORT_REPEAT);
 
     // Pass 2: buffers, starts and changes.
     const int32_t limit = device->GetSetting(SoundDevice::SETTING_3D_LIMIT);
@@ -288,7 +228,7 @@ void Sound3dSlot::UpdateAll(float frameTime) {
             sample->length == SampleArchive::kNeverStarts) {
             if (v.m_Live) {
                 // Not left sounding at its old volume: silent, but still following.
-                if (!v.m_Muted && v.IsPlaying()) {
+                if (!v.m_Muted && v.IsBufferPlaying()) {
                     v.m_Buffers.buffer->SetVolume(DSBVOLUME_MIN);
                     v.m_Muted = 1;
                 }
@@ -331,7 +271,7 @@ void Sound3dSlot::UpdateAll(float frameTime) {
         IDirectSound3DBuffer* buffer3d = v.m_Buffers.buffer3d;
         bool started = false;
         if (v.m_StartRequest) {
-            if (!v.IsPlaying() || sample->restart) {
+            if (!v.IsBufferPlaying() || sample->restart) {
                 buffer3d->SetConeAngles(0, 0, DS3D_DEFERRED);
                 v.ApplyPosition();
                 v.ApplyVelocity();
@@ -387,7 +327,7 @@ void Sound3dSlot::PausePlaying() {
         if (v.m_Handle == nullptr) {
             break;
         }
-        if (v.IsPlaying()) {
+        if (v.IsBufferPlaying()) {
             v.m_Buffers.buffer->Stop();
         }
     }

@@ -11,21 +11,18 @@
 // volume when it comes back.
 
 #include "core/Maths.h"
-#include "sound/pc/SoundDevice.h"
+#include "sound/pc/SoundVoice.h"
 
 #include <cstdint>
 
 class Sound3d;
 
-class Sound3dSlot {
+class Sound3dSlot : public SoundVoice {
 public:
     static constexpr float kUnmeasured = 32769.0f; // distances of 32768 or more are unmeasured
 
-    Sound3dSlot();
-    virtual ~Sound3dSlot() = default;
-    virtual void SetPriority(uint8_t priority) { m_Priority = priority; }
-
     static bool CreatePool(int count);
+    // Stops every voice first, so that no handle keeps a pointer into the pool.
     static void FreePool();
     static int GetCount();
     static Sound3dSlot* GetSorted(int position);
@@ -56,59 +53,38 @@ public:
     static void ClearRefreshFlags();
 
     Sound3d* GetHandle() const { return m_Handle; }
-    uint8_t GetPriority() const { return m_Priority; }
-    int16_t GetIndex() const { return m_Index; }
-    int32_t GetVolume() const { return m_Volume; }
-    uint32_t GetFrequency() const { return m_Frequency; }
     float GetDistance() const { return m_Distance; }
     float GetDopplerFactor() const { return m_DopplerFactor; }
-    float GetLoopTimeout() const { return m_LoopTimeout; }
-    float GetCountdown() const { return m_Countdown; }
     const Vec3& GetPosition() const { return m_Position; }
     const Vec3& GetVelocity() const { return m_Velocity; }
     int8_t GetCategory() const { return m_Category; }
-    uint16_t GetUserWord() const { return m_UserWord; }
     bool IsLive() const { return m_Live != 0; }
     bool IsMuted() const { return m_Muted != 0; }
-    bool IsStartRequested() const { return m_StartRequest != 0; }
-    const SoundBufferSet& GetBuffers() const { return m_Buffers; }
 
 private:
     friend class Sound3d;
 
     void Bind(Sound3d* handle);
-    bool IsPlaying() const;
     bool Loops() const;
     int32_t Attenuation() const;
     void ApplyPosition();
     void ApplyVelocity();
 
-    Sound3d* m_Handle;
-    uint8_t m_Priority;
-    uint8_t m_PositionDirty;
-    uint8_t m_VelocityDirty;
-    int16_t m_Index;
-    int16_t m_SecondIndex;
-    int32_t m_Volume;
-    uint32_t m_Frequency;
-    uint8_t m_StartRequest;
-    uint8_t m_VolumeDirty;
-    uint8_t m_FrequencyDirty;
-    uint8_t m_RampFlag;
-    float m_Distance;
-    float m_DopplerFactor;
-    int32_t m_Ramp[2];
-    float m_LoopTimeout;
-    float m_Countdown;
-    Vec3 m_Position;
-    Vec3 m_Velocity;
-    int8_t m_Category;
-    uint16_t m_UserWord;
-    SoundBufferSet m_Buffers;
-    uint8_t m_Live;
-    uint8_t m_Muted; // skipped while playing: silenced at the buffer
-    DSBUFFERDESC m_Description;
-    WAVEFORMATEX m_Format;
+    Sound3d* m_Handle = nullptr;
+    uint8_t m_PositionDirty = 0;
+    uint8_t m_VelocityDirty = 0;
+    int16_t m_SecondIndex = -1;
+    uint8_t m_RampFlag = 0;
+    float m_Distance = 0.0f;
+    float m_DopplerFactor = 1.0f;
+    int32_t m_Ramp[2] = {0, 0};
+    Vec3 m_Position{0, 0, 0};
+    Vec3 m_Velocity{0, 0, 0};
+    int8_t m_Category = 0;
+    uint8_t m_Live = 0;
+    uint8_t m_Muted = 0; // skipped while playing: silenced at the buffer
+    DSBUFFERDESC m_Description{};
+    WAVEFORMATEX m_Format{};
 
     static int32_t s_LiveBuffers;
     static uint8_t s_PriorityOverride;

@@ -20,6 +20,18 @@ struct SoundBufferSet {
     SoundBufferSet() : buffer(nullptr), buffer3d(nullptr), properties(nullptr) {}
 };
 
+// 16-bit mono PCM at a rate: the format of every sample.
+inline WAVEFORMATEX Mono16Format(uint32_t rate) {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = rate;
+    format.nAvgBytesPerSec = rate * 2;
+    format.nBlockAlign = 2;
+    format.wBitsPerSample = 16;
+    return format;
+}
+
 class SoundDeviceBase {
 public:
     virtual ~SoundDeviceBase() = default;

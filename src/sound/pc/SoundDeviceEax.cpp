@@ -21,13 +21,7 @@ bool SoundDevice::InitEax() {
     if (m_Device == nullptr) {
         return false;
     }
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = 22050;
-    format.nAvgBytesPerSec = 44100;
-    format.nBlockAlign = 2;
-    format.wBitsPerSample = 16;
+    WAVEFORMATEX format = Mono16Format(22050);
     DSBUFFERDESC description{};
     description.dwSize = sizeof(DSBUFFERDESC);
     description.dwFlags = DSBCAPS_CTRL3D | DSBCAPS_LOCHARDWARE;

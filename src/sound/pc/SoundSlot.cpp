@@ -4,74 +4,30 @@
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
 #include "sound/pc/PCSampleArchive.h"
-#include "sound/pc/VoiceSort.h"
+#include "sound/pc/VoicePool.h"
 
 namespace {
-
-struct Pool {
-    int count = 0;
-    SoundSlot* voices = nullptr;
-    SoundSlot** sorted = nullptr;
-};
-Pool g_Pool;
-
-constexpr float kLoopTimeout = 0.04f;
-
+VoicePool<SoundSlot> g_Pool;
 } // namespace
-
-SoundSlot::SoundSlot()
-    : m_Handle(nullptr), m_Priority(0), m_Index(-1), m_Volume(0), m_Frequency(0), m_LoopTimeout(0.0f),
-      m_Countdown(0.0f), m_StartRequest(0), m_VolumeDirty(0), m_FrequencyDirty(0), m_UserWord(0) {}
 
 bool SoundSlot::CreatePool(int count) {
     FreePool();
-    if (count <= 0) {
-        return false;
-    }
-    g_Pool.voices = new SoundSlot[static_cast<size_t>(count)];
-    g_Pool.sorted = new SoundSlot*[static_cast<size_t>(count)];
-    if (g_Pool.voices == nullptr || g_Pool.sorted == nullptr) {
-        DebugPrint("ERROR: no memory for %d sound voices\n", count);
-        delete[] g_Pool.voices;
-        delete[] g_Pool.sorted;
-        g_Pool = Pool{};
-        return false;
-    }
-    g_Pool.count = count;
-    for (int i = 0; i < count; ++i) {
-        g_Pool.sorted[i] = &g_Pool.voices[i];
-    }
-    return true;
+    return g_Pool.Create(count);
 }
 
 void SoundSlot::FreePool() {
-    // No handle may keep a pointer into the freed voices.
     StopAll();
-    delete[] g_Pool.voices;
-    delete[] g_Pool.sorted;
-    g_Pool = Pool{};
+    g_Pool.Free();
 }
 
 int SoundSlot::GetCount() { return g_Pool.count; }
-
-SoundSlot* SoundSlot::GetSorted(int position) {
-    return (position >= 0 && position < g_Pool.count) ? g_Pool.sorted[position] : nullptr;
-}
+SoundSlot* SoundSlot::GetSorted(int position) { return g_Pool.Sorted(position); }
 
 void SoundSlot::Bind(Sound* handle) {
     Stop();
     m_Handle = handle;
     handle->m_Slot = this;
-    const SampleRecord* sample = handle->GetSample();
-    m_Priority = sample->priority;
-    m_Volume = Sound::kMaxVolume;
-    m_Frequency = sample->rate;
-    m_Countdown = 0.0f;
-    m_StartRequest = 0;
-    m_VolumeDirty = 0;
-    m_FrequencyDirty = 0;
-    m_LoopTimeout = kLoopTimeout;
-    m_UserWord = sample->userWord;
+    BindSample(*handle->GetSample());
 }
 
 void SoundSlot::AssignSlot(Sound* handle) {
@@ -85,13 +41,7 @@ void SoundSlot::AssignSlot(Sound* handle) {
     if (pcm == nullptr) {
         return; // no device or no data: the voice goes without a buffer
     }
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = sample->rate;
-    format.nAvgBytesPerSec = sample->rate * 2;
-    format.nBlockAlign = 2;
-    format.wBitsPerSample = 16;
+    WAVEFORMATEX format = Mono16Format(sample->rate);
     DSBUFFERDESC description{};
     description.dwSize = sizeof(DSBUFFERDESC);
     description.dwFlags = DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
@@ -128,10 +78,9 @@ void SoundSlot::Unbind() {
     m_Handle = nullptr;
 }
 
-bool SoundSlot::IsPlaying() const {
-    DWORD status = 0;
-    return m_Buffers.buffer != nullptr && SUCCEEDED(m_Buffers.buffer->GetStatus(&status)) &&
-           (status & DSBSTATUS_PLAYING) != 0;
+bool SoundSlot::Loops() const {
+    const SampleRecord* sample = m_Handle ? m_Handle->GetSample() : nullptr;
+    return sample != nullptr && sample->loop == 1;
 }
 
 int32_t SoundSlot::Attenuation() const {
@@ -162,9 +111,9 @@ void SoundSlot::UpdateAll(float frameTime) {
             break;
         }
         const SampleRecord* sample = v.m_Handle->GetSample();
-        const bool loops = sample != nullptr && sample->loop == 1;
+        const bool loops = v.Loops();
         if (v.m_StartRequest && buffer) {
-            if (!v.IsPlaying() || (sample != nullptr && sample->restart)) {
+            if (!v.IsBufferPlaying() || (sample != nullptr && sample->restart)) {
                 buffer->SetCurrentPosition(0);
                 buffer->SetVolume(v.Attenuation());
                 buffer->SetFrequency(v.m_Frequency);
@@ -197,7 +146,7 @@ void SoundSlot::UpdateAll(float frameTime) {
             }
         }
         if (v.m_Buffers.buffer != nullptr) {
-            if (!v.IsPlaying()) {
+            if (!v.IsBufferPlaying()) {
                 v.Stop();
             } else {
                 v.m_Buffers.buffer->SetVolume(v.Attenuation());
@@ -218,7 +167,7 @@ void SoundSlot::StopAll() {
 void SoundSlot::PausePlaying() {
     for (int i = 0; i < g_Pool.count; ++i) {
         SoundSlot& v = g_Pool.voices[i];
-        if (v.IsPlaying()) {
+        if (v.IsBufferPlaying()) {
             v.m_Buffers.buffer->Stop();
         }
     }
@@ -228,8 +177,7 @@ void SoundSlot::RestartBound() {
     for (int i = 0; i < g_Pool.count; ++i) {
         SoundSlot& v = g_Pool.voices[i];
         if (v.m_Buffers.buffer != nullptr && v.m_Index >= 0) {
-            const SampleRecord* sample = v.m_Handle ? v.m_Handle->GetSample() : nullptr;
-            v.m_Buffers.buffer->Play(0, 0, (sample && sample->loop == 1) ? DSBPLAY_LOOPING : 0);
+            v.m_Buffers.buffer->Play(0, 0, v.Loops() ? DSBPLAY_LOOPING : 0);
         }
     }
 }

@@ -7,24 +7,16 @@
 // given away next stands first: free voices at the front, the most important at the
 // back. Updates walk from the back and stop at the first free voice.
 
-#include "sound/pc/SoundDevice.h"
+#include "sound/pc/SoundVoice.h"
 
 #include <cstdint>
 
 class Sound;
 
-class SoundSlot {
+class SoundSlot : public SoundVoice {
 public:
-    // Sort modes: forward part, backward part, repeat until settled.
-    static constexpr int SORT_FORWARD = 1;
-    static constexpr int SORT_BACKWARD = 2;
-    static constexpr int SORT_REPEAT = 4;
-
-    SoundSlot();
-    virtual ~SoundSlot() = default;
-    virtual void SetPriority(uint8_t priority) { m_Priority = priority; }
-
     static bool CreatePool(int count);
+    // Stops every voice first, so that no handle keeps a pointer into the pool.
     static void FreePool();
     static int GetCount();
     // Entry `position` of the sorted array (0 is the front).
@@ -43,34 +35,13 @@ public:
     static void RestartBound();
 
     Sound* GetHandle() const { return m_Handle; }
-    uint8_t GetPriority() const { return m_Priority; }
-    int16_t GetIndex() const { return m_Index; }
-    int32_t GetVolume() const { return m_Volume; }
-    uint32_t GetFrequency() const { return m_Frequency; }
-    float GetLoopTimeout() const { return m_LoopTimeout; }
-    float GetCountdown() const { return m_Countdown; }
-    bool IsStartRequested() const { return m_StartRequest != 0; }
-    uint16_t GetUserWord() const { return m_UserWord; }
     IDirectSoundBuffer8* GetBuffer() const { return m_Buffers.buffer; }
 
 private:
-    friend class Sound;
-
     void Bind(Sound* handle);
     void ReleaseBuffer();
-    bool IsPlaying() const;
+    bool Loops() const;
     int32_t Attenuation() const;
 
-    Sound* m_Handle;
-    uint8_t m_Priority;
-    int16_t m_Index;
-    int32_t m_Volume;
-    uint32_t m_Frequency;
-    float m_LoopTimeout;
-    float m_Countdown;
-    uint8_t m_StartRequest;
-    uint8_t m_VolumeDirty;
-    uint8_t m_FrequencyDirty;
-    uint16_t m_UserWord;
-    SoundBufferSet m_Buffers;
+    Sound* m_Handle = nullptr;
 };
