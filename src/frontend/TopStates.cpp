@@ -2,17 +2,28 @@
 
 #include "core/ArcBank.h"
 #include "core/Archive.h"
+#include "core/LString.h"
 #include "core/RandNum.h"
+#include "core/Text.h"
 #include "frontend/GlobalTopState.h"
+#include "frontend/MemoryBanks.h"
 #include "shell/GameClock.h"
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
 
+namespace {
+// A finished language change makes every screen rebuild its texts.
+void ReloadStateTree() { GetGlobalTopState().RequestReload(); }
+} // namespace
+
 namespace TopStates {
 
-void PreInit() {}
+void PreInit() {
+    lstring::InitSlots(200);
+    text::SetReloadHook(ReloadStateTree);
+}
 
 void Init() {
     Sound::Init(16, 64);
@@ -46,12 +57,17 @@ void Exit() {
     root.KillChildState();
     Sound::StopAllVoices();
     Sound::Shutdown();
-    // The states that held sample archives are gone; what is left goes with them.
+    // The states that held sample archives are gone; what is left goes with them, giving
+    // its bank slots back before the banks go.
     SampleArchive::DeleteAll();
-    // Twice, so that archives released by the states' unloads go.
-    UpdateArchives();
-    UpdateArchives();
+    ReleaseMemoryBanks();
+    // Every archive goes now, released or not: a release alone takes three upkeeps,
+    // and nothing runs after this to finish it. The banks go with them, before the
+    // slot records they use.
+    UnloadAllArchives();
+    T_ARCBANK::DeleteAllBanks();
     T_ARCBANK::ReleaseSlotPool();
+    lstring::Release();
 }
 
 } // namespace TopStates
