@@ -77,6 +77,7 @@ TEST_F(SoundLoop, TheGameRunsWithSoundAndDeactivationStopsTheVoices) {
     bool heard = false;
     bool stoppedByDeactivation = false;
     bool listenerFollowed = false;
+    bool archiveWent = false;
     g_OnFrame = [&](uint32_t frame) {
         if (frame == 2) {
             ASSERT_TRUE(SoundDevice::GetInstance()->IsCreated()) << "opened by the game's start-up";
@@ -122,7 +123,10 @@ TEST_F(SoundLoop, TheGameRunsWithSoundAndDeactivationStopsTheVoices) {
             SampleArchive::Release(&archive);
             Sound::FreeListener(&listener);
         }
-        if (deactivatedAt != 0 && frame == deactivatedAt + 3) {
+        if (deactivatedAt != 0 && frame == deactivatedAt + 2) {
+            // The released archive went in the last frame's sound update, with its slots.
+            archiveWent = !SampleArchive::Exists("materials");
+            T_ARCBANK::Release(&bank);
             g_QuitFlag = 1;
         }
         if (frame == 600) {
@@ -135,8 +139,8 @@ TEST_F(SoundLoop, TheGameRunsWithSoundAndDeactivationStopsTheVoices) {
     EXPECT_TRUE(heard);
     EXPECT_TRUE(stoppedByDeactivation);
     EXPECT_FALSE(SoundDevice::GetInstance()->IsCreated()) << "closed at exit";
+    EXPECT_TRUE(archiveWent);
     EXPECT_EQ(SampleArchive::GetFirst(), nullptr) << "exit leaves no sample archive";
-    T_ARCBANK::Release(&bank);
     EXPECT_STREQ(GetLastMessageBoxText(), "");
 }
 
