@@ -145,3 +145,13 @@ bool DirectSoundHrtfEnabled() {
     alcGetIntegerv(Al().device, ALC_HRTF_SOFT, 1, &enabled);
     return enabled == ALC_TRUE;
 }
+
+bool DirectSoundHrtfAvailable() {
+    std::lock_guard<std::recursive_mutex> guard(Al().lock);
+    if (!Al().alive || !Al().hrtfExt) {
+        return false;
+    }
+    ALCint count = 0;
+    alcGetIntegerv(Al().device, ALC_NUM_HRTF_SPECIFIERS_SOFT, 1, &count);
+    return count > 0;
+}

@@ -69,3 +69,5 @@ bool DirectSoundGetReverbInfo(DirectSoundReverbInfo* info);
 int DirectSoundLiveSources();
 int DirectSoundLiveAlBuffers();
 bool DirectSoundHrtfEnabled();
+// Whether the open device has any HRTF data to mix with.
+bool DirectSoundHrtfAvailable();

@@ -494,3 +494,30 @@ TEST(DSoundNoEfx, WithoutEfxNoPropertyIsSupported) {
     DirectSoundUseLoopback(0);
     CoUninitialize();
 }
+
+TEST_F(DSoundFixture, TheHrtfAlgorithmsSwitchTheDevicesHrtfMixing) {
+    if (!DirectSoundHrtfAvailable()) {
+        GTEST_SKIP() << "OpenAL has no HRTF data here";
+    }
+    IDirectSoundSample* sample = Sample(Sine(441, 441));
+    auto make = [&](const GUID& algorithm) {
+        WAVEFORMATEX format = Mono16();
+        DSBUFFERDESC d{};
+        d.dwSize = sizeof(d);
+        d.dwFlags = DSBCAPS_CTRL3D;
+        d.lpwfxFormat = &format;
+        d.lpSample = sample;
+        d.guid3DAlgorithm = algorithm;
+        IDirectSoundBuffer* buffer = nullptr;
+        EXPECT_EQ(device->CreateSoundBuffer(&d, &buffer, nullptr), DS_OK);
+        owned.push_back(buffer);
+    };
+    make(DS3DALG_HRTF_FULL);
+    EXPECT_TRUE(DirectSoundHrtfEnabled());
+    make(GUID_NULL); // the probe's kind: leaves it as it is
+    EXPECT_TRUE(DirectSoundHrtfEnabled());
+    make(DS3DALG_NO_VIRTUALIZATION);
+    EXPECT_FALSE(DirectSoundHrtfEnabled());
+    make(DS3DALG_HRTF_LIGHT);
+    EXPECT_TRUE(DirectSoundHrtfEnabled());
+}
