@@ -300,8 +300,9 @@ public:
     bool dead() const { return m_Dead; }
     ALuint source() const { return m_Dead ? 0 : m_Source; }
     void Orphan();
-    // Segments queued on the source, and of those the ones already played.
-    void queueState(int* queued, int* processed);
+    // Segments queued on the source, of those the ones already played, and the first
+    // segment's size.
+    void queueState(int* queued, int* processed, int* segmentBytes);
 
 private:
     friend class DsNotifyFacet;

@@ -120,8 +120,16 @@ void DsStreamBuffer::dropQueue(int nextSegment) {
 }
 
 void DsStreamBuffer::queueWritten() {
+    // The segments up to the last one written, in ring order: as in a ring buffer, a
+    // played segment that was not written again plays what it held before.
+    int last = -1;
+    for (int n = 0, k = m_NextToQueue; n < m_SegmentCount && !m_Queued[k]; ++n, k = (k + 1) % m_SegmentCount) {
+        if (m_Written[k]) {
+            last = n;
+        }
+    }
     bool queuedAny = false;
-    while (m_Written[m_NextToQueue] && !m_Queued[m_NextToQueue]) {
+    for (int n = 0; n <= last; ++n) {
         const int k = m_NextToQueue;
         alSourceQueueBuffers(m_Source, 1, &m_SegmentBuffer[k]);
         m_Queued[k] = true;
@@ -317,7 +325,7 @@ HRESULT DsStreamBuffer::GetFrequency(DWORD* frequency) {
     return usable() ? DS_OK : DSERR_NODRIVER;
 }
 
-void DsStreamBuffer::queueState(int* queued, int* processed) {
+void DsStreamBuffer::queueState(int* queued, int* processed, int* segmentBytes) {
     ALint q = 0;
     ALint p = 0;
     if (!m_Dead) {
@@ -326,6 +334,7 @@ void DsStreamBuffer::queueState(int* queued, int* processed) {
     }
     *queued = q;
     *processed = p;
+    *segmentBytes = m_SegmentCount > 0 ? static_cast<int>(m_SegmentBytes[0]) : 0;
 }
 
 HRESULT DsStreamBuffer::setPositions(DWORD count, const DSBPOSITIONNOTIFY* positions) {
@@ -367,6 +376,9 @@ HRESULT DsStreamBuffer::setPositions(DWORD count, const DSBPOSITIONNOTIFY* posit
         m_SegmentStart[k] = start;
         m_SegmentBytes[k] = positions[k].dwOffset + 1 - start;
         m_SegmentEvent[k] = positions[k].hEventNotify;
+        // Every segment holds the buffer's bytes from the start, as a ring buffer would.
+        alBufferData(m_SegmentBuffer[k], m_AlFormat, m_Data + start, static_cast<ALsizei>(m_SegmentBytes[k]),
+                     static_cast<ALsizei>(m_Format.nSamplesPerSec));
         start = positions[k].dwOffset + 1;
     }
     m_SegmentCount = static_cast<int>(count);

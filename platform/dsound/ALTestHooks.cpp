@@ -41,7 +41,7 @@ bool DirectSoundGetSourceInfo(IUnknown* buffer, DirectSoundSourceInfo* info) {
     *info = DirectSoundSourceInfo{};
     if (stream != nullptr) {
         info->streaming = true;
-        stream->queueState(&info->queuedSegments, &info->playedSegments);
+        stream->queueState(&info->queuedSegments, &info->playedSegments, &info->bufferBytes);
     }
     ALint value = 0;
     alGetSourcei(source, AL_SOURCE_STATE, &value);
@@ -61,7 +61,7 @@ bool DirectSoundGetSourceInfo(IUnknown* buffer, DirectSoundSourceInfo* info) {
     alGetSourcei(source, AL_BYTE_OFFSET, &info->byteOffset);
     ALint attached = 0;
     alGetSourcei(source, AL_BUFFER, &attached);
-    if (attached) {
+    if (attached && stream == nullptr) {
         alGetBufferi(static_cast<ALuint>(attached), AL_SIZE, &info->bufferBytes);
     }
     if (b != nullptr) {

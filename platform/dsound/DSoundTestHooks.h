@@ -37,7 +37,7 @@ struct DirectSoundSourceInfo {
     float position[3];
     float velocity[3];
     int byteOffset;
-    int bufferBytes;    // bytes of the OpenAL buffer attached
+    int bufferBytes;    // bytes of the OpenAL buffer attached (streaming: of one segment)
     bool streaming;     // a streaming buffer (DSBCAPS_CTRLPOSITIONNOTIFY)
     int queuedSegments; // streaming: segments queued on the source
     int playedSegments; // streaming: of those, the ones played and not yet taken back

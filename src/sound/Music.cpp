@@ -123,6 +123,8 @@ void StopNow() {
     player->ClearCommands();
     player->SetState(StreamPlayer::STATE_NONE);
     player->GetStream().WaitForStop();
+    // The device closes after this: its buffer goes first.
+    player->GetStream().ReleaseBuffers();
 }
 
 void FadeVolume(int32_t target, float seconds, bool stopAtEnd) {

@@ -37,7 +37,8 @@ bool PauseIfPlaying();
 void SetVolume(int32_t volume);
 int32_t GetVolume();
 void SetLooping(bool loop);
-// Stops the stream and waits for its worker, empties the commands, state 0 (exit).
+// Stops the stream and waits for its worker, empties the commands, state 0, and gives
+// the stream's buffer back (the game's exit, before the device closes).
 void StopNow();
 // Fades the volume to `target` over `seconds` (at once below 0.01 s) while music
 // plays, posting a stop at the end when asked.

@@ -32,6 +32,11 @@ SpeechBank::SpeechBank()
 SpeechBank::~SpeechBank() {
     FreeTables();
     speech::RemoveBank(this, nullptr);
+    if (speech::IsCurrentBank(this)) {
+        // Deleted while its line plays (only a bank that is not listed can be): the
+        // queue keeps no pointer into it.
+        speech::RemoveEntry(0, false);
+    }
 }
 
 // --- the list ---------------------------------------------------------------------------------

@@ -323,9 +323,11 @@ void SoundStream::ThreadMain() {
             break;
         }
         if (segment < 0 && (m_Started || m_State != STATE_PLAY)) {
-            // Nothing played; a stopped or finished memory stream ends its worker.
+            // Nothing played; a stopped or finished memory stream ends its worker, and
+            // its range must be opened again.
             if (m_ActiveMode == MODE_MEMORY && (m_State == STATE_FINISHED || m_State == STATE_STOP)) {
                 m_Abort = 1;
+                m_Opened = 0;
             }
             continue;
         }
@@ -352,16 +354,22 @@ void SoundStream::ThreadMain() {
             }
             break;
         case STATE_PAUSE:
-            m_Buffer->Stop();
-            m_Started = 0;
-            break;
         case STATE_STOP:
         case STATE_FINISHED:
-            if (m_ActiveMode == MODE_MEMORY) {
+            if (m_State != STATE_PAUSE && m_ActiveMode == MODE_MEMORY) {
                 m_Opened = 0;
             }
             m_Buffer->Stop();
             m_Started = 0;
+            // The segment that played is refilled all the same, so that a stream played
+            // on later never repeats it.
+            if (segment >= 0 && m_State != STATE_FINISHED) {
+                if (!m_EndOfData) {
+                    decode = true;
+                } else {
+                    WriteSegment(static_cast<uint32_t>(segment), nullptr);
+                }
+            }
             break;
         default:
             break;

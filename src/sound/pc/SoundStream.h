@@ -79,6 +79,9 @@ public:
     bool IsReady() const { return m_Ready != 0; }
     // The buffer the stream plays through (null until a worker made it).
     IDirectSoundBuffer8* GetBuffer();
+    // Gives the buffer back to the device (no worker may run); the next worker makes
+    // a new one. Done before the device closes.
+    void ReleaseBuffers();
 
     // Reads bytes [firstByte, lastByte] of the named file into the stream's memory
     // source. False (logged, nothing held) when the range is empty, reversed or not
@@ -111,7 +114,6 @@ private:
     // Opens the source of a snapshot of the name and range; false when it cannot play.
     bool OpenSourceOf(int32_t mode, const char* name, uint32_t firstByte, uint32_t lastByte);
     void CreateBuffer();
-    void ReleaseBuffers();
     // The three segments of a new track: the buffer cleared, then three decodes.
     void FillBuffer();
     void WriteSegment(uint32_t segment, const uint8_t* bytes);

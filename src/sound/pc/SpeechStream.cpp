@@ -78,6 +78,11 @@ void SpeechStream::PostStop() { Post(CMD_STOP); }
 void SpeechStream::StopNow() {
     m_State = STATE_STOPPED;
     DestroyStream();
+    // Nothing posted before the stop is carried out after it.
+    m_Count = 0;
+    m_WriteIndex = 0;
+    m_CurrentCommand = CMD_NONE;
+    m_Busy = 0;
 }
 
 bool SpeechStream::IsFinished() {

@@ -44,9 +44,10 @@ public:
     void PostRestart();
     void PostPauseToggle();
     void PostStop();
-    // Stops and destroys the running stream at once; state 1.
+    // Stops and destroys the running stream at once and drops the waiting commands;
+    // state 1.
     void StopNow();
-    // A stream exists and has played to its end.
+    // A stream exists and has played to its end (not one that could not play).
     bool IsFinished();
     bool IsBusy() const { return m_Busy != 0; }
     void Update();
