@@ -95,11 +95,22 @@ void SoundStream::Play(int32_t mode, bool loop) {
 void SoundStream::Stop() {
     StreamLock lock(&m_Lock);
     m_State = STATE_STOP;
+    SilenceNow();
 }
 
 void SoundStream::Pause() {
     StreamLock lock(&m_Lock);
     m_State = STATE_PAUSE;
+    SilenceNow();
+}
+
+void SoundStream::SilenceNow() {
+    // The buffer stops at once rather than when the worker next wakes: the worker then
+    // sees it not started and starts it again when the state returns to play.
+    if (m_Buffer != nullptr && m_Started) {
+        m_Buffer->Stop();
+        m_Started = 0;
+    }
 }
 
 void SoundStream::WaitForStop() {

@@ -58,6 +58,8 @@ public:
     // Plays once a name is set: starts a worker when none runs, state 4. A paused
     // stream plays on.
     void Play(int32_t mode, bool loop);
+    // Both silence the buffer at once; the worker keeps running (a memory-mode worker
+    // ends when it sees the stop).
     void Stop();
     void Pause();
     // Asks a running worker to end and waits until it has (without holding the lock);
@@ -119,6 +121,8 @@ private:
     void WriteSegment(uint32_t segment, const uint8_t* bytes);
     // The end of a track: state 5, nothing more to play (lock held).
     void Finish();
+    // Stops a started buffer at once (lock held).
+    void SilenceNow();
 
     static size_t MemoryRead(void* buffer, size_t elementSize, size_t count, void* source);
     static int MemorySeek(void* source, int64_t offset, int origin);

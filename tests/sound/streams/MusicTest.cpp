@@ -116,8 +116,7 @@ TEST_F(Music_, PausingAndResuming) {
     PlaySegment(stream);
     EXPECT_TRUE(Music::PauseIfPlaying());
     EXPECT_TRUE(Music::IsPaused());
-    Render(SegmentFrames(stream)); // the worker stops the buffer after its next segment
-    ASSERT_TRUE(WaitUntil([&] { return !stream.IsStarted(); }));
+    EXPECT_FALSE(stream.IsStarted()) << "silent at once";
     EXPECT_TRUE(Info(stream.GetBuffer()).paused);
     Music::Resume();
     EXPECT_TRUE(Music::IsPlaying()) << "at once, before the resume is carried out";

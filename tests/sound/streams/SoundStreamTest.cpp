@@ -165,12 +165,8 @@ TEST_F(Streams, PauseStopsTheBufferAndPlayCarriesOn) {
     stream.Play(SoundStream::MODE_FILE, false);
     BeginPlay(stream);
     PlaySegment(stream);
-    // The worker sees the pause when its next segment has played, and refills that
-    // segment all the same.
     stream.Pause();
-    const uint64_t before = stream.GetSegmentsWritten();
-    Render(SegmentFrames(stream));
-    ASSERT_TRUE(WaitUntil([&] { return !stream.IsStarted() && stream.GetSegmentsWritten() == before + 1; }));
+    EXPECT_FALSE(stream.IsStarted()) << "the buffer stops at once";
     const DirectSoundSourceInfo paused = Info(stream.GetBuffer());
     EXPECT_TRUE(paused.paused);
     const uint64_t written = stream.GetSegmentsWritten();
@@ -182,8 +178,9 @@ TEST_F(Streams, PauseStopsTheBufferAndPlayCarriesOn) {
     EXPECT_TRUE(Info(stream.GetBuffer()).playing);
     EXPECT_EQ(Info(stream.GetBuffer()).queuedSegments, 3) << "it carries on, the played segment refilled";
     stream.Stop();
+    EXPECT_FALSE(stream.IsStarted());
+    EXPECT_FALSE(Info(stream.GetBuffer()).playing);
     Render(SegmentFrames(stream));
-    ASSERT_TRUE(WaitUntil([&] { return !stream.IsStarted(); }));
     EXPECT_TRUE(stream.HasWorker()) << "a stopped file stream keeps its worker";
 }
 

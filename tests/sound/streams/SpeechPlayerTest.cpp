@@ -110,8 +110,7 @@ TEST_F(SpeechPlayer, APausedLineKeepsItsPlaceAndCarriesOnWhenResumed) {
     speech::Suspend();
     Step(2);
     EXPECT_TRUE(speech::IsPaused());
-    Render(SegmentFrames(*Stream())); // the worker stops the buffer after its next segment
-    ASSERT_TRUE(WaitUntil([&] { return !Stream()->IsStarted(); }));
+    EXPECT_FALSE(Stream()->IsStarted());
     EXPECT_TRUE(Info(Stream()->GetBuffer()).paused);
     Step(10);
     EXPECT_EQ(Playing(), "long") << "the paused line is still the one playing";
