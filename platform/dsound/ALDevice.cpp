@@ -93,6 +93,56 @@ float AlGainFromVolume(LONG volume) {
     return std::pow(10.0f, static_cast<float>(volume) / 2000.0f);
 }
 
+bool AlClearLockOutputs(void** part1, DWORD* bytes1, void** part2, DWORD* bytes2) {
+    if (part2) {
+        *part2 = nullptr;
+    }
+    if (bytes2) {
+        *bytes2 = 0;
+    }
+    if (part1 == nullptr || bytes1 == nullptr) {
+        return false;
+    }
+    *part1 = nullptr;
+    *bytes1 = 0;
+    return true;
+}
+
+HRESULT AlLockRange(DWORD size, DWORD flags, DWORD* offset, DWORD* bytes) {
+    if (flags & DSBLOCK_ENTIREBUFFER) {
+        *offset = 0;
+        *bytes = size;
+    }
+    if (*offset >= size || *bytes == 0) {
+        return DSERR_INVALIDPARAM;
+    }
+    *bytes = std::min(*bytes, size - *offset);
+    return DS_OK;
+}
+
+HRESULT AlCheckVolume(DWORD caps, LONG volume) {
+    if (!(caps & DSBCAPS_CTRLVOLUME) || (caps & DSBCAPS_PRIMARYBUFFER)) {
+        return DSERR_CONTROLUNAVAIL;
+    }
+    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) {
+        return DSERR_INVALIDPARAM;
+    }
+    return DS_OK;
+}
+
+HRESULT AlCheckFrequency(DWORD caps, DWORD formatRate, DWORD* frequency) {
+    if (!(caps & DSBCAPS_CTRLFREQUENCY) || (caps & DSBCAPS_PRIMARYBUFFER)) {
+        return DSERR_CONTROLUNAVAIL;
+    }
+    if (*frequency == DSBFREQUENCY_ORIGINAL) {
+        *frequency = formatRate;
+    }
+    if (*frequency < DSBFREQUENCY_MIN || *frequency > DSBFREQUENCY_MAX) {
+        return DSERR_INVALIDPARAM;
+    }
+    return DS_OK;
+}
+
 HRESULT AlOpen() {
     AlBackend& b = g_Backend;
     if (b.alive) {

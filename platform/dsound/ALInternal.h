@@ -94,6 +94,17 @@ void AlLoadReverb();
 // gain = 10^(hundredths of dB / 2000); the minimum is silence.
 float AlGainFromVolume(LONG volume);
 
+// The checks every buffer with data of its own makes. Lock: clears the outputs (false
+// when the first two are not given); then, for a buffer of `size` bytes, the whole of
+// it for DSBLOCK_ENTIREBUFFER or the range asked, cut to the buffer, refusing a range
+// that starts outside it or is empty.
+bool AlClearLockOutputs(void** part1, DWORD* bytes1, void** part2, DWORD* bytes2);
+HRESULT AlLockRange(DWORD size, DWORD flags, DWORD* offset, DWORD* bytes);
+// SetVolume and SetFrequency: the capability flag and the range (frequency 0 is the
+// format's rate, written back).
+HRESULT AlCheckVolume(DWORD caps, LONG volume);
+HRESULT AlCheckFrequency(DWORD caps, DWORD formatRate, DWORD* frequency);
+
 class DsSample final : public IDirectSoundSample {
 public:
     DsSample(ALuint buffer, DWORD bytes);

@@ -151,32 +151,21 @@ void DsStreamBuffer::queueWritten() {
 
 HRESULT DsStreamBuffer::Lock(DWORD offset, DWORD bytes, void** part1, DWORD* bytes1, void** part2, DWORD* bytes2,
                              DWORD flags) {
-    if (part1 == nullptr || bytes1 == nullptr) {
+    if (!AlClearLockOutputs(part1, bytes1, part2, bytes2)) {
         return DSERR_INVALIDPARAM;
-    }
-    *part1 = nullptr;
-    *bytes1 = 0;
-    if (part2) {
-        *part2 = nullptr;
-    }
-    if (bytes2) {
-        *bytes2 = 0;
     }
     std::lock_guard<std::recursive_mutex> guard(Al().lock);
     if (!usable() || m_Locked) {
         return DSERR_INVALIDCALL;
     }
-    if (flags & DSBLOCK_ENTIREBUFFER) {
-        offset = 0;
-        bytes = m_Bytes;
-    }
-    if (offset >= m_Bytes || bytes == 0) {
-        return DSERR_INVALIDPARAM;
+    const HRESULT range = AlLockRange(m_Bytes, flags, &offset, &bytes);
+    if (FAILED(range)) {
+        return range;
     }
     m_LockOffset = offset;
-    m_LockBytes = std::min(bytes, m_Bytes - offset);
+    m_LockBytes = bytes;
     *part1 = m_Data + offset;
-    *bytes1 = m_LockBytes;
+    *bytes1 = bytes;
     m_Locked = true;
     return DS_OK;
 }
@@ -277,11 +266,9 @@ HRESULT DsStreamBuffer::SetVolume(LONG volume) {
     if (!usable()) {
         return DSERR_NODRIVER;
     }
-    if (!(m_Flags & DSBCAPS_CTRLVOLUME)) {
-        return DSERR_CONTROLUNAVAIL;
-    }
-    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) {
-        return DSERR_INVALIDPARAM;
+    const HRESULT check = AlCheckVolume(m_Flags, volume);
+    if (FAILED(check)) {
+        return check;
     }
     m_Volume = volume;
     alSourcef(m_Source, AL_GAIN, AlGainFromVolume(volume));
@@ -302,14 +289,9 @@ HRESULT DsStreamBuffer::SetFrequency(DWORD frequency) {
     if (!usable()) {
         return DSERR_NODRIVER;
     }
-    if (!(m_Flags & DSBCAPS_CTRLFREQUENCY)) {
-        return DSERR_CONTROLUNAVAIL;
-    }
-    if (frequency == DSBFREQUENCY_ORIGINAL) {
-        frequency = m_Format.nSamplesPerSec;
-    }
-    if (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX) {
-        return DSERR_INVALIDPARAM;
+    const HRESULT check = AlCheckFrequency(m_Flags, m_Format.nSamplesPerSec, &frequency);
+    if (FAILED(check)) {
+        return check;
     }
     m_Frequency = frequency;
     alSourcef(m_Source, AL_PITCH, static_cast<float>(frequency) / static_cast<float>(m_Format.nSamplesPerSec));

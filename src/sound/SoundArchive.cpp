@@ -30,6 +30,14 @@ bool SoundArchive::SetName(const char* name) {
     return true;
 }
 
+void SoundArchive::UpdateUse(bool inUse) {
+    if (m_State == STATE_READY && m_References <= 0 && !m_Keep && !inUse) {
+        m_State = STATE_UNUSED;
+    } else if (m_State == STATE_UNUSED && m_References > 0) {
+        m_State = STATE_READY;
+    }
+}
+
 void SoundArchive::TakeBankSlot(T_BANKSLOT* slot) {
     if (slot == nullptr || slot == m_BankSlot) {
         return;

@@ -38,6 +38,9 @@ public:
     // Names the archive and starts loading on the next update. A name of 32
     // characters or more does not fit: it is refused (logged) and the archive fails.
     bool SetName(const char* name);
+    // A ready archive that nobody references (and that is not kept or `inUse`) becomes
+    // unused, to be deleted by its list's update; referenced again, it is ready again.
+    void UpdateUse(bool inUse);
     // Drops this archive's use of its bank slot; the bank frees the run when no
     // archive uses it any more.
     void ReleaseBankSlot();

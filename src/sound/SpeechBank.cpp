@@ -89,11 +89,16 @@ void SpeechBank::FreeTables() {
     m_TableHeap = nullptr;
 }
 
+uint64_t SpeechBank::GetBlockBytes() const {
+    return static_cast<uint64_t>(m_Header[2]) * kLineBytes +
+           static_cast<uint64_t>(m_Header[3]) * (kTakeBytes + kTakeEndBytes) + m_Header[4];
+}
+
 bool SpeechBank::DecodeTables(const uint8_t* block, size_t size) {
     const uint64_t lines = m_Header[2];
     const uint64_t takes = m_Header[3];
     const uint64_t phonemes = m_Header[4];
-    const uint64_t needed = lines * kLineBytes + takes * (kTakeBytes + kTakeEndBytes) + phonemes;
+    const uint64_t needed = GetBlockBytes();
     if (block == nullptr || needed > size) {
         DebugPrint("ERROR: speech bank %s: %llu lines, %llu takes and %llu phoneme bytes do not fit in %zu bytes\n",
                    m_Name, static_cast<unsigned long long>(lines), static_cast<unsigned long long>(takes),
@@ -219,20 +224,27 @@ bool SpeechBank::FormatNumberedName(char* out, size_t capacity, const char* name
     return n > 0 && static_cast<size_t>(n) < capacity && static_cast<size_t>(n) < sizeof(SpeechLine::name);
 }
 
-int SpeechBank::PickLeastPlayedVariant(const char* name, uint32_t* totalPlays) {
-    SpeechLine* variants[kMaxVariants];
-    int found = 0;
-    uint32_t total = 0;
+template <class Visit> int SpeechBank::VisitVariants(const char* name, Visit visit) {
     char variantName[64];
-    for (int n = 0; n < kMaxVariants; ++n) {
+    int n = 0;
+    for (; n < kMaxVariants; ++n) {
         SpeechLine* line = FormatNumberedName(variantName, sizeof(variantName), name, n, 'B') ? FindLine(variantName)
                                                                                                  : nullptr;
         if (line == nullptr) {
             break;
         }
-        variants[found++] = line;
-        total += line->playCount;
+        visit(n, line);
     }
+    return n;
+}
+
+int SpeechBank::PickLeastPlayedVariant(const char* name, uint32_t* totalPlays) {
+    SpeechLine* variants[kMaxVariants];
+    uint32_t total = 0;
+    const int found = VisitVariants(name, [&](int n, SpeechLine* line) {
+        variants[n] = line;
+        total += line->playCount;
+    });
     if (totalPlays != nullptr) {
         *totalPlays = total;
     }
@@ -260,31 +272,11 @@ int SpeechBank::PickLeastPlayedVariant(const char* name, uint32_t* totalPlays) {
 }
 
 int SpeechBank::GetVariantPlayCounts(const char* name, uint8_t counts[kMaxVariants]) {
-    char variantName[64];
-    int n = 0;
-    for (; n < kMaxVariants; ++n) {
-        SpeechLine* line = FormatNumberedName(variantName, sizeof(variantName), name, n, 'B') ? FindLine(variantName)
-                                                                                                 : nullptr;
-        if (line == nullptr) {
-            break;
-        }
-        counts[n] = line->playCount;
-    }
-    return n;
+    return VisitVariants(name, [&](int n, SpeechLine* line) { counts[n] = line->playCount; });
 }
 
 int SpeechBank::SetVariantPlayCounts(const char* name, const uint8_t counts[kMaxVariants]) {
-    char variantName[64];
-    int n = 0;
-    for (; n < kMaxVariants; ++n) {
-        SpeechLine* line = FormatNumberedName(variantName, sizeof(variantName), name, n, 'B') ? FindLine(variantName)
-                                                                                                 : nullptr;
-        if (line == nullptr) {
-            break;
-        }
-        line->playCount = counts[n];
-    }
-    return n;
+    return VisitVariants(name, [&](int n, SpeechLine* line) { line->playCount = counts[n]; });
 }
 
 bool SpeechBank::SerializePlayCount(const char* name, uint8_t* bytes, bool loading) {

@@ -121,11 +121,16 @@ public:
     // Decoding a loaded block (L x 36 + T x 16 + P bytes after the header) into the
     // tables, with every check above; false when the block cannot hold them.
     bool DecodeTables(const uint8_t* block, size_t size);
+    // L x 36 + T x 16 + P of the header read.
+    uint64_t GetBlockBytes() const;
 
 protected:
     // "%s_%d%d" + suffix; false when it does not fit a line name.
     static bool FormatNumberedName(char* out, size_t capacity, const char* name, int number, char suffix);
     bool QueueFoundLine(SpeechLine* line, LipSyncTarget* target, CharacterEmotions* emotions, float probability);
+    // Calls visit(number, line) for each variant "name_NNB" from 00 up to the first
+    // missing one; returns how many there are.
+    template <class Visit> int VisitVariants(const char* name, Visit visit);
     bool AllocateTables();
     void FreeTables();
 

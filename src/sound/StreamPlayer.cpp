@@ -26,7 +26,7 @@ StreamPlayer* StreamPlayer::GetInstance() {
 bool StreamPlayer::Exists() { return g_Instance != nullptr; }
 
 StreamPlayer::StreamPlayer()
-    : m_Ring{}, m_WriteIndex(0), m_Count(0), m_PlaylistName{}, m_RequestedTrack(0), m_RequestedStart(0.0f),
+    : m_PlaylistName{}, m_RequestedTrack(0), m_RequestedStart(0.0f),
       m_Volume(Sound::kMaxVolume), m_Playlist(nullptr), m_Tracks(nullptr), m_TrackCount(0), m_CurrentTrack(0),
       m_ChoosePending(0), m_State(STATE_NONE), m_CurrentCommand(CMD_NONE), m_Loop(0), m_Shuffle(0) {
     m_Stream.SetVolume(m_Volume);
@@ -46,15 +46,13 @@ StreamPlayer::~StreamPlayer() {
 // --- the ring ------------------------------------------------------------------------------
 
 bool StreamPlayer::PostCommand(int32_t command) {
-    if (m_Count >= kRingSize || (command == CMD_CHOOSE_TRACK && m_ChoosePending)) {
+    if (m_Ring.IsFull() || (command == CMD_CHOOSE_TRACK && m_ChoosePending)) {
         return false;
     }
     if (command == CMD_CHOOSE_TRACK) {
         m_ChoosePending = 1;
     }
-    m_Ring[m_WriteIndex] = command;
-    m_WriteIndex = m_WriteIndex == kRingSize - 1 ? 0 : m_WriteIndex + 1;
-    ++m_Count;
+    m_Ring.Post(command);
     if (command == CMD_RESUME && m_State == STATE_PAUSED) {
         m_State = STATE_PLAYING;
     }
@@ -62,7 +60,7 @@ bool StreamPlayer::PostCommand(int32_t command) {
 }
 
 bool StreamPlayer::PostChooseTrack(int32_t track, float startSeconds, bool shuffle) {
-    if (m_ChoosePending || m_Count >= kRingSize) {
+    if (m_ChoosePending || m_Ring.IsFull()) {
         return false;
     }
     m_RequestedTrack = track;
@@ -72,21 +70,15 @@ bool StreamPlayer::PostChooseTrack(int32_t track, float startSeconds, bool shuff
 }
 
 void StreamPlayer::ClearCommands() {
-    m_Count = 0;
-    m_WriteIndex = 0;
+    m_Ring.Clear();
     m_CurrentCommand = CMD_NONE;
     m_ChoosePending = 0;
 }
 
 void StreamPlayer::Update(float stepTime) {
     Music::UpdateFade(stepTime);
-    if (m_CurrentCommand == CMD_NONE && m_Count > 0) {
-        int32_t oldest = m_WriteIndex - m_Count;
-        if (oldest < 0) {
-            oldest += kRingSize;
-        }
-        m_CurrentCommand = m_Ring[oldest];
-        --m_Count;
+    if (m_CurrentCommand == CMD_NONE) {
+        m_CurrentCommand = m_Ring.Take();
     }
     if (m_CurrentCommand != CMD_NONE && RunCommand(m_CurrentCommand)) {
         m_CurrentCommand = CMD_NONE;

@@ -9,6 +9,7 @@
 // file named by the record followed by ".ogg"); the player keeps a table of its
 // tracks.
 
+#include "sound/CommandRing.h"
 #include "sound/pc/SoundStream.h"
 
 #include <cstdint>
@@ -102,7 +103,7 @@ public:
     int32_t GetState() const { return m_State; }
     void SetState(int32_t state) { m_State = state; }
     int32_t GetCurrentCommand() const { return m_CurrentCommand; }
-    int32_t GetWaitingCommands() const { return m_Count; }
+    int32_t GetWaitingCommands() const { return m_Ring.Count(); }
     // Empties the ring and the command in progress.
     void ClearCommands();
     SoundStream& GetStream() { return m_Stream; }
@@ -112,9 +113,7 @@ private:
     bool RunCommand(int32_t command);
     void FreeTrackTable();
 
-    int32_t m_Ring[kRingSize];
-    int32_t m_WriteIndex;
-    int32_t m_Count;
+    CommandRing<kRingSize> m_Ring;
     char m_PlaylistName[NAME_LENGTH];
     int32_t m_RequestedTrack;
     float m_RequestedStart;

@@ -5,27 +5,24 @@
 //   oggtrack MANIFEST OUTPUT_FOLDER
 
 #include "OggVorbisWriter.h"
+#include "tools/ToolFiles.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: oggtrack MANIFEST OUTPUT_FOLDER\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!toolfiles::ReadText(argv[1], &text)) {
         fprintf(stderr, "oggtrack: cannot read %s\n", argv[1]);
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     oggvorbis::TrackSpec spec;
     std::string error;
-    if (!oggvorbis::ParseTrackManifest(text.str(), &spec, &error)) {
+    if (!oggvorbis::ParseTrackManifest(text, &spec, &error)) {
         fprintf(stderr, "oggtrack: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
@@ -41,9 +38,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path path = std::filesystem::path(argv[2]) / (name + ".ogg");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(ogg.data()), static_cast<std::streamsize>(ogg.size()));
-    if (!out) {
+    if (!toolfiles::WriteBytes(path.string(), ogg)) {
         fprintf(stderr, "oggtrack: cannot write %s\n", path.string().c_str());
         return 1;
     }

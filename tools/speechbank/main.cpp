@@ -5,35 +5,24 @@
 //   speechbank MANIFEST OUTPUT_FOLDER
 
 #include "SpeechBankWriter.h"
+#include "tools/ToolFiles.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-
-namespace {
-bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: speechbank MANIFEST OUTPUT_FOLDER\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!toolfiles::ReadText(argv[1], &text)) {
         fprintf(stderr, "speechbank: cannot read %s\n", argv[1]);
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     speechbank::Bank bank;
     std::string error;
-    if (!speechbank::ParseManifest(text.str(), &bank, &error)) {
+    if (!speechbank::ParseManifest(text, &bank, &error)) {
         fprintf(stderr, "speechbank: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
@@ -49,7 +38,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path out(argv[2]);
-    if (!Write(out / (name + ".hdr"), header) || !Write(out / (name + ".spd"), streams)) {
+    if (!toolfiles::WriteBytes((out / (name + ".hdr")).string(), header) ||
+        !toolfiles::WriteBytes((out / (name + ".spd")).string(), streams)) {
         fprintf(stderr, "speechbank: cannot write into %s\n", argv[2]);
         return 1;
     }

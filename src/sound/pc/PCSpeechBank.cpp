@@ -62,8 +62,7 @@ bool PCSpeechBank::Update(float) {
             m_State = STATE_READY;
             return true;
         }
-        const uint64_t block = static_cast<uint64_t>(m_Header[2]) * kLineBytes +
-                               static_cast<uint64_t>(m_Header[3]) * (kTakeBytes + kTakeEndBytes) + m_Header[4];
+        const uint64_t block = GetBlockBytes();
         const int32_t fileSize = m_File.GetSize();
         if (fileSize < 0 || block > static_cast<uint64_t>(fileSize) - kHeaderBytes) {
             DebugPrint("ERROR: speech bank %s: %u lines, %u takes and %u phoneme bytes do not fit in its %d-byte "
@@ -81,8 +80,7 @@ bool PCSpeechBank::Update(float) {
         if (!m_File.IsReadDone()) {
             return true;
         }
-        const uint64_t block = static_cast<uint64_t>(m_Header[2]) * kLineBytes +
-                               static_cast<uint64_t>(m_Header[3]) * (kTakeBytes + kTakeEndBytes) + m_Header[4];
+        const uint64_t block = GetBlockBytes();
         uint8_t* bytes = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(block)));
         if (bytes == nullptr ||
             m_File.Read(bytes, static_cast<int32_t>(block)) != static_cast<int32_t>(block) ||
@@ -100,19 +98,13 @@ bool PCSpeechBank::Update(float) {
     }
 
     case STATE_READY:
-        if (m_References <= 0 && !m_Keep && !speech::IsCurrentBank(this)) {
-            m_State = STATE_UNUSED;
-        }
+    case STATE_UNUSED:
+        // Never while its line plays.
+        UpdateUse(speech::IsCurrentBank(this));
         return false;
 
     case STATE_FAILED:
         DebugPrint("%s%s ", m_Name, ".hdr");
-        return false;
-
-    case STATE_UNUSED:
-        if (m_References > 0) {
-            m_State = STATE_READY;
-        }
         return false;
 
     default:

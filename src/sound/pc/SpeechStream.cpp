@@ -21,8 +21,7 @@ SpeechStream* SpeechStream::GetInstance() {
 bool SpeechStream::Exists() { return g_Instance != nullptr; }
 
 SpeechStream::SpeechStream()
-    : m_State(STATE_STOPPED), m_Reserved{}, m_Stream(nullptr), m_StartRecorded(0), m_Busy(0), m_Ring{},
-      m_WriteIndex(0), m_Count(0), m_CurrentCommand(CMD_NONE), m_FileName{}, m_FirstByte(0), m_LastByte(0),
+    : m_State(STATE_STOPPED), m_Reserved{}, m_Stream(nullptr), m_StartRecorded(0), m_Busy(0), m_CurrentCommand(CMD_NONE), m_FileName{}, m_FirstByte(0), m_LastByte(0),
       m_Volume(speech::kMaxVolume) {}
 
 SpeechStream::~SpeechStream() {
@@ -42,16 +41,6 @@ void SpeechStream::DestroyStream() {
     m_Stream = nullptr;
 }
 
-bool SpeechStream::Post(int32_t command) {
-    if (m_Count >= kRingSize) {
-        return false;
-    }
-    m_Ring[m_WriteIndex] = command;
-    m_WriteIndex = m_WriteIndex == kRingSize - 1 ? 0 : m_WriteIndex + 1;
-    ++m_Count;
-    return true;
-}
-
 void SpeechStream::Start(const char* bankName, uint32_t firstByte, uint32_t lastByte, int32_t volume) {
     const int n = snprintf(m_FileName, sizeof(m_FileName), "%s.spd", bankName ? bankName : "");
     if (n < 0 || n >= static_cast<int>(sizeof(m_FileName))) {
@@ -64,23 +53,22 @@ void SpeechStream::Start(const char* bankName, uint32_t firstByte, uint32_t last
     m_Volume = volume;
     DestroyStream();
     m_Busy = 1;
-    Post(CMD_START);
+    m_Ring.Post(CMD_START);
 }
 
 void SpeechStream::PostRestart() {
     m_Busy = 1;
-    Post(CMD_START);
+    m_Ring.Post(CMD_START);
 }
 
-void SpeechStream::PostPauseToggle() { Post(CMD_PAUSE_TOGGLE); }
-void SpeechStream::PostStop() { Post(CMD_STOP); }
+void SpeechStream::PostPauseToggle() { m_Ring.Post(CMD_PAUSE_TOGGLE); }
+void SpeechStream::PostStop() { m_Ring.Post(CMD_STOP); }
 
 void SpeechStream::StopNow() {
     m_State = STATE_STOPPED;
     DestroyStream();
     // Nothing posted before the stop is carried out after it.
-    m_Count = 0;
-    m_WriteIndex = 0;
+    m_Ring.Clear();
     m_CurrentCommand = CMD_NONE;
     m_Busy = 0;
 }
@@ -91,13 +79,8 @@ bool SpeechStream::IsFinished() {
 }
 
 void SpeechStream::Update() {
-    if (m_CurrentCommand == CMD_NONE && m_Count > 0) {
-        int32_t oldest = m_WriteIndex - m_Count;
-        if (oldest < 0) {
-            oldest += kRingSize;
-        }
-        m_CurrentCommand = m_Ring[oldest];
-        --m_Count;
+    if (m_CurrentCommand == CMD_NONE) {
+        m_CurrentCommand = m_Ring.Take();
     }
     if (m_CurrentCommand == CMD_NONE && m_Busy) {
         // A paused take still belongs to its line: only a stream that has stopped or

@@ -4,6 +4,8 @@
 // update carries out one at a time. It never runs two streams: the old one is stopped,
 // waited for and destroyed before the next is made. A get-or-create singleton.
 
+#include "sound/CommandRing.h"
+
 #include <cstdint>
 
 class SoundStream;
@@ -55,10 +57,9 @@ public:
     int32_t GetState() const { return m_State; }
     SoundStream* GetStream() const { return m_Stream; }
     const char* GetFileName() const { return m_FileName; }
-    int32_t GetWaitingCommands() const { return m_Count; }
+    int32_t GetWaitingCommands() const { return m_Ring.Count(); }
 
 private:
-    bool Post(int32_t command);
     void DestroyStream();
 
     int32_t m_State;
@@ -66,9 +67,7 @@ private:
     SoundStream* m_Stream;
     uint8_t m_StartRecorded;
     uint8_t m_Busy;
-    int32_t m_Ring[kRingSize];
-    int32_t m_WriteIndex;
-    int32_t m_Count;
+    CommandRing<kRingSize> m_Ring;
     int32_t m_CurrentCommand;
     char m_FileName[NAME_LENGTH];
     uint32_t m_FirstByte;
