@@ -53,9 +53,10 @@ TEST(WorldQueries, LookupsOnTheDemoWorld) {
     EXPECT_FLOAT_EQ(time, 0.0f);
 
     // Towns and their traders.
-    EXPECT_EQ(townA->CountTraders(), 1);
+    EXPECT_EQ(townA->CountTraders(), 2);
     EXPECT_EQ(townA->GetTrader(0), &w.m_Traders[0]);
-    EXPECT_EQ(townA->GetTrader(1), nullptr);
+    EXPECT_EQ(townA->GetTrader(1), &w.m_Traders[5]);
+    EXPECT_EQ(townA->GetTrader(2), nullptr);
     EXPECT_FALSE(townA->HasSubTrader());
     EXPECT_TRUE(stop->HasSubTrader());
     EXPECT_TRUE(stop->HasLockedSubTrader());
