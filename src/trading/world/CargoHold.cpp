@@ -135,8 +135,9 @@ int32_t CargoHold::GetCargoValue(const Trader* trader) const {
             continue;
         }
         // Each term within 32 bits, so that 36 of them cannot leave 64.
-        value += trader ? trade::ClampToInt32(trade::Mul(trader->GetSellPrice(slot.m_Definition), slot.m_NumUnits))
-                        : slot.m_BoughtPrice;
+        value +=
+            trader ? trade::ClampToInt32(trade::Mul(trader->GetSellPrice(slot.m_Definition), slot.m_NumUnits))
+                   : slot.m_BoughtPrice;
     }
     return trade::ClampToInt32(value);
 }

@@ -107,8 +107,8 @@ TEST_F(Holds, RemovingPartOfASlotTakesItsShareOfThePricePaid) {
     };
     const Case cases[] = {
         {5, 50, 2, 30},
-        {3, 10, 1, 7},    // 10/3 rounded down goes with the unit
-        {3, -10, 1, -6},  // rounded down, toward minus infinity
+        {3, 10, 1, 7},   // 10/3 rounded down goes with the unit
+        {3, -10, 1, -6}, // rounded down, toward minus infinity
         {4, 0, 3, 0},
     };
     for (const Case& c : cases) {

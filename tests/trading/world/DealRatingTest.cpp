@@ -28,12 +28,14 @@ std::string DealWorld() {
     for (int i = 0; i < 10; ++i) {
         const std::string n = std::to_string(i);
         if (i < 8) {
-            text += "m_Locations [ " + n + " ] { #REF L" + n + " m_NameId " + std::to_string(100 + i) + " }\n";
+            text +=
+                "m_Locations [ " + n + " ] { #REF L" + n + " m_NameId " + std::to_string(100 + i) + " }\n";
         }
         text += "m_Traders [ " + n + " ] { m_NameId " + std::to_string(110 + i);
         text += i < 8 ? " m_CurrLocation L" + n : (i == 8 ? " m_CurrLocation L0 m_IsSubTrader" : "");
         for (int r = 0; r < 5; ++r) {
-            text += " m_Stock [ " + std::to_string(r) + " ] { m_Definition " + std::string(1, "ABCDP"[r]) + stock;
+            text +=
+                " m_Stock [ " + std::to_string(r) + " ] { m_Definition " + std::string(1, "ABCDP"[r]) + stock;
         }
         text += "}\n";
     }
@@ -66,7 +68,7 @@ TEST(DealGrades, GradeDealByTradersPayingMoreAndOthers) {
         int more, others, grade;
     };
     const Case cases[] = {
-        {3, 7, 1}, {3, 8, 2}, {0, 7, 4}, {0, 9, 4}, {0, 11, 4}, {4, 7, 0}, {2, 7, 2}, {1, 7, 3},
+        {3, 7, 1}, {3, 8, 2}, {0, 7, 4},  {0, 9, 4},  {0, 11, 4}, {4, 7, 0},  {2, 7, 2}, {1, 7, 3},
         {5, 8, 0}, {4, 9, 1}, {6, 10, 0}, {5, 10, 1}, {4, 11, 1}, {3, 11, 2}, {1, 3, 3}, {-2, 7, 4},
     };
     for (const Case& c : cases) {
@@ -80,7 +82,8 @@ TEST(DealGrades, TheFirstBoundaryTheValueIsBelow) {
     const struct {
         float value;
         int grade;
-    } cases[] = {{-0.3f, 0}, {-0.2f, 1}, {-0.15f, 1}, {-0.05f, 2}, {0.0f, 3}, {0.05f, 3}, {0.1f, 4}, {7.0f, 4}};
+    } cases[] = {{-0.3f, 0}, {-0.2f, 1}, {-0.15f, 1}, {-0.05f, 2},
+                 {0.0f, 3},  {0.05f, 3}, {0.1f, 4},   {7.0f, 4}};
     for (const auto& c : cases) {
         EXPECT_EQ(t.world().GetTradeDealGrade(c.value), c.grade) << c.value;
     }
@@ -131,7 +134,8 @@ TEST_F(Deals, EachTraderShowsAtMostOneBestDealPerContainerType) {
         RandNum::SetSeeds(seed, seed * 7919u);
         T(0).RateStock(nullptr);
         const StoreItem* s = T(0).m_Stock;
-        EXPECT_EQ(s[0].m_BestDeal + s[1].m_BestDeal + s[2].m_BestDeal, s[0].m_BestDeal || s[1].m_BestDeal ? 1 : 0);
+        EXPECT_EQ(s[0].m_BestDeal + s[1].m_BestDeal + s[2].m_BestDeal,
+                  s[0].m_BestDeal || s[1].m_BestDeal ? 1 : 0);
         EXPECT_EQ(s[2].m_BestDeal, 0) << "never an entry out of stock";
         EXPECT_EQ(s[3].m_BestDeal, 1) << "the fridge's only grade-0 entry";
         EXPECT_EQ(s[4].m_BestDeal, 0) << "never the cab's";
@@ -190,7 +194,8 @@ TEST_F(Deals, AveragePricesOfResourcesAndTheBestPlaceToSell) {
     EXPECT_EQ(w().m_Resources[20].m_AveragePrice, 1) << "a resource nobody quotes";
 
     CareerState& career = t.career();
-    EXPECT_EQ(w().FindBestSellingLocation(nullptr), &w().m_Locations[0]) << "an empty hold: the first wins a tie";
+    EXPECT_EQ(w().FindBestSellingLocation(nullptr), &w().m_Locations[0])
+        << "an empty hold: the first wins a tie";
     career.m_TrailerHold.SetContainer(&w().m_Containers[0], true);
     career.m_TrailerHold.AddCargo(R(0), 3, 1);
     T(8).m_Stock[0].m_CurrSellPrice = 1;  // the sub-trader in town 0

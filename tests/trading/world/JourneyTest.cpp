@@ -108,7 +108,8 @@ TEST(Journeys, TwoHundredJourneysKeepStockAndPricesWithinBounds) {
             if (item.m_Definition == nullptr) {
                 continue;
             }
-            SCOPED_TRACE(testing::Message() << "trader " << trader.m_NameId << " resource " << item.m_Definition->m_NameId);
+            SCOPED_TRACE(testing::Message()
+                         << "trader " << trader.m_NameId << " resource " << item.m_Definition->m_NameId);
             EXPECT_GE(item.m_CurrQuantity, 0);
             EXPECT_GE(item.m_CurrSellPrice, item.m_MinPrice);
             EXPECT_LE(item.m_CurrSellPrice, item.m_MaxPrice);
@@ -190,12 +191,13 @@ TEST(Journeys, TheBenchmarkSizedWorldRunsAJourney) {
         text += " }\n";
     }
     for (int i = 0; i < WORLD_TRADERS; ++i) {
-        text += "m_Traders [ " + std::to_string(i) + " ] { m_NameId " + std::to_string(110 + i) + " m_CurrLocation L" +
-                std::to_string(i);
+        text += "m_Traders [ " + std::to_string(i) + " ] { m_NameId " + std::to_string(110 + i) +
+                " m_CurrLocation L" + std::to_string(i);
         for (int r = 0; r < WORLD_RESOURCES; ++r) {
             text += " m_Stock [ " + std::to_string(r) + " ] { m_Definition R" + std::to_string(r) +
                     " m_CurrQuantity " + std::to_string(50 + 10 * ((i + r) % 20)) +
-                    " m_MinQuantity 50 m_MaxQuantity 250 m_MinPrice 10 m_MaxPrice 90 m_PlayerCanBuy m_PlayerCanSell"
+                    " m_MinQuantity 50 m_MaxQuantity 250 m_MinPrice 10 m_MaxPrice 90 m_PlayerCanBuy "
+                    "m_PlayerCanSell"
                     " m_PriceFluctuator { m_MinValue -3 m_MaxValue 3 m_Step 1 } }";
         }
         text += " }\n";

@@ -150,11 +150,10 @@ TEST_F(Trade, ProductionAddsWithinTheLimitsItStartsFrom) {
         int32_t after;
     };
     const Case cases[] = {
-        {20, 500, 100, 500}, // at the maximum: nothing
-        {20, 499, 100, 519}, // one below: the whole rate, past the maximum
-        {-15, 100, 100, 100}, // at the minimum: nothing
-        {-15, 101, 100, 86},
-        {-15, 10, 0, 0}, // never below 0
+        {20, 500, 100, 500},                   // at the maximum: nothing
+        {20, 499, 100, 519},                   // one below: the whole rate, past the maximum
+        {-15, 100, 100, 100},                  // at the minimum: nothing
+        {-15, 101, 100, 86},  {-15, 10, 0, 0}, // never below 0
     };
     Producer& producer = w().m_Locations[0].m_Production[0];
     for (const Case& c : cases) {
@@ -330,18 +329,23 @@ TEST_F(Trade, TradesThatCannotHappenChangeNothing) {
         std::function<void(Trade&, StoreItem&, CargoHold*&, CareerState*&)> setUp;
     };
     const Case cases[] = {
-        {"the trader does not sell it", true, [](Trade&, StoreItem& i, CargoHold*&, CareerState*&) { i.m_PlayerCanBuy = 0; }},
+        {"the trader does not sell it", true,
+         [](Trade&, StoreItem& i, CargoHold*&, CareerState*&) { i.m_PlayerCanBuy = 0; }},
         {"no career", true, [](Trade&, StoreItem&, CargoHold*&, CareerState*& c) { c = nullptr; }},
         {"no hold", true, [](Trade&, StoreItem&, CargoHold*& h, CareerState*&) { h = nullptr; }},
         {"no stock", true, [](Trade&, StoreItem& i, CargoHold*&, CareerState*&) { i.m_CurrQuantity = 0; }},
         {"price 0", true, [](Trade&, StoreItem& i, CargoHold*&, CareerState*&) { Price(i, 0, 20); }},
-        {"a negative price", true, [](Trade&, StoreItem& i, CargoHold*&, CareerState*&) { Price(i, -4, 20); }},
-        {"cash below the price", true, [](Trade&, StoreItem&, CargoHold*&, CareerState*& c) { c->m_Cash = 9; }},
+        {"a negative price", true,
+         [](Trade&, StoreItem& i, CargoHold*&, CareerState*&) { Price(i, -4, 20); }},
+        {"cash below the price", true,
+         [](Trade&, StoreItem&, CargoHold*&, CareerState*& c) { c->m_Cash = 9; }},
         {"a hold that does not take it", true,
          [](Trade& t, StoreItem&, CargoHold*&, CareerState*&) { t.Trailer(1, 1000); }},
-        {"the trader does not buy it", false, [](Trade&, StoreItem& i, CargoHold*&, CareerState*&) { i.m_PlayerCanSell = 0; }},
+        {"the trader does not buy it", false,
+         [](Trade&, StoreItem& i, CargoHold*&, CareerState*&) { i.m_PlayerCanSell = 0; }},
         {"nothing held", false, [](Trade&, StoreItem&, CargoHold*& h, CareerState*&) { h->Clear(); }},
-        {"no hold to sell from", false, [](Trade&, StoreItem&, CargoHold*& h, CareerState*&) { h = nullptr; }},
+        {"no hold to sell from", false,
+         [](Trade&, StoreItem&, CargoHold*& h, CareerState*&) { h = nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

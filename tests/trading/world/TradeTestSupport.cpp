@@ -32,7 +32,8 @@ int TradeWorld::Read(const std::string& body, std::string* log) {
     LogCapture capture;
     const std::string text = "GameWorld {\n" + body + "\n}\n";
     bool root = false;
-    const int reports = g_GameWorld->ReadText(text.data(), static_cast<int32_t>(text.size()), "test.txt", &root);
+    const int reports =
+        g_GameWorld->ReadText(text.data(), static_cast<int32_t>(text.size()), "test.txt", &root);
     EXPECT_TRUE(root);
     if (log) {
         *log = capture.text();

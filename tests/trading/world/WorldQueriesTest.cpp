@@ -136,11 +136,8 @@ TEST(WorldQueries, TheActiveJurorHasTheSmallestBribeLeft) {
         int active;
     };
     const Case cases[] = {
-        {{300, 200, 0, 0, 0, 0}, 1},
-        {{0, 0, 0, 0, 0, 0}, 5}, // none active: the sixth
-        {{0, 50, 0, 50, -3, 0}, 1},
-        {{0, 0, 0, 0, 0, 70}, 5},
-        {{900, 0, 0, 10, 0, 0}, 3},
+        {{300, 200, 0, 0, 0, 0}, 1}, {{0, 0, 0, 0, 0, 0}, 5}, // none active: the sixth
+        {{0, 50, 0, 50, -3, 0}, 1},  {{0, 0, 0, 0, 0, 70}, 5}, {{900, 0, 0, 10, 0, 0}, 3},
     };
     for (const Case& c : cases) {
         for (int i = 0; i < WORLD_JURORS; ++i) {
