@@ -31,40 +31,28 @@ int32_t CargoHold::SpaceOf(const CargoItem& slot) const {
     return trade::ClampToInt32(trade::Mul(slot.m_Definition->GetUnitSize(), slot.m_NumUnits));
 }
 
-int32_t CargoHold::GetUsedSpace(const ResourceDef* resource) const {
-    int64_t space = 0;
+template <class Value> int32_t CargoHold::SumOver(const ResourceDef* resource, Value value) const {
+    int64_t sum = 0;
     const int32_t slots = GetUsedSlotCount();
     for (int32_t i = 0; i < slots; ++i) {
         const CargoItem& slot = m_Slots[i];
         if (slot.m_Definition && (resource == nullptr || slot.m_Definition == resource)) {
-            space += SpaceOf(slot);
+            sum += value(slot);
         }
     }
-    return trade::ClampToInt32(space);
+    return trade::ClampToInt32(sum);
+}
+
+int32_t CargoHold::GetUsedSpace(const ResourceDef* resource) const {
+    return SumOver(resource, [this](const CargoItem& slot) { return SpaceOf(slot); });
 }
 
 int32_t CargoHold::GetBoughtPrice(const ResourceDef* resource) const {
-    int64_t total = 0;
-    const int32_t slots = GetUsedSlotCount();
-    for (int32_t i = 0; i < slots; ++i) {
-        const CargoItem& slot = m_Slots[i];
-        if (slot.m_Definition && (resource == nullptr || slot.m_Definition == resource)) {
-            total += slot.m_BoughtPrice;
-        }
-    }
-    return trade::ClampToInt32(total);
+    return SumOver(resource, [](const CargoItem& slot) { return slot.m_BoughtPrice; });
 }
 
 int32_t CargoHold::GetUnits(const ResourceDef* resource) const {
-    int64_t units = 0;
-    const int32_t slots = GetUsedSlotCount();
-    for (int32_t i = 0; i < slots; ++i) {
-        const CargoItem& slot = m_Slots[i];
-        if (slot.m_Definition && (resource == nullptr || slot.m_Definition == resource)) {
-            units += slot.m_NumUnits;
-        }
-    }
-    return trade::ClampToInt32(units);
+    return SumOver(resource, [](const CargoItem& slot) { return slot.m_NumUnits; });
 }
 
 int32_t CargoHold::GetFreeSpace(const ResourceDef* resource) const {

@@ -100,6 +100,9 @@ public:
 
 private:
     int32_t SpaceOf(const CargoItem& slot) const;
+    // The 32-bit sum of value(slot) over the used slots holding the resource (any resource
+    // for null).
+    template <class Value> int32_t SumOver(const ResourceDef* resource, Value value) const;
     ResourceDef* PickWorldResource(bool priced, int32_t low, int32_t high) const;
 };
 

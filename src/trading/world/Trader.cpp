@@ -61,38 +61,42 @@ bool Trader::IsBestDeal(const ResourceDef* resource) const {
     return item && item->m_BestDeal;
 }
 
-int32_t Trader::CountBuyable() const {
+namespace {
+
+// The entries with a resource and the flag set, and the resource of the n-th of them.
+int32_t CountFlagged(const StoreItem (&stock)[STOCK_PER_TRADER], uint8_t StoreItem::*flag) {
     int32_t count = 0;
-    for (const StoreItem& item : m_Stock) {
-        count += item.m_Definition && item.m_PlayerCanBuy ? 1 : 0;
+    for (const StoreItem& item : stock) {
+        count += item.m_Definition && item.*flag ? 1 : 0;
     }
     return count;
+}
+
+ResourceDef* NthFlagged(const StoreItem (&stock)[STOCK_PER_TRADER], uint8_t StoreItem::*flag, int32_t n) {
+    for (const StoreItem& item : stock) {
+        if (item.m_Definition && item.*flag && n-- == 0) {
+            return item.m_Definition;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int32_t Trader::CountBuyable() const {
+    return CountFlagged(m_Stock, &StoreItem::m_PlayerCanBuy);
 }
 
 ResourceDef* Trader::GetNthBuyable(int32_t n) const {
-    for (const StoreItem& item : m_Stock) {
-        if (item.m_Definition && item.m_PlayerCanBuy && n-- == 0) {
-            return item.m_Definition;
-        }
-    }
-    return nullptr;
+    return NthFlagged(m_Stock, &StoreItem::m_PlayerCanBuy, n);
 }
 
 int32_t Trader::CountSellable() const {
-    int32_t count = 0;
-    for (const StoreItem& item : m_Stock) {
-        count += item.m_Definition && item.m_PlayerCanSell ? 1 : 0;
-    }
-    return count;
+    return CountFlagged(m_Stock, &StoreItem::m_PlayerCanSell);
 }
 
 ResourceDef* Trader::GetNthSellable(int32_t n) const {
-    for (const StoreItem& item : m_Stock) {
-        if (item.m_Definition && item.m_PlayerCanSell && n-- == 0) {
-            return item.m_Definition;
-        }
-    }
-    return nullptr;
+    return NthFlagged(m_Stock, &StoreItem::m_PlayerCanSell, n);
 }
 
 int32_t Trader::CountSellableCargo(const CargoHold* hold) const {
