@@ -67,7 +67,7 @@ int32_t CareerState::AddCash(int64_t amount) {
     if (m_Cash != before) {
         MarkChanged();
     }
-    return m_Cash - before;
+    return trade::ClampToInt32(static_cast<int64_t>(m_Cash) - before);
 }
 
 void CareerState::SetCurrentLocation(Location* location) {

@@ -42,7 +42,7 @@ public:
     // --- Cash -----------------------------------------------------------------------
     int32_t GetCash() const { return m_Cash; }
     // Adds the amount (negative to pay), kept within the 32-bit range; returns what was
-    // added. A change marks the profile changed.
+    // added (itself kept within that range). A change marks the profile changed.
     int32_t AddCash(int64_t amount);
 
     // --- Where the player is ------------------------------------------------------------
