@@ -142,7 +142,6 @@ public:
             initial.hats[i] = i < m_Hats ? SDL_JoystickGetHat(m_Joystick, i) : SDL_HAT_CENTERED;
         }
         Hub::Get().WatchJoystick(m_Id, initial);
-        m_Seen = Hub::Get().UpdateMark();
         return true;
     }
 
@@ -504,15 +503,13 @@ public:
         return DIERR_UNSUPPORTED;
     }
 
+    // The joysticks' state arrives with SDL's events, which the message loop pumps
+    // (SDL's joystick update runs there): nothing is left to poll here.
     HRESULT Poll() override {
         if (!m_Acquired) {
             return DIERR_NOTACQUIRED;
         }
-        if (m_Kind != Kind::Joystick) {
-            return DI_NOEFFECT;
-        }
-        Hub::Get().UpdateJoysticks(&m_Seen);
-        return DI_OK;
+        return m_Kind == Kind::Joystick ? DI_OK : DI_NOEFFECT;
     }
 
     // Keyboard and mouse.
@@ -556,7 +553,6 @@ private:
     LONG m_RangeMax[JOY_AXES];
     DWORD m_DeadZone[JOY_AXES];
     DWORD m_Saturation[JOY_AXES];
-    uint32_t m_Seen = 0;
     std::unique_ptr<ForceFeedback> m_Feedback;
 };
 

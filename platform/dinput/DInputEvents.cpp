@@ -277,18 +277,6 @@ bool Hub::CopyJoystick(SDL_JoystickID id, JoystickLive* out) {
     return true;
 }
 
-void Hub::UpdateJoysticks(uint32_t* seen) {
-    // SDL's update sends events, which come back through the watch: it must run
-    // without the lock held.
-    if (*seen == m_UpdateMark) {
-        ++m_UpdateMark;
-        if (m_Joysticks) {
-            SDL_JoystickUpdate();
-        }
-    }
-    *seen = m_UpdateMark;
-}
-
 void Hub::SetRelativeMouse(bool wanted) {
     const bool on = wanted && IsForeground() && SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (on == m_RelativeOn) {

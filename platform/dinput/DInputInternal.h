@@ -58,11 +58,6 @@ public:
     void UnwatchJoystick(SDL_JoystickID id);
     bool CopyJoystick(SDL_JoystickID id, JoystickLive* out);
 
-    // Runs SDL's joystick update at most once per round of device polls: `seen` is the
-    // calling device's mark of the last update it saw.
-    void UpdateJoysticks(uint32_t* seen);
-    uint32_t UpdateMark() const { return m_UpdateMark; }
-
     // Relative mouse mode: on while `wanted` and the window is in the foreground.
     void SetRelativeMouse(bool wanted);
     // The mode last asked of SDL (whether or not SDL could provide it).
@@ -92,7 +87,6 @@ private:
         JoystickLive live;
     };
     Watched m_Watched[MAX_WATCHED_JOYSTICKS] = {};
-    uint32_t m_UpdateMark = 1;
     bool m_RelativeOn = false;
     bool m_RelativeFailedLogged = false;
 };

@@ -18,7 +18,9 @@
 //   with that GUID, so they stay the same from one run to the next.
 // - State comes from the SDL events that the backend watches (SDL_AddEventWatch), so
 //   events pushed with SDL_PushEvent and SDL's virtual joysticks drive it like real
-//   devices. A game controller's Poll runs SDL's joystick update.
+//   devices. Joystick events come from SDL's joystick update, which pumping SDL's
+//   events runs (the window's message loop does, once per pass); a game controller's
+//   Poll has nothing left to do.
 // - Foreground: while the cooperative level's window is in the background (it lost
 //   the focus or was minimised) every device reads released. The mouse puts SDL into
 //   relative mouse mode while it is acquired exclusively and the window is active.

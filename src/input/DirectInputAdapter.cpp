@@ -23,6 +23,9 @@ struct AxisContext {
     int32_t actuators;
 };
 
+// GUIDs are compared for every binding every step: as bytes, inline.
+bool SameGuid(const GUID& a, const GUID& b) { return memcmp(&a, &b, sizeof(GUID)) == 0; }
+
 bool IsTakenTypedChar(uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' || c == '.' ||
            c == '_' || c == '-' || c == '%';
@@ -165,8 +168,9 @@ BOOL DirectInputAdapter::OnKeyObject(const DIDEVICEOBJECTINSTANCE* object, void*
     if (object->dwOfs < 256) {
         KeyNameEntry& e = g_KeyNameTable[object->dwOfs];
         e.code = static_cast<int32_t>(object->dwOfs);
-        strncpy(e.name, object->tszName, sizeof(e.name) - 1);
-        e.name[sizeof(e.name) - 1] = '\0';
+        const size_t length = strnlen(object->tszName, sizeof(e.name) - 1);
+        memcpy(e.name, object->tszName, length);
+        e.name[length] = '\0';
     }
     return DIENUM_CONTINUE;
 }
@@ -243,14 +247,14 @@ int DirectInputAdapter::FindIndex(const GUID& device) const {
     if (!m_Initialised) {
         return -1;
     }
-    if (device == GUID_SysKeyboard) {
+    if (SameGuid(device, GUID_SysKeyboard)) {
         return KEYBOARD;
     }
-    if (device == GUID_SysMouse) {
+    if (SameGuid(device, GUID_SysMouse)) {
         return MOUSE;
     }
     for (int i = FIRST_GAME_CONTROLLER; i < m_DeviceCount; ++i) {
-        if (m_Devices[i].instance == device) {
+        if (SameGuid(m_Devices[i].instance, device)) {
             return i;
         }
     }

@@ -54,11 +54,20 @@ int VirtualPad::deviceIndex() const {
     return -1;
 }
 
-void VirtualPad::setAxis(int axis, int16_t value) { SDL_JoystickSetVirtualAxis(m_Joystick, axis, value); }
+// Each change is followed by SDL's joystick update, as the game's message loop runs it
+// when it pumps SDL's events.
+void VirtualPad::setAxis(int axis, int16_t value) {
+    SDL_JoystickSetVirtualAxis(m_Joystick, axis, value);
+    SDL_JoystickUpdate();
+}
 void VirtualPad::setButton(int button, bool down) {
     SDL_JoystickSetVirtualButton(m_Joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
+    SDL_JoystickUpdate();
 }
-void VirtualPad::setHat(int hat, uint8_t value) { SDL_JoystickSetVirtualHat(m_Joystick, hat, value); }
+void VirtualPad::setHat(int hat, uint8_t value) {
+    SDL_JoystickSetVirtualHat(m_Joystick, hat, value);
+    SDL_JoystickUpdate();
+}
 
 int VirtualPad::Rumble(void* context, Uint16 low, Uint16 high) {
     static_cast<VirtualPad*>(context)->rumbles.push_back(RumbleRequest{low, high});

@@ -1,7 +1,7 @@
 #pragma once
 // An SDL virtual joystick for input tests: its axes, buttons and hats are set by the
-// test and reach the input layer at the next joystick update; its rumble requests
-// are recorded.
+// test and reach the input layer at once (each change runs SDL's joystick update, as
+// the game's message loop does); its rumble requests are recorded.
 
 #include <SDL.h>
 
