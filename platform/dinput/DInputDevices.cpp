@@ -6,7 +6,6 @@
 #include "platform/win32/LeakCheck.h"
 #include "platform/win32/WindowSDL.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -92,7 +91,7 @@ DWORD PovFromHat(uint8_t hat) {
     }
 }
 
-class Device : public IDirectInputDevice8 {
+class Device : public ComObject<IDirectInputDevice8> {
 public:
     Device(Kind kind) : m_Kind(kind) {
         for (int i = 0; i < JOY_AXES; ++i) {
@@ -143,21 +142,6 @@ public:
         }
         Hub::Get().WatchJoystick(m_Id, initial);
         return true;
-    }
-
-    HRESULT QueryInterface(const IID&, void** object) override {
-        if (object) {
-            *object = nullptr;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        const ULONG left = --m_Refs;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACK callback, void* context, DWORD flags) override {
@@ -534,7 +518,6 @@ private:
     }
 
     Kind m_Kind;
-    std::atomic<ULONG> m_Refs{1};
     const DIDATAFORMAT* m_Format = nullptr;
     DWORD m_Cooperation = DISCL_NONEXCLUSIVE | DISCL_BACKGROUND;
     bool m_Acquired = false;
@@ -556,7 +539,7 @@ private:
     std::unique_ptr<ForceFeedback> m_Feedback;
 };
 
-class DirectInputObject : public IDirectInput8 {
+class DirectInputObject : public ComObject<IDirectInput8> {
 public:
     HRESULT QueryInterface(const IID& iid, void** object) override {
         if (!object) {
@@ -570,41 +553,32 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        const ULONG left = --m_Refs;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT CreateDevice(const GUID& guid, IDirectInputDevice8** out, IUnknown*) override {
         if (!out) {
             return DIERR_INVALIDPARAM;
         }
         *out = nullptr;
-        Device* device = nullptr;
-        if (guid == GUID_SysKeyboard || guid == GUID_SysMouse) {
-            if (!Hub::Get().Start()) {
-                return DIERR_NOTINITIALIZED;
-            }
-            const bool keyboard = guid == GUID_SysKeyboard;
-            device = new Device(keyboard ? Kind::Keyboard : Kind::Mouse);
+        const bool system = guid == GUID_SysKeyboard || guid == GUID_SysMouse;
+        const int index = system ? -1 : FindJoystick(guid);
+        if (!system && index < 0) {
+            return DIERR_DEVICENOTREG;
+        }
+        // Every device holds the event watch; its destructor lets go of it.
+        if (!Hub::Get().Start()) {
+            return DIERR_NOTINITIALIZED;
+        }
+        const bool keyboard = guid == GUID_SysKeyboard;
+        Device* device = new Device(!system ? Kind::Joystick : keyboard ? Kind::Keyboard : Kind::Mouse);
+        if (!device) {
+            Hub::Get().Stop();
+            return DIERR_OUTOFMEMORY;
+        }
+        if (system) {
             device->SetSystem(guid, keyboard ? DI8DEVTYPE_KEYBOARD : DI8DEVTYPE_MOUSE, keyboard ? "Keyboard" : "Mouse");
-        } else {
-            const int index = FindJoystick(guid);
-            if (index < 0) {
-                return DIERR_DEVICENOTREG;
-            }
-            if (!Hub::Get().Start()) {
-                return DIERR_NOTINITIALIZED;
-            }
-            device = new Device(Kind::Joystick);
-            if (!device->OpenJoystick(index)) {
-                device->Release();
-                return DIERR_DEVICENOTREG;
-            }
+        } else if (!device->OpenJoystick(index)) {
+            device->Release();
+            return DIERR_DEVICENOTREG;
         }
         *out = device;
         return DI_OK;
@@ -656,7 +630,7 @@ public:
     bool started = false;
 
 private:
-    ~DirectInputObject() {
+    ~DirectInputObject() override {
         if (started) {
             Hub::Get().Stop();
         }
@@ -674,8 +648,6 @@ private:
         }
         return -1;
     }
-
-    std::atomic<ULONG> m_Refs{1};
 };
 
 } // namespace
@@ -697,6 +669,10 @@ HRESULT DirectInput8Create(HINSTANCE, DWORD version, const IID& iid, void** out,
         return DIERR_NOTINITIALIZED;
     }
     dinput::DirectInputObject* object = new dinput::DirectInputObject;
+    if (!object) {
+        dinput::Hub::Get().Stop();
+        return DIERR_OUTOFMEMORY;
+    }
     object->started = true;
     *out = static_cast<IDirectInput8*>(object);
     return DI_OK;

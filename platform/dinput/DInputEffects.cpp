@@ -7,7 +7,6 @@
 #include "platform/win32/Time.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,7 +91,7 @@ int16_t ToSdlLevel(double nominal) {
 
 uint32_t MsFromUs(DWORD us) { return us == INFINITE ? SDL_HAPTIC_INFINITY : us / 1000; }
 
-class Effect : public IDirectInputEffect {
+class Effect : public ComObject<IDirectInputEffect> {
 public:
     Effect(IUnknown* owner, ForceFeedback* feedback, const GUID& kind)
         : m_Owner(owner), m_Feedback(feedback), m_Kind(kind), m_Constant(kind == GUID_ConstantForce) {
@@ -113,21 +112,6 @@ public:
             DebugPrint("DirectInput: haptic effect not created: %s\n", SDL_GetError());
         }
         return m_Feedback->hasRumble();
-    }
-
-    HRESULT QueryInterface(const IID&, void** object) override {
-        if (object) {
-            *object = nullptr;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        const ULONG left = --m_Refs;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     HRESULT GetEffectGuid(GUID* guid) override {
@@ -276,7 +260,6 @@ private:
         return e;
     }
 
-    std::atomic<ULONG> m_Refs{1};
     IUnknown* m_Owner;
     ForceFeedback* m_Feedback;
     GUID m_Kind;

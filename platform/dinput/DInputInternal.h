@@ -6,10 +6,38 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 namespace dinput {
+
+// The reference count every object of the stand-in shares; it offers no further
+// interfaces unless it answers QueryInterface itself.
+template <class Interface>
+class ComObject : public Interface {
+public:
+    HRESULT QueryInterface(const IID&, void** object) override {
+        if (object) {
+            *object = nullptr;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_Refs; }
+    ULONG Release() override {
+        const ULONG left = --m_Refs;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+protected:
+    ~ComObject() override = default;
+
+private:
+    std::atomic<ULONG> m_Refs{1};
+};
 
 // Key codes.
 constexpr int KEY_COUNT = 256;
