@@ -29,8 +29,12 @@ public:
     int32_t Update() override;
 
 private:
+    // Polls the trading world's load until it is done, then logs the outcome.
+    void LoadWorld();
+
     static GSTopState* s_Instance;
     int32_t m_LoadStep = 0;
+    bool m_WorldLoaded = false;
 };
 
 // Creates the top state and spawns it as the root's child (the start hook's callback).

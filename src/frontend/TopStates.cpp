@@ -6,6 +6,7 @@
 #include "core/RandNum.h"
 #include "core/Text.h"
 #include "frontend/GlobalTopState.h"
+#include "frontend/MemoryBanks.h"
 #include "shell/GameClock.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
@@ -50,6 +51,7 @@ void EndFrame() {}
 void Exit() {
     GlobalTopState& root = GetGlobalTopState();
     root.KillChildState();
+    ReleaseMemoryBanks();
     // Every archive goes now, released or not: a release alone takes three upkeeps,
     // and nothing runs after this to finish it. The banks go with them, before the
     // slot records they use.

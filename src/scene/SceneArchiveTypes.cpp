@@ -27,18 +27,20 @@ bool CreateIndexBufferEntry(ArchivePC* archive, int32_t index, ArchiveEntry* ent
     // default-pool resources live, and nothing gives archive buffers back around a
     // reset, so a loaded archive would block every reset. Managed buffers keep their
     // contents through a reset.
+    // A buffer that cannot be made leaves the entry without an object; the rest of the
+    // archive loads.
     IndexBuffer* buffer = IndexBuffer::Create(count, D3DPOOL_MANAGED, false);
     if (buffer == nullptr) {
         DebugPrint("ERROR: archive %s: index buffer %d (\"%s\") of %u indices could not be created\n",
                    archive->GetFileName(), index, entry->name, count);
-        return false;
+        return true;
     }
     uint16_t* indices = buffer->Append(count);
     if (indices == nullptr) {
         DebugPrint("ERROR: archive %s: index buffer %d (\"%s\") could not be filled\n", archive->GetFileName(), index,
                    entry->name);
         buffer->Release();
-        return false;
+        return true;
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = r + 4 + 2 * static_cast<size_t>(i);

@@ -25,6 +25,7 @@
 #include "shell/pc/PCTimer.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 uint32_t g_QuitFlag = 0;
 uint32_t g_FrameCounter = 0;
@@ -34,6 +35,17 @@ PlatformFrameHook g_FrameHook = nullptr;
 void* g_FrameHookContext = nullptr;
 char g_ScreenshotName[260];
 int g_ScreenshotCounter = 0;
+} // namespace
+
+namespace {
+// Start-up timing (bench/): with GV_REPORT_FIRST_PRESENT in the environment, the first
+// presented frame is announced on standard error.
+void ReportFirstPresent() {
+    if (getenv("GV_REPORT_FIRST_PRESENT") != nullptr) {
+        fputs("first frame presented\n", stderr);
+        fflush(stderr);
+    }
+}
 } // namespace
 
 void SetPlatformFrameHook(PlatformFrameHook hook, void* context) {
@@ -150,6 +162,9 @@ bool InGame::frame() {
     TopStates::Draw();
     TopStates::EndFrame();
     renderer->renderFrame(true);
+    if (g_FrameCounter == 0) {
+        ReportFirstPresent();
+    }
     CheckDeviceErrors();
     // Print Screen takes one screenshot per press: only the "pressed since the last
     // query" bit counts, not the key being held.

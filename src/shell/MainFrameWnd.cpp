@@ -2,7 +2,6 @@
 
 #include "shell/CGVX.h"
 
-#include "frontend/GSPCQuitConfirm.h"
 #include "frontend/GlobalTopState.h"
 #include "input/DirectInputAdapter.h"
 
@@ -58,12 +57,4 @@ void MainFrameWnd::OnChar(UINT character, UINT repeatCount, UINT) {
     if (repeatCount == 1 && adapter->IsInitialised()) {
         adapter->PutTypedChar(static_cast<uint8_t>(character));
     }
-}
-
-void MainFrameWnd::OnClose() {
-    if (GSTopState::Instance()) {
-        RequestQuitConfirmation();
-        return;
-    }
-    Default();
 }

@@ -516,3 +516,37 @@ TEST(ArcBank, SlotsForArchiveFollowTheHeadroomRule) {
     EXPECT_EQ(empty->LargestFreeRun(), -1);
     T_ARCBANK::DeleteAllBanks();
 }
+
+TEST_F(ArchiveManager, FileSizesAre24BitBigEndianInTheEntry) {
+    // An archive written byte by byte: a 74,565-byte file (0x012345) and the name block.
+    const uint32_t fileSize = 0x012345;
+    const std::string names = std::string("BIG.BIN") + '\0';
+    std::string bytes(128, '\0');
+    bytes[4] = 2; // entry count
+    auto entry = [&](uint32_t recordOffset, int32_t nameOffset, uint8_t type, uint32_t size) {
+        std::string e(16, '\0');
+        for (int i = 0; i < 4; ++i) {
+            e[4 + i] = static_cast<char>(recordOffset >> (8 * i));
+            e[8 + i] = static_cast<char>(static_cast<uint32_t>(nameOffset) >> (8 * i));
+        }
+        e[12] = static_cast<char>(type);
+        e[13] = static_cast<char>(size >> 16); // high byte first
+        e[14] = static_cast<char>(size >> 8);
+        e[15] = static_cast<char>(size);
+        return e;
+    };
+    bytes += entry(0, 0, 0, fileSize);
+    bytes += entry(fileSize, -1, 65, static_cast<uint32_t>(names.size()));
+    std::string content(fileSize, '\0');
+    for (uint32_t i = 0; i < fileSize; ++i) {
+        content[i] = static_cast<char>(i * 13 + 1);
+    }
+    bytes += content + names;
+    Archive* a = LoadArchive(Put("big", bytes).c_str());
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
+    int32_t size = 0;
+    const char* data = static_cast<const char*>(a->GetFile("big.bin", &size));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, 74565);
+    EXPECT_EQ(std::string(data, static_cast<size_t>(size)), content);
+}

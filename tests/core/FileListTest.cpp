@@ -104,7 +104,11 @@ TEST_F(FileListBytes, StubBytesAbove127MakeTwoByteNumbers) {
     image.mask = 0x80000000u;
     // 258 stubs: stub 2 "AAA", stub 5 ".ARC", stub 258 "ZED", the rest fillers.
     for (int k = 1; k <= 258; ++k) {
-        image.stubs.push_back(k == 2 ? "AAA" : k == 5 ? ".ARC" : k == 258 ? "ZED" : "Q" + std::to_string(k));
+        std::string stub = k == 2 ? "AAA" : k == 5 ? ".ARC" : k == 258 ? "ZED" : "Q";
+        if (stub == "Q") {
+            stub += std::to_string(k);
+        }
+        image.stubs.push_back(stub);
     }
     image.names = {{0x02}, {0x81, 0x02, 0x05}}; // "AAA", then stub 258 + stub 5
     image.locations = {0x80000000u, 0x80000001u};

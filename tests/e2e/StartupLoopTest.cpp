@@ -154,8 +154,9 @@ TEST_F(LoopFixture, FocusLossPausesAndRegainResumesWithoutCatchingUp) {
 }
 
 TEST_F(LoopFixture, CloseRequestsEndTheProgram) {
-    // 0: a request from outside the program (a signal); 1: Alt+F4; 2: the window's close
-    // button. The last two go through the quit confirmation in the state tree.
+    // 0: a request from outside the program (a signal); 1: Alt+F4, which goes through
+    // the quit confirmation in the state tree; 2: the window's close button, which ends
+    // the program at once.
     for (int variant = 0; variant < 3; ++variant) {
         g_FrameCounter = 0;
         g_QuitFlag = 0;
@@ -190,9 +191,43 @@ TEST_F(LoopFixture, CloseRequestsEndTheProgram) {
         EXPECT_EQ(RunApp(), 0);
         EXPECT_GE(g_FrameCounter, 20u);
         EXPECT_LT(g_FrameCounter, 25u);
-        EXPECT_EQ(log.contains("GSPCQuitConfirm: quitting"), variant != 0) << variant;
+        EXPECT_EQ(log.contains("GSPCQuitConfirm: quitting"), variant == 1) << variant;
         EXPECT_EQ(GSTopState::Instance(), nullptr) << "the tree was left at exit";
     }
+}
+
+TEST_F(LoopFixture, ClosingTheWindowWhileInactiveEndsTheProgram) {
+    // The game loses the focus and blocks for messages; the window is closed from the
+    // desktop while it waits. The state tree does not run while inactive, so the close
+    // cannot wait for it.
+    probe.onFrame = [](LoopProbe& p) {
+        g_FakeNs += 17'000'000ull;
+        if (p.frames == 10) {
+            PostMessageA(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle(), WM_ACTIVATEAPP, FALSE, 0);
+        }
+        ASSERT_LE(p.frames, 10u) << "a frame ran after the focus was lost";
+    };
+    int waits = 0;
+    struct Closer {
+        static void Close(void* context) {
+            ++*static_cast<int*>(context);
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            e.window.windowID =
+                SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+            SDL_PushEvent(&e);
+        }
+    };
+    SetMessageWaitHook(&Closer::Close, &waits);
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    SetMessageWaitHook(nullptr, nullptr);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(g_FrameCounter, 10u);
+    EXPECT_FALSE(log.contains("GSPCQuitConfirm"));
+    EXPECT_EQ(GSTopState::Instance(), nullptr) << "the normal exit ran";
+    EXPECT_EQ(GetFirstArchive(), nullptr);
 }
 
 TEST_F(LoopFixture, StartUpSetsTheInstalledLanguageAndTheFrontEndLoadsItsTexts) {

@@ -321,23 +321,29 @@ TEST_F(IndexBufferTest, MalformedRecordsFailTheArchive) {
     ArchivePC::RegisterType(15, real);
 }
 
-TEST_F(IndexBufferTest, ADeviceThatRefusesTheBufferFailsTheArchive) {
+TEST_F(IndexBufferTest, ABufferTheDeviceRefusesLeavesItsEntryEmpty) {
     LogCapture log;
     D3D9FailNextCreates(D3DERR_OUTOFVIDEOMEMORY, 1);
-    ArchivePC* a = Load("refused", {Indices("Quad", {0, 1, 2})});
-    EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
+    ArchivePC* a = Load("refused", {Indices("Quad", {0, 1, 2}), Make(38, "blob", {7})});
+    // The archive loads: the refused buffer's entry has no object, the next entry has.
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
+    EXPECT_EQ(a->GetEntry(0)->object, nullptr);
+    ASSERT_NE(a->GetEntry(1)->object, nullptr);
+    EXPECT_EQ(*static_cast<const uint8_t*>(a->GetEntry(1)->object), 7);
     EXPECT_TRUE(log.contains("could not be created")) << log.text();
     // The device wrapper records the cause for the game to report.
     EXPECT_EQ(Direct3D::getInstance()->errorState(), DEVICE_ERROR_OUT_OF_MEMORY);
 }
 
-TEST_F(IndexBufferTest, WithoutADeviceTheArchiveFailsCleanly) {
+TEST_F(IndexBufferTest, WithoutADeviceTheArchiveLoadsWithoutItsBuffers) {
     GrClose();
     ASSERT_EQ(Direct3D::getInstance()->device(), nullptr);
     LogCapture log;
     EXPECT_EQ(IndexBuffer::Create(3, D3DPOOL_MANAGED, false), nullptr);
     ArchivePC* a = Load("nodevice", {Make(38, "blob", {1}), Indices("Quad", {0, 1, 2})});
-    EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
+    EXPECT_NE(a->GetEntry(0)->object, nullptr);
+    EXPECT_EQ(a->GetEntry(1)->object, nullptr);
     EXPECT_TRUE(log.contains("no Direct3D device")) << log.text();
     EXPECT_TRUE(log.contains("index buffer 1 (\"Quad\")")) << log.text();
     // No device: no device error is raised either.
