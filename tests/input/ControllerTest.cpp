@@ -311,3 +311,18 @@ TEST_F(InputTest, ForceFeedbackPlaysOnTheSelectedPadWhileTheOptionIsOn) {
     EXPECT_EQ(pad.rumbles.size(), stopped) << "nothing plays once stopped";
     SetFakeClock(nullptr);
 }
+
+TEST_F(InputTest, Button70IsTheTypedCharacter) {
+    Start();
+    PCController* one = Player(0);
+    Step();
+    EXPECT_FALSE(one->IsPressed(70));
+    Adapter()->PutTypedChar('q');
+    EXPECT_TRUE(one->IsPressed(70)) << "a character is waiting";
+    EXPECT_EQ(one->GetValue(70), static_cast<float>('q'));
+    EXPECT_FALSE(one->IsPressed(70)) << "taken";
+    EXPECT_EQ(one->GetValue(70), 0.0f);
+    Adapter()->PutTypedChar('#');
+    EXPECT_TRUE(one->IsPressed(70));
+    EXPECT_EQ(one->GetValue(70), 0.0f) << "not a character names take";
+}
