@@ -627,14 +627,9 @@ public:
         return DI_OK;
     }
 
-    bool started = false;
-
 private:
-    ~DirectInputObject() override {
-        if (started) {
-            Hub::Get().Stop();
-        }
-    }
+    // The object holds the event watch from its creation on.
+    ~DirectInputObject() override { Hub::Get().Stop(); }
 
     static int FindJoystick(const GUID& guid) {
         if (!Hub::Get().JoysticksAvailable()) {
@@ -673,7 +668,6 @@ HRESULT DirectInput8Create(HINSTANCE, DWORD version, const IID& iid, void** out,
         dinput::Hub::Get().Stop();
         return DIERR_OUTOFMEMORY;
     }
-    object->started = true;
     *out = static_cast<IDirectInput8*>(object);
     return DI_OK;
 }
