@@ -1,0 +1,403 @@
+// State setting and drawing of the OpenGL-backed device: the Direct3D state is kept as
+// given and turned into GL state, programs and vertex attributes at each draw.
+
+#include "platform/d3d9/GLDevice.h"
+
+#include "core/DebugPrint.h"
+
+#include <algorithm>
+#include <cstring>
+
+HRESULT GLDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+    if (state >= 256) return D3DERR_INVALIDCALL;
+    m_RenderStates[state] = value;
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    if (stage >= 8) return D3DERR_INVALIDCALL;
+    if (texture) texture->AddRef();
+    if (m_Textures[stage]) m_Textures[stage]->Release();
+    m_Textures[stage] = texture;
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    if (stage >= 8 || type >= 32) return D3DERR_INVALIDCALL;
+    m_StageStates[stage][type] = value;
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+    if (sampler >= 16 || type >= 16) return D3DERR_INVALIDCALL;
+    m_SamplerStates[sampler][type] = value;
+    m_SamplerDirty[sampler] = true;
+    return D3D_OK;
+}
+
+template <class T>
+static void Rebind(T*& slot, T* value) {
+    if (value) value->AddRef();
+    if (slot) slot->Release();
+    slot = value;
+}
+
+HRESULT GLDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
+    Rebind(m_VertexShader, static_cast<GLVertexShader*>(shader));
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
+    Rebind(m_PixelShader, static_cast<GLPixelShader*>(shader));
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetFVF(DWORD fvf) {
+    m_FVF = fvf;
+    if (fvf && m_Declaration) {
+        m_Declaration->Release();
+        m_Declaration = nullptr;
+    }
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
+    if (!matrix) return D3DERR_INVALIDCALL;
+    if (type == D3DTS_VIEW) m_View = *matrix;
+    else if (type == D3DTS_PROJECTION) m_Projection = *matrix;
+    else if (uint32_t(type) == D3DTS_WORLD) m_World = *matrix;
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetVertexShaderConstantF(UINT first, const float* data, UINT count) {
+    if (!data || first >= 96 || count > 96 - first) return D3DERR_INVALIDCALL;
+    std::memcpy(m_VSConstants[first], data, sizeof(float) * 4 * count);
+    ++m_VSConstantsVersion;
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetPixelShaderConstantF(UINT first, const float* data, UINT count) {
+    if (!data || first >= 8 || count > 8 - first) return D3DERR_INVALIDCALL;
+    std::memcpy(m_PSConstants[first], data, sizeof(float) * 4 * count);
+    ++m_PSConstantsVersion;
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
+    if (stream >= 16) return D3DERR_INVALIDCALL;
+    Rebind(m_Streams[stream].buffer, static_cast<GLVertexBuffer*>(buffer));
+    m_Streams[stream].offset = offset;
+    m_Streams[stream].stride = stride;
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
+    Rebind(m_Indices, static_cast<GLIndexBuffer*>(buffer));
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetViewport(const D3DVIEWPORT9* viewport) {
+    if (!viewport) return D3DERR_INVALIDCALL;
+    m_Viewport = *viewport;
+    return D3D_OK;
+}
+
+HRESULT GLDevice::SetMaterial(const D3DMATERIAL9* material) { return material ? D3D_OK : D3DERR_INVALIDCALL; }
+HRESULT GLDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
+    return light && index < 8 ? D3D_OK : D3DERR_INVALIDCALL;
+}
+HRESULT GLDevice::LightEnable(DWORD index, BOOL) { return index < 8 ? D3D_OK : D3DERR_INVALIDCALL; }
+
+HRESULT GLDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
+    Rebind(m_Declaration, static_cast<GLVertexDeclaration*>(decl));
+    if (decl) m_FVF = 0;
+    return D3D_OK;
+}
+
+// ---- Drawing ----
+
+void GLDevice::applyPipelineState() {
+    const DWORD* rs = m_RenderStates;
+    if (rs[D3DRS_ZENABLE] && m_Depth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GLCompareFunc(rs[D3DRS_ZFUNC]));
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GLBlendFactor(rs[D3DRS_SRCBLEND]), GLBlendFactor(rs[D3DRS_DESTBLEND]));
+        glBlendEquation(GLBlendOp(rs[D3DRS_BLENDOP]));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    // Front faces are Direct3D's clockwise ones, which are GL's counter-clockwise after the y flip.
+    glFrontFace(GL_CCW);
+    if (rs[D3DRS_CULLMODE] == D3DCULL_CCW) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    } else if (rs[D3DRS_CULLMODE] == D3DCULL_CW) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+    DWORD cw = rs[D3DRS_COLORWRITEENABLE];
+    glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
+    if (rs[D3DRS_STENCILENABLE] && m_Depth && GLHasStencil(m_Depth->format)) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GLCompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+        glStencilOp(GLStencilOp(rs[D3DRS_STENCILFAIL]), GLStencilOp(rs[D3DRS_STENCILZFAIL]),
+                    GLStencilOp(rs[D3DRS_STENCILPASS]));
+        glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+    // Without clipping Direct3D leaves depth outside 0..1 to the rasteriser; clamp it rather
+    // than lose the primitive (the 2D matrix puts the farthest screen depth just beyond 1).
+    if (rs[D3DRS_CLIPPING]) glDisable(GL_DEPTH_CLAMP);
+    else glEnable(GL_DEPTH_CLAMP);
+    glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                      : rs[D3DRS_FILLMODE] == D3DFILL_POINT  ? GL_POINT
+                                                                             : GL_FILL);
+}
+
+// Binds the textures of the stages the programs sample (s0-s3): a cube texture on the
+// unit's cube target, any other on its 2D target; the other target keeps white.
+void GLDevice::applySamplers() {
+    for (DWORD s = 0; s < kBoundStages; ++s) {
+        glActiveTexture(GL_TEXTURE0 + s);
+        IDirect3DBaseTexture9* texture = m_Textures[s];
+        GLuint flat = m_WhiteTexture, cube = m_WhiteCube;
+        if (texture && texture->GetType() == D3DRTYPE_CUBETEXTURE) {
+            cube = static_cast<GLCubeTexture*>(texture)->texture;
+        } else if (texture) {
+            flat = static_cast<GLTexture*>(texture)->texture;
+        }
+        glBindTexture(GL_TEXTURE_2D, flat);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+        glBindSampler(s, m_Samplers[s]);
+        if (!m_SamplerDirty[s]) continue;
+        m_SamplerDirty[s] = false;
+        const DWORD* ss = m_SamplerStates[s];
+        GLuint sm = m_Samplers[s];
+        glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, GLint(GLAddressMode(ss[D3DSAMP_ADDRESSU])));
+        glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, GLint(GLAddressMode(ss[D3DSAMP_ADDRESSV])));
+        glSamplerParameteri(sm, GL_TEXTURE_WRAP_R, GLint(GLAddressMode(ss[D3DSAMP_ADDRESSW])));
+        D3DCOLOR b = ss[D3DSAMP_BORDERCOLOR];
+        float border[4] = {float((b >> 16) & 0xFF) / 255.0f, float((b >> 8) & 0xFF) / 255.0f, float(b & 0xFF) / 255.0f,
+                           float(b >> 24) / 255.0f};
+        glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+        bool magLinear = ss[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+        bool minLinear = ss[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+        GLint minFilter;
+        switch (ss[D3DSAMP_MIPFILTER]) {
+        case D3DTEXF_POINT: minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
+        case D3DTEXF_LINEAR: case D3DTEXF_ANISOTROPIC:
+            minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+            break;
+        default: minFilter = minLinear ? GL_LINEAR : GL_NEAREST; break;
+        }
+        glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, minFilter);
+        if (m_MaxAnisotropy > 1.0f) {
+            float a = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ? float(std::max<DWORD>(1, ss[D3DSAMP_MAXANISOTROPY]))
+                                                                   : 1.0f;
+            glSamplerParameterf(sm, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(a, m_MaxAnisotropy));
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// The program of the current pair of stages: the vertex program or the fixed vertex
+// stage with the pixel program or the texture-stage emulation, linked once per pair.
+GLuint GLDevice::programFor() {
+    const GLShader& vs = m_VertexShader ? m_VertexShader->s : m_FixedVertex;
+    const GLShader& ps = m_PixelShader ? m_PixelShader->s : m_FixedPixel;
+    auto key = std::make_pair(vs.id, ps.id);
+    auto it = m_Programs.find(key);
+    if (it != m_Programs.end()) return it->second.program;
+    Program p;
+    p.program = GLLinkProgram(vs.shader, ps.shader);
+    if (p.program) {
+        auto loc = [&p](const char* name) { return glGetUniformLocation(p.program, name); };
+        p.pixelOffset = loc("gv_PixelOffset");
+        p.depthRemap = loc("gv_DepthRemap");
+        p.alphaFunc = loc("gv_AlphaFunc");
+        p.alphaRef = loc("gv_AlphaRef");
+        p.worldViewProj = loc("u_WorldViewProj");
+        p.pretransformed = loc("u_Pretransformed");
+        p.viewport = loc("u_Viewport");
+        p.texIndex = loc("u_TexIndex");
+        p.stage0 = loc("u_Stage0");
+        p.stage0Alpha = loc("u_Stage0Alpha");
+        p.stage1 = loc("u_Stage1");
+        p.stage1Alpha = loc("u_Stage1Alpha");
+        p.c = loc("c");
+        p.pc = loc("pc");
+    }
+    m_Programs[key] = p;
+    return p.program;
+}
+
+// The size in bytes of one vertex of stream 0 as the current declaration or vertex
+// format reads it (0 when nothing is read from stream 0).
+UINT GLDevice::stream0VertexSize() const {
+    if (!m_Declaration) {
+        GLFvfPart parts[16];
+        int count = 0;
+        return GLFvfLayout(m_FVF, parts, &count);
+    }
+    UINT size = 0;
+    for (const D3DVERTEXELEMENT9& e : m_Declaration->elements) {
+        GLint n;
+        GLenum type;
+        bool normalised;
+        if (e.Stream != 0 || !GLDeclType(e.Type, &n, &type, &normalised)) continue;
+        UINT bytes = type == GL_FLOAT ? 4u * UINT(n) : type == GL_SHORT ? 2u * UINT(n) : 4u;
+        size = std::max<UINT>(size, UINT(e.Offset) + bytes);
+    }
+    return size;
+}
+
+// False (logged) when vertices first .. last of stream 0 reach past its buffer.
+bool GLDevice::stream0Holds(uint64_t first, uint64_t last) {
+    const Stream& s = m_Streams[0];
+    UINT size = stream0VertexSize();
+    if (!s.buffer || size == 0) return true;
+    UINT stride = s.stride ? s.stride : size;
+    uint64_t end = uint64_t(s.offset) + last * stride + size;
+    if (first <= last && end <= s.buffer->buffer.length) return true;
+    DebugPrint("D3D9/GL: draw refused: vertices %llu-%llu of stream 0 (stride %u, offset %u) pass the end of its "
+               "%u-byte buffer\n",
+               static_cast<unsigned long long>(first), static_cast<unsigned long long>(last), stride, s.offset,
+               s.buffer->buffer.length);
+    return false;
+}
+
+bool GLDevice::prepareDraw() {
+    attachTargets();
+    applyViewportAndScissor(false);
+    applyPipelineState();
+    applySamplers();
+    GLuint program = programFor();
+    if (!program) return false;
+    glUseProgram(program);
+    Program& p = m_Programs[std::make_pair(m_VertexShader ? m_VertexShader->s.id : m_FixedVertex.id,
+                                           m_PixelShader ? m_PixelShader->s.id : m_FixedPixel.id)];
+
+    glUniform2f(p.pixelOffset, m_Viewport.Width ? 1.0f / float(m_Viewport.Width) : 0.0f,
+                m_Viewport.Height ? 1.0f / float(m_Viewport.Height) : 0.0f);
+    glUniform1i(p.depthRemap, m_ClipControl ? 0 : 1);
+    bool alphaTest = m_RenderStates[D3DRS_ALPHATESTENABLE] != 0;
+    glUniform1i(p.alphaFunc, alphaTest ? GLint(m_RenderStates[D3DRS_ALPHAFUNC]) : 8);
+    glUniform1f(p.alphaRef, float(m_RenderStates[D3DRS_ALPHAREF] & 0xFF));
+
+    bool pretransformed = false;
+    glBindVertexArray(m_Vao);
+    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    glVertexAttrib4f(4, 1.0f, 1.0f, 1.0f, 1.0f);  // no diffuse colour reads as white
+    glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 0.0f);
+    if (m_Declaration) {
+        for (const D3DVERTEXELEMENT9& e : m_Declaration->elements) {
+            int location = GLUsageLocation(e.Usage, e.UsageIndex);
+            GLint size;
+            GLenum type;
+            bool normalised;
+            if (location < 0 || e.Stream >= 16 || !GLDeclType(e.Type, &size, &type, &normalised)) continue;
+            const Stream& s = m_Streams[e.Stream];
+            if (!s.buffer) continue;
+            if (e.Usage == D3DDECLUSAGE_POSITIONT) pretransformed = true;
+            glBindBuffer(GL_ARRAY_BUFFER, s.buffer->buffer.buffer);
+            glEnableVertexAttribArray(GLuint(location));
+            glVertexAttribPointer(GLuint(location), size, type, normalised ? GL_TRUE : GL_FALSE, GLsizei(s.stride),
+                                  reinterpret_cast<const void*>(uintptr_t(s.offset + e.Offset)));
+        }
+    } else {
+        const Stream& s = m_Streams[0];
+        if (!s.buffer) return false;
+        GLFvfPart parts[16];
+        int count = 0;
+        UINT size = GLFvfLayout(m_FVF, parts, &count);
+        UINT stride = s.stride ? s.stride : size;
+        pretransformed = (m_FVF & D3DFVF_XYZRHW) != 0;
+        glBindBuffer(GL_ARRAY_BUFFER, s.buffer->buffer.buffer);
+        for (int i = 0; i < count; ++i) {
+            glEnableVertexAttribArray(GLuint(parts[i].location));
+            glVertexAttribPointer(GLuint(parts[i].location), parts[i].size, parts[i].type,
+                                  parts[i].normalised ? GL_TRUE : GL_FALSE, GLsizei(stride),
+                                  reinterpret_cast<const void*>(uintptr_t(s.offset + parts[i].offset)));
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    if (!m_VertexShader) {
+        D3DMATRIX wv, wvp;
+        GLMultiply(&wv, m_World, m_View);
+        GLMultiply(&wvp, wv, m_Projection);
+        glUniformMatrix4fv(p.worldViewProj, 1, GL_FALSE, &wvp.m[0][0]);
+        glUniform1i(p.pretransformed, pretransformed ? 1 : 0);
+        glUniform4f(p.viewport, float(m_Viewport.X), float(m_Viewport.Y), float(m_Viewport.Width),
+                    float(m_Viewport.Height));
+        glUniform4i(p.texIndex, GLint(m_StageStates[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF),
+                    GLint(m_StageStates[1][D3DTSS_TEXCOORDINDEX] & 0xFFFF),
+                    GLint(m_StageStates[2][D3DTSS_TEXCOORDINDEX] & 0xFFFF),
+                    GLint(m_StageStates[3][D3DTSS_TEXCOORDINDEX] & 0xFFFF));
+    } else if (p.c >= 0 && p.vsVersion != m_VSConstantsVersion) {
+        glUniform4fv(p.c, 96, &m_VSConstants[0][0]);
+        p.vsVersion = m_VSConstantsVersion;
+    }
+    if (!m_PixelShader) {
+        const DWORD* s0 = m_StageStates[0];
+        const DWORD* s1 = m_StageStates[1];
+        glUniform4i(p.stage0, GLint(s0[D3DTSS_COLOROP]), GLint(s0[D3DTSS_COLORARG1]), GLint(s0[D3DTSS_COLORARG2]),
+                    GLint(s0[D3DTSS_ALPHAOP]));
+        glUniform2i(p.stage0Alpha, GLint(s0[D3DTSS_ALPHAARG1]), GLint(s0[D3DTSS_ALPHAARG2]));
+        glUniform4i(p.stage1, GLint(s1[D3DTSS_COLOROP]), GLint(s1[D3DTSS_COLORARG1]), GLint(s1[D3DTSS_COLORARG2]),
+                    GLint(s1[D3DTSS_ALPHAOP]));
+        glUniform2i(p.stage1Alpha, GLint(s1[D3DTSS_ALPHAARG1]), GLint(s1[D3DTSS_ALPHAARG2]));
+    } else if (p.pc >= 0 && p.psVersion != m_PSConstantsVersion) {
+        glUniform4fv(p.pc, 8, &m_PSConstants[0][0]);
+        p.psVersion = m_PSConstantsVersion;
+    }
+    return true;
+}
+
+HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) {
+    if (m_Lost) return D3D_OK;
+    GLsizei vertices = 0;
+    GLenum mode = GLPrimitiveMode(type, count, &vertices);
+    if (vertices <= 0) return D3D_OK;
+    if (!stream0Holds(startVertex, uint64_t(startVertex) + uint64_t(vertices) - 1)) return D3DERR_INVALIDCALL;
+    if (!prepareDraw()) return D3DERR_INVALIDCALL;
+    glDrawArrays(mode, GLint(startVertex), vertices);
+    glBindVertexArray(0);
+    return D3D_OK;
+}
+
+HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT, UINT, UINT startIndex,
+                                       UINT count) {
+    if (m_Lost) return D3D_OK;
+    if (!m_Indices) return D3DERR_INVALIDCALL;
+    GLsizei vertices = 0;
+    GLenum mode = GLPrimitiveMode(type, count, &vertices);
+    if (vertices <= 0) return D3D_OK;
+    bool wide = m_Indices->format == D3DFMT_INDEX32;
+    UINT indexSize = wide ? 4 : 2;
+    if ((uint64_t(startIndex) + uint64_t(vertices)) * indexSize > m_Indices->buffer.length) {
+        DebugPrint("D3D9/GL: draw refused: indices %u-%llu pass the end of the index buffer\n", startIndex,
+                   static_cast<unsigned long long>(uint64_t(startIndex) + uint64_t(vertices) - 1));
+        return D3DERR_INVALIDCALL;
+    }
+    // The vertices the indices name, as the draw would read them.
+    int64_t largest = int64_t(baseVertex) + int64_t(m_Indices->buffer.largestIndex(startIndex, UINT(vertices), wide));
+    if (baseVertex < 0 || !stream0Holds(uint64_t(baseVertex), uint64_t(largest))) return D3DERR_INVALIDCALL;
+    if (!prepareDraw()) return D3DERR_INVALIDCALL;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Indices->buffer.buffer);
+    glDrawElementsBaseVertex(mode, vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), baseVertex);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return D3D_OK;
+}
