@@ -17,6 +17,8 @@
 //  - the constants `uniform vec4 pc[8]` (GL wants one type per uniform name);
 //  - the samplers s0-s3 of texture stages 0-3, which the program declares itself as
 //    sampler2D, or samplerCube where the stage holds a cube texture;
+//  - gvStep(x), a value as a ps_1_1 register holds it (clamped to [-1, 1]), for the
+//    steps of a program's arithmetic;
 //  - gvOutput(vec4 colour), which saturates the colour, applies the alpha test and
 //    writes it.
 // The fixed-function stand-ins use the same registers, so a vertex program also links
@@ -49,6 +51,9 @@ layout(location = 15) in vec4 in_TexCoord7;
 uniform vec4 c[96];
 uniform vec2 gv_PixelOffset;
 uniform int gv_DepthRemap;
+// Passes that draw the same geometry again with another program (projections laid on
+// with a depth test of "equal") rely on the same arithmetic giving the same position.
+invariant gl_Position;
 out vec4 gv_Diffuse;
 out vec4 gv_Specular;
 out vec4 gv_Tex0;
@@ -106,6 +111,9 @@ uniform vec4 pc[8];
 uniform int gv_AlphaFunc;
 uniform float gv_AlphaRef;
 out vec4 gv_FragColor;
+// A value as a ps_1_1 register holds it: within [-1, 1].
+vec4 gvStep(vec4 x) { return clamp(x, -1.0, 1.0); }
+float gvStep(float x) { return clamp(x, -1.0, 1.0); }
 void gvOutput(vec4 colour) {
     colour = clamp(colour, 0.0, 1.0);
     float a = floor(colour.a * 255.0 + 0.5);
