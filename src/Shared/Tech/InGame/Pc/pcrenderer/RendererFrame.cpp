@@ -56,6 +56,9 @@ void GameRendererImpl::resetFrameLogs() {
 // ---- Frame ----
 
 void GameRendererImpl::beginFrame(uint32_t) {
+    // A device that could not be reset is tried again before the frame queues anything,
+    // so that the frame's vertices have a pool to go to.
+    if (m_ResetPending && m_Device) reset();
     m_MatrixSetCount = 0;
     m_CurrentMaterial = nullptr;
     m_CurrentTexture = nullptr;
@@ -73,8 +76,9 @@ int GameRendererImpl::renderFrame(bool present) {
         m_FrameOpen = 0;
         return -1;
     }
-    if (m_ResetPending && !reset()) {
-        // Nothing is drawn until the device is back; the queued frame is dropped.
+    if (m_ResetPending && (m_FrameOpen || !reset())) {
+        // Nothing is drawn until the device is back (tried again here for frames that
+        // did not begin); the queued frame is dropped.
         resetQueues(true);
         m_FrameOpen = 0;
         return -1;
