@@ -223,6 +223,7 @@ HRESULT GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* params, IDirect3DDe
     }
     d->m_Params = *params;
     d->resetDeviceState();
+    GLTouchState();
     g_LiveDevice = d;
     *out = d;
     return D3D_OK;
@@ -282,6 +283,7 @@ bool GLDevice::createBackBuffer(const D3DPRESENT_PARAMETERS& p, bool* outOfMemor
     m_Depth = m_AutoDepth;
     if (m_Depth) m_Depth->AddRef();
     m_TargetsDirty = true;
+    GLTouchState();
     return true;
 }
 
@@ -377,6 +379,8 @@ void GLDevice::resetDeviceState() {
     std::memset(m_PSConstants, 0, sizeof m_PSConstants);
     ++m_VSConstantsVersion;
     ++m_PSConstantsVersion;
+    for (uint64_t& v : m_VSRegisterVersion) v = m_VSConstantsVersion;
+    m_Attributes.valid = false;
     m_Viewport = {0, 0, m_Params.BackBufferWidth, m_Params.BackBufferHeight, 0.0f, 1.0f};
     m_Scissor = {0, 0, LONG(m_Params.BackBufferWidth), LONG(m_Params.BackBufferHeight)};
     m_InScene = false;
@@ -443,11 +447,10 @@ HRESULT GLDevice::EndScene() {
 }
 
 void GLDevice::attachTargets() {
+    m_Cache.framebuffer(m_DrawFbo);
     if (!m_TargetsDirty) {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_DrawFbo);
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, m_DrawFbo);
     auto attach = [](GLenum point, GLSurface* s) {
         if (!s) {
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, 0);
@@ -470,8 +473,8 @@ void GLDevice::attachTargets() {
 }
 
 void GLDevice::applyViewportAndScissor(bool forClear) {
-    glViewport(GLint(m_Viewport.X), GLint(m_Viewport.Y), GLsizei(m_Viewport.Width), GLsizei(m_Viewport.Height));
-    glDepthRangef(m_Viewport.MinZ, m_Viewport.MaxZ);
+    m_Cache.viewport(GLint(m_Viewport.X), GLint(m_Viewport.Y), GLsizei(m_Viewport.Width), GLsizei(m_Viewport.Height));
+    m_Cache.depthRange(m_Viewport.MinZ, m_Viewport.MaxZ);
     // Clears cover the viewport (and the scissor rectangle while it is on), as in Direct3D.
     LONG x0 = LONG(m_Viewport.X), y0 = LONG(m_Viewport.Y);
     LONG x1 = x0 + LONG(m_Viewport.Width), y1 = y0 + LONG(m_Viewport.Height);
@@ -483,15 +486,16 @@ void GLDevice::applyViewportAndScissor(bool forClear) {
         y1 = std::min(y1, m_Scissor.bottom);
     }
     if (forClear || scissor) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x0, y0, std::max<LONG>(0, x1 - x0), std::max<LONG>(0, y1 - y0));
+        m_Cache.enable(GL_SCISSOR_TEST, true);
+        m_Cache.scissor(x0, y0, std::max<LONG>(0, x1 - x0), std::max<LONG>(0, y1 - y0));
     } else {
-        glDisable(GL_SCISSOR_TEST);
+        m_Cache.enable(GL_SCISSOR_TEST, false);
     }
 }
 
 HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) {
     if (m_Lost) return D3D_OK;
+    refreshCache();
     attachTargets();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -525,6 +529,7 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     } else {
         glClear(mask);
     }
+    GLTouchState();
     return D3D_OK;
 }
 
@@ -546,6 +551,7 @@ void GLDevice::SetGammaRamp(UINT, DWORD, const D3DGAMMARAMP* ramp) {
     glBindTexture(GL_TEXTURE_2D, m_GammaTexture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGB, GL_UNSIGNED_SHORT, table);
     glBindTexture(GL_TEXTURE_2D, 0);
+    GLTouchState();
 }
 
 void GLDevice::presentToWindow() {
@@ -577,6 +583,7 @@ void GLDevice::presentToWindow() {
     glUniform1i(glGetUniformLocation(m_PresentProgram, "u_Gamma"), 1);
     glBindVertexArray(m_Vao);
     for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    m_Attributes.valid = false;
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glActiveTexture(GL_TEXTURE0);
     if (g_CapturePixels && ww > 0 && wh > 0) {
@@ -593,6 +600,7 @@ void GLDevice::presentToWindow() {
         g_CapturePixels = nullptr;
     }
     SDL_GL_SwapWindow(m_Window);
+    GLTouchState();
 }
 
 HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
@@ -612,6 +620,7 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     presentToWindow();
     m_TargetsDirty = true;
+    GLTouchState();
     bool oom = false;
     if (GLCheckError("Present", &oom) && oom) {
         return D3DERR_OUTOFVIDEOMEMORY;
@@ -684,6 +693,7 @@ HRESULT GLDevice::GetFrontBufferData(UINT swapChain, IDirect3DSurface9* surface)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     for (size_t i = 3; i < s->memory.size(); i += 4) s->memory[i] = 0xFF;
     m_TargetsDirty = true;
+    GLTouchState();
     return GLCheckError("GetFrontBufferData", nullptr) ? D3DERR_INVALIDCALL : D3D_OK;
 }
 
@@ -713,6 +723,7 @@ HRESULT GLDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                       filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m_TargetsDirty = true;
+    GLTouchState();
     return D3D_OK;
 }
 

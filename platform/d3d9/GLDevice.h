@@ -2,6 +2,7 @@
 // The OpenGL-backed Direct3D 9 device (internal to this folder).
 
 #include "platform/d3d9/GLInternal.h"
+#include "platform/d3d9/GLStateCache.h"
 
 #include <map>
 
@@ -88,6 +89,8 @@ private:
     void attachTargets();
     void applyViewportAndScissor(bool forClear);
     bool prepareDraw();
+    // Forgets what the cache knows when GL state was changed behind it.
+    void refreshCache();
     void applyPipelineState();
     void applySamplers();
     GLuint programFor();
@@ -150,9 +153,33 @@ private:
         GLint worldViewProj = -1, pretransformed = -1, viewport = -1, texIndex = -1;
         GLint stage0 = -1, stage0Alpha = -1, stage1 = -1, stage1Alpha = -1, c = -1, pc = -1;
         uint64_t vsVersion = 0, psVersion = 0;
+        // The values last given to the preamble's uniforms.
+        float lastPixelOffset[2] = {-1.0f, -1.0f};
+        GLint lastDepthRemap = -1, lastAlphaFunc = -1;
+        float lastAlphaRef = -1.0f;
     };
     std::map<std::pair<uint64_t, uint64_t>, Program> m_Programs;
+    Program* m_LastProgram = nullptr;
+    std::pair<uint64_t, uint64_t> m_LastProgramKey{0, 0};
+    // Constants carry versions: each register the version of its last change, so that
+    // a program is given only the registers changed since it was last given them.
     uint64_t m_VSConstantsVersion = 1, m_PSConstantsVersion = 1;
+    uint64_t m_VSRegisterVersion[96]{};
+    void uploadVertexConstants(Program& p);
+    // The vertex attributes last set up on the VAO, kept while nothing they name changes.
+    struct AttributeKey {
+        const void* declaration = nullptr;
+        DWORD fvf = 0;
+        const void* buffers[16] = {};
+        UINT offsets[16] = {};
+        UINT strides[16] = {};
+        uint64_t bufferGeneration = 0;
+        bool valid = false;
+        bool pretransformed = false;
+    } m_Attributes;
+    bool setUpAttributes();
+    GLStateCache m_Cache;
+    GLuint m_BoundElements = 0;  // the element buffer of the VAO (0: not known)
     // The texture stages the programs sample (s0-s3).
     static constexpr DWORD kBoundStages = 4;
     bool m_ClipControl = false;

@@ -30,6 +30,7 @@ bool CubeFaceRenderable(GLenum internalFormat, GLenum format, GLenum type) {
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     glDeleteTextures(1, &texture);
     GLCheckError("probing cube render formats", nullptr);
+    GLTouchState();
     known[internalFormat] = ok;
     if (!ok) DebugPrint("D3D9/GL: cube faces cannot be rendered as 0x%04x; using RGBA8\n", internalFormat);
     return ok;

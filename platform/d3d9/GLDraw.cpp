@@ -6,6 +6,7 @@
 #include "core/DebugPrint.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 HRESULT GLDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
@@ -73,6 +74,7 @@ HRESULT GLDevice::SetVertexShaderConstantF(UINT first, const float* data, UINT c
     if (!data || first >= 96 || count > 96 - first) return D3DERR_INVALIDCALL;
     std::memcpy(m_VSConstants[first], data, sizeof(float) * 4 * count);
     ++m_VSConstantsVersion;
+    for (UINT r = first; r < first + count; ++r) m_VSRegisterVersion[r] = m_VSConstantsVersion;
     return D3D_OK;
 }
 
@@ -118,56 +120,42 @@ HRESULT GLDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
 
 void GLDevice::applyPipelineState() {
     const DWORD* rs = m_RenderStates;
-    if (rs[D3DRS_ZENABLE] && m_Depth) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GLCompareFunc(rs[D3DRS_ZFUNC]));
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    if (rs[D3DRS_ALPHABLENDENABLE]) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GLBlendFactor(rs[D3DRS_SRCBLEND]), GLBlendFactor(rs[D3DRS_DESTBLEND]));
-        glBlendEquation(GLBlendOp(rs[D3DRS_BLENDOP]));
-    } else {
-        glDisable(GL_BLEND);
+    bool depth = rs[D3DRS_ZENABLE] && m_Depth;
+    m_Cache.enable(GL_DEPTH_TEST, depth);
+    if (depth) m_Cache.depthFunc(GLCompareFunc(rs[D3DRS_ZFUNC]));
+    m_Cache.depthMask(rs[D3DRS_ZWRITEENABLE] != 0);
+    bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+    m_Cache.enable(GL_BLEND, blend);
+    if (blend) {
+        m_Cache.blendFunc(GLBlendFactor(rs[D3DRS_SRCBLEND]), GLBlendFactor(rs[D3DRS_DESTBLEND]));
+        m_Cache.blendEquation(GLBlendOp(rs[D3DRS_BLENDOP]));
     }
     // Front faces are Direct3D's clockwise ones, which are GL's counter-clockwise after the y flip.
-    glFrontFace(GL_CCW);
-    if (rs[D3DRS_CULLMODE] == D3DCULL_CCW) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-    } else if (rs[D3DRS_CULLMODE] == D3DCULL_CW) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-    } else {
-        glDisable(GL_CULL_FACE);
-    }
-    DWORD cw = rs[D3DRS_COLORWRITEENABLE];
-    glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
-    if (rs[D3DRS_STENCILENABLE] && m_Depth && GLHasStencil(m_Depth->format)) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GLCompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
-        glStencilOp(GLStencilOp(rs[D3DRS_STENCILFAIL]), GLStencilOp(rs[D3DRS_STENCILZFAIL]),
-                    GLStencilOp(rs[D3DRS_STENCILPASS]));
-        glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-    } else {
-        glDisable(GL_STENCIL_TEST);
+    m_Cache.frontFace(GL_CCW);
+    bool cull = rs[D3DRS_CULLMODE] == D3DCULL_CCW || rs[D3DRS_CULLMODE] == D3DCULL_CW;
+    m_Cache.enable(GL_CULL_FACE, cull);
+    if (cull) m_Cache.cullFace(rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+    m_Cache.colorMask(rs[D3DRS_COLORWRITEENABLE] & 0xF);
+    bool stencil = rs[D3DRS_STENCILENABLE] && m_Depth && GLHasStencil(m_Depth->format);
+    m_Cache.enable(GL_STENCIL_TEST, stencil);
+    if (stencil) {
+        m_Cache.stencilFunc(GLCompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+        m_Cache.stencilOp(GLStencilOp(rs[D3DRS_STENCILFAIL]), GLStencilOp(rs[D3DRS_STENCILZFAIL]),
+                          GLStencilOp(rs[D3DRS_STENCILPASS]));
+        m_Cache.stencilWriteMask(rs[D3DRS_STENCILWRITEMASK]);
     }
     // Without clipping Direct3D leaves depth outside 0..1 to the rasteriser; clamp it rather
     // than lose the primitive (the 2D matrix puts the farthest screen depth just beyond 1).
-    if (rs[D3DRS_CLIPPING]) glDisable(GL_DEPTH_CLAMP);
-    else glEnable(GL_DEPTH_CLAMP);
-    glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
-                                      : rs[D3DRS_FILLMODE] == D3DFILL_POINT  ? GL_POINT
-                                                                             : GL_FILL);
+    m_Cache.enable(GL_DEPTH_CLAMP, rs[D3DRS_CLIPPING] == 0);
+    m_Cache.polygonMode(rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                        : rs[D3DRS_FILLMODE] == D3DFILL_POINT  ? GL_POINT
+                                                               : GL_FILL);
 }
 
 // Binds the textures of the stages the programs sample (s0-s3): a cube texture on the
 // unit's cube target, any other on its 2D target; the other target keeps white.
 void GLDevice::applySamplers() {
     for (DWORD s = 0; s < kBoundStages; ++s) {
-        glActiveTexture(GL_TEXTURE0 + s);
         IDirect3DBaseTexture9* texture = m_Textures[s];
         GLuint flat = m_WhiteTexture, cube = m_WhiteCube;
         if (texture && texture->GetType() == D3DRTYPE_CUBETEXTURE) {
@@ -175,9 +163,7 @@ void GLDevice::applySamplers() {
         } else if (texture) {
             flat = static_cast<GLTexture*>(texture)->texture;
         }
-        glBindTexture(GL_TEXTURE_2D, flat);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-        glBindSampler(s, m_Samplers[s]);
+        m_Cache.unit(s, flat, cube, m_Samplers[s]);
         if (!m_SamplerDirty[s]) continue;
         m_SamplerDirty[s] = false;
         const DWORD* ss = m_SamplerStates[s];
@@ -207,7 +193,7 @@ void GLDevice::applySamplers() {
             glSamplerParameterf(sm, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(a, m_MaxAnisotropy));
         }
     }
-    glActiveTexture(GL_TEXTURE0);
+    m_Cache.activeUnitZero();
 }
 
 // The program of the current pair of stages: the vertex program or the fixed vertex
@@ -216,8 +202,13 @@ GLuint GLDevice::programFor() {
     const GLShader& vs = m_VertexShader ? m_VertexShader->s : m_FixedVertex;
     const GLShader& ps = m_PixelShader ? m_PixelShader->s : m_FixedPixel;
     auto key = std::make_pair(vs.id, ps.id);
+    if (m_LastProgram && key == m_LastProgramKey) return m_LastProgram->program;
     auto it = m_Programs.find(key);
-    if (it != m_Programs.end()) return it->second.program;
+    if (it != m_Programs.end()) {
+        m_LastProgram = &it->second;
+        m_LastProgramKey = key;
+        return it->second.program;
+    }
     Program p;
     p.program = GLLinkProgram(vs.shader, ps.shader);
     if (p.program) {
@@ -237,8 +228,80 @@ GLuint GLDevice::programFor() {
         p.c = loc("c");
         p.pc = loc("pc");
     }
-    m_Programs[key] = p;
+    m_LastProgram = &(m_Programs[key] = p);
+    m_LastProgramKey = key;
     return p.program;
+}
+
+void GLDevice::uploadVertexConstants(Program& p) {
+    if (p.c < 0 || p.vsVersion == m_VSConstantsVersion) return;
+    int first = -1, last = -1;
+    for (int r = 0; r < 96; ++r) {
+        if (m_VSRegisterVersion[r] > p.vsVersion) {
+            if (first < 0) first = r;
+            last = r;
+        }
+    }
+    if (first >= 0) glUniform4fv(p.c + first, last - first + 1, &m_VSConstants[first][0]);
+    p.vsVersion = m_VSConstantsVersion;
+}
+
+// Points the vertex attributes at the streams as the declaration or vertex format
+// says, unless they already do; false without a stream to read.
+bool GLDevice::setUpAttributes() {
+    AttributeKey key;
+    key.declaration = m_Declaration;
+    key.fvf = m_Declaration ? 0 : m_FVF;
+    for (int i = 0; i < 16; ++i) {
+        key.buffers[i] = m_Streams[i].buffer;
+        key.offsets[i] = m_Streams[i].offset;
+        key.strides[i] = m_Streams[i].stride;
+    }
+    key.bufferGeneration = GLBufferGeneration();
+    key.valid = true;
+    m_Cache.vertexArray(m_Vao);
+    if (m_Attributes.valid && std::memcmp(&key, &m_Attributes, offsetof(AttributeKey, pretransformed)) == 0) {
+        return true;
+    }
+    m_Attributes.valid = false;
+    m_BoundElements = 0;
+    bool pretransformed = false;
+    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    if (m_Declaration) {
+        for (const D3DVERTEXELEMENT9& e : m_Declaration->elements) {
+            int location = GLUsageLocation(e.Usage, e.UsageIndex);
+            GLint size;
+            GLenum type;
+            bool normalised;
+            if (location < 0 || e.Stream >= 16 || !GLDeclType(e.Type, &size, &type, &normalised)) continue;
+            const Stream& s = m_Streams[e.Stream];
+            if (!s.buffer) continue;
+            if (e.Usage == D3DDECLUSAGE_POSITIONT) pretransformed = true;
+            glBindBuffer(GL_ARRAY_BUFFER, s.buffer->buffer.buffer);
+            glEnableVertexAttribArray(GLuint(location));
+            glVertexAttribPointer(GLuint(location), size, type, normalised ? GL_TRUE : GL_FALSE, GLsizei(s.stride),
+                                  reinterpret_cast<const void*>(uintptr_t(s.offset + e.Offset)));
+        }
+    } else {
+        const Stream& s = m_Streams[0];
+        if (!s.buffer) return false;
+        GLFvfPart parts[16];
+        int count = 0;
+        UINT size = GLFvfLayout(m_FVF, parts, &count);
+        UINT stride = s.stride ? s.stride : size;
+        pretransformed = (m_FVF & D3DFVF_XYZRHW) != 0;
+        glBindBuffer(GL_ARRAY_BUFFER, s.buffer->buffer.buffer);
+        for (int i = 0; i < count; ++i) {
+            glEnableVertexAttribArray(GLuint(parts[i].location));
+            glVertexAttribPointer(GLuint(parts[i].location), parts[i].size, parts[i].type,
+                                  parts[i].normalised ? GL_TRUE : GL_FALSE, GLsizei(stride),
+                                  reinterpret_cast<const void*>(uintptr_t(s.offset + parts[i].offset)));
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_Attributes = key;
+    m_Attributes.pretransformed = pretransformed;
+    return true;
 }
 
 // The size in bytes of one vertex of stream 0 as the current declaration or vertex
@@ -276,77 +339,59 @@ bool GLDevice::stream0Holds(uint64_t first, uint64_t last) {
     return false;
 }
 
+void GLDevice::refreshCache() {
+    if (m_Cache.refresh()) {
+        // GL state may have changed behind the cache: the attributes, their defaults and
+        // the element buffer are set again too.
+        m_Attributes.valid = false;
+        m_BoundElements = 0;
+        glVertexAttrib4f(4, 1.0f, 1.0f, 1.0f, 1.0f);  // no diffuse colour reads as white
+        glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+}
+
 bool GLDevice::prepareDraw() {
+    refreshCache();
     attachTargets();
     applyViewportAndScissor(false);
     applyPipelineState();
     applySamplers();
     GLuint program = programFor();
     if (!program) return false;
-    glUseProgram(program);
-    Program& p = m_Programs[std::make_pair(m_VertexShader ? m_VertexShader->s.id : m_FixedVertex.id,
-                                           m_PixelShader ? m_PixelShader->s.id : m_FixedPixel.id)];
+    m_Cache.program(program);
+    Program& p = *m_LastProgram;
 
-    glUniform2f(p.pixelOffset, m_Viewport.Width ? 1.0f / float(m_Viewport.Width) : 0.0f,
-                m_Viewport.Height ? 1.0f / float(m_Viewport.Height) : 0.0f);
-    glUniform1i(p.depthRemap, m_ClipControl ? 0 : 1);
-    bool alphaTest = m_RenderStates[D3DRS_ALPHATESTENABLE] != 0;
-    glUniform1i(p.alphaFunc, alphaTest ? GLint(m_RenderStates[D3DRS_ALPHAFUNC]) : 8);
-    glUniform1f(p.alphaRef, float(m_RenderStates[D3DRS_ALPHAREF] & 0xFF));
-
-    bool pretransformed = false;
-    glBindVertexArray(m_Vao);
-    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
-    glVertexAttrib4f(4, 1.0f, 1.0f, 1.0f, 1.0f);  // no diffuse colour reads as white
-    glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 0.0f);
-    if (m_Declaration) {
-        for (const D3DVERTEXELEMENT9& e : m_Declaration->elements) {
-            int location = GLUsageLocation(e.Usage, e.UsageIndex);
-            GLint size;
-            GLenum type;
-            bool normalised;
-            if (location < 0 || e.Stream >= 16 || !GLDeclType(e.Type, &size, &type, &normalised)) continue;
-            const Stream& s = m_Streams[e.Stream];
-            if (!s.buffer) continue;
-            if (e.Usage == D3DDECLUSAGE_POSITIONT) pretransformed = true;
-            glBindBuffer(GL_ARRAY_BUFFER, s.buffer->buffer.buffer);
-            glEnableVertexAttribArray(GLuint(location));
-            glVertexAttribPointer(GLuint(location), size, type, normalised ? GL_TRUE : GL_FALSE, GLsizei(s.stride),
-                                  reinterpret_cast<const void*>(uintptr_t(s.offset + e.Offset)));
-        }
-    } else {
-        const Stream& s = m_Streams[0];
-        if (!s.buffer) return false;
-        GLFvfPart parts[16];
-        int count = 0;
-        UINT size = GLFvfLayout(m_FVF, parts, &count);
-        UINT stride = s.stride ? s.stride : size;
-        pretransformed = (m_FVF & D3DFVF_XYZRHW) != 0;
-        glBindBuffer(GL_ARRAY_BUFFER, s.buffer->buffer.buffer);
-        for (int i = 0; i < count; ++i) {
-            glEnableVertexAttribArray(GLuint(parts[i].location));
-            glVertexAttribPointer(GLuint(parts[i].location), parts[i].size, parts[i].type,
-                                  parts[i].normalised ? GL_TRUE : GL_FALSE, GLsizei(stride),
-                                  reinterpret_cast<const void*>(uintptr_t(s.offset + parts[i].offset)));
-        }
+    float offset[2] = {m_Viewport.Width ? 1.0f / float(m_Viewport.Width) : 0.0f,
+                       m_Viewport.Height ? 1.0f / float(m_Viewport.Height) : 0.0f};
+    if (offset[0] != p.lastPixelOffset[0] || offset[1] != p.lastPixelOffset[1]) {
+        glUniform2f(p.pixelOffset, offset[0], offset[1]);
+        p.lastPixelOffset[0] = offset[0];
+        p.lastPixelOffset[1] = offset[1];
     }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLint remap = m_ClipControl ? 0 : 1;
+    if (remap != p.lastDepthRemap) glUniform1i(p.depthRemap, p.lastDepthRemap = remap);
+    bool alphaTest = m_RenderStates[D3DRS_ALPHATESTENABLE] != 0;
+    GLint func = alphaTest ? GLint(m_RenderStates[D3DRS_ALPHAFUNC]) : 8;
+    if (func != p.lastAlphaFunc) glUniform1i(p.alphaFunc, p.lastAlphaFunc = func);
+    float ref = float(m_RenderStates[D3DRS_ALPHAREF] & 0xFF);
+    if (ref != p.lastAlphaRef) glUniform1f(p.alphaRef, p.lastAlphaRef = ref);
+
+    if (!setUpAttributes()) return false;
 
     if (!m_VertexShader) {
         D3DMATRIX wv, wvp;
         GLMultiply(&wv, m_World, m_View);
         GLMultiply(&wvp, wv, m_Projection);
         glUniformMatrix4fv(p.worldViewProj, 1, GL_FALSE, &wvp.m[0][0]);
-        glUniform1i(p.pretransformed, pretransformed ? 1 : 0);
+        glUniform1i(p.pretransformed, m_Attributes.pretransformed ? 1 : 0);
         glUniform4f(p.viewport, float(m_Viewport.X), float(m_Viewport.Y), float(m_Viewport.Width),
                     float(m_Viewport.Height));
         glUniform4i(p.texIndex, GLint(m_StageStates[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF),
                     GLint(m_StageStates[1][D3DTSS_TEXCOORDINDEX] & 0xFFFF),
                     GLint(m_StageStates[2][D3DTSS_TEXCOORDINDEX] & 0xFFFF),
                     GLint(m_StageStates[3][D3DTSS_TEXCOORDINDEX] & 0xFFFF));
-    } else if (p.c >= 0 && p.vsVersion != m_VSConstantsVersion) {
-        glUniform4fv(p.c, 96, &m_VSConstants[0][0]);
-        p.vsVersion = m_VSConstantsVersion;
+    } else {
+        uploadVertexConstants(p);
     }
     if (!m_PixelShader) {
         const DWORD* s0 = m_StageStates[0];
@@ -372,7 +417,6 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT co
     if (!stream0Holds(startVertex, uint64_t(startVertex) + uint64_t(vertices) - 1)) return D3DERR_INVALIDCALL;
     if (!prepareDraw()) return D3DERR_INVALIDCALL;
     glDrawArrays(mode, GLint(startVertex), vertices);
-    glBindVertexArray(0);
     return D3D_OK;
 }
 
@@ -394,10 +438,11 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
     int64_t largest = int64_t(baseVertex) + int64_t(m_Indices->buffer.largestIndex(startIndex, UINT(vertices), wide));
     if (baseVertex < 0 || !stream0Holds(uint64_t(baseVertex), uint64_t(largest))) return D3DERR_INVALIDCALL;
     if (!prepareDraw()) return D3DERR_INVALIDCALL;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Indices->buffer.buffer);
+    if (m_BoundElements != m_Indices->buffer.buffer) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Indices->buffer.buffer);
+        m_BoundElements = m_Indices->buffer.buffer;
+    }
     glDrawElementsBaseVertex(mode, vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), baseVertex);
-    glBindVertexArray(0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return D3D_OK;
 }

@@ -246,6 +246,9 @@ GLenum GLPrimitiveMode(D3DPRIMITIVETYPE type, UINT count, GLsizei* vertices);
 
 // Bookkeeping the device and its resources share.
 void GLCountDefaultResource(int delta);
+// Grows whenever a vertex buffer goes, so that attribute set-ups naming it are redone.
+uint64_t GLBufferGeneration();
+void GLBufferGone();
 bool GLTakeCreateFault(HRESULT* result);
 void GLClearCreateFaults();
 // True (and logs) when GL reported an error since the last check; out of memory is told apart.

@@ -25,6 +25,7 @@
 // with the texture-stage emulation and the fixed vertex stage with a pixel program.
 
 #include "platform/d3d9/GLInternal.h"
+#include "platform/d3d9/GLStateCache.h"
 
 #include "core/DebugPrint.h"
 
@@ -284,6 +285,7 @@ GLuint GLLinkProgram(GLuint vs, GLuint ps) {
         }
     }
     glUseProgram(0);
+    GLTouchState();
     return program;
 }
 

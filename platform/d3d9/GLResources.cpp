@@ -14,6 +14,15 @@ int g_FaultCount = 0;
 }  // namespace
 
 void GLCountDefaultResource(int delta) { g_LiveDefault += delta; }
+
+namespace {
+uint64_t g_BufferGeneration = 1;
+uint64_t g_StateGeneration = 1;
+}
+void GLTouchState() { ++g_StateGeneration; }
+uint64_t GLStateGeneration() { return g_StateGeneration; }
+uint64_t GLBufferGeneration() { return g_BufferGeneration; }
+void GLBufferGone() { ++g_BufferGeneration; }
 int D3D9LiveDefaultResources() { return g_LiveDefault.load(); }
 
 void D3D9FailNextCreates(HRESULT result, int count) {
@@ -174,6 +183,7 @@ GLTexture::GLTexture(GLDevice* device, UINT width, UINT height, UINT levels, DWO
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    GLTouchState();
     lockMemory.resize(levels);
     lockFlags.resize(levels);
     lockedLevel.resize(levels);
@@ -229,6 +239,7 @@ HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, GLint(level), info.format, info.type, mem.data());
         glBindTexture(GL_TEXTURE_2D, 0);
+        GLTouchState();
     }
     size_t offset = 0;
     if (rect) {
@@ -256,6 +267,7 @@ HRESULT GLTexture::UnlockRect(UINT level) {
         glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(levelWidth(level)), GLsizei(levelHeight(level)),
                         info.format, info.type, lockMemory[level].data());
         glBindTexture(GL_TEXTURE_2D, 0);
+        GLTouchState();
     }
     std::vector<uint8_t>().swap(lockMemory[level]);
     return D3D_OK;
@@ -280,6 +292,7 @@ GLCubeTexture::GLCubeTexture(GLDevice* device, UINT size, UINT levels, DWORD usa
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    GLTouchState();
     if (pool == D3DPOOL_DEFAULT) {
         GLCountDefaultResource(1);
     }
@@ -335,6 +348,7 @@ GLBuffer::GLBuffer(GLDevice* device, UINT length, DWORD usage, D3DPOOL pool, GLe
 }
 
 GLBuffer::~GLBuffer() {
+    GLBufferGone();
     if (buffer) {
         glDeleteBuffers(1, &buffer);
     }
