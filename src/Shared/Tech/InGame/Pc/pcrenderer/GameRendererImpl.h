@@ -19,6 +19,7 @@
 #include <vector>
 
 class Material;
+class MaterialElement;
 class Mesh;
 class Projector;
 class TextureObject;
@@ -332,6 +333,11 @@ private:
     void clearEnvMapFaces();
     void resetFrameLogs();
     bool takeMatrixSet();
+    MatrixSet* newMatrixSet();
+    void fillItem(MeshRenderItem* item, Mesh* mesh, const void* bounds, const float depths[2], uint32_t instanceWord,
+                  uint8_t needsClipping, const D3DMATRIX* boneMatrices, uint32_t userData, uint8_t secondList,
+                  uint32_t materialParameter);
+    uint32_t applyStageCommon(DWORD stage, const MaterialElement* element, DWORD addressU, DWORD addressV);
     void fillBatch(PrimitiveBatch* batch, uint32_t primitiveType);
     void finishBatch(PrimitiveBatch* batch);
     void closeViewSegment();

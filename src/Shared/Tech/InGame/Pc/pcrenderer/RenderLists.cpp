@@ -63,33 +63,17 @@ void GameRendererImpl::submitMesh(Mesh* mesh, const NotifyRecord* notify, const 
 
     D3DMATRIX inverseWorld = m_World;
     Matrix4Invert(&inverseWorld.m[0][0]);
-    std::memset(item, 0, sizeof *item);
-    item->matrixSet = m_MatrixSetCount;
-    item->instanceWord = instanceWord;
-    item->nearDepth = depths ? depths[0] : 0.0f;
-    item->farDepth = depths ? depths[1] : 0.0f;
-    item->bounds = bounds;
-    item->layer = float(m_Layer);
-    item->lit = m_LightingOn;
+    fillItem(item, mesh, bounds, depths, instanceWord, needsClipping, boneMatrices, userData, m_LandObjectPass,
+             materialParameter);
     for (int i = 0; i < 3; ++i) {
         const float towards[4] = {-m_LightDirections[i][0], -m_LightDirections[i][1], -m_LightDirections[i][2], 0.0f};
         Transform(towards, inverseWorld, item->lightDirections[i]);
         item->lightDirections[i][3] = 1.0f;
         std::memcpy(item->lightColours[i], m_LightColours[i], sizeof item->lightColours[i]);
     }
-    std::memcpy(item->ambient, m_Ambient, sizeof m_Ambient);
-    item->itemFactor = m_ItemFactor;
-    item->needsClipping = needsClipping;
-    item->boneMatrices = boneMatrices;
-    item->userData = userData;
-    item->secondList = m_LandObjectPass;
-    item->mesh = mesh;
-    item->materialParameter = materialParameter;
-    item->renderMode = m_RenderMode;
     const float point[4] = {m_RenderModePoint[0], m_RenderModePoint[1], m_RenderModePoint[2], 1.0f};
     Transform(point, inverseWorld, item->renderModePoint);
     item->renderModePoint[3] = 1.0f;
-    item->cullMode = uint32_t(m_CullMode);
     item->itemClass = m_SkyPass              ? ITEM_CLASS_SKY
                       : m_ShaderOverridePass ? ITEM_CLASS_SHADER_OVERRIDE
                       : m_EnvMapPass         ? ITEM_CLASS_ENV_MAP
@@ -118,6 +102,30 @@ void GameRendererImpl::submitMesh(Mesh* mesh, const NotifyRecord* notify, const 
     // The mesh's glows are queued here (with the key shifted left by 16) once glow lists
     // are drawn.
     GrNotifyQueued(notify);
+}
+
+// The fields mesh items and projector items share.
+void GameRendererImpl::fillItem(MeshRenderItem* item, Mesh* mesh, const void* bounds, const float depths[2],
+                                uint32_t instanceWord, uint8_t needsClipping, const D3DMATRIX* boneMatrices,
+                                uint32_t userData, uint8_t secondList, uint32_t materialParameter) {
+    std::memset(item, 0, sizeof *item);
+    item->matrixSet = m_MatrixSetCount;
+    item->instanceWord = instanceWord;
+    item->nearDepth = depths ? depths[0] : 0.0f;
+    item->farDepth = depths ? depths[1] : 0.0f;
+    item->bounds = bounds;
+    item->layer = float(m_Layer);
+    item->lit = m_LightingOn;
+    std::memcpy(item->ambient, m_Ambient, sizeof m_Ambient);
+    item->itemFactor = m_ItemFactor;
+    item->needsClipping = needsClipping;
+    item->boneMatrices = boneMatrices;
+    item->userData = userData;
+    item->secondList = secondList;
+    item->mesh = mesh;
+    item->materialParameter = materialParameter;
+    item->renderMode = m_RenderMode;
+    item->cullMode = uint32_t(m_CullMode);
 }
 
 // ---- Batches ----

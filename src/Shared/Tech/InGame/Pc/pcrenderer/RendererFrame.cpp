@@ -210,10 +210,9 @@ void GameRendererImpl::buildMatrixSet(MatrixSet* set) {
 // caller queues nothing) when the frame's sets are used up.
 bool GameRendererImpl::takeMatrixSet() {
     if (!m_MatricesChanged) return true;
-    if (m_MatrixSetCount + 1 >= kMatrixSetCapacity) {
-        return refuse(STORE_MATRIX_SETS, "matrix sets", kMatrixSetCapacity - 1);
-    }
-    MatrixSet& set = m_MatrixSets[++m_MatrixSetCount];
+    MatrixSet* next = newMatrixSet();
+    if (!next) return false;
+    MatrixSet& set = *next;
     set.world = m_World;
     set.view = m_View;
     set.projection = m_Projection;
@@ -226,6 +225,15 @@ bool GameRendererImpl::takeMatrixSet() {
     buildMatrixSet(&set);
     m_MatricesChanged = 0;
     return true;
+}
+
+// The frame's next matrix set, or null (logged once a frame) when they are used up.
+MatrixSet* GameRendererImpl::newMatrixSet() {
+    if (m_MatrixSetCount + 1 >= kMatrixSetCapacity) {
+        refuse(STORE_MATRIX_SETS, "matrix sets", kMatrixSetCapacity - 1);
+        return nullptr;
+    }
+    return &m_MatrixSets[++m_MatrixSetCount];
 }
 
 // ---- Viewport ----
@@ -411,11 +419,9 @@ void GameRendererImpl::addRenderItem(Projector* projector, Mesh* mesh, const Not
                                      uint8_t secondList, uint32_t materialParameter) {
     if (!projector) return;
     if (m_MatricesChanged) {
-        if (m_MatrixSetCount + 1 >= kMatrixSetCapacity) {
-            refuse(STORE_MATRIX_SETS, "matrix sets", kMatrixSetCapacity - 1);
-            return;
-        }
-        MatrixSet& set = m_MatrixSets[++m_MatrixSetCount];
+        MatrixSet* next = newMatrixSet();
+        if (!next) return;
+        MatrixSet& set = *next;
         set.world = m_World;
         set.view = projector->view;
         set.projection = projector->projection;
@@ -430,24 +436,8 @@ void GameRendererImpl::addRenderItem(Projector* projector, Mesh* mesh, const Not
     }
     MeshRenderItem* item = newProjectorItem();
     if (!item) return;
-    std::memset(item, 0, sizeof *item);
-    item->matrixSet = m_MatrixSetCount;
-    item->instanceWord = instanceWord;
-    item->nearDepth = depths ? depths[0] : 0.0f;
-    item->farDepth = depths ? depths[1] : 0.0f;
-    item->bounds = bounds;
-    item->layer = float(m_Layer);
-    item->lit = m_LightingOn;
-    std::memcpy(item->ambient, m_Ambient, sizeof m_Ambient);
-    item->itemFactor = m_ItemFactor;
-    item->needsClipping = needsClipping;
-    item->boneMatrices = boneMatrices;
-    item->userData = userData;
-    item->secondList = secondList;
-    item->mesh = mesh;
-    item->materialParameter = materialParameter;
-    item->renderMode = m_RenderMode;
-    item->cullMode = uint32_t(m_CullMode);
+    fillItem(item, mesh, bounds, depths, instanceWord, needsClipping, boneMatrices, userData, secondList,
+             materialParameter);
     // A projector draws at most 64 casters; the pool slot of a further one stays taken
     // until the frame ends.
     if (projector->casterCount < Projector::kMaxCasters) {

@@ -168,21 +168,10 @@ void GameRendererImpl::applyBatchMaterial(const PrimitiveBatch* batch) {
     DWORD coordinateSet = 0;
     for (uint32_t u = 0; u < stages; ++u) {
         const MaterialElement* e = material->elements[u];
-        d->setSamplerState(u, D3DSAMP_ADDRESSU, batch->stages[u].addressU);
-        d->setSamplerState(u, D3DSAMP_ADDRESSV, batch->stages[u].addressV);
-        setTextureFilter(u);
-        uint32_t kind = e ? e->GetKind() : ~0u;
-        if (kind == MaterialElement::KIND_ENVIRONMENT) {
-            float a = 0.0f, b = 0.0f, c = 0.0f;
-            e->GetReflection(&a, &b, &c);
-            setEnvMapConstant(a, b, c);
-            d->setTexture(u, envMap(m_RenderMode).getTexture());
-        } else if (kind == MaterialElement::KIND_LIGHTING) {
+        uint32_t kind = applyStageCommon(u, e, batch->stages[u].addressU, batch->stages[u].addressV);
+        if (kind == MaterialElement::KIND_LIGHTING) {
             d->setTexture(u, m_WhiteTexture);
-        } else if (kind <= 6) {
-            if (kind == MaterialElement::KIND_TEXTURE_MATRIX || kind == MaterialElement::KIND_TEXTURE_MATRIX_ALT) {
-                if (const float* matrix = e->GetTextureMatrix()) d->setVertexConstants(24, matrix, 2);
-            }
+        } else if (kind <= 6 && kind != MaterialElement::KIND_ENVIRONMENT) {
             TextureObject* texture = batch->stages[u].texture;
             if (texture) texture->SelectFrame(batch->elementState);
             d->setTexture(u, texture ? texture->GetTexture() : nullptr);
@@ -209,27 +198,36 @@ void GameRendererImpl::applyMaterialTextures(const Material* material, uint32_t 
     for (uint32_t u = 0; u < stages; ++u) {
         const MaterialElement* e = material->elements[u];
         if (!e) continue;
-        d->setSamplerState(u, D3DSAMP_ADDRESSU, e->GetAddressU());
-        d->setSamplerState(u, D3DSAMP_ADDRESSV, e->GetAddressV());
-        setTextureFilter(u);
-        uint32_t kind = e->GetKind();
-        if (kind == MaterialElement::KIND_ENVIRONMENT) {
-            float a = 0.0f, b = 0.0f, c = 0.0f;
-            e->GetReflection(&a, &b, &c);
-            setEnvMapConstant(a, b, c);
-            d->setTexture(u, envMap(m_RenderMode).getTexture());
-        } else if (kind == MaterialElement::KIND_LIGHTING) {
+        uint32_t kind = applyStageCommon(u, e, e->GetAddressU(), e->GetAddressV());
+        if (kind == MaterialElement::KIND_LIGHTING) {
             TextureObject* map = m_WorldMapObject ? m_WorldMapObject->texture : nullptr;
             IDirect3DBaseTexture9* texture = map ? map->GetTexture() : nullptr;
             d->setTexture(u, texture ? texture : m_WhiteTexture);
-        } else if (kind <= 6) {
-            if (kind == MaterialElement::KIND_TEXTURE_MATRIX || kind == MaterialElement::KIND_TEXTURE_MATRIX_ALT) {
-                if (const float* matrix = e->GetTextureMatrix()) d->setVertexConstants(24, matrix, 2);
-            }
+        } else if (kind <= 6 && kind != MaterialElement::KIND_ENVIRONMENT) {
             TextureObject* texture = e->GetImage() ? e->GetImage()->texture : nullptr;
             if (texture) texture->SelectFrame(time + uint32_t(e->GetFrameOffset()));
             d->setTexture(u, texture ? texture->GetTexture() : nullptr);
         }
     }
     if (stages < 8) d->setTexture(stages, nullptr);
+}
+
+// What the texture stages of batches and mesh items share: address modes and filtering,
+// and by the element's kind the reflection constant and the environment cube (kind 2)
+// or the texture matrix in c24-c25 (kinds 4 and 5). The kind, or ~0 without an element.
+uint32_t GameRendererImpl::applyStageCommon(DWORD u, const MaterialElement* e, DWORD addressU, DWORD addressV) {
+    Direct3D* d = Direct3D::getInstance();
+    d->setSamplerState(u, D3DSAMP_ADDRESSU, addressU);
+    d->setSamplerState(u, D3DSAMP_ADDRESSV, addressV);
+    setTextureFilter(u);
+    uint32_t kind = e ? e->GetKind() : ~0u;
+    if (kind == MaterialElement::KIND_ENVIRONMENT) {
+        float a = 0.0f, b = 0.0f, c = 0.0f;
+        e->GetReflection(&a, &b, &c);
+        setEnvMapConstant(a, b, c);
+        d->setTexture(u, envMap(m_RenderMode).getTexture());
+    } else if (kind == MaterialElement::KIND_TEXTURE_MATRIX || kind == MaterialElement::KIND_TEXTURE_MATRIX_ALT) {
+        if (const float* matrix = e->GetTextureMatrix()) d->setVertexConstants(24, matrix, 2);
+    }
+    return kind;
 }
