@@ -153,6 +153,7 @@ private:
         GLint worldViewProj = -1, pretransformed = -1, viewport = -1, texIndex = -1;
         GLint stage0 = -1, stage0Alpha = -1, stage1 = -1, stage1Alpha = -1, c = -1, pc = -1;
         uint64_t vsVersion = 0, psVersion = 0;
+        int constants = 96;  // the vertex program's constant registers
         // The values last given to the preamble's uniforms.
         float lastPixelOffset[2] = {-1.0f, -1.0f};
         GLint lastDepthRemap = -1, lastAlphaFunc = -1;

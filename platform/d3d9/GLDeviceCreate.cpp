@@ -179,11 +179,13 @@ HRESULT GLDevice::CreateVertexShader(const DWORD* program, IDirect3DVertexShader
     if (!program || !shader) return D3DERR_INVALIDCALL;
     *shader = nullptr;
     if (GLTakeCreateFault(&fault)) return fault;
-    GLuint s = GLCompileVertexProgram(reinterpret_cast<const char*>(program));
+    int constants = 0;
+    GLuint s = GLCompileVertexProgram(reinterpret_cast<const char*>(program), &constants);
     if (!s) return D3DERR_INVALIDCALL;
     auto* v = new GLVertexShader();
     v->s.shader = s;
     v->s.id = GLNextShaderId();
+    v->s.constants = constants;
     *shader = v;
     return D3D_OK;
 }

@@ -72,14 +72,22 @@ HRESULT GLDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matr
 
 HRESULT GLDevice::SetVertexShaderConstantF(UINT first, const float* data, UINT count) {
     if (!data || first >= 96 || count > 96 - first) return D3DERR_INVALIDCALL;
-    std::memcpy(m_VSConstants[first], data, sizeof(float) * 4 * count);
-    ++m_VSConstantsVersion;
-    for (UINT r = first; r < first + count; ++r) m_VSRegisterVersion[r] = m_VSConstantsVersion;
+    // Only registers whose values change count as changed: programs are not given the
+    // same values again.
+    bool changed = false;
+    for (UINT r = first; r < first + count; ++r, data += 4) {
+        if (std::memcmp(m_VSConstants[r], data, sizeof(float) * 4) == 0) continue;
+        if (!changed) ++m_VSConstantsVersion;
+        changed = true;
+        std::memcpy(m_VSConstants[r], data, sizeof(float) * 4);
+        m_VSRegisterVersion[r] = m_VSConstantsVersion;
+    }
     return D3D_OK;
 }
 
 HRESULT GLDevice::SetPixelShaderConstantF(UINT first, const float* data, UINT count) {
     if (!data || first >= 8 || count > 8 - first) return D3DERR_INVALIDCALL;
+    if (std::memcmp(m_PSConstants[first], data, sizeof(float) * 4 * count) == 0) return D3D_OK;
     std::memcpy(m_PSConstants[first], data, sizeof(float) * 4 * count);
     ++m_PSConstantsVersion;
     return D3D_OK;
@@ -211,6 +219,7 @@ GLuint GLDevice::programFor() {
     }
     Program p;
     p.program = GLLinkProgram(vs.shader, ps.shader);
+    p.constants = vs.constants;
     if (p.program) {
         auto loc = [&p](const char* name) { return glGetUniformLocation(p.program, name); };
         p.pixelOffset = loc("gv_PixelOffset");
@@ -236,7 +245,7 @@ GLuint GLDevice::programFor() {
 void GLDevice::uploadVertexConstants(Program& p) {
     if (p.c < 0 || p.vsVersion == m_VSConstantsVersion) return;
     int first = -1, last = -1;
-    for (int r = 0; r < 96; ++r) {
+    for (int r = 0; r < p.constants; ++r) {
         if (m_VSRegisterVersion[r] > p.vsVersion) {
             if (first < 0) first = r;
             last = r;

@@ -177,6 +177,7 @@ class GLShader {
 public:
     GLuint shader = 0;
     uint64_t id = 0;
+    int constants = 0;  // vertex programs: the constant registers they read
 };
 class GLVertexShader : public GLRefCounted<IDirect3DVertexShader9> {
 public:
@@ -206,7 +207,8 @@ public:
 
 // The GLSL around the programs (GLPrograms.cpp). Each returns a compiled shader object
 // or 0 after logging GL's info log.
-GLuint GLCompileVertexProgram(const char* body);
+// `constants` receives how many constant registers the program reads.
+GLuint GLCompileVertexProgram(const char* body, int* constants = nullptr);
 GLuint GLCompilePixelProgram(const char* body);
 // The fixed-function stand-ins: the vertex stage (transforms or pre-transformed
 // positions, diffuse, specular, coordinate sets by D3DTSS_TEXCOORDINDEX) and the

@@ -6,7 +6,8 @@
 //    in_Color0 (4), in_Color1 (5), in_Tangent (6), in_TexCoord0-7 (8-15), each bound
 //    to the declaration element or vertex-format part of that usage (D3DCOLOR elements
 //    arrive as normalised BGRA, so memory byte k of a colour is in_ColorN.zyxw[k]);
-//  - the constant registers `uniform vec4 c[96]`;
+//  - the constant registers `uniform vec4 c[N]`, N from 1 to 96 (as many as the program
+//    reads; registers beyond them are not sent to it);
 //  - shader model 1.1's output registers gv_Diffuse and gv_Specular (oD0, oD1, clamped
 //    to [0, 1] on the way out, as the hardware does) and gv_Tex0-gv_Tex3 (oT0-oT3);
 //    registers a program does not write are (0, 0, 0, 0), texture sets (0, 0, 0, 1);
@@ -29,11 +30,15 @@
 
 #include "core/DebugPrint.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
-const char* kVertexPreamble = R"(#version 330 core
+const char* kVertexPreambleHead = R"(#version 330 core
 layout(location = 0) in vec4 in_Position;
 layout(location = 1) in vec4 in_BlendWeight;
 layout(location = 2) in vec4 in_BlendIndices;
@@ -49,7 +54,9 @@ layout(location = 12) in vec4 in_TexCoord4;
 layout(location = 13) in vec4 in_TexCoord5;
 layout(location = 14) in vec4 in_TexCoord6;
 layout(location = 15) in vec4 in_TexCoord7;
-uniform vec4 c[96];
+)";
+// Then "uniform vec4 c[N];", N the registers the program reads (see ConstantRegisters).
+const char* kVertexPreambleTail = R"(
 uniform vec2 gv_PixelOffset;
 uniform int gv_DepthRemap;
 // Passes that draw the same geometry again with another program (projections laid on
@@ -246,10 +253,33 @@ GLuint Compile(GLenum stage, const char* preamble, const char* body, const char*
     return shader;
 }
 
+// How many constant registers a vertex program reads: one past the highest c[n] it
+// names, or all 96 when it picks registers by a computed index. Declaring no more than
+// that keeps the constants GL sends with each draw small.
+int ConstantRegisters(const char* body) {
+    int count = 0;
+    for (const char* p = body; (p = std::strstr(p, "c[")) != nullptr; p += 2) {
+        if (p > body && (std::isalnum(static_cast<unsigned char>(p[-1])) || p[-1] == '_')) continue;
+        const char* digits = p + 2;
+        int n = 0;
+        const char* q = digits;
+        while (std::isdigit(static_cast<unsigned char>(*q))) n = n * 10 + (*q++ - '0');
+        while (*q == ' ') ++q;
+        if (q == digits || *q != ']') return 96;  // a computed index
+        count = std::max(count, n + 1);
+    }
+    return std::clamp(count, 1, 96);
+}
+
 }  // namespace
 
-GLuint GLCompileVertexProgram(const char* body) {
-    return Compile(GL_VERTEX_SHADER, kVertexPreamble, body, kVertexEpilogue);
+GLuint GLCompileVertexProgram(const char* body, int* constants) {
+    int count = ConstantRegisters(body);
+    if (constants) *constants = count;
+    std::string preamble = kVertexPreambleHead;
+    preamble += "uniform vec4 c[" + std::to_string(count) + "];";
+    preamble += kVertexPreambleTail;
+    return Compile(GL_VERTEX_SHADER, preamble.c_str(), body, kVertexEpilogue);
 }
 
 GLuint GLCompilePixelProgram(const char* body) { return Compile(GL_FRAGMENT_SHADER, kPixelPreamble, body, nullptr); }
