@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -101,4 +102,49 @@ BENCHMARK(BM_LoadCreateMapUnload)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Best of many rounds of each, in the same run, and their ratio (goal: at most 3).
+template <class F> double BestSeconds(F f, int rounds) {
+    double best = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best = s < best ? s : best;
+    }
+    return best;
+}
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!MakeArchive()) {
+        return 1;
+    }
+    std::vector<uint8_t> buffer(g_Bytes);
+    const std::string name = "#" + g_Folder + "/BIG";
+    const double readTime = BestSeconds(
+        [&] {
+            const int fd = open(g_File.c_str(), O_RDONLY);
+            size_t total = 0;
+            while (total < g_Bytes) {
+                const ssize_t got = read(fd, buffer.data() + total, g_Bytes - total);
+                if (got <= 0) {
+                    break;
+                }
+                total += static_cast<size_t>(got);
+            }
+            close(fd);
+        },
+        200);
+    const double load = BestSeconds(
+        [&] {
+            Archive* archive = LoadArchive(name.c_str());
+            benchmark::DoNotOptimize(static_cast<ArchivePC*>(archive)->GetTable("TABLE19999"));
+            ReleaseArchive(&archive);
+            UnloadAllArchives();
+        },
+        200);
+    printf("read %.3f ms, load %.3f ms: %.2f times the read\n", readTime * 1e3, load * 1e3, load / readTime);
+    return 0;
+}

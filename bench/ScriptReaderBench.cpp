@@ -1,6 +1,7 @@
 // Tokenising a generated 32 MiB script, beside `wc -w` over the same file in the
 // same run (both report bytes per second).
 
+#include "TokeniseBench.h"
 #include "core/ScriptReader.h"
 
 #include <benchmark/benchmark.h>
@@ -66,24 +67,7 @@ const std::string& ScriptPath()
 
 void BM_ScriptReaderTokenise(benchmark::State& state)
 {
-    const std::string& s = Script();
-    size_t tokens = 0;
-    for (auto _ : state) {
-        ScriptReader reader;
-        reader.OpenBuffer(s.data(), static_cast<int>(s.size()), "bench.ls");
-        tokens = 0;
-        for (;;) {
-            reader.NextToken();
-            if (!reader.HasToken() && reader.IsEnd()) {
-                break;
-            }
-            ++tokens;
-        }
-        reader.CloseAll();
-        benchmark::DoNotOptimize(tokens);
-    }
-    state.counters["tokens"] = static_cast<double>(tokens);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+    TokeniseText(state, Script(), "bench.ls");
 }
 BENCHMARK(BM_ScriptReaderTokenise)->Unit(benchmark::kMillisecond);
 

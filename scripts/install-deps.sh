@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libepoxy-dev libopenal-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
   libavcodec-dev libavformat-dev libswscale-dev libode-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgl1-mesa-dri libegl1 clang libclang-rt-14-dev fonts-dejavu-core
+  libgl1-mesa-dri libegl1 clang libclang-rt-14-dev libtsan2 fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

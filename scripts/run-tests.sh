@@ -6,4 +6,4 @@ bash scripts/install-deps.sh
 cmake --preset debug
 cmake --build --preset debug -j"$(nproc)"
 cd build/debug
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"

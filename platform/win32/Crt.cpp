@@ -5,11 +5,24 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace {
+// The "C" locale's lower case: ASCII letters only, as the game's comparisons expect.
+inline int AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+} // namespace
+
 int _stricmp(const char* a, const char* b) {
     for (;; ++a, ++b) {
-        int ca = tolower(static_cast<unsigned char>(*a));
-        int cb = tolower(static_cast<unsigned char>(*b));
-        if (ca != cb || ca == 0) {
+        const unsigned char ra = static_cast<unsigned char>(*a);
+        const unsigned char rb = static_cast<unsigned char>(*b);
+        if (ra == rb) {
+            if (ra == 0) {
+                return 0;
+            }
+            continue;
+        }
+        const int ca = AsciiLower(ra);
+        const int cb = AsciiLower(rb);
+        if (ca != cb) {
             return ca - cb;
         }
     }
@@ -17,8 +30,8 @@ int _stricmp(const char* a, const char* b) {
 
 int _strnicmp(const char* a, const char* b, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-        int ca = tolower(static_cast<unsigned char>(a[i]));
-        int cb = tolower(static_cast<unsigned char>(b[i]));
+        const int ca = AsciiLower(static_cast<unsigned char>(a[i]));
+        const int cb = AsciiLower(static_cast<unsigned char>(b[i]));
         if (ca != cb || ca == 0) {
             return ca - cb;
         }

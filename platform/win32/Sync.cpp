@@ -18,12 +18,14 @@ struct Waitable {
     std::condition_variable cv;
     bool signalled = false;
     bool manualReset = true;
+    int waiters = 0; // threads inside a wait, so a signal nobody waits for wakes nobody
 };
 
 class WaitableObject : public KernelObject {
 public:
     explicit WaitableObject(std::shared_ptr<Waitable> state) : m_State(std::move(state)) {}
     Waitable& state() { return *m_State; }
+    std::shared_ptr<Waitable> share() { return m_State; }
 
 protected:
     std::shared_ptr<Waitable> m_State;
@@ -112,12 +114,14 @@ BOOL SetEvent(HANDLE event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    Waitable& s = object->state();
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.signalled = true;
+    // The owner of the event may close it the moment it sees it signalled: this
+    // call keeps the state alive itself and wakes the waiters while it holds the lock.
+    const std::shared_ptr<Waitable> keep = object->share();
+    std::lock_guard<std::mutex> lock(keep->mutex);
+    keep->signalled = true;
+    if (keep->waiters > 0) {
+        keep->cv.notify_all();
     }
-    s.cv.notify_all();
     return TRUE;
 }
 
@@ -140,10 +144,21 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     }
     Waitable& s = object->state();
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (milliseconds == INFINITE) {
-        s.cv.wait(lock, [&] { return s.signalled; });
-    } else if (!s.cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return s.signalled; })) {
-        return WAIT_TIMEOUT;
+    if (!s.signalled) {
+        if (milliseconds == 0) {
+            return WAIT_TIMEOUT;
+        }
+        ++s.waiters;
+        bool signalled = true;
+        if (milliseconds == INFINITE) {
+            s.cv.wait(lock, [&] { return s.signalled; });
+        } else {
+            signalled = s.cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return s.signalled; });
+        }
+        --s.waiters;
+        if (!signalled) {
+            return WAIT_TIMEOUT;
+        }
     }
     if (!s.manualReset) {
         s.signalled = false;

@@ -210,6 +210,9 @@ void Pump() {
     }
 }
 
+MessageWaitHook g_WaitHook = nullptr;
+void* g_WaitHookContext = nullptr;
+
 bool TakeQuit(MSG* msg) {
     if (!g_QuitPosted) {
         return false;
@@ -423,6 +426,10 @@ LRESULT DispatchMessageA(const MSG* msg) {
 
 BOOL WaitMessage() {
     Pump();
+    if (g_Queue.empty() && !g_QuitPosted && g_WaitHook) {
+        g_WaitHook(g_WaitHookContext);
+        Pump();
+    }
     while (g_Queue.empty() && !g_QuitPosted) {
         if (!g_VideoUp) {
             return FALSE; // nothing could ever arrive
@@ -501,6 +508,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 HCURSOR LoadArrowCursor() { return &g_ArrowCursorToken; }
+
+void SetMessageWaitHook(MessageWaitHook hook, void* context) {
+    g_WaitHook = hook;
+    g_WaitHookContext = context;
+}
 
 void SetMessageBoxHeadless(bool headless) { g_MessageBoxHeadless = headless; }
 const char* GetLastMessageBoxText() { return g_LastMessageBox.c_str(); }

@@ -126,6 +126,11 @@ void PostQuitMessage(int exitCode);
 // Keyboard state: bit 0x8000 while down, bit 1 when pressed since the last query.
 int16_t GetAsyncKeyState(int virtualKey);
 
+// Test hook: called on the waiting thread each time WaitMessage is about to block
+// with nothing queued (null removes it). A test posts or pushes what should arrive.
+using MessageWaitHook = void (*)(void* context);
+void SetMessageWaitHook(MessageWaitHook hook, void* context);
+
 // Cursor. ShowCursor returns the new display count; the cursor shows while it is >= 0.
 int ShowCursor(BOOL show);
 HCURSOR SetCursor(HCURSOR cursor);

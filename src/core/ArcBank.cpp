@@ -331,8 +331,11 @@ void T_ARCBANK::FreeSlots(T_BANKSLOT* first) {
 }
 
 int32_t T_ARCBANK::CountFreeSlots() const {
+    if (m_Memory == nullptr || m_Slots == nullptr) {
+        return -1;
+    }
     int32_t n = 0;
-    for (int32_t i = 0; m_Slots && i < m_SlotCount; ++i) {
+    for (int32_t i = 0; i < m_SlotCount; ++i) {
         n += m_Slots[i].used ? 0 : 1;
     }
     return n;

@@ -47,6 +47,9 @@ bool ContainsNoCase(const char* text, const char* part) {
     return n == 0;
 }
 
+// The name of every entry that has none in the name block.
+const char kNoName[] = "*NN";
+
 bool IsImageType(int type) { return type == 1 || type == 12 || type == 52; }
 
 } // namespace
@@ -72,6 +75,7 @@ Archive::Archive(int32_t id, const char* fileName)
       m_BankSlot(nullptr), m_SharedTextureSource(g_SharedTexture), m_HoldFrames(-1), m_RefCount(0),
       m_ObjectsCreated(false) {
     memset(m_Header, 0, sizeof(m_Header));
+    memset(m_TypeCounts, 0, sizeof(m_TypeCounts));
     for (auto& range : m_Ranges) {
         range[0] = -1;
         range[1] = -2;
@@ -83,13 +87,6 @@ Archive::~Archive() {
     m_File.Close();
     MemFree(m_Entries);
     m_Entries = nullptr;
-}
-
-ArchiveEntry* Archive::GetEntry(int32_t index) {
-    if (index < 0 || index >= m_EntryCount) {
-        return nullptr;
-    }
-    return &m_Entries[index];
 }
 
 void Archive::Link() {
@@ -120,13 +117,36 @@ void Archive::Unlink() {
 
 void Archive::Fail(const char* why) {
     DebugPrint("ERROR: archive %s failed to load: %s\n", m_FileName, why);
+    // A failed archive answers no lookups: what was made of it goes now, and its
+    // table and header are forgotten. The buffer stays until the archive unloads.
+    if (m_ObjectsCreated) {
+        DestroyObjects();
+        m_ObjectsCreated = false;
+    }
+    MemFree(m_Entries);
+    m_Entries = nullptr;
+    m_EntryCount = 0;
+    memset(m_TypeCounts, 0, sizeof(m_TypeCounts));
+    memset(m_Header, 0, sizeof(m_Header));
+    for (auto& range : m_Ranges) {
+        range[0] = -1;
+        range[1] = -2;
+    }
     m_State = ARCHIVE_FAILED;
+}
+
+void Archive::DropReference() {
+    --m_RefCount;
+    if (m_RefCount == 0 && !m_Keep) {
+        m_ReleasePending = 1;
+    }
 }
 
 bool Archive::DecodeImage(uint8_t* buffer, int32_t size) {
     MemFree(m_Entries);
     m_Entries = nullptr;
     m_EntryCount = 0;
+    memset(m_TypeCounts, 0, sizeof(m_TypeCounts));
     if (buffer == nullptr || size < HEADER_SIZE) {
         DebugPrint("ERROR: archive %s is shorter than its header\n", m_FileName);
         return false;
@@ -148,8 +168,26 @@ bool Archive::DecodeImage(uint8_t* buffer, int32_t size) {
         }
     }
     const uint8_t* table = buffer + HEADER_SIZE;
+    // The last entry's record is the name block: it is placed first so that every
+    // entry's name can be checked as the entry is decoded.
+    const uint8_t* block = nullptr;
+    uint32_t blockSize = 0;
+    if (count > 0) {
+        const uint8_t* e = table + static_cast<size_t>(count - 1) * ENTRY_SIZE;
+        const uint32_t offset = ReadU32(e + 4);
+        blockSize = (static_cast<uint32_t>(e[13]) << 16) | (static_cast<uint32_t>(e[14]) << 8) | e[15];
+        if (static_cast<uint64_t>(offset) + blockSize <= dataSize) {
+            block = dataArea + offset;
+        } else {
+            blockSize = 0; // the entry itself is refused below
+        }
+    }
+    // A block that ends in a terminator terminates every name inside it.
+    const bool blockTerminated = block != nullptr && blockSize > 0 && block[blockSize - 1] == 0;
+    uint32_t typeCounts[256] = {};
+    int32_t ranges[3][2] = {{-1, -2}, {-1, -2}, {-1, -2}};
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* e = table + i * ENTRY_SIZE;
+        const uint8_t* e = table + static_cast<size_t>(i) * ENTRY_SIZE;
         ArchiveEntry& entry = entries[i];
         entry.object = nullptr;
         entry.identity = ReadU32(e);
@@ -163,50 +201,46 @@ bool Archive::DecodeImage(uint8_t* buffer, int32_t size) {
             return false;
         }
         entry.record = dataArea + entry.recordOffset;
-        snprintf(entry.noName, sizeof(entry.noName), "*NN");
-        entry.name = entry.noName;
-    }
-    // The last entry's record is the name block.
-    if (count > 0) {
-        const ArchiveEntry& names = entries[count - 1];
-        const uint8_t* block = names.record;
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t offset = static_cast<int32_t>(ReadU32(table + i * ENTRY_SIZE + 8));
-            if (offset < 0) {
-                continue;
-            }
-            if (static_cast<uint32_t>(offset) >= names.size ||
-                memchr(block + offset, 0, names.size - static_cast<uint32_t>(offset)) == nullptr) {
+        entry.name = kNoName;
+        const int32_t nameOffset = static_cast<int32_t>(ReadU32(e + 8));
+        if (nameOffset >= 0) {
+            const uint32_t at = static_cast<uint32_t>(nameOffset);
+            if (at >= blockSize ||
+                (!blockTerminated && memchr(block + at, 0, blockSize - at) == nullptr)) {
                 DebugPrint("ERROR: archive %s: name of entry %d lies outside the name block\n", m_FileName, i);
                 MemFree(entries);
                 return false;
             }
-            entries[i].name = reinterpret_cast<const char*>(block + offset);
+            entry.name = reinterpret_cast<const char*>(block + at);
+        }
+        ++typeCounts[entry.type];
+        // Ranges of images, materials and scene objects; the name block is never one.
+        if (i < count - 1) {
+            const int t = entry.type;
+            const int kind = IsImageType(t) ? RANGE_IMAGES : t == 2 ? RANGE_MATERIALS
+                                                         : IsSceneObjectType(t) ? RANGE_SCENE : -1;
+            if (kind >= 0) {
+                if (ranges[kind][0] < 0) {
+                    ranges[kind][0] = i;
+                }
+                ranges[kind][1] = i;
+            }
         }
     }
     memcpy(m_Header, buffer, HEADER_SIZE);
+    memcpy(m_TypeCounts, typeCounts, sizeof(m_TypeCounts));
     m_Entries = entries;
     m_EntryCount = count;
     m_DataArea = dataArea;
-    // Ranges: from the first entry of the kinds (moved back over labels just before
-    // it) to the last. The last entry is the name block whatever its type, never an object.
+    // Each range starts at the first entry of its kind, moved back over the labels
+    // just before it, and ends at the last.
     for (int kind = 0; kind < 3; ++kind) {
-        int32_t first = -1, last = -2;
-        for (int32_t i = 0; i < count - 1; ++i) {
-            const int t = entries[i].type;
-            const bool match = kind == 0 ? IsImageType(t) : kind == 1 ? t == 2 : IsSceneObjectType(t);
-            if (match) {
-                if (first < 0) {
-                    first = i;
-                }
-                last = i;
-            }
-        }
+        int32_t first = ranges[kind][0];
         while (first > 0 && entries[first - 1].type == TYPE_LABEL) {
             --first;
         }
         m_Ranges[kind][0] = first;
-        m_Ranges[kind][1] = last;
+        m_Ranges[kind][1] = ranges[kind][1];
     }
     return true;
 }
@@ -305,11 +339,18 @@ void Archive::StreamStep() {
         }
         break;
     case ARCHIVE_RELEASE_REQUESTED:
-        m_State = m_RefCount != 0 ? ARCHIVE_LOADED : ARCHIVE_UNLOADING;
+        if (m_RefCount != 0) {
+            m_State = ARCHIVE_LOADED;
+            m_ReleasePending = 0;
+        } else {
+            m_State = ARCHIVE_UNLOADING;
+        }
         break;
     case ARCHIVE_FAILED:
-        // Nobody wants a failed archive any more: let it go like a loaded one.
+        // Nobody wants a failed archive any more: it goes like a loaded one, but is
+        // never found again, so a new request for its name loads it afresh.
         if (IsReleaseDue()) {
+            m_Valid = 0;
             m_State = ARCHIVE_UNLOADING;
         }
         break;
@@ -644,11 +685,12 @@ Archive* ReferenceArchive(const char* name, int32_t id) {
     NormaliseArchiveName(name, normal);
     for (Archive* a = g_First; a; a = a->m_Next) {
         if (a->m_Valid && (id < 0 || a->m_Id == id) && NameEquals(a->m_FileName, normal)) {
+            // Only an archive whose objects were made can be revived as loaded; a
+            // failed one never reaches these states while it can still be found.
             if (a->m_State == ARCHIVE_RELEASE_REQUESTED || a->m_State == ARCHIVE_UNLOADING) {
                 a->m_State = a->m_ObjectsCreated ? ARCHIVE_LOADED : ARCHIVE_FAILED;
             }
-            a->m_ReleasePending = 0;
-            ++a->m_RefCount;
+            a->AddReference();
             return a;
         }
     }
@@ -746,6 +788,9 @@ void UpdateArchives() {
 void UnloadAllArchives() {
     while (g_First) {
         Archive* a = g_First;
+        if (a->m_RefCount > 0) {
+            DebugPrint("Archive %s unloaded with %d references still held\n", a->m_FileName, a->m_RefCount);
+        }
         if (g_SharedTexture == a) {
             g_SharedTexture = nullptr;
         }

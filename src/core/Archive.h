@@ -38,10 +38,9 @@ struct ArchiveEntry {
     const uint8_t* record; // the record in the buffer (null when it has no bytes)
     uint32_t recordOffset; // offset in the data area
     uint32_t identity;     // word 0 in the file (image identity for types 1 and 52)
-    const char* name;      // in the name block, or the entry's "*NN" text
+    const char* name;      // in the name block, or "*NN" for entries without a name
     uint32_t size;         // 24-bit record size
     uint8_t type;
-    char noName[8];        // "*NN" for entries without a name
 };
 
 class Archive {
@@ -99,9 +98,14 @@ public:
     static bool IsSceneObjectType(int type);
 
     // --- Reference counting ---------------------------------------------------------
-    void AddReference() { ++m_RefCount; }
-    // Takes back a reference that a look-up just took, with no release step.
-    void DropReference() { --m_RefCount; }
+    // A new reference cancels a release that is pending.
+    void AddReference() {
+        ++m_RefCount;
+        m_ReleasePending = 0;
+    }
+    // Takes back a reference that a look-up just took. Back at zero (and not kept),
+    // the release that the look-up cancelled is pending again.
+    void DropReference();
     void SetKeep(bool keep);
     int32_t GetRefCount() const { return m_RefCount; }
 
@@ -122,7 +126,13 @@ public:
     const uint8_t* GetData() const { return m_Buffer; }
     int32_t GetDataSize() const { return m_BufferSize; }
     int32_t GetEntryCount() const { return m_EntryCount; }
-    ArchiveEntry* GetEntry(int32_t index);
+    // Entries of a type in the decoded table (the name block's entry included).
+    int32_t CountEntriesOfType(int type) const {
+        return (type >= 0 && type < 256) ? static_cast<int32_t>(m_TypeCounts[type]) : 0;
+    }
+    ArchiveEntry* GetEntry(int32_t index) {
+        return (index >= 0 && index < m_EntryCount) ? &m_Entries[index] : nullptr;
+    }
     // Entry ranges: 0 images (types 1, 12, 52), 1 materials (2), 2 scene objects;
     // first > last when the archive has none.
     enum RangeKind { RANGE_IMAGES = 0, RANGE_MATERIALS = 1, RANGE_SCENE = 2 };
@@ -172,6 +182,7 @@ private:
     Archive* m_SharedTextureSource;
     int32_t m_HoldFrames;
     int32_t m_Ranges[3][2]; // images, materials, scene objects: first and last entry
+    uint32_t m_TypeCounts[256];
     int32_t m_RefCount;
     bool m_ObjectsCreated;
     char m_FileName[NAME_LENGTH];

@@ -31,8 +31,6 @@ bool CreateRecordPointer(ArchivePC*, int32_t, ArchiveEntry* entry) {
     return true;
 }
 
-void ClearObject(ArchivePC*, ArchiveEntry* entry) { entry->object = nullptr; }
-
 bool CreateCurve(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
     constexpr uint32_t kHead = 52;
     if (entry->size < kHead) {
@@ -45,32 +43,20 @@ bool CreateCurve(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
         DebugPrint("ERROR: archive %s: curve record %d has negative counts\n", archive->GetFileName(), index);
         return false;
     }
-    // In file order: a x 2, a x 12, b x 2, b x 16, c x 2, c x 16, c x 12 bytes.
-    const uint64_t sizes[7] = {2ull * a, 12ull * a, 2ull * b, 16ull * b, 2ull * c, 16ull * c, 12ull * c};
-    uint64_t at = kHead;
-    for (uint64_t s : sizes) {
-        at += s;
-    }
-    if (at > entry->size) {
+    if (kHead + 14ull * a + 18ull * b + 30ull * c > entry->size) {
         DebugPrint("ERROR: archive %s: curve record %d counts do not fit its %u bytes\n", archive->GetFileName(),
                    index, entry->size);
         return false;
     }
-    void* memory = MemAlloc(sizeof(ArchiveTableItem) + sizeof(ArchiveCurveRecord));
-    if (memory == nullptr) {
+    ArchiveCurveRecord* curve = nullptr;
+    ArchiveTableItem* item = archive->TakeItem(&curve, nullptr);
+    if (item == nullptr) {
         return false;
     }
-    ArchiveTableItem* item = static_cast<ArchiveTableItem*>(memory);
-    ArchiveCurveRecord* curve = reinterpret_cast<ArchiveCurveRecord*>(item + 1);
     curve->counts[0] = a;
     curve->counts[1] = b;
     curve->counts[2] = c;
     curve->record = r;
-    at = kHead;
-    for (int k = 0; k < 7; ++k) {
-        curve->arrays[k] = r + at;
-        at += sizes[k];
-    }
     item->name = entry->name;
     item->curve = curve;
     item->set = nullptr;
@@ -96,31 +82,19 @@ bool CreateSet(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
                    entry->size);
         return false;
     }
-    void* memory = MemAlloc(sizeof(ArchiveTableItem) + sizeof(ArchiveSetRecord));
-    if (memory == nullptr) {
+    ArchiveSetRecord* set = nullptr;
+    ArchiveTableItem* item = archive->TakeItem(nullptr, &set);
+    if (item == nullptr) {
         return false;
     }
-    ArchiveTableItem* item = static_cast<ArchiveTableItem*>(memory);
-    ArchiveSetRecord* set = reinterpret_cast<ArchiveSetRecord*>(item + 1);
     set->counts[0] = a;
     set->counts[1] = b;
     set->record = r;
-    uint64_t at = kHead;
-    for (int k = 0; k < 8; ++k) {
-        set->arrays[k] = r + at;
-        at += Pad4(2ull * (k < 4 ? a : b));
-    }
-    set->end = r + at;
     item->name = entry->name;
     item->curve = nullptr;
     item->set = set;
     entry->object = item;
     return true;
-}
-
-void FreeObject(ArchivePC*, ArchiveEntry* entry) {
-    MemFree(entry->object);
-    entry->object = nullptr;
 }
 
 bool CreateTable(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
@@ -136,56 +110,105 @@ bool CreateTable(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
                    entry->size);
         return false;
     }
-    void* memory = MemAlloc(sizeof(ArchiveTable) + sizeof(ArchiveTableItem*) * count);
-    if (memory == nullptr) {
+    ArchiveTable* table = archive->TakeTable(entry);
+    if (table == nullptr) {
         return false;
     }
-    entry->object = new (memory) ArchiveTable;
+    entry->object = table;
     return true;
-}
-
-void DestroyTable(ArchivePC*, ArchiveEntry* entry) {
-    if (entry->object) {
-        static_cast<ArchiveTable*>(entry->object)->~ArchiveTable();
-        MemFree(entry->object);
-    }
-    entry->object = nullptr;
 }
 
 void InstallBuiltIns() {
     for (auto& t : g_Types) {
         t = ArchiveEntryType();
     }
-    g_Types[Archive::TYPE_FILE] = {&CreateRecordPointer, nullptr, &ClearObject};
-    g_Types[Archive::TYPE_RAW] = {&CreateRecordPointer, nullptr, &ClearObject};
-    g_Types[ArchivePC::TYPE_CURVE] = {&CreateCurve, nullptr, &FreeObject};
-    g_Types[ArchivePC::TYPE_SET] = {&CreateSet, nullptr, &FreeObject};
-    g_Types[ArchivePC::TYPE_TABLE] = {&CreateTable, nullptr, &DestroyTable};
+    g_Types[Archive::TYPE_FILE] = {&CreateRecordPointer, nullptr, nullptr};
+    g_Types[Archive::TYPE_RAW] = {&CreateRecordPointer, nullptr, nullptr};
+    // Curves, sets and tables live in the archive's object block: nothing to destroy.
+    g_Types[ArchivePC::TYPE_CURVE] = {&CreateCurve, nullptr, nullptr};
+    g_Types[ArchivePC::TYPE_SET] = {&CreateSet, nullptr, nullptr};
+    g_Types[ArchivePC::TYPE_TABLE] = {&CreateTable, nullptr, nullptr};
     memset(g_Warned, 0, sizeof(g_Warned));
     g_TypesReady = true;
 }
 
 } // namespace
 
+// --- Curve and set records ---------------------------------------------------------
+
+const uint8_t* ArchiveCurveRecord::Array(int k) const {
+    if (k < 0 || k > 6) {
+        return nullptr;
+    }
+    const uint64_t a = static_cast<uint64_t>(counts[0]), b = static_cast<uint64_t>(counts[1]),
+                   c = static_cast<uint64_t>(counts[2]);
+    const uint64_t sizes[7] = {2 * a, 12 * a, 2 * b, 16 * b, 2 * c, 16 * c, 12 * c};
+    uint64_t at = 52;
+    for (int i = 0; i < k; ++i) {
+        at += sizes[i];
+    }
+    return record + at;
+}
+
+const uint8_t* ArchiveSetRecord::Array(int k) const {
+    if (k < 0 || k > 7) {
+        return nullptr;
+    }
+    const uint64_t aBytes = PaddedBytes(counts[0]), bBytes = PaddedBytes(counts[1]);
+    return record + 56 + (k < 4 ? k * aBytes : 4 * aBytes + (k - 4) * bBytes);
+}
+
 // --- ArchiveTable -------------------------------------------------------------------
 
 const char* ArchiveTable::GetItemName(int32_t n) const {
-    return (n >= 0 && n < m_ItemCount && m_Items[n]) ? m_Items[n]->name : nullptr;
+    return (n >= 0 && n < m_ItemCount && m_Items) ? m_Items[n].name : nullptr;
 }
 
 const ArchiveCurveRecord* ArchiveTable::GetItemCurve(int32_t n) const {
-    return (n >= 0 && n < m_ItemCount && m_Items[n]) ? m_Items[n]->curve : nullptr;
+    return (n >= 0 && n < m_ItemCount && m_Items) ? m_Items[n].curve : nullptr;
 }
 
 const ArchiveSetRecord* ArchiveTable::GetItemSet(int32_t n) const {
-    return (n >= 0 && n < m_ItemCount && m_Items[n]) ? m_Items[n]->set : nullptr;
+    return (n >= 0 && n < m_ItemCount && m_Items) ? m_Items[n].set : nullptr;
 }
 
 // --- ArchivePC ----------------------------------------------------------------------
 
-ArchivePC::ArchivePC(int32_t id, const char* fileName) : Archive(id, fileName), m_Created(false) {}
+ArchivePC::ArchivePC(int32_t id, const char* fileName)
+    : Archive(id, fileName), m_Created(false), m_ObjectBlock(nullptr), m_Items(nullptr), m_Curves(nullptr),
+      m_Sets(nullptr), m_Tables(nullptr), m_ItemTotal(0), m_CurveTotal(0), m_SetTotal(0), m_TableTotal(0),
+      m_NextItem(0), m_NextCurve(0), m_NextSet(0), m_NextTable(0) {}
 
-ArchivePC::~ArchivePC() = default;
+ArchivePC::~ArchivePC() { MemFreeAligned(m_ObjectBlock); }
+
+ArchiveTableItem* ArchivePC::TakeItem(ArchiveCurveRecord** curve, ArchiveSetRecord** set) {
+    if (m_NextItem >= m_ItemTotal || (curve && m_NextCurve >= m_CurveTotal) || (set && m_NextSet >= m_SetTotal)) {
+        DebugPrint("ERROR: archive %s: more table items than its entries count\n", GetFileName());
+        return nullptr;
+    }
+    if (curve) {
+        *curve = &m_Curves[m_NextCurve++];
+    }
+    if (set) {
+        *set = &m_Sets[m_NextSet++];
+    }
+    return &m_Items[m_NextItem++];
+}
+
+ArchiveTable* ArchivePC::TakeTable(const ArchiveEntry* entry) {
+    if (m_NextTable >= m_TableTotal) {
+        DebugPrint("ERROR: archive %s: more tables than its entries count\n", GetFileName());
+        return nullptr;
+    }
+    ArchiveTable* table = new (&m_Tables[m_NextTable++]) ArchiveTable;
+    table->m_Name = entry->name;
+    table->m_Word = ReadU32(entry->record);
+    memcpy(&table->m_Float, entry->record + 4, 4);
+    table->m_ItemCount = static_cast<int32_t>(ReadU32(entry->record + 8));
+    // Its items start with the next type-48 or type-49 entry in table order.
+    table->m_Items = m_Items + m_NextItem;
+    return table;
+}
 
 void ArchivePC::Install() { SetArchiveCreator(&ArchivePC::Create); }
 
@@ -213,17 +236,59 @@ const ArchiveEntryType* ArchivePC::GetType(int type) {
 
 void ArchivePC::ResetTypes() { InstallBuiltIns(); }
 
+namespace {
+size_t Align16(size_t n) { return (n + 15) & ~static_cast<size_t>(15); }
+} // namespace
+
 bool ArchivePC::CreateObjects() {
     DebugPrint("INFO: Creating data for archive %s\n", GetFileName());
     m_Created = true;
-    for (int32_t i = 0; i < GetEntryCount(); ++i) {
+    // Curves, sets, their items and tables all live in one block, sized by the entry
+    // counts, so that an archive of many small records costs one allocation.
+    const ArchiveEntry* names = GetEntry(GetEntryCount() - 1);
+    auto objectsOfType = [&](int type) {
+        return CountEntriesOfType(type) - ((names && names->type == type) ? 1 : 0);
+    };
+    MemFreeAligned(m_ObjectBlock);
+    m_ObjectBlock = nullptr;
+    m_CurveTotal = objectsOfType(TYPE_CURVE);
+    m_SetTotal = objectsOfType(TYPE_SET);
+    m_ItemTotal = m_CurveTotal + m_SetTotal;
+    m_TableTotal = objectsOfType(TYPE_TABLE);
+    m_NextItem = m_NextCurve = m_NextSet = m_NextTable = 0;
+    const size_t itemBytes = Align16(sizeof(ArchiveTableItem) * static_cast<size_t>(m_ItemTotal));
+    const size_t curveBytes = Align16(sizeof(ArchiveCurveRecord) * static_cast<size_t>(m_CurveTotal));
+    const size_t setBytes = Align16(sizeof(ArchiveSetRecord) * static_cast<size_t>(m_SetTotal));
+    const size_t tableBytes = Align16(sizeof(ArchiveTable) * static_cast<size_t>(m_TableTotal));
+    const size_t blockBytes = itemBytes + curveBytes + setBytes + tableBytes;
+    if (blockBytes > 0) {
+        m_ObjectBlock = MemAllocAligned(blockBytes, 16);
+        if (m_ObjectBlock == nullptr) {
+            DebugPrint("ERROR: archive %s: no memory for its %zu bytes of tables\n", GetFileName(), blockBytes);
+            m_ItemTotal = m_CurveTotal = m_SetTotal = m_TableTotal = 0;
+            return false;
+        }
+    }
+    uint8_t* block = static_cast<uint8_t*>(m_ObjectBlock);
+    m_Items = reinterpret_cast<ArchiveTableItem*>(block);
+    m_Curves = reinterpret_cast<ArchiveCurveRecord*>(block + itemBytes);
+    m_Sets = reinterpret_cast<ArchiveSetRecord*>(block + itemBytes + curveBytes);
+    m_Tables = reinterpret_cast<ArchiveTable*>(block + itemBytes + curveBytes + setBytes);
+
+    const int32_t count = GetEntryCount();
+    constexpr int32_t kAhead = 8; // records are fetched a few entries before they are read
+    for (int32_t i = 0; i < count; ++i) {
         ArchiveEntry* entry = GetEntry(i);
+        if (i + kAhead < count) {
+            __builtin_prefetch(GetEntry(i + kAhead)->record);
+        }
         entry->object = nullptr;
-        if (entry->type == TYPE_LABEL || entry->type == TYPE_UNTOUCHED) {
+        if (i == count - 1) {
+            // The name block, whatever type the file gives its entry.
+            entry->object = const_cast<uint8_t*>(entry->record);
             continue;
         }
-        if (i == GetEntryCount() - 1) {
-            entry->object = const_cast<uint8_t*>(entry->record); // the name block
+        if (entry->type == TYPE_LABEL || entry->type == TYPE_UNTOUCHED) {
             continue;
         }
         const ArchiveEntryType* type = GetType(entry->type);
@@ -247,35 +312,25 @@ bool ArchivePC::CreateObjects() {
 
 bool ArchivePC::MapData() {
     DebugPrint("INFO: Mapping data for archive %s\n", GetFileName());
-    for (int32_t i = 0; i < ObjectEntryCount(); ++i) {
-        ArchiveEntry* entry = GetEntry(i);
-        if (entry->type == TYPE_TABLE && entry->object) {
-            ArchiveTable* table = static_cast<ArchiveTable*>(entry->object);
-            const uint32_t count = ReadU32(entry->record + 8);
-            table->m_Name = entry->name;
-            table->m_Word = ReadU32(entry->record);
-            memcpy(&table->m_Float, entry->record + 4, 4);
-            table->m_Items = reinterpret_cast<ArchiveTableItem**>(table + 1);
-            int32_t filled = 0;
-            // The items are the type-48 and type-49 entries after the table, up to its
-            // item count and not beyond the next table.
-            for (int32_t k = i + 1; k < ObjectEntryCount() && static_cast<uint32_t>(filled) < count; ++k) {
-                ArchiveEntry* item = GetEntry(k);
-                if (item->type == TYPE_TABLE) {
-                    break;
-                }
-                if ((item->type == TYPE_CURVE || item->type == TYPE_SET) && item->object) {
-                    table->m_Items[filled++] = static_cast<ArchiveTableItem*>(item->object);
-                }
-            }
-            if (static_cast<uint32_t>(filled) < count) {
-                DebugPrint("ERROR: archive %s: table \"%s\" names %u items but %d follow it\n", GetFileName(),
-                           entry->name, count, filled);
-                return false;
-            }
-            table->m_ItemCount = filled;
-            continue;
+    // A table's items are the type-48 and type-49 entries that follow it, as many as
+    // it names; they must be there.
+    for (int32_t t = 0; t < m_NextTable; ++t) {
+        ArchiveTable* table = &m_Tables[t];
+        const int32_t after = m_ItemTotal - static_cast<int32_t>(table->m_Items - m_Items);
+        if (table->m_ItemCount > after) {
+            DebugPrint("ERROR: archive %s: table \"%s\" names %d items but %d follow it\n", GetFileName(),
+                       table->m_Name, table->m_ItemCount, after);
+            return false;
         }
+    }
+    // Types of other owners that link their objects; most archives have none.
+    bool anyMap = false;
+    for (int type = 0; type < TYPE_COUNT && !anyMap; ++type) {
+        const ArchiveEntryType* t = CountEntriesOfType(type) > 0 ? GetType(type) : nullptr;
+        anyMap = t && t->map;
+    }
+    for (int32_t i = 0; anyMap && i < ObjectEntryCount(); ++i) {
+        ArchiveEntry* entry = GetEntry(i);
         const ArchiveEntryType* type = GetType(entry->type);
         if (type && type->map && !type->map(this, i, entry)) {
             DebugPrint("ERROR: archive %s: entry %d (\"%s\") could not be mapped\n", GetFileName(), i, entry->name);
@@ -290,7 +345,15 @@ void ArchivePC::DestroyObjects() {
     if (!m_Created) {
         return;
     }
-    for (int32_t i = 0; i < GetEntryCount(); ++i) {
+    // Only other owners' types destroy objects one by one; the built-in ones go
+    // with the object block. The entry table goes right after this, so entries of
+    // an archive without such types are left as they are.
+    bool anyDestroy = false;
+    for (int type = 0; type < TYPE_COUNT && !anyDestroy; ++type) {
+        const ArchiveEntryType* t = CountEntriesOfType(type) > 0 ? GetType(type) : nullptr;
+        anyDestroy = t && t->destroy;
+    }
+    for (int32_t i = 0; anyDestroy && i < GetEntryCount(); ++i) {
         ArchiveEntry* entry = GetEntry(i);
         const ArchiveEntryType* type = (i == GetEntryCount() - 1) ? nullptr : GetType(entry->type);
         if (entry->object && type && type->destroy) {
@@ -298,6 +361,10 @@ void ArchivePC::DestroyObjects() {
         }
         entry->object = nullptr;
     }
+    MemFreeAligned(m_ObjectBlock);
+    m_ObjectBlock = nullptr;
+    m_ItemTotal = m_CurveTotal = m_SetTotal = m_TableTotal = 0;
+    m_NextItem = m_NextCurve = m_NextSet = m_NextTable = 0;
     m_Created = false;
 }
 

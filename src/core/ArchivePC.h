@@ -27,23 +27,29 @@ struct ArchiveEntryType {
     ArchiveEntryDestroy destroy = nullptr;
 };
 
-// Type 48: a curve record, its seven arrays located inside the record.
+// Type 48: a curve record; its seven arrays lie in the record after a 52-byte head,
+// in file order a x 2, a x 12, b x 2, b x 16, c x 2, c x 16, c x 12 bytes.
 struct ArchiveCurveRecord {
-    int16_t counts[3];          // a, b, c
-    const uint8_t* arrays[7];   // a x 2, a x 12, b x 2, b x 16, c x 2, c x 16, c x 12 bytes
+    int16_t counts[3]; // a, b, c
     const uint8_t* record;
+    // The start of array k (0-6) in the record; null outside that range.
+    const uint8_t* Array(int k) const;
 };
 
 // Type 49: a set record, four arrays of a and four of b 16-bit values (each padded
-// to 4 bytes), located inside the record.
+// to 4 bytes) after a 56-byte head.
 struct ArchiveSetRecord {
     int16_t counts[2];
-    const uint8_t* arrays[8];
-    const uint8_t* end;
     const uint8_t* record;
+    // The start of array k (0-7) in the record; null outside that range.
+    const uint8_t* Array(int k) const;
+    // Just past the last array.
+    const uint8_t* End() const { return Array(0) + 4 * PaddedBytes(counts[0]) + 4 * PaddedBytes(counts[1]); }
+    static uint64_t PaddedBytes(int16_t n) { return (2ull * static_cast<uint64_t>(n) + 3) & ~3ull; }
 };
 
-// The object of a type-48 or type-49 entry, and a table's item.
+// The object of a type-48 or type-49 entry, and a table's item. An archive keeps the
+// items of all its type-48 and type-49 entries in one array, in table order.
 struct ArchiveTableItem {
     const char* name;
     const ArchiveCurveRecord* curve; // type 48, else null
@@ -67,7 +73,9 @@ private:
     uint32_t m_Word = 0;
     float m_Float = 0.0f;
     int32_t m_ItemCount = 0;
-    ArchiveTableItem** m_Items = nullptr; // filled when the archive is mapped
+    // The table's items: the type-48 and type-49 entries that follow it, which are
+    // consecutive in the archive's item array.
+    const ArchiveTableItem* m_Items = nullptr;
 };
 
 class ArchivePC : public Archive {
@@ -94,6 +102,13 @@ public:
     bool MapData() override;
     void DestroyObjects() override;
 
+    // The next of the archive's table items, curve records, set records and tables,
+    // in table order, from the one block that CreateObjects sizes by the entry
+    // counts of types 48, 49 and 41 (null past the counts).
+    ArchiveTableItem* TakeItem(ArchiveCurveRecord** curve, ArchiveSetRecord** set);
+    // The table of a type-41 entry whose record holds at least its 12-byte head.
+    ArchiveTable* TakeTable(const ArchiveEntry* entry);
+
     ArchiveTable* GetTable(const char* name);
     void* GetImage(const char* name, bool warn = true);
     void* GetFont(const char* name);
@@ -109,4 +124,12 @@ private:
     // whatever type the file gives it.
     int32_t ObjectEntryCount() const { return GetEntryCount() > 0 ? GetEntryCount() - 1 : 0; }
     bool m_Created;
+    // The block of built-in objects: items, then curve records, set records, tables.
+    void* m_ObjectBlock;
+    ArchiveTableItem* m_Items;
+    ArchiveCurveRecord* m_Curves;
+    ArchiveSetRecord* m_Sets;
+    ArchiveTable* m_Tables;
+    int32_t m_ItemTotal, m_CurveTotal, m_SetTotal, m_TableTotal;
+    int32_t m_NextItem, m_NextCurve, m_NextSet, m_NextTable;
 };

@@ -186,14 +186,17 @@ size_t CfileStdioRead(void* buffer, size_t /*elementSize*/, size_t count, void* 
     const int32_t want = count > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(count);
     const int32_t size = f->GetSize();
     const int32_t before = f->Tell();
-    if (f->Read(buffer, want) == -1) {
-        const int32_t remaining = size - before;
-        if (remaining <= 0) {
-            return 0;
-        }
-        return static_cast<size_t>(remaining < want ? remaining : want);
+    const int32_t got = f->Read(buffer, want);
+    if (got >= 0) {
+        // Memory files answer the count they delivered, short or not.
+        return static_cast<size_t>(got < want ? got : want);
     }
-    return static_cast<size_t>(want);
+    // Disk and packed files answer -1 for a short read: what was left came.
+    const int32_t remaining = size - before;
+    if (remaining <= 0) {
+        return 0;
+    }
+    return static_cast<size_t>(remaining < want ? remaining : want);
 }
 
 int CfileStdioSeek(void* file, int64_t offset, int origin) {

@@ -110,7 +110,8 @@ int32_t Cmemfile::Read(void* buffer, int32_t count) {
     }
     const int32_t remaining = m_Size - m_Position;
     const int32_t n = count < remaining ? count : remaining;
-    memcpy(buffer, m_Buffer + m_Position, static_cast<size_t>(n));
+    // The destination may lie in the file's own buffer.
+    memmove(buffer, m_Buffer + m_Position, static_cast<size_t>(n));
     m_Position += n;
     return n;
 }

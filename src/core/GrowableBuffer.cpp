@@ -36,13 +36,17 @@ GrowableBuffer* GrowableBuffer::Append(const void* data, uint32_t count) {
             return nullptr;
         }
         if (m_Data != nullptr) {
-            memcpy(grown, m_Data, m_Capacity);
-            MemFree(m_Data);
+            memcpy(grown, m_Data, m_Used);
         }
+        // The data may be the buffer's own bytes: copy it before the old block goes.
+        memcpy(grown + m_Used, data, count);
+        MemFree(m_Data);
         m_Data = grown;
         m_Capacity = static_cast<uint32_t>(capacity);
+        m_Used += count;
+        return this;
     }
-    memcpy(m_Data + m_Used, data, count);
+    memmove(m_Data + m_Used, data, count);
     m_Used += count;
     return this;
 }

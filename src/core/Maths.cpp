@@ -109,9 +109,46 @@ float Matrix4Determinant(const float* matrix) {
     return det;
 }
 
+namespace {
+// Double-precision determinant of the 3 x 3 part of a matrix with rows of `stride`
+// floats, and of a 4 x 4 matrix.
+double Det3(const float* m, int stride) {
+    const double a = m[0], b = m[1], c = m[2];
+    const double d = m[stride], e = m[stride + 1], f = m[stride + 2];
+    const double g = m[2 * stride], h = m[2 * stride + 1], i = m[2 * stride + 2];
+    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+}
+
+double Det4(const float* m) {
+    double det = 0.0;
+    float minor[12];
+    for (int r = 0; r < 4; ++r) {
+        Matrix4Minor(minor, m, r, 0);
+        const double term = static_cast<double>(m[r * 4]) * Det3(minor, 4);
+        det += (r & 1) ? -term : term;
+    }
+    return det;
+}
+
+// Singular for the float inverse: the determinant is tiny against the product of the
+// row lengths (its largest possible size for those rows). Two equal rows rarely give
+// exactly 0 once rounded, and comparing with 0 alone lets them through.
+bool IsSingular(double det, const float* m, int rows, int stride) {
+    double bound = 1.0;
+    for (int r = 0; r < rows; ++r) {
+        double length = 0.0;
+        for (int c = 0; c < rows; ++c) {
+            length += static_cast<double>(m[r * stride + c]) * m[r * stride + c];
+        }
+        bound *= std::sqrt(length);
+    }
+    return !(std::fabs(det) > 1e-6 * bound);
+}
+} // namespace
+
 void Matrix4Invert(float* matrix) {
-    float d = Matrix4Determinant(matrix);
-    if (d == 0.0f) {
+    const float d = Matrix4Determinant(matrix);
+    if (IsSingular(Det4(matrix), matrix, 4, 4)) {
         memcpy(matrix, Matrix4::Identity().m, sizeof(float) * 16);
         return;
     }
@@ -131,8 +168,8 @@ void Matrix4Invert(float* matrix) {
 }
 
 void Matrix3Invert(float* m) {
-    float d = Matrix3Determinant(m);
-    if (d == 0.0f) {
+    const float d = Matrix3Determinant(m);
+    if (IsSingular(Det3(m, 4), m, 3, 4)) {
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) {
                 m[r * 4 + c] = r == c ? 1.0f : 0.0f;

@@ -71,8 +71,12 @@ void* LinearAllocator::Alloc(size_t size, uint32_t alignment) {
     if (alignment == 0) {
         alignment = 1;
     }
+    // More than is left is refused before any rounding, which could wrap the address.
+    if (size == 0 || m_Current > m_Last || size > m_Last - m_Current + 1) {
+        return nullptr;
+    }
     uintptr_t aligned = (m_Current + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
-    if (size == 0 || aligned + size - 1 > m_Last || aligned < m_Current) {
+    if (aligned < m_Current || aligned > m_Last || size - 1 > m_Last - aligned) {
         return nullptr;
     }
     m_Current = aligned + size;
@@ -93,6 +97,11 @@ PoolAllocator::PoolAllocator(uint32_t kind, void* memory, uint32_t itemSize, uin
 
 void* PoolAllocator::Alloc(size_t size, uint32_t) {
     if (m_ItemSize == 0) {
+        return nullptr;
+    }
+    // Larger than the whole pool: refused before the rounding to items could wrap.
+    if (size > static_cast<size_t>(m_Count) * m_ItemSize) {
+        DebugPrint(" No slots left in Pool Allocator\n");
         return nullptr;
     }
     const size_t n = size == 0 ? 1 : (size + m_ItemSize - 1) / m_ItemSize;

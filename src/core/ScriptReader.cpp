@@ -6,6 +6,7 @@
 #include "core/Memory.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -595,12 +596,8 @@ void ScriptReader::HandleInclude()
         Error("#INCLUDE without a file name");
         return;
     }
-    // Names from scripts never reach a disk path of their own choosing: "#" would
-    // bypass the data-file index and a leading separator names an absolute path.
-    if (name[0] == '#' || name[0] == '/' || name[0] == '\\') {
-        Error("#INCLUDE of a disk or absolute path refused");
-        return;
-    }
+    // Only the file name counts: everything up to the last separator is dropped, so
+    // a script never reaches a folder of its own choosing.
     const char* base = name;
     for (const char* p = name; *p; ++p) {
         if (*p == '\\' || *p == '/') {
@@ -648,7 +645,65 @@ bool ScriptReader::ExpectToken(const char* word)
 float ScriptReader::ReadFloat()
 {
     NextToken();
-    return static_cast<float>(std::strtod(m_Token, nullptr));
+    return ParseDecimalFloat(m_Token);
+}
+
+float ParseDecimalFloat(const char* text)
+{
+    // The longest decimal number at the start of the text: sign, digits, point,
+    // digits, then an exponent only when digits follow it. Words ("nan", "inf"...)
+    // and hexadecimal give 0 or stop at the first character that is not decimal.
+    char number[SCRIPT_TOKEN_SIZE];
+    size_t n = 0;
+    const char* p = text ? text : "";
+    auto take = [&](char c) {
+        if (n + 1 < sizeof number) {
+            number[n++] = c;
+        }
+    };
+    if (*p == '+' || *p == '-') {
+        take(*p++);
+    }
+    bool digits = false;
+    while (*p >= '0' && *p <= '9') {
+        take(*p++);
+        digits = true;
+    }
+    if (*p == '.') {
+        take(*p++);
+        while (*p >= '0' && *p <= '9') {
+            take(*p++);
+            digits = true;
+        }
+    }
+    if (!digits) {
+        return 0.0f;
+    }
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-') {
+            ++q;
+        }
+        if (*q >= '0' && *q <= '9') {
+            take(*p++);
+            while (p < q) {
+                take(*p++);
+            }
+            while (*p >= '0' && *p <= '9') {
+                take(*p++);
+            }
+        }
+    }
+    number[n] = '\0';
+    const double value = std::strtod(number, nullptr);
+    // Out of the float range: held at its ends, never an infinity.
+    if (value > FLT_MAX) {
+        return FLT_MAX;
+    }
+    if (value < -FLT_MAX) {
+        return -FLT_MAX;
+    }
+    return static_cast<float>(value);
 }
 
 int ScriptReader::ReadInt(int* found)

@@ -171,3 +171,7 @@ private:
     int m_IncludeBudget;        // #INCLUDE opens left for the current outermost file
     bool m_Active;              // every open conditional level is true
 };
+
+// A script number: the longest decimal number at the start of the text (sign, digits,
+// point, exponent), 0 when there is none; never a NaN or an infinity.
+float ParseDecimalFloat(const char* text);

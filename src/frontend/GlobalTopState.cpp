@@ -1,6 +1,11 @@
 #include "frontend/GlobalTopState.h"
 
+#include "core/DebugPrint.h"
+#include "core/Text.h"
+#include "frontend/MemoryBanks.h"
+#include "platform/win32/Time.h"
 #include "states/StateHooks.h"
+#include "trading/world/GameWorld.h"
 
 GSTopState* GSTopState::s_Instance = nullptr;
 
@@ -24,7 +29,27 @@ GSTopState::~GSTopState() {
 
 GSTopState* GSTopState::Instance() { return s_Instance; }
 
-void GSTopState::Setup() { s_Instance = this; }
+void GSTopState::Setup() {
+    s_Instance = this;
+    if (!CreateMemoryBanks()) {
+        DebugPrint("ERROR: GSTopState: the memory banks could not be made\n");
+    }
+}
+
+int32_t GSTopState::Load() {
+    if (m_LoadStep == 0) {
+        // Section 0 is polled one step at a time; a failed table ends its wait too.
+        if (text::LoadSection(0) == text::LOAD_BUSY) {
+            return -1;
+        }
+        // Section 5 (the key names) is waited for here.
+        while (text::LoadSection(5) == text::LOAD_BUSY) {
+            Sleep(0); // the streaming worker reads it
+        }
+        m_LoadStep = 1;
+    }
+    return 0;
+}
 
 void GSTopState::Cleanup() {
     if (s_Instance == this) {
@@ -32,7 +57,21 @@ void GSTopState::Cleanup() {
     }
 }
 
+void GSTopState::LoadWorld() {
+    if (m_WorldLoaded || !g_GameWorld->Load(false)) {
+        return;
+    }
+    m_WorldLoaded = true;
+    if (g_GameWorld->GetLoadResult() == WorldLoadResult::LOADED) {
+        DebugPrint("GSTopState: trading world read from %s with %d report(s)\n", GameWorld::FILE_NAME,
+                   g_GameWorld->GetLoadReportCount());
+    } else {
+        DebugPrint("ERROR: GSTopState: the trading world was not read; it keeps its defaults\n");
+    }
+}
+
 int32_t GSTopState::Update() {
+    LoadWorld();
     CallFrontEndHook();
     return -1; // runs until the program ends
 }

@@ -23,11 +23,18 @@ public:
     static GSTopState* Instance();
 
     void Setup() override;
+    // The front end's load: text sections 0, then 5.
+    int32_t Load() override;
     void Cleanup() override;
     int32_t Update() override;
 
 private:
+    // Polls the trading world's load until it is done, then logs the outcome.
+    void LoadWorld();
+
     static GSTopState* s_Instance;
+    int32_t m_LoadStep = 0;
+    bool m_WorldLoaded = false;
 };
 
 // Creates the top state and spawns it as the root's child (the start hook's callback).

@@ -2,15 +2,26 @@
 
 #include "core/ArcBank.h"
 #include "core/Archive.h"
+#include "core/LString.h"
 #include "core/RandNum.h"
+#include "core/Text.h"
 #include "frontend/GlobalTopState.h"
+#include "frontend/MemoryBanks.h"
 #include "shell/GameClock.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
 
+namespace {
+// A finished language change makes every screen rebuild its texts.
+void ReloadStateTree() { GetGlobalTopState().RequestReload(); }
+} // namespace
+
 namespace TopStates {
 
-void PreInit() {}
+void PreInit() {
+    lstring::InitSlots(200);
+    text::SetReloadHook(ReloadStateTree);
+}
 
 void Init() {
     States::SetStepTimeSource(&g_StepTime);
@@ -40,10 +51,14 @@ void EndFrame() {}
 void Exit() {
     GlobalTopState& root = GetGlobalTopState();
     root.KillChildState();
-    // Twice, so that archives released by the states' unloads go.
-    UpdateArchives();
-    UpdateArchives();
+    ReleaseMemoryBanks();
+    // Every archive goes now, released or not: a release alone takes three upkeeps,
+    // and nothing runs after this to finish it. The banks go with them, before the
+    // slot records they use.
+    UnloadAllArchives();
+    T_ARCBANK::DeleteAllBanks();
     T_ARCBANK::ReleaseSlotPool();
+    lstring::Release();
 }
 
 } // namespace TopStates

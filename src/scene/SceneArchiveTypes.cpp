@@ -5,9 +5,8 @@
 #include "scene/IndexBuffer.h"
 #include "scene/VertexBuffer.h"
 
-#include <cstring>
-
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -30,18 +29,20 @@ bool CreateIndexBufferEntry(ArchivePC* archive, int32_t index, ArchiveEntry* ent
     // default-pool resources live, and nothing gives archive buffers back around a
     // reset, so a loaded archive would block every reset. Managed buffers keep their
     // contents through a reset.
+    // A buffer that cannot be made leaves the entry without an object; the rest of the
+    // archive loads.
     IndexBuffer* buffer = IndexBuffer::Create(count, D3DPOOL_MANAGED, false);
     if (buffer == nullptr) {
         DebugPrint("ERROR: archive %s: index buffer %d (\"%s\") of %u indices could not be created\n",
                    archive->GetFileName(), index, entry->name, count);
-        return false;
+        return true;
     }
     uint16_t* indices = buffer->Append(count);
     if (indices == nullptr) {
         DebugPrint("ERROR: archive %s: index buffer %d (\"%s\") could not be filled\n", archive->GetFileName(), index,
                    entry->name);
         buffer->Release();
-        return false;
+        return true;
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = r + 4 + 2 * static_cast<size_t>(i);
@@ -74,13 +75,15 @@ bool CreateVertexBufferEntry(ArchivePC* archive, int32_t index, ArchiveEntry* en
                    archive->GetFileName(), index, entry->name, count, stride, entry->size);
         return false;
     }
+    // As for index buffers, a buffer that cannot be made leaves the entry without an
+    // object; the rest of the archive loads.
     VertexBuffer* buffer = new VertexBuffer(count, stride, nullptr, D3DPOOL_MANAGED, false);
     void* vertices = buffer ? buffer->Lock(0, count, 0) : nullptr;
     if (vertices == nullptr) {
         DebugPrint("ERROR: archive %s: vertex buffer %d (\"%s\") of %u vertices could not be made\n",
                    archive->GetFileName(), index, entry->name, count);
         delete buffer;
-        return false;
+        return true;
     }
     std::memcpy(vertices, r + 12, static_cast<size_t>(bytes));
     buffer->Unlock();

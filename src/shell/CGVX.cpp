@@ -2,6 +2,7 @@
 
 #include "core/DebugPrint.h"
 #include "core/Maths.h"
+#include "core/Text.h"
 #include "frontend/ControllerConfigBackup.h"
 #include "frontend/GSPCQuitConfirm.h"
 #include "frontend/PCSaveHooks.h"
@@ -54,7 +55,10 @@ bool CGVX::readInstallLanguage() {
     if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(installed) || installed == 0) {
         return false;
     }
-    m_Language = InstallLanguage(installed);
+    m_Language = text::GetLanguageIndex(InstallLanguage(installed));
+    if (m_Language < 0) {
+        m_Language = 0;
+    }
     return true;
 }
 
@@ -125,6 +129,8 @@ BOOL CGVX::InitInstance() {
     GameRendererImpl* renderer = GameRendererImpl::getInstance();
     renderer->setup(true);
     g_ControllerConfigBackup = &g_ControllerConfigBackupStore;
+    // No text is loaded yet, so the language is in force when this returns.
+    text::SetLanguage(m_Language);
 
     m_FrameWindow = new MainFrameWnd;
     if (!m_FrameWindow) {

@@ -55,6 +55,12 @@ const char* GetClipFileName(const char* clipName) {
             return g_ClipFileName;
         }
     }
+    // Clip names come from data: one that could reach another folder is refused.
+    if (strchr(clipName, '/') || strchr(clipName, '\\') || strstr(clipName, "..")) {
+        DebugPrint("WARNING: clip name with a folder in it, ignored: %.80s\n", clipName);
+        g_ClipFileName[0] = '\0';
+        return g_ClipFileName;
+    }
     // Name + ".mpg" must fit the buffer; a longer name is refused rather than cut.
     if (strlen(clipName) + 4 >= sizeof(g_ClipFileName)) {
         DebugPrint("WARNING: clip name too long, ignored: %.80s\n", clipName);

@@ -4,6 +4,7 @@
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "core/FileList.h"
+#include "core/Text.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -23,6 +24,7 @@
 #include "shell/pc/PCTimer.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 uint32_t g_QuitFlag = 0;
 uint32_t g_FrameCounter = 0;
@@ -32,6 +34,17 @@ PlatformFrameHook g_FrameHook = nullptr;
 void* g_FrameHookContext = nullptr;
 char g_ScreenshotName[260];
 int g_ScreenshotCounter = 0;
+} // namespace
+
+namespace {
+// Start-up timing (bench/): with GV_REPORT_FIRST_PRESENT in the environment, the first
+// presented frame is announced on standard error.
+void ReportFirstPresent() {
+    if (getenv("GV_REPORT_FIRST_PRESENT") != nullptr) {
+        fputs("first frame presented\n", stderr);
+        fflush(stderr);
+    }
+}
 } // namespace
 
 void SetPlatformFrameHook(PlatformFrameHook hook, void* context) {
@@ -146,6 +159,9 @@ bool InGame::frame() {
     TopStates::Draw();
     TopStates::EndFrame();
     renderer->renderFrame(true);
+    if (g_FrameCounter == 0) {
+        ReportFirstPresent();
+    }
     CheckDeviceErrors();
     // Print Screen takes one screenshot per press: only the "pressed since the last
     // query" bit counts, not the key being held.
@@ -189,8 +205,18 @@ void InGame::resumeMedia() { m_MusicPaused = 0; }
 
 void InGame::exit() {
     if (m_Initialised) {
+        // What start-up took is given back first; the top states' exit then unloads
+        // every archive while the renderer that owns their buffers is still open.
+        m_MousePointerImage = nullptr;
+        if (m_MenuArchive) {
+            ReleaseArchive(&m_MenuArchive);
+        }
+        if (m_SpecularArchive) {
+            ReleaseArchive(&m_SpecularArchive);
+        }
         TopStates::Exit();
     }
+    text::UnloadAll();
     if (m_Initialised) {
         stopRenderer();
     }

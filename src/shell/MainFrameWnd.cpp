@@ -2,7 +2,6 @@
 
 #include "shell/CGVX.h"
 
-#include "frontend/GSPCQuitConfirm.h"
 #include "frontend/GlobalTopState.h"
 
 MainFrameWnd::MainFrameWnd() : m_App(static_cast<CGVX*>(AfxGetApp())), m_SavedCursor(nullptr) {}
@@ -53,13 +52,5 @@ void MainFrameWnd::OnSysCommand(UINT id, LPARAM) {
 
 void MainFrameWnd::OnChar(UINT, UINT, UINT) {
     // Typed characters reach the input adapter once it exists.
-    Default();
-}
-
-void MainFrameWnd::OnClose() {
-    if (GSTopState::Instance()) {
-        RequestQuitConfirmation();
-        return;
-    }
     Default();
 }

@@ -16,9 +16,9 @@ protected:
     void OnKeyDown(UINT key, UINT repeatCount, UINT flags) override;
     void OnSysCommand(UINT id, LPARAM lParam) override;
     void OnChar(UINT character, UINT repeatCount, UINT flags) override;
-    // A request to close the window (its close button, the window manager) asks the
-    // player as Alt+F4 does; before the front end runs it ends the program.
-    void OnClose() override;
+    // A request to close the window (its close button, the desktop) has no handler of
+    // its own: default processing ends the message loop and the program exits
+    // normally, active or not. Only Alt+F4 asks first.
 
 private:
     CGVX* m_App;

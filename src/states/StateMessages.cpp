@@ -233,7 +233,8 @@ void BaseState::SpawnState(BaseState* state, bool defer, bool minimise) {
                 KillState(dying);
             }
             queuedChild = state;
-            if (!child->keepChildOnSpawn) {
+            // The state that has the child decides whether it stays while the new one waits.
+            if (!keepChildOnSpawn) {
                 child->LeaveState();
             }
         }

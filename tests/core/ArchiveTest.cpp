@@ -429,3 +429,124 @@ TEST_F(ArchiveManager, ArchiveTooLargeForItsRunFails) {
     Frames(2);
     EXPECT_EQ(bank->CountFreeSlots(), 4); // the run went back
 }
+
+TEST_F(ArchiveManager, RejectedArchiveIsNeverHandedOutAsLoaded) {
+    g_Fake.failCreate = true;
+    const std::string name = Put("level", image);
+    Archive* a = StreamArchive(name.c_str(), -1);
+    Frames(3);
+    ASSERT_EQ(a->GetState(), ARCHIVE_FAILED);
+    // Failed: its lookups find nothing, not half-made objects.
+    EXPECT_EQ(a->GetInstance("Root", false), nullptr);
+    EXPECT_EQ(a->GetObjectCount(), 0);
+    EXPECT_EQ(a->GetFile("readme.txt", nullptr, false), nullptr);
+    // Still held: a new request for the name reports the failure.
+    Archive* again = StreamArchive(name.c_str(), -1);
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(again->GetState(), ARCHIVE_FAILED);
+    ReleaseArchive(&again);
+    ReleaseArchive(&a);
+    Frames(1);
+    // On its way out it is found by nobody...
+    EXPECT_EQ(ReferenceArchive(name.c_str()), nullptr);
+    EXPECT_EQ(GetLoadedArchive(name.c_str()), nullptr);
+    // ...and a new request loads the file afresh.
+    g_Fake.failCreate = false;
+    Archive* fresh = StreamArchive(name.c_str(), -1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetRefCount(), 1);
+    Frames(4);
+    ASSERT_EQ(fresh->GetState(), ARCHIVE_LOADED);
+    EXPECT_EQ(fresh->GetInstance("carbody"), fresh->GetEntry(2));
+    EXPECT_EQ(FindArchive(name.c_str()), fresh); // the failed one has gone
+}
+
+TEST_F(ArchiveManager, PollingForALoadDoesNotCancelItsRelease) {
+    const std::string name = Put("level", image);
+    Archive* a = StreamArchive(name.c_str(), -1);
+    Archive* held = a;
+    ReleaseArchive(&held); // let go while still queued
+    EXPECT_EQ(GetLoadedArchive(name.c_str()), nullptr);
+    EXPECT_EQ(a->GetRefCount(), 0);
+    EXPECT_TRUE(a->IsReleasePending());
+    Frames(8);
+    EXPECT_FALSE(IsArchiveListed(name.c_str())) << "the archive was never unloaded";
+    EXPECT_EQ(g_Fake.destroyed, 1);
+}
+
+TEST_F(ArchiveManager, ReferenceAfterReleaseToZeroStaysLoadedEveryFrame) {
+    const std::string name = Put("level", image);
+    Archive* a = StreamArchive(name.c_str(), -1);
+    Frames(3);
+    Archive* ref = a;
+    ReleaseArchive(&ref);
+    a->AddReference();
+    for (int frame = 0; frame < 6; ++frame) {
+        UpdateArchives();
+        EXPECT_TRUE(a->IsLoaded()) << frame;
+    }
+    // The same after the release has begun: the archive goes back to loaded and stays.
+    ref = a;
+    ReleaseArchive(&ref);
+    Frames(1);
+    ASSERT_EQ(a->GetState(), ARCHIVE_RELEASE_REQUESTED);
+    a->AddReference();
+    for (int frame = 0; frame < 6; ++frame) {
+        UpdateArchives();
+        EXPECT_TRUE(a->IsLoaded()) << frame;
+    }
+}
+
+TEST(ArcBank, SlotsForArchiveFollowTheHeadroomRule) {
+    TempDir dir;
+    T_ARCBANK* bank = T_ARCBANK::CreateSubBank("sizes");
+    ASSERT_TRUE(bank->Allocate(1, 32768, 0));
+    const struct {
+        size_t bytes;
+        int32_t slots;
+    } cases[] = {{100000, 4}, {40000, 2}, {1000000, 32}};
+    for (const auto& c : cases) {
+        const std::string base = "size" + std::to_string(c.bytes);
+        dir.write(base + ".arc", std::string(c.bytes, 'x'));
+        EXPECT_EQ(T_ARCBANK::SlotsForArchive(dir.file(base).c_str(), bank, false), c.slots) << c.bytes;
+    }
+    // Without memory there are no slots to count.
+    T_ARCBANK* empty = T_ARCBANK::CreateSubBank("no memory");
+    EXPECT_EQ(empty->CountFreeSlots(), -1);
+    EXPECT_EQ(empty->LargestFreeRun(), -1);
+    T_ARCBANK::DeleteAllBanks();
+}
+
+TEST_F(ArchiveManager, FileSizesAre24BitBigEndianInTheEntry) {
+    // An archive written byte by byte: a 74,565-byte file (0x012345) and the name block.
+    const uint32_t fileSize = 0x012345;
+    const std::string names = std::string("BIG.BIN") + '\0';
+    std::string bytes(128, '\0');
+    bytes[4] = 2; // entry count
+    auto entry = [&](uint32_t recordOffset, int32_t nameOffset, uint8_t type, uint32_t size) {
+        std::string e(16, '\0');
+        for (int i = 0; i < 4; ++i) {
+            e[4 + i] = static_cast<char>(recordOffset >> (8 * i));
+            e[8 + i] = static_cast<char>(static_cast<uint32_t>(nameOffset) >> (8 * i));
+        }
+        e[12] = static_cast<char>(type);
+        e[13] = static_cast<char>(size >> 16); // high byte first
+        e[14] = static_cast<char>(size >> 8);
+        e[15] = static_cast<char>(size);
+        return e;
+    };
+    bytes += entry(0, 0, 0, fileSize);
+    bytes += entry(fileSize, -1, 65, static_cast<uint32_t>(names.size()));
+    std::string content(fileSize, '\0');
+    for (uint32_t i = 0; i < fileSize; ++i) {
+        content[i] = static_cast<char>(i * 13 + 1);
+    }
+    bytes += content + names;
+    Archive* a = LoadArchive(Put("big", bytes).c_str());
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
+    int32_t size = 0;
+    const char* data = static_cast<const char*>(a->GetFile("big.bin", &size));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, 74565);
+    EXPECT_EQ(std::string(data, static_cast<size_t>(size)), content);
+}

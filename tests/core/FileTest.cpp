@@ -188,3 +188,43 @@ TEST(GrowableBuffer, GrowsByQuartersAndKeepsTheData) {
     b.Release();
     EXPECT_EQ(b.GetData(), nullptr);
 }
+
+TEST(CfileStdio, ReadOverAMemoryFileReportsOnlyTheBytesThatCame) {
+    char data[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    Cmemfile m;
+    m.AttachBuffer(data, sizeof data);
+    ASSERT_TRUE(m.IsOpen());
+    char buf[16] = {};
+    EXPECT_EQ(CfileStdioRead(buf, 1, 6, &m), 6u);
+    // Four bytes are left: four are reported, not the six asked.
+    EXPECT_EQ(CfileStdioRead(buf, 1, 6, &m), 4u);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(CfileStdioRead(buf, 1, 6, &m), 0u);
+    m.Close();
+}
+
+TEST(CopiesWithinOneBuffer, MemoryFileReadsAndBufferAppendsOfTheirOwnBytes) {
+    // A memory file read into its own buffer, over bytes it has not read yet.
+    char data[12] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'};
+    Cmemfile m;
+    m.AttachBuffer(data, sizeof data);
+    ASSERT_TRUE(m.IsOpen());
+    m.Seek(2);
+    EXPECT_EQ(m.Read(data + 4, 8), 8);
+    EXPECT_EQ(std::string(data, 12), "abcdcdefghij");
+    m.Close();
+
+    // A buffer appending its own bytes, once in place and once while it grows (its
+    // old block is freed during the append).
+    GrowableBuffer buffer;
+    ASSERT_NE(buffer.Append("0123456789", 10), nullptr);
+    ASSERT_NE(buffer.Append(buffer.GetData(), 10), nullptr);
+    const uint32_t capacity = buffer.GetCapacity();
+    std::string expected = "01234567890123456789";
+    while (buffer.GetCapacity() == capacity) {
+        ASSERT_NE(buffer.Append(buffer.GetData(), buffer.GetUsed()), nullptr);
+        expected += expected;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetUsed()), expected);
+    buffer.Release();
+}

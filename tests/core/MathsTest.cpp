@@ -167,14 +167,88 @@ TEST(Matrix3, InvertDeterminantAndOrthonormalise) {
     EXPECT_EQ(frame[3], 7.0f);
 }
 
+TEST(Matrix4, EveryPairOfEqualRowsInvertsToTheIdentity) {
+    // Random matrices, made singular by copying one row over another: rounding rarely
+    // leaves their determinant at exactly 0, yet each must invert to the identity.
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> value(-10.0f, 10.0f);
+    int checked = 0;
+    for (int trial = 0; trial < 500; ++trial) {
+        Matrix4 m;
+        for (float& f : m.m) {
+            f = value(random);
+        }
+        // The matrix itself inverts properly.
+        Matrix4 inverse = m;
+        Matrix4Invert(inverse.m);
+        Matrix4 product;
+        MatrixMultiplyFPU(m.m, inverse.m, product.m);
+        if (std::fabs(Matrix4Determinant(m.m)) > 1.0f) { // well away from singular
+            ExpectNear(product, Matrix4::Identity(), 2e-3f);
+        }
+        for (int a = 0; a < 4; ++a) {
+            for (int b = a + 1; b < 4; ++b) {
+                Matrix4 singular = m;
+                for (int c = 0; c < 4; ++c) {
+                    singular.at(b, c) = singular.at(a, c);
+                }
+                Matrix4Invert(singular.m);
+                ExpectNear(singular, Matrix4::Identity(), 0.0f);
+                ++checked;
+            }
+        }
+        // The 3 x 3 part with two equal rows, likewise.
+        float rows[12];
+        std::copy(m.m, m.m + 12, rows);
+        std::copy(rows, rows + 3, rows + 8);
+        Matrix3Invert(rows);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(rows[r * 4 + c], r == c ? 1.0f : 0.0f);
+            }
+        }
+    }
+    EXPECT_EQ(checked, 3000);
+}
+
 TEST(Matrix4, EulerAnglesIncludingThePoles) {
-    const float a = 0.3f, b = -0.4f;
-    Matrix4 m = Placement(a, b, Vec3{0, 0, 0});
+    // Rotations made from known angles (x roll a, y pitch b, z yaw g) as the textbook
+    // product Rz(g) Ry(b) Rx(a); the angles must come back.
+    const float known[][3] = {{0.3f, -0.4f, 1.2f}, {-2.0f, 0.7f, -2.5f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.5f, -0.2f},
+                              {3.0f, -1.2f, 0.1f}};
+    for (const auto& k : known) {
+        const double a = k[0], b = k[1], g = k[2];
+        const double rx[3][3] = {{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}};
+        const double ry[3][3] = {{std::cos(b), 0, std::sin(b)}, {0, 1, 0}, {-std::sin(b), 0, std::cos(b)}};
+        const double rz[3][3] = {{std::cos(g), -std::sin(g), 0}, {std::sin(g), std::cos(g), 0}, {0, 0, 1}};
+        double zy[3][3] = {}, r[3][3] = {};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                for (int n = 0; n < 3; ++n) {
+                    zy[i][j] += rz[i][n] * ry[n][j];
+                }
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                for (int n = 0; n < 3; ++n) {
+                    r[i][j] += zy[i][n] * rx[n][j];
+                }
+            }
+        }
+        Matrix4 m = Matrix4::Identity();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                m.at(i, j) = static_cast<float>(r[i][j]);
+            }
+        }
+        float angles[3];
+        EXPECT_TRUE(MatrixToEulerAngles(m.m, angles));
+        EXPECT_NEAR(angles[0], k[0], 1e-5f) << k[0] << " " << k[1] << " " << k[2];
+        EXPECT_NEAR(angles[1], k[1], 1e-5f) << k[0] << " " << k[1] << " " << k[2];
+        EXPECT_NEAR(angles[2], k[2], 1e-5f) << k[0] << " " << k[1] << " " << k[2];
+    }
     float angles[3];
-    EXPECT_TRUE(MatrixToEulerAngles(m.m, angles));
-    EXPECT_NEAR(angles[0], std::atan2(m.at(2, 1), m.at(2, 2)), 1e-6f);
-    EXPECT_NEAR(angles[1], std::asin(-m.at(2, 0)), 1e-6f);
-    EXPECT_NEAR(angles[2], std::atan2(m.at(1, 0), m.at(0, 0)), 1e-6f);
 
     Matrix4 pole{};
     pole.at(2, 0) = 1.0f;

@@ -108,6 +108,29 @@ TEST(LinearAllocator, AlignsAndRefusesWhatDoesNotFit) {
     EXPECT_EQ(linear.Alloc(1, 1), nullptr); // full
 }
 
+TEST(Allocators, RequestsLargerThanWhatIsLeftAreRefusedWithoutWrapping) {
+    // Sizes near the top of the address range would wrap an end address or an item
+    // count: each is refused and the allocator still hands out what it holds.
+    const size_t huge[] = {SIZE_MAX, SIZE_MAX - 1, SIZE_MAX - 15, SIZE_MAX / 2 + 1, 101};
+    alignas(16) uint8_t block[100];
+    LinearAllocator linear(0, block, sizeof(block));
+    ASSERT_EQ(linear.Alloc(4, 16), block);
+    for (size_t size : huge) {
+        EXPECT_EQ(linear.Alloc(size, 16), nullptr) << size;
+        EXPECT_EQ(linear.Alloc(size, 1), nullptr) << size;
+    }
+    EXPECT_EQ(linear.Alloc(96, 1), block + 4); // the rest, exactly
+    std::vector<uint8_t> memory(PoolAllocator::RequiredBytes(32, 4));
+    PoolAllocator pool(0, memory.data(), 32, 4);
+    for (size_t size : huge) {
+        if (size > 128) {
+            EXPECT_EQ(pool.Alloc(size, 0), nullptr) << size;
+        }
+    }
+    EXPECT_EQ(pool.Alloc(129, 0), nullptr); // one byte more than the pool
+    EXPECT_EQ(pool.Alloc(128, 0), pool.ItemArea());
+}
+
 TEST(DebugPrint, LevelledLogWritesNothingWhenOff) {
     testing::internal::CaptureStderr();
     SetDebugPrintLevel(0);

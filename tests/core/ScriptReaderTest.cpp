@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <cfloat>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -440,19 +444,23 @@ TEST_F(ScriptFiles, IncludeRefusesDiskAndAbsoluteNames)
 {
     m_Dir.write("secret.ls", "secret");
     m_Dir.write("x.ls", "x");
+    // Everything up to the last separator is dropped: only the file name is opened.
     struct Case {
         const char* line;
-        bool refused;
+        Tokens tokens;
+        const char* log; // what the log must say, or null for no error at all
     };
     const Case cases[] = {
-        {"#INCLUDE #secret.ls", true},
-        {"#INCLUDE /etc/passwd", true},
-        {"#INCLUDE \\secret.ls", true},
-        {"#INCLUDE dir\\#secret.ls", true},
-        {"#INCLUDE dir/..", true},
-        {"#INCLUDE dir/", true},
-        {"#INCLUDE c:\\pro\\x.ls", false},
-        {"#INCLUDE ../../x.ls", false},
+        {"#INCLUDE #secret.ls", {"after"}, "refused"},
+        {"#INCLUDE dir\\#secret.ls", {"after"}, "refused"},
+        {"#INCLUDE dir/..", {"after"}, "refused"},
+        {"#INCLUDE dir/", {"after"}, "refused"},
+        {"#INCLUDE dir\\.", {"after"}, "refused"},
+        {"#INCLUDE \\secret.ls", {"secret", "after"}, nullptr},
+        {"#INCLUDE \"\\scripts\\secret.ls\"", {"secret", "after"}, nullptr},
+        {"#INCLUDE /etc/passwd", {"after"}, "file 'passwd' not opened"},
+        {"#INCLUDE c:\\pro\\x.ls", {"x", "after"}, nullptr},
+        {"#INCLUDE ../../x.ls", {"x", "after"}, nullptr},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -461,14 +469,41 @@ TEST_F(ScriptFiles, IncludeRefusesDiskAndAbsoluteNames)
         ASSERT_TRUE(reader.OpenBuffer(text.data(), static_cast<int>(text.size())));
         Tokens tokens = AllTokens(reader);
         reader.CloseAll();
-        if (c.refused) {
-            EXPECT_EQ(tokens, Tokens{"after"}) << c.line;
-            EXPECT_TRUE(log.contains("refused")) << c.line;
+        EXPECT_EQ(tokens, c.tokens) << c.line;
+        if (c.log) {
+            EXPECT_TRUE(log.contains(c.log)) << c.line << "\n" << log.text();
         } else {
-            EXPECT_EQ(tokens, (Tokens{"x", "after"})) << c.line;
-            EXPECT_FALSE(log.contains("ERROR")) << c.line;
+            EXPECT_FALSE(log.contains("ERROR")) << c.line << "\n" << log.text();
         }
     }
+}
+
+TEST(ScriptNumbers, ReadFloatTakesDecimalNumbersOnly)
+{
+    struct Case {
+        const char* token;
+        float value;
+    };
+    const Case cases[] = {
+        {"1.5", 1.5f},     {"-2e3", -2000.0f}, {"+7", 7.0f},      {".5", 0.5f},        {"5.", 5.0f},
+        {"12abc", 12.0f},  {"1e", 1.0f},       {"1e+", 1.0f},     {"2E-1", 0.2f},      {"0x10", 0.0f},
+        {"nan", 0.0f},     {"Nancy", 0.0f},    {"INF", 0.0f},     {"information", 0.0f}, {"infinity", 0.0f},
+        {"-nan", 0.0f},    {"-", 0.0f},        {".", 0.0f},       {"", 0.0f},          {"e5", 0.0f},
+        {"1e999", FLT_MAX}, {"-1e999", -FLT_MAX},
+    };
+    for (const Case& c : cases) {
+        const float value = ParseDecimalFloat(c.token);
+        EXPECT_TRUE(std::isfinite(value)) << c.token;
+        EXPECT_FLOAT_EQ(value, c.value) << c.token;
+    }
+    // Through the reader, as scripts give them.
+    std::string text = "nan 3.25 0x10";
+    ScriptReader reader;
+    ASSERT_TRUE(reader.OpenBuffer(text.data(), static_cast<int>(text.size())));
+    EXPECT_EQ(reader.ReadFloat(), 0.0f);
+    EXPECT_EQ(reader.ReadFloat(), 3.25f);
+    EXPECT_EQ(reader.ReadFloat(), 0.0f);
+    reader.CloseAll();
 }
 
 TEST_F(ScriptFiles, CyclicIncludesStopAtThePoolLimit)

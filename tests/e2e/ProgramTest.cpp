@@ -125,3 +125,46 @@ TEST(Program, StartsFromTheGameTreeAndLoadsItsStartUpData) {
     EXPECT_EQ(text.str().find("ERROR"), std::string::npos) << text.str();
     EXPECT_EQ(text.str().find("runtime error"), std::string::npos) << text.str();
 }
+
+TEST(Program, StartedInEachLanguageItLoadsThatLanguagesTexts) {
+#if !GV_DEBUG_LOG
+    GTEST_SKIP() << "the log is written by debug builds only";
+#else
+    // "Installed" 1 selects English, 2 to 5 the languages 1 to 4.
+    for (int installed = 1; installed <= 5; ++installed) {
+        const int language = installed - 1;
+        ProgramTree tree;
+        tree.dir.write("game/registry.ini",
+                       "[HKEY_LOCAL_MACHINE\\Software\\Velmira\\Gravonne]\nInstalled=" + std::to_string(installed) + "\n");
+        const std::string logFile = tree.dir.file("stderr.txt");
+        pid_t pid = tree.start(logFile);
+        ASSERT_GT(pid, 0);
+        // Wait for the front end's second table (or for the program to end).
+        std::string log;
+        int status = -1;
+        for (int i = 0; i < 1200 && status == -1; ++i) {
+            std::ifstream in(logFile);
+            std::stringstream text;
+            text << in.rdbuf();
+            log = text.str();
+            if (log.find("text::LoadSection(5) loading from") != std::string::npos) {
+                break;
+            }
+            status = WaitFor(pid, 0.05);
+        }
+        if (status == -1) {
+            kill(pid, SIGTERM);
+            EXPECT_EQ(WaitFor(pid, 20.0), 0) << installed;
+        }
+        char table0[32], table5[32];
+        snprintf(table0, sizeof(table0), "TEXT%02d00.LDA", language);
+        snprintf(table5, sizeof(table5), "TEXT%02d05.LDA", language);
+        // Both tables come from game/lang/ through the data-file index.
+        EXPECT_NE(log.find(std::string("text::LoadSection(0) loading from ..\\..\\lang\\") + table0), std::string::npos)
+            << installed << "\n" << log;
+        EXPECT_NE(log.find(std::string("text::LoadSection(5) loading from ..\\..\\lang\\") + table5), std::string::npos)
+            << installed << "\n" << log;
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    }
+#endif
+}

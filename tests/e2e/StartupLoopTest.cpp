@@ -1,10 +1,14 @@
 // The real start-up and message loop, headless, in this process.
 #include "GameTree.h"
+#include "TextTableBytes.h"
+#include "core/Text.h"
 #include "frontend/GlobalTopState.h"
 #include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
 #include "shell/GameClock.h"
 #include "shell/InGame.h"
+#include "core/Archive.h"
+#include "platform/win32/Time.h"
 #include "shell/pc/PCTimer.h"
 
 #include <SDL.h>
@@ -12,9 +16,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace {
+// The loop's clock: it moves only when a test moves it, plus one microsecond each
+// time it is read, so that no wait can spin for ever.
+std::atomic<uint64_t> g_FakeNs{1'000'000'000ull};
+std::atomic<uint64_t> g_FakeReads{0};
+uint64_t FakeNow() {
+    ++g_FakeReads;
+    return g_FakeNs += 1000;
+}
+
 struct LoopProbe {
     uint32_t quitAtFrame = 0;
     uint32_t frames = 0;
@@ -43,8 +55,11 @@ struct LoopFixture : testing::Test {
         g_QuitFlag = 0;
         g_FrameCounter = 0;
         SetPlatformFrameHook(Hook, &probe);
+        g_FakeReads = 0;
+        SetFakeClock(FakeNow);
     }
     void TearDown() override {
+        SetFakeClock(nullptr);
         SetPlatformFrameHook(nullptr, nullptr);
         g_QuitFlag = 0;
     }
@@ -58,52 +73,77 @@ struct LoopFixture : testing::Test {
 } // namespace
 
 TEST_F(LoopFixture, RunsPacedFixedStepFramesAndExitsCleanly) {
+    // Frames of 20, 35 and 17 ms in turn, and one of 250 ms (15 steps of time): at most
+    // ten steps run and the five whole steps beyond them are dropped, not carried.
+    constexpr uint64_t kMs = 1'000'000ull;
+    const uint64_t lengths[3] = {20 * kMs, 35 * kMs, 17 * kMs};
+    constexpr uint32_t kLongFrame = 150;
+    uint64_t planned = 0;
     probe.quitAtFrame = 300;
-    const auto start = std::chrono::steady_clock::now();
+    probe.onFrame = [&](LoopProbe& p) {
+        const uint64_t length = p.frames == kLongFrame ? 250 * kMs : lengths[p.frames % 3];
+        planned += length;
+        g_FakeNs += length;
+    };
     EXPECT_EQ(RunApp(), 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(g_FrameCounter, 300u);
-    // Frames are at least one step long, so 300 frames take at least 5 s, and every
-    // frame ran at least one step of the interface clock.
-    EXPECT_GE(seconds, 299.0 / 60.0);
-    EXPECT_GE(g_InterfaceTime, 300.0f / 60.0f - 1e-3f);
-    EXPECT_NEAR(g_InterfaceTime, static_cast<float>(seconds), 0.25f);
+    ASSERT_EQ(probe.interfaceTimes.size(), 300u);
+    const double step = 1.0 / 60.0;
+    // Time that passed before the last frame's steps: every planned frame but the
+    // last, and at most a microsecond per read of the clock.
+    const double passed = static_cast<double>(planned - lengths[300 % 3]) * 1e-9;
+    const double reads = static_cast<double>(g_FakeReads.load()) * 1e-6;
+    const double interface = probe.interfaceTimes.back();
+    // The steps run make up the time that passed, less the five dropped steps and a
+    // remainder under one step.
+    EXPECT_LE(interface, passed + reads - 5 * step + 1e-3);
+    EXPECT_GE(interface, passed - 6 * step - 1e-3);
     for (size_t i = 1; i < probe.interfaceTimes.size(); ++i) {
         const float steps = (probe.interfaceTimes[i] - probe.interfaceTimes[i - 1]) * 60.0f;
-        EXPECT_GE(steps, 0.99f);
-        EXPECT_LE(steps, 10.01f);
+        EXPECT_GE(steps, 0.99f) << i;
+        EXPECT_LE(steps, 10.01f) << i;
     }
+    const float longSteps = (probe.interfaceTimes[kLongFrame] - probe.interfaceTimes[kLongFrame - 1]) * 60.0f;
+    EXPECT_NEAR(longSteps, 10.0f, 0.01f);
+    // Exit leaves no archive behind, released or not.
+    EXPECT_EQ(GetFirstArchive(), nullptr);
 }
 
 TEST_F(LoopFixture, FocusLossPausesAndRegainResumesWithoutCatchingUp) {
-    std::thread waker;
     uint32_t resumedAt = 0;
+    int waits = 0;
     probe.quitAtFrame = 120;
     probe.onFrame = [&](LoopProbe& p) {
+        g_FakeNs += 17'000'000ull; // a little over one step a frame
         if (p.frames == 30) {
-            HWND window = static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle();
-            PostMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
-            // The loop now blocks; 0.5 s later the window gets the focus back.
-            Uint32 id = SDL_GetWindowID(Win32GetSDLWindow(window));
-            waker = std::thread([id] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                SDL_Event e{};
-                e.type = SDL_WINDOWEVENT;
-                e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-                e.window.windowID = id;
-                SDL_PushEvent(&e);
-            });
+            PostMessageA(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle(), WM_ACTIVATEAPP, FALSE, 0);
         }
         if (p.frames == 31) {
             resumedAt = p.frames;
             EXPECT_FALSE(PCTimer::getInstance()->IsPaused());
-            EXPECT_GT(PCTimer::getInstance()->ElapsedAtLastResumeMs(), 0.0);
+            EXPECT_GE(PCTimer::getInstance()->ElapsedAtLastResumeMs(), 500.0);
         }
     };
+    // The inactive loop pauses and blocks for messages: then half a second passes in
+    // the background and the window gets the focus back.
+    struct Waker {
+        int* waits;
+        static void Wake(void* context) {
+            ++*static_cast<Waker*>(context)->waits;
+            EXPECT_TRUE(PCTimer::getInstance()->IsPaused());
+            g_FakeNs += 500'000'000ull;
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+            e.window.windowID = SDL_GetWindowID(
+                Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+            SDL_PushEvent(&e);
+        }
+    } waker{&waits};
+    SetMessageWaitHook(&Waker::Wake, &waker);
     EXPECT_EQ(RunApp(), 0);
-    if (waker.joinable()) {
-        waker.join();
-    }
+    SetMessageWaitHook(nullptr, nullptr);
+    EXPECT_EQ(waits, 1);
     ASSERT_EQ(resumedAt, 31u);
     ASSERT_GE(probe.interfaceTimes.size(), 32u);
     // Frame 30 ran, then half a second passed in the background: the first frame
@@ -114,14 +154,16 @@ TEST_F(LoopFixture, FocusLossPausesAndRegainResumesWithoutCatchingUp) {
 }
 
 TEST_F(LoopFixture, CloseRequestsEndTheProgram) {
-    // 0: a request from outside the program (a signal); 1: Alt+F4; 2: the window's close
-    // button. The last two go through the quit confirmation in the state tree.
+    // 0: a request from outside the program (a signal); 1: Alt+F4, which goes through
+    // the quit confirmation in the state tree; 2: the window's close button, which ends
+    // the program at once.
     for (int variant = 0; variant < 3; ++variant) {
         g_FrameCounter = 0;
         g_QuitFlag = 0;
         probe.frames = 0;
         probe.quitAtFrame = 0;
         probe.onFrame = [variant](LoopProbe& p) {
+            g_FakeNs += 17'000'000ull;
             if (p.frames > 1) {
                 ASSERT_NE(GSTopState::Instance(), nullptr) << "the state tree runs under the top state";
             }
@@ -149,7 +191,81 @@ TEST_F(LoopFixture, CloseRequestsEndTheProgram) {
         EXPECT_EQ(RunApp(), 0);
         EXPECT_GE(g_FrameCounter, 20u);
         EXPECT_LT(g_FrameCounter, 25u);
-        EXPECT_EQ(log.contains("GSPCQuitConfirm: quitting"), variant != 0) << variant;
+        EXPECT_EQ(log.contains("GSPCQuitConfirm: quitting"), variant == 1) << variant;
         EXPECT_EQ(GSTopState::Instance(), nullptr) << "the tree was left at exit";
     }
+}
+
+TEST_F(LoopFixture, ClosingTheWindowWhileInactiveEndsTheProgram) {
+    // The game loses the focus and blocks for messages; the window is closed from the
+    // desktop while it waits. The state tree does not run while inactive, so the close
+    // cannot wait for it.
+    probe.onFrame = [](LoopProbe& p) {
+        g_FakeNs += 17'000'000ull;
+        if (p.frames == 10) {
+            PostMessageA(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle(), WM_ACTIVATEAPP, FALSE, 0);
+        }
+        ASSERT_LE(p.frames, 10u) << "a frame ran after the focus was lost";
+    };
+    int waits = 0;
+    struct Closer {
+        static void Close(void* context) {
+            ++*static_cast<int*>(context);
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            e.window.windowID =
+                SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+            SDL_PushEvent(&e);
+        }
+    };
+    SetMessageWaitHook(&Closer::Close, &waits);
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    SetMessageWaitHook(nullptr, nullptr);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(g_FrameCounter, 10u);
+    EXPECT_FALSE(log.contains("GSPCQuitConfirm"));
+    EXPECT_EQ(GSTopState::Instance(), nullptr) << "the normal exit ran";
+    EXPECT_EQ(GetFirstArchive(), nullptr);
+}
+
+TEST_F(LoopFixture, StartUpSetsTheInstalledLanguageAndTheFrontEndLoadsItsTexts) {
+    // Without a data-file index the tables are opened from the working folder.
+    tree.setInstalled(4); // language 3
+    tree.dir().write("game/pc/bin/text0300.lda", LdaTable('0', {LdaNarrow("Seleziona")}));
+    tree.dir().write("game/pc/bin/text0305.lda", LdaTable('1', {LdaWide(u"Freccia \u2191")}));
+    tree.dir().write("game/pc/bin/text0100.lda", LdaTable('0', {LdaNarrow("Valider")}));
+    tree.dir().write("game/pc/bin/text0105.lda", LdaTable('0', {LdaNarrow("Haut")}));
+    bool checked = false;
+    probe.onFrame = [&](LoopProbe& p) {
+        if (p.frames == 10) {
+            checked = true;
+            EXPECT_EQ(g_CurrentLanguage, 3);
+            EXPECT_EQ(lstring::GetSlotCount(), 200) << "the front end made the string pool";
+            EXPECT_STREQ(text::GetNarrow(text::MakeId(0, 0)), "Seleziona");
+            ASSERT_NE(text::GetWide(text::MakeId(5, 0)), nullptr);
+            EXPECT_EQ(std::u16string(text::GetWide(text::MakeId(5, 0))), u"Freccia \u2191");
+            // A language chosen later reloads both sections and asks the tree to reload.
+            int32_t result = -1;
+            for (int i = 0; i < 100 && result == -1; ++i) {
+                result = text::SetLanguage(1);
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_STREQ(text::GetNarrow(text::MakeId(5, 0)), "Haut");
+            EXPECT_TRUE(GetGlobalTopState().HasFlag(States::BaseState::Reloading));
+            ASSERT_NE(GSTopState::Instance(), nullptr);
+            EXPECT_TRUE(GSTopState::Instance()->HasFlag(States::BaseState::Reloading));
+            g_QuitFlag = 1;
+        }
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(log.contains("Language set to ITALIANO"));
+    EXPECT_TRUE(log.contains("lstring::Release()"));
+    EXPECT_EQ(lstring::GetSlotCount(), 0) << "released at exit";
+    EXPECT_FALSE(text::IsSectionLoaded(0)) << "unloaded at exit";
+    EXPECT_FALSE(text::IsSectionLoaded(5));
+    text::SetLanguage(0);
 }

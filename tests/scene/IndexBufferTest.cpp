@@ -5,6 +5,7 @@
 
 #include "TestWindow.h"
 #include "ArchiveWriter.h"
+#include "ArchiveSettle.h"
 #include "Headless.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
@@ -286,42 +287,63 @@ TEST_F(IndexBufferTest, MalformedRecordsFailTheArchive) {
         {"record shorter than its count", {1, 0}},
         {"empty record", {}},
     };
+    // Every buffer the loader makes is recorded (with a reference of the test's own),
+    // so that the test can see it given back.
+    static ArchiveEntryType real;
+    static std::vector<IDirect3DIndexBuffer9*> made;
+    real = *ArchivePC::GetType(15);
+    ArchiveEntryType recording = real;
+    recording.create = [](ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
+        const bool ok = real.create(archive, index, entry);
+        if (ok && entry->object) {
+            IDirect3DIndexBuffer9* d3d = static_cast<IndexBuffer*>(entry->object)->GetBuffer();
+            d3d->AddRef();
+            made.push_back(d3d);
+        }
+        return ok;
+    };
+    ArchivePC::RegisterType(15, recording);
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        // A good buffer before the bad one is made, then given back with the archive.
+        made.clear();
+        // A good buffer before the bad one is made, then given back when the archive fails.
         ArchivePC* a = Load("bad" + std::to_string(n++), {Indices("good", {1, 2, 3}), Make(15, "bad", c.record)});
         EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
         EXPECT_TRUE(log.contains("ERROR: archive")) << log.text();
         EXPECT_TRUE(log.contains("index buffer 1 (\"bad\")")) << log.text();
-        EXPECT_EQ(a->GetEntry(1)->object, nullptr);
-        IndexBuffer* good = static_cast<IndexBuffer*>(a->GetEntry(0)->object);
-        ASSERT_NE(good, nullptr);
-        IDirect3DIndexBuffer9* d3d = good->GetBuffer();
-        d3d->AddRef();
+        EXPECT_EQ(a->GetNthOfType(0, 15), nullptr); // a failed archive answers nothing
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0]->Release(), 0u);
         UnloadAllArchives();
-        EXPECT_EQ(d3d->Release(), 0u);
     }
+    ArchivePC::RegisterType(15, real);
 }
 
-TEST_F(IndexBufferTest, ADeviceThatRefusesTheBufferFailsTheArchive) {
+TEST_F(IndexBufferTest, ABufferTheDeviceRefusesLeavesItsEntryEmpty) {
     LogCapture log;
     D3D9FailNextCreates(D3DERR_OUTOFVIDEOMEMORY, 1);
-    ArchivePC* a = Load("refused", {Indices("Quad", {0, 1, 2})});
-    EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
+    ArchivePC* a = Load("refused", {Indices("Quad", {0, 1, 2}), Make(38, "blob", {7})});
+    // The archive loads: the refused buffer's entry has no object, the next entry has.
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
+    EXPECT_EQ(a->GetEntry(0)->object, nullptr);
+    ASSERT_NE(a->GetEntry(1)->object, nullptr);
+    EXPECT_EQ(*static_cast<const uint8_t*>(a->GetEntry(1)->object), 7);
     EXPECT_TRUE(log.contains("could not be created")) << log.text();
     // The device wrapper records the cause for the game to report.
     EXPECT_EQ(Direct3D::getInstance()->errorState(), DEVICE_ERROR_OUT_OF_MEMORY);
 }
 
-TEST_F(IndexBufferTest, WithoutADeviceTheArchiveFailsCleanly) {
+TEST_F(IndexBufferTest, WithoutADeviceTheArchiveLoadsWithoutItsBuffers) {
     GrClose();
     ASSERT_EQ(Direct3D::getInstance()->device(), nullptr);
     LogCapture log;
     EXPECT_EQ(IndexBuffer::Create(3, D3DPOOL_MANAGED, false), nullptr);
     ArchivePC* a = Load("nodevice", {Make(38, "blob", {1}), Indices("Quad", {0, 1, 2})});
-    EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
+    EXPECT_NE(a->GetEntry(0)->object, nullptr);
+    EXPECT_EQ(a->GetEntry(1)->object, nullptr);
     EXPECT_TRUE(log.contains("no Direct3D device")) << log.text();
     EXPECT_TRUE(log.contains("index buffer 1 (\"Quad\")")) << log.text();
     // No device: no device error is raised either.
@@ -372,9 +394,7 @@ TEST_F(IndexBufferTest, GameTreeDemoArchiveHoldsAQuadsIndices) {
     }
     ASSERT_EQ(FileList::GetInstance()->Open(("#" + data + "/cdfiles.dat").c_str(), (data + "/").c_str()), 1);
     Archive* a = StreamArchive("demo", -1);
-    for (int i = 0; i < 200 && a->GetState() != ARCHIVE_LOADED && a->GetState() != ARCHIVE_FAILED; ++i) {
-        UpdateArchives();
-    }
+    UpdateArchivesUntilSettled(a);
     ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
     const IndexBuffer* quad = static_cast<const IndexBuffer*>(a->GetNthOfType(0, 15));
     ASSERT_NE(quad, nullptr);

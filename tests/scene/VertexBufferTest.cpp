@@ -185,12 +185,19 @@ TEST_F(VertexBufferTest, MalformedRecordsFailTheArchive) {
         EXPECT_EQ(a->GetEntry(1)->object, nullptr);
         UnloadAllArchives();
     }
-    // Without a device the record is still checked, and the archive fails cleanly.
+    // Without a device the records are still checked; good ones leave their entries
+    // empty and the archive loads, a bad one still fails it.
     GrClose();
     LogCapture log;
     ArchivePC* a = Load("nodevice", {Make(16, "Quad", arcwriter::VertexRecord(24, Bytes(4, 24)))});
-    EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
+    EXPECT_EQ(a->GetEntry(0)->object, nullptr);
     EXPECT_TRUE(log.contains("no Direct3D device")) << log.text();
+    EXPECT_TRUE(log.contains("vertex buffer 0 (\"Quad\") of 4 vertices could not be made")) << log.text();
+    std::vector<uint8_t> bad = arcwriter::VertexRecord(24, Bytes(4, 24));
+    bad[0] = 5;  // five vertices named, four present
+    a = Load("nodevicebad", {Make(16, "Bad", bad)});
+    EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
     EXPECT_EQ(Direct3D::getInstance()->errorState(), DEVICE_ERROR_NONE);
     UnloadAllArchives();
     GrOpen(0, TestWindow());

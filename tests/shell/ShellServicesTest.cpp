@@ -105,6 +105,9 @@ TEST(ClipNames, TableIsSortedAndNumberedByPosition) {
     } cases[] = {
         {"cutscene1", "013.dat"}, {"cutscene2", "014.dat"}, {"INTRO", "021.dat"},
         {"outro", "040.dat"},     {"Sting", "050.dat"},     {"logo", "logo.mpg"},
+        // Names with a folder in them never leave the videos folder.
+        {"../logo", ""},          {"a/b", ""},              {"a\\b", ""},
+        {"..", ""},               {"x..y", ""},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(GetClipFileName(c.clip), c.file) << c.clip;

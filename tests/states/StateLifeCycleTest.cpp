@@ -274,8 +274,9 @@ TEST_F(LifeCycle, KillChildStateAndDiscardPendingStates) {
     root.SpawnState(a, false, false);
     root.Tick();
     ScriptedState* queued = Make("Queued");
-    a->keepChildOnSpawn = true;
+    root.keepChildOnSpawn = true;
     root.SpawnState(queued, false, false);
+    root.keepChildOnSpawn = false;
     EXPECT_EQ(a->GetPhase(), BaseState::PhaseRunning); // kept
     ScriptedState* cascade = Make("Cascade");
     root.SetCascadeChild(cascade, false);
@@ -372,4 +373,29 @@ TEST_F(LifeCycle, TimerCountsByStepTimeAndResetsOnPhaseChange) {
     root.Tick();
     EXPECT_FLOAT_EQ(a->GetTimer(), 0.25f);
     States::SetStepTimeSource(nullptr);
+}
+
+TEST_F(LifeCycle, KeepChildOnSpawnIsTheParentsChoice) {
+    // Set on the child itself, the flag speaks only for the child's own children: the
+    // child still leaves when its parent spawns another.
+    ScriptedState* a = Make("A");
+    root.SpawnState(a, false, false);
+    root.Tick();
+    a->keepChildOnSpawn = true;
+    ScriptedState* b = Make("B");
+    root.SpawnState(b, false, false);
+    EXPECT_EQ(a->GetPhase(), BaseState::PhaseLeaving);
+    EXPECT_EQ(root.GetQueuedChild(), b);
+    for (int i = 0; i < 8 && root.GetChild() != b; ++i) {
+        root.Tick();
+    }
+    ASSERT_EQ(root.GetChild(), b);
+
+    // Set on the parent, the running child stays while the new one waits in the queue.
+    root.keepChildOnSpawn = true;
+    ScriptedState* c = Make("C");
+    root.SpawnState(c, false, false);
+    EXPECT_EQ(b->GetPhase(), BaseState::PhaseRunning);
+    EXPECT_EQ(root.GetQueuedChild(), c);
+    root.keepChildOnSpawn = false;
 }

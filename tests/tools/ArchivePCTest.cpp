@@ -5,6 +5,7 @@
 #include "core/ArchivePC.h"
 #include "core/FileList.h"
 #include "shell/pc/PCArchiveFileManager.h"
+#include "ArchiveSettle.h"
 #include "Headless.h"
 
 #include <gtest/gtest.h>
@@ -96,13 +97,13 @@ TEST_F(ArchivePCTest, TablesCollectTheirItemsAndBuiltInTypesWork) {
     const ArchiveCurveRecord* curve = table->GetItemCurve(0);
     ASSERT_NE(curve, nullptr);
     EXPECT_EQ(curve->counts[2], 3);
-    EXPECT_EQ(curve->arrays[1] - curve->arrays[0], 2);   // a x 2 bytes
-    EXPECT_EQ(curve->arrays[6] - curve->arrays[5], 16 * 3); // c x 16 bytes
+    EXPECT_EQ(curve->Array(1) - curve->Array(0), 2);   // a x 2 bytes
+    EXPECT_EQ(curve->Array(6) - curve->Array(5), 16 * 3); // c x 16 bytes
     EXPECT_EQ(table->GetItemSet(0), nullptr);
     const ArchiveSetRecord* set = table->GetItemSet(1);
     ASSERT_NE(set, nullptr);
-    EXPECT_EQ(set->arrays[1] - set->arrays[0], 8); // 3 x 2 padded to 8
-    EXPECT_EQ(set->end - set->record, 56 + 4 * 8 + 4 * 4);
+    EXPECT_EQ(set->Array(1) - set->Array(0), 8); // 3 x 2 padded to 8
+    EXPECT_EQ(set->End() - set->record, 56 + 4 * 8 + 4 * 4);
     EXPECT_EQ(table->GetItemName(2), nullptr);
 
     int32_t size = 0;
@@ -159,9 +160,6 @@ TEST_F(ArchivePCTest, MalformedRecordsFailTheArchive) {
         {"table head cut", {Make(41, "t", std::vector<uint8_t>(8, 0))}},
         {"table count past the record", {Make(41, "t", bigTable)}},
         {"table with missing items", {Make(41, "t", arcwriter::TableRecord(0, 0, 3)), Make(48, "c", arcwriter::CurveRecord(0, 0, 0))}},
-        {"items belong to the next table",
-         {Make(41, "t", arcwriter::TableRecord(0, 0, 1)), Make(41, "u", arcwriter::TableRecord(0, 0, 1)),
-          Make(49, "s", arcwriter::SetRecord(0, 0))}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -176,7 +174,7 @@ TEST_F(ArchivePCTest, MalformedRecordsFailTheArchive) {
 TEST_F(ArchivePCTest, TheNameBlockIsNeverTakenForAnObject) {
     // Whatever type the file gives the last entry (the name block), it is not a table,
     // an image or an item of the table before it.
-    for (uint8_t type : {uint8_t(41), uint8_t(1), uint8_t(48), uint8_t(17)}) {
+    for (uint8_t type : {uint8_t(41), uint8_t(1), uint8_t(48), uint8_t(17), uint8_t(65), uint8_t(255)}) {
         SCOPED_TRACE(static_cast<int>(type));
         std::vector<uint8_t> bytes = arcwriter::Build(
             {Make(41, "t", arcwriter::TableRecord(5, 2.0f, 1)), Make(49, "s", arcwriter::SetRecord(0, 0))});
@@ -191,8 +189,31 @@ TEST_F(ArchivePCTest, TheNameBlockIsNeverTakenForAnObject) {
         EXPECT_EQ(table->GetItemCount(), 1);
         EXPECT_EQ(a->GetImage("t", false), nullptr);
         EXPECT_EQ(a->GetWorldMap(false), nullptr);
+        // Its object is the name block itself, whatever the type.
+        EXPECT_EQ(a->GetEntry(2)->object, a->GetEntry(2)->record);
         UnloadAllArchives();
     }
+}
+
+TEST_F(ArchivePCTest, TableItemsAreTheCurvesAndSetsThatFollowEvenPastAnotherTable) {
+    // t names two items, u one: both start at the set after u, and t's second item is
+    // the curve after that.
+    ArchivePC* a = Load(Put("items", arcwriter::Build({Make(41, "t", arcwriter::TableRecord(1, 0, 2)),
+                                                        Make(41, "u", arcwriter::TableRecord(2, 0, 1)),
+                                                        Make(49, "s", arcwriter::SetRecord(0, 0)),
+                                                        Make(48, "c", arcwriter::CurveRecord(0, 0, 0))})));
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
+    const ArchiveTable* t = a->GetTable("t");
+    const ArchiveTable* u = a->GetTable("u");
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(u, nullptr);
+    EXPECT_STREQ(t->GetItemName(0), "s");
+    EXPECT_STREQ(t->GetItemName(1), "c");
+    EXPECT_NE(t->GetItemSet(0), nullptr);
+    EXPECT_NE(t->GetItemCurve(1), nullptr);
+    EXPECT_EQ(t->GetItemName(2), nullptr);
+    EXPECT_EQ(u->GetItemCount(), 1);
+    EXPECT_STREQ(u->GetItemName(0), "s");
 }
 
 TEST_F(ArchivePCTest, ManifestBuildsTheSameArchive) {
@@ -223,9 +244,7 @@ TEST_F(ArchivePCTest, GameTreeDemoArchiveStreamsFromThePackedFile) {
     }
     ASSERT_EQ(FileList::GetInstance()->Open(("#" + data + "/cdfiles.dat").c_str(), (data + "/").c_str()), 1);
     ArchivePC* a = static_cast<ArchivePC*>(StreamArchive("demo", -1));
-    for (int i = 0; i < 200 && a->GetState() != ARCHIVE_LOADED && a->GetState() != ARCHIVE_FAILED; ++i) {
-        UpdateArchives();
-    }
+    UpdateArchivesUntilSettled(a);
     ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
     int32_t size = 0;
     const char* text = static_cast<const char*>(a->GetFile("README.TXT", &size));

@@ -8,6 +8,7 @@
 #include "core/FileList.h"
 #include "shell/pc/PCArchiveFileManager.h"
 #include "ArchiveWriter.h"
+#include "ArchiveSettle.h"
 #include "Headless.h"
 
 #include <gtest/gtest.h>
@@ -186,9 +187,7 @@ TEST_F(IndexFixture, ArchivesStreamFromThePackedFileThroughTheWorker) {
     ASSERT_TRUE(Load({Packed("level.arc", image), Packed("big.bin", big), Packed("cut.arc", image)}));
     Archive* a = StreamArchive("LEVEL", -1);
     ASSERT_NE(a, nullptr);
-    for (int frame = 0; frame < 200 && a->GetState() != ARCHIVE_LOADED && a->GetState() != ARCHIVE_FAILED; ++frame) {
-        UpdateArchives();
-    }
+    UpdateArchivesUntilSettled(a);
     ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
     int32_t size = 0;
     const char* text = static_cast<const char*>(a->GetFile("SCRIPT.TXT", &size));
@@ -209,9 +208,7 @@ TEST_F(IndexFixture, ShortStreamedReadIsAFailedLoad) {
     ASSERT_EQ(FileList::GetInstance()->Open(("#" + dir.file("cdfiles.dat")).c_str(), (dir.path() + "/").c_str()), 1);
     EXPECT_TRUE(log.contains("reaches past the end"));
     Archive* a = StreamArchive("level", -1);
-    for (int frame = 0; frame < 200 && a->GetState() != ARCHIVE_FAILED && a->GetState() != ARCHIVE_LOADED; ++frame) {
-        UpdateArchives();
-    }
+    UpdateArchivesUntilSettled(a);
     EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
     EXPECT_TRUE(log.contains("1000 of its"));
 }

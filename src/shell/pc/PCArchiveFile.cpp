@@ -69,10 +69,22 @@ int PCArchiveFile::ReadAsync(void* buffer, int32_t count) {
 void PCArchiveFile::WaitForRequest() {
     if (m_RequestEvent != INVALID_HANDLE_VALUE) {
         WaitForSingleObject(m_RequestEvent, INFINITE);
-        CloseHandle(m_RequestEvent);
-        m_RequestEvent = INVALID_HANDLE_VALUE;
-        m_Done = 1;
+        TakeBackRequest();
     }
+}
+
+void PCArchiveFile::TakeBackRequest() {
+    // The worker has let go of the request: its fields are the owner's again.
+    CloseHandle(m_RequestEvent);
+    m_RequestEvent = INVALID_HANDLE_VALUE;
+    m_Position += m_AsyncBytes;
+    m_Done = 1;
+}
+
+int32_t PCArchiveFile::Tell() {
+    // While a request is out the position is the one it started from.
+    IsReadDone();
+    return m_Position;
 }
 
 int32_t PCArchiveFile::Read(void* buffer, int32_t count) {
@@ -103,9 +115,7 @@ int32_t PCArchiveFile::ClampToRemaining(int32_t count) {
 
 bool PCArchiveFile::IsReadDone() {
     if (m_RequestEvent != INVALID_HANDLE_VALUE && WaitForSingleObject(m_RequestEvent, 0) == WAIT_OBJECT_0) {
-        CloseHandle(m_RequestEvent);
-        m_RequestEvent = INVALID_HANDLE_VALUE;
-        m_Done = 1;
+        TakeBackRequest();
     }
     return m_Done != 0;
 }

@@ -21,7 +21,9 @@ public:
     int OpenRange(int64_t baseOffset, int32_t size);
     // Packed files open only through the index.
     int Open(const char*, int32_t) override { return 0; }
-    int32_t Tell() override { return m_Position; }
+    // The position belongs to the owner: the worker reads it and the owner adds the
+    // bytes a request delivered once it has seen the request's event.
+    int32_t Tell() override;
     // Moves the position only; clamped to 0..size. Returns the position.
     int32_t Seek(int32_t position) override;
     // Returns count, or -1 when fewer bytes came.
@@ -40,6 +42,7 @@ public:
 private:
     friend class PCArchiveFileManager;
     void WaitForRequest();
+    void TakeBackRequest();
 
     uint8_t m_Done;
     void* m_RequestBuffer;

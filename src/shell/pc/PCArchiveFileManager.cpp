@@ -12,30 +12,50 @@
 
 namespace {
 
-// Shared with the worker. The queue is an intrusive list through the requests'
-// own link field, so submitting never allocates.
+// Shared with the worker. The queue is an intrusive list through the requests' own
+// link field, so submitting never allocates. Every field below the lock is read and
+// written only under it.
 struct ManagerState {
     HANDLE dataFile = INVALID_HANDLE_VALUE;
     int64_t dataFileSize = -1;
-    CRITICAL_SECTION queueLock;
     PCArchiveFile* head = nullptr;
     PCArchiveFile* tail = nullptr;
-    bool accepting = false; // requests are taken (worker running, no end asked)
-    bool quitQueued = false;
+    bool accepting = false;       // requests are taken (worker running, no end asked)
+    bool quitQueued = false;      // the end marker is behind the queued requests
+    bool suspendAsked = false;    // the worker parks at its next look at the queue
+    bool workerWaiting = false;   // the worker sleeps on the work event
+    bool parked = false;          // the worker waits for the resume event
     HANDLE suspendEvent = nullptr;
     HANDLE resumeEvent = nullptr;
-    HANDLE workEvent = nullptr; // wakes the idle worker when a request arrives
+    HANDLE workEvent = nullptr;   // wakes the idle worker
+    HANDLE parkedEvent = nullptr; // signalled while the worker is parked
     HANDLE thread = nullptr;
     DWORD threadId = 0;
-    bool suspended = false;
-    bool open = false;
+    bool suspended = false;       // main thread only
+    std::atomic<bool> open{false};
     char path[GamePaths::PATH_LENGTH] = {};
 };
 
 ManagerState g_State;
+std::atomic<void (*)(PCArchiveFile*)> g_ServedHook{nullptr};
 
-// How long the idle worker sleeps between looks at the suspend event.
-constexpr DWORD kIdleWaitMs = 10;
+// The queue lock lives for the whole program: a request submitted from another
+// thread while the manager closes finds it there and is refused, never a deleted lock.
+CRITICAL_SECTION* QueueLock() {
+    static CRITICAL_SECTION* lock = [] {
+        static CRITICAL_SECTION section;
+        InitializeCriticalSection(&section);
+        return &section;
+    }();
+    return lock;
+}
+
+struct QueueGuard {
+    QueueGuard() { EnterCriticalSection(QueueLock()); }
+    ~QueueGuard() { LeaveCriticalSection(QueueLock()); }
+    QueueGuard(const QueueGuard&) = delete;
+    QueueGuard& operator=(const QueueGuard&) = delete;
+};
 
 } // namespace
 
@@ -66,24 +86,32 @@ bool PCArchiveFileManager::openManager(const char* path) {
     const DWORD low = GetFileSize(file, &high);
     g_State.dataFile = file;
     g_State.dataFileSize = (static_cast<int64_t>(high) << 32) | low;
-    InitializeCriticalSection(&g_State.queueLock);
     g_State.suspendEvent = CreateEventA(nullptr, FALSE, FALSE, "PCArchiveFileManager_Suspend");
     g_State.resumeEvent = CreateEventA(nullptr, FALSE, FALSE, "PCArchiveFileManager_Resume");
     g_State.workEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    g_State.head = g_State.tail = nullptr;
-    g_State.quitQueued = false;
+    g_State.parkedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    {
+        QueueGuard guard;
+        g_State.head = g_State.tail = nullptr;
+        g_State.quitQueued = false;
+        g_State.suspendAsked = false;
+        g_State.workerWaiting = false;
+        g_State.parked = false;
+        g_State.accepting = true;
+    }
     g_State.suspended = false;
-    g_State.accepting = true;
+    g_State.open = true;
     g_State.thread = CreateThread(nullptr, 0, &PCArchiveFileManager::threadProc, nullptr, 0, &g_State.threadId);
     if (g_State.thread == nullptr || g_State.suspendEvent == nullptr || g_State.resumeEvent == nullptr ||
-        g_State.workEvent == nullptr) {
+        g_State.workEvent == nullptr || g_State.parkedEvent == nullptr) {
         DebugPrint("ERROR: could not start the archive streaming worker\n");
-        g_State.accepting = false;
-        g_State.open = true;
+        {
+            QueueGuard guard;
+            g_State.accepting = false;
+        }
         closeManager();
         return false;
     }
-    g_State.open = true;
     return true;
 }
 
@@ -92,11 +120,13 @@ void PCArchiveFileManager::closeManager() {
         return;
     }
     if (g_State.thread != nullptr) {
-        // The end marker goes behind the requests already queued.
-        EnterCriticalSection(&g_State.queueLock);
-        g_State.accepting = false;
-        g_State.quitQueued = true;
-        LeaveCriticalSection(&g_State.queueLock);
+        // The end marker goes behind the requests already queued; from now on
+        // requests are refused.
+        {
+            QueueGuard guard;
+            g_State.accepting = false;
+            g_State.quitQueued = true;
+        }
         SetEvent(g_State.workEvent);
         if (g_State.suspended) {
             // A suspended worker could never take the end marker.
@@ -106,7 +136,13 @@ void PCArchiveFileManager::closeManager() {
         CloseHandle(g_State.thread);
         g_State.thread = nullptr;
     }
-    for (HANDLE* event : {&g_State.suspendEvent, &g_State.resumeEvent, &g_State.workEvent}) {
+    {
+        // A request that raced the close and was refused has left the lock by now.
+        QueueGuard guard;
+        g_State.accepting = false;
+        g_State.head = g_State.tail = nullptr;
+    }
+    for (HANDLE* event : {&g_State.suspendEvent, &g_State.resumeEvent, &g_State.workEvent, &g_State.parkedEvent}) {
         if (*event != nullptr) {
             CloseHandle(*event);
             *event = nullptr;
@@ -116,7 +152,6 @@ void PCArchiveFileManager::closeManager() {
         CloseHandle(g_State.dataFile);
         g_State.dataFile = INVALID_HANDLE_VALUE;
     }
-    DeleteCriticalSection(&g_State.queueLock);
     g_State.dataFileSize = -1;
     g_State.suspended = false;
     g_State.open = false;
@@ -124,7 +159,13 @@ void PCArchiveFileManager::closeManager() {
 
 void PCArchiveFileManager::suspend() {
     if (g_State.open && !g_State.suspended) {
+        {
+            QueueGuard guard;
+            g_State.suspendAsked = true;
+        }
         SetEvent(g_State.suspendEvent);
+        // An idle worker parks at once rather than at its next request.
+        SetEvent(g_State.workEvent);
         g_State.suspended = true;
     }
 }
@@ -136,18 +177,30 @@ void PCArchiveFileManager::resume() {
     }
 }
 
+bool PCArchiveFileManager::waitUntilParked(DWORD milliseconds) {
+    if (!g_State.open || g_State.parkedEvent == nullptr) {
+        return false;
+    }
+    return WaitForSingleObject(g_State.parkedEvent, milliseconds) == WAIT_OBJECT_0;
+}
+
+void PCArchiveFileManager::setServedHook(void (*hook)(PCArchiveFile*)) { g_ServedHook = hook; }
+
 bool PCArchiveFileManager::isOpen() { return g_State.open; }
 bool PCArchiveFileManager::isSuspended() { return g_State.suspended; }
 const char* PCArchiveFileManager::getPath() { return g_State.path; }
 int64_t PCArchiveFileManager::getDataFileSize() { return g_State.open ? g_State.dataFileSize : -1; }
 
 bool PCArchiveFileManager::submit(PCArchiveFile* request) {
-    if (request == nullptr || !g_State.open) {
+    if (request == nullptr) {
         return false;
     }
-    EnterCriticalSection(&g_State.queueLock);
-    const bool accepted = g_State.accepting;
-    if (accepted) {
+    bool wake = false;
+    {
+        QueueGuard guard;
+        if (!g_State.accepting) {
+            return false;
+        }
         request->m_NextRequest = nullptr;
         if (g_State.tail) {
             g_State.tail->m_NextRequest = request;
@@ -155,17 +208,22 @@ bool PCArchiveFileManager::submit(PCArchiveFile* request) {
             g_State.head = request;
         }
         g_State.tail = request;
+        // A busy worker finds the request when it next looks at the queue; only a
+        // sleeping one needs waking.
+        wake = g_State.workerWaiting;
+        g_State.workerWaiting = false;
     }
-    LeaveCriticalSection(&g_State.queueLock);
-    if (accepted) {
+    if (wake) {
         SetEvent(g_State.workEvent);
     }
-    return accepted;
+    return true;
 }
 
 void PCArchiveFileManager::serve(PCArchiveFile* request) {
     DWORD got = 0;
     if (request->m_RequestCount > 0) {
+        // The position is the owner's: it reads, and the owner adds the bytes read
+        // once it has seen the event.
         const int64_t at = request->m_BaseOffset + request->m_Position;
         LONG high = static_cast<LONG>(at >> 32);
         const DWORD low = SetFilePointer(g_State.dataFile, static_cast<LONG>(at & 0xFFFFFFFF), &high, FILE_BEGIN);
@@ -174,41 +232,52 @@ void PCArchiveFileManager::serve(PCArchiveFile* request) {
                      nullptr);
         }
     }
-    request->m_Position += static_cast<int32_t>(got);
     request->m_AsyncBytes = static_cast<int32_t>(got);
     HANDLE event = request->m_RequestEvent;
-    // After this the request belongs to its owner again.
+    // After this the request belongs to its owner again, who may close the event at once.
     SetEvent(event);
 }
 
 DWORD PCArchiveFileManager::threadProc(void*) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    bool quit = false;
-    while (!quit) {
-        if (WaitForSingleObject(g_State.suspendEvent, 0) == WAIT_OBJECT_0) {
-            WaitForSingleObject(g_State.resumeEvent, INFINITE);
-        }
-        if (!TryEnterCriticalSection(&g_State.queueLock)) {
-            WaitForSingleObject(g_State.workEvent, 1);
-            continue;
-        }
-        PCArchiveFile* request = g_State.head;
-        if (request) {
-            g_State.head = request->m_NextRequest;
-            if (g_State.head == nullptr) {
-                g_State.tail = nullptr;
+    for (;;) {
+        PCArchiveFile* request = nullptr;
+        bool park = false;
+        {
+            QueueGuard guard;
+            if (g_State.suspendAsked) {
+                // A pause takes effect between requests.
+                g_State.suspendAsked = false;
+                g_State.parked = true;
+                park = true;
+            } else if (g_State.head) {
+                request = g_State.head;
+                g_State.head = request->m_NextRequest;
+                if (g_State.head == nullptr) {
+                    g_State.tail = nullptr;
+                }
+                request->m_NextRequest = nullptr;
+            } else if (g_State.quitQueued) {
+                break;
+            } else {
+                g_State.workerWaiting = true;
             }
-            request->m_NextRequest = nullptr;
-        } else if (g_State.quitQueued) {
-            quit = true;
         }
-        LeaveCriticalSection(&g_State.queueLock);
-        if (request) {
+        if (park) {
+            WaitForSingleObject(g_State.suspendEvent, 0);
+            SetEvent(g_State.parkedEvent);
+            WaitForSingleObject(g_State.resumeEvent, INFINITE);
+            ResetEvent(g_State.parkedEvent);
+            QueueGuard guard;
+            g_State.parked = false;
+        } else if (request) {
             serve(request);
-        } else if (!quit) {
-            // Idle: sleep until a request arrives, looking at the suspend event at
-            // least every 10 ms.
-            WaitForSingleObject(g_State.workEvent, kIdleWaitMs);
+            if (auto hook = g_ServedHook.load()) {
+                hook(request);
+            }
+        } else {
+            // Idle until a request, a pause or the end arrives.
+            WaitForSingleObject(g_State.workEvent, INFINITE);
         }
     }
     return 0;

@@ -5,7 +5,9 @@
 // it after the requests queued before the call.
 //
 // Requests may be submitted from any thread (the sound stream workers read packed
-// files too); the queue is guarded by one critical section.
+// files too); the queue is guarded by one critical section that lives as long as
+// the program, so a submission racing closeManager is refused rather than lost.
+// Requests are served strictly in the order they were queued.
 
 #include "platform/win32/Win32Types.h"
 
@@ -25,6 +27,11 @@ public:
     static void closeManager();
     static void suspend();
     static void resume();
+    // Blocks until the worker has stopped for a suspend (tests); false after the
+    // time given, or when the manager is not open.
+    static bool waitUntilParked(DWORD milliseconds);
+    // Called on the worker after each request it serves (tests); null for none.
+    static void setServedHook(void (*hook)(PCArchiveFile* request));
     static bool isOpen();
     static bool isSuspended();
     static const char* getPath();

@@ -3,10 +3,12 @@
 #include "shell/pc/PCArchiveFile.h"
 #include "shell/pc/PCArchiveFileManager.h"
 #include "Headless.h"
+#include "platform/win32/Sync.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,13 +36,10 @@ protected:
     std::string content;
 };
 
-bool WaitDone(PCArchiveFile& f, int ms) {
-    for (int i = 0; i < ms; ++i) {
-        if (f.IsReadDone()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+// Blocks until the worker has served the request (no time limit: a hang is ended by
+// ctest's timeout and named there).
+bool WaitDone(PCArchiveFile& f) {
+    f.WaitUntilDone();
     return f.IsReadDone();
 }
 
@@ -60,7 +59,7 @@ TEST_F(Worker, ReadsStretchesOfThePackedFile) {
     EXPECT_EQ(f.Tell(), 5000);
     f.Seek(0);
     ASSERT_EQ(f.ReadAsync(buf.data(), 5000), 1);
-    ASSERT_TRUE(WaitDone(f, 2000));
+    ASSERT_TRUE(WaitDone(f));
     EXPECT_EQ(f.GetAsyncBytesRead(), 5000);
     EXPECT_EQ(buf, content.substr(1000, 5000));
 }
@@ -70,7 +69,7 @@ TEST_F(Worker, RequestPastTheEndOfThePackedFileDeliversWhatExists) {
     ASSERT_TRUE(f.OpenRange(static_cast<int64_t>(content.size()) - 100, 1000));
     std::string buf(1000, '\0');
     ASSERT_EQ(f.ReadAsync(buf.data(), 1000), 1);
-    ASSERT_TRUE(WaitDone(f, 2000));
+    ASSERT_TRUE(WaitDone(f));
     EXPECT_EQ(f.GetAsyncBytesRead(), 100);
     EXPECT_EQ(f.Tell(), 100);
     EXPECT_EQ(buf.substr(0, 100), content.substr(content.size() - 100));
@@ -80,16 +79,17 @@ TEST_F(Worker, SuspendTwiceResumeOnce) {
     PCArchiveFileManager::suspend();
     PCArchiveFileManager::suspend();
     EXPECT_TRUE(PCArchiveFileManager::isSuspended());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the pause takes effect within 10 ms
+    ASSERT_TRUE(PCArchiveFileManager::waitUntilParked(INFINITE));
     PCArchiveFile f;
     f.OpenRange(0, 4096);
     std::string buf(4096, '\0');
     f.ReadAsync(buf.data(), 4096);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The worker is parked: nothing can serve the request until the resume.
     EXPECT_FALSE(f.IsReadDone());
+    EXPECT_EQ(f.Tell(), 0);
     PCArchiveFileManager::resume();
     EXPECT_FALSE(PCArchiveFileManager::isSuspended());
-    ASSERT_TRUE(WaitDone(f, 2000));
+    ASSERT_TRUE(WaitDone(f));
     EXPECT_EQ(buf, content.substr(0, 4096));
 }
 
@@ -131,6 +131,85 @@ TEST_F(Worker, RequestsFromSeveralThreads) {
     }
     for (int t = 0; t < 4; ++t) {
         EXPECT_EQ(good[t], 50) << t;
+    }
+}
+
+TEST_F(Worker, RequestsAreServedInQueueOrder) {
+    static std::vector<PCArchiveFile*> served;
+    served.clear();
+    PCArchiveFileManager::setServedHook([](PCArchiveFile* request) { served.push_back(request); });
+    constexpr int kCount = 32;
+    std::vector<PCArchiveFile> files(kCount);
+    std::vector<std::string> buffers(kCount, std::string(256, '\0'));
+    PCArchiveFileManager::suspend();
+    ASSERT_TRUE(PCArchiveFileManager::waitUntilParked(INFINITE));
+    // Queued while parked, in an order unlike their addresses and offsets.
+    for (int k = 0; k < kCount; ++k) {
+        const int i = (k * 7) % kCount;
+        files[i].OpenRange(i * 256, 256);
+        files[i].ReadAsync(buffers[i].data(), 256);
+    }
+    PCArchiveFileManager::resume();
+    for (auto& f : files) {
+        f.WaitUntilDone();
+    }
+    PCArchiveFileManager::closeManager(); // the worker has ended: `served` is settled
+    PCArchiveFileManager::setServedHook(nullptr);
+    ASSERT_EQ(served.size(), static_cast<size_t>(kCount));
+    for (int k = 0; k < kCount; ++k) {
+        EXPECT_EQ(served[k], &files[(k * 7) % kCount]) << k;
+    }
+}
+
+TEST_F(Worker, EventsClosedTheMomentTheySignalAreSafe) {
+    // The owner polls and closes each request's event as soon as it is signalled,
+    // while the worker may still be inside the signalling call.
+    PCArchiveFile f;
+    char byte = 0;
+    int good = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const int at = (i * 131) % static_cast<int>(content.size());
+        f.OpenRange(at, 1);
+        f.ReadAsync(&byte, 1);
+        while (!f.IsReadDone()) {
+        }
+        good += (f.GetAsyncBytesRead() == 1 && byte == content[at] && f.Tell() == 1) ? 1 : 0;
+    }
+    EXPECT_EQ(good, 5000);
+}
+
+TEST(WorkerClosing, RequestsFromAnotherThreadWhileClosingQueueOrAreRefused) {
+    TempDir dir;
+    const std::string content = Pattern(4096);
+    dir.write("PACKED.DAT", content);
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_TRUE(PCArchiveFileManager::openManager(dir.file("PACKED.DAT").c_str()));
+        std::atomic<bool> started{false};
+        int delivered = 0, refused = 0, wrong = 0;
+        std::thread submitter([&] {
+            PCArchiveFile f;
+            char buf[64];
+            for (int i = 0; i < 200; ++i) {
+                f.OpenRange((i * 64) % 4096, 64);
+                f.ReadAsync(buf, 64);
+                started = true;
+                f.WaitUntilDone(); // every request ends: served, or refused with nothing
+                const int got = f.GetAsyncBytesRead();
+                if (got == 64) {
+                    delivered += memcmp(buf, content.data() + (i * 64) % 4096, 64) == 0 ? 1 : 0;
+                } else if (got == 0) {
+                    ++refused;
+                } else {
+                    ++wrong;
+                }
+            }
+        });
+        while (!started) {
+        }
+        PCArchiveFileManager::closeManager();
+        submitter.join();
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(delivered + refused, 200);
     }
 }
 

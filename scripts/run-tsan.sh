@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the threaded code (platform events, threads and locks, the archive streaming
+# worker) with ThreadSanitizer and runs its tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset tsan
+cmake --build --preset tsan -j"$(nproc)"
+cd build/tsan
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"

@@ -1,0 +1,9 @@
+#pragma once
+// The program's archive memory banks, made once at start-up and released at exit:
+// "Static Data" (root, 1908 slots of 4096 bytes, memory kind 1) and "Data" (1500 of
+// its slots). The slot-record pool that every bank's slots come from is made first.
+
+// False (logged) when a bank cannot be made; the banks made so far stay.
+bool CreateMemoryBanks();
+// Releases the banks: each goes once it holds no archive.
+void ReleaseMemoryBanks();

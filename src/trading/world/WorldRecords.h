@@ -1,0 +1,280 @@
+#pragma once
+// The records that make up the trading world: towns, traders, resources, standard
+// upgrades, containers, trucks and their designs, the characters' starting positions,
+// jurors, barmen, missions, delivery bonuses and smashable-object bonuses. Each is a
+// reflected record read from the world's text file; fields without a text member are
+// set by the program. Names of the text members are the field names.
+
+#include "trading/world/CargoItem.h"
+#include "trading/world/ReflectedRecord.h"
+#include "trading/world/TradeRecords.h"
+
+#include <cstdint>
+
+// Table sizes of the world.
+constexpr int32_t WORLD_LOCATIONS = 12;
+constexpr int32_t WORLD_DELIVERY_BONUSES = 110;
+constexpr int32_t WORLD_TRUCKS = 4;
+constexpr int32_t WORLD_TRADERS = 11;
+constexpr int32_t WORLD_RESOURCES = 36;
+constexpr int32_t WORLD_CONTAINERS = 4;
+constexpr int32_t WORLD_STD_UPGRADES = 13;
+constexpr int32_t WORLD_STARTING_STATUSES = 4;
+constexpr int32_t WORLD_JURORS = 6;
+constexpr int32_t WORLD_BARMEN = 6;
+constexpr int32_t WORLD_MISSIONS = 12;
+constexpr int32_t WORLD_DEAL_BOUNDARIES = 4;
+constexpr int32_t WORLD_SMASHABLE_BONUSES = 10;
+// Per record.
+constexpr int32_t PRODUCERS_PER_LOCATION = 36;
+constexpr int32_t STOCK_PER_TRADER = 36;
+constexpr int32_t CARGO_SLOTS = 36;
+constexpr int32_t TRUCK_DESIGNS = 4;
+constexpr int32_t DELIVERY_TIMES = 3;
+constexpr int32_t CASINO_GAMES = 6;
+// Container 3 is the cab's load space.
+constexpr int32_t CAB_CONTAINER_ID = 3;
+
+class ContainerDef;
+class Location;
+class TruckDef;
+
+// A town.
+class Location : public ReflectedRecord {
+public:
+    Location() = default;
+    const TypeDesc& GetTypeDesc() const override;
+    // Draws the coin flag.
+    void OnRead() override;
+
+    float m_VisitHeat = 10.0f; // +30 on leaving (at most 100), -5 per journey elsewhere (at least 5)
+    uint8_t m_Coin = 0;        // 1 when a signed random unit value was above 0
+    int32_t m_SatIconX = 0;    // the town's icon on the sat-nav map
+    int32_t m_SatIconY = 0;
+    Producer m_Production[PRODUCERS_PER_LOCATION];
+    int32_t m_NameId = 0;       // 0: the entry is empty
+    int32_t m_ShortId = -1;     // -1: use m_NameId
+    int32_t m_APointNumber = 0; // the road network's action point where the town is entered
+    char m_Tag[16] = {};        // file-name tag ("%s-%s" route maps)
+    int32_t m_CasinoGame = -1;  // -1: none
+    int32_t blockID = -1;       // the town's land block, -1: none
+    int32_t m_ParkingTime = 30000;
+};
+
+class Trader : public ReflectedRecord {
+public:
+    Trader();
+    Trader(const Trader&) = delete;
+    Trader& operator=(const Trader&) = delete;
+    const TypeDesc& GetTypeDesc() const override;
+
+    StoreItem* m_LastLookup = nullptr; // the stock entry found by the last lookup
+    int32_t m_NameId = -1;
+    Location* m_CurrLocation = nullptr; // null: not in the world
+    StoreItem m_Stock[STOCK_PER_TRADER];
+    uint8_t m_IsSubTrader = 0; // hidden until a juror unlocks it
+    uint8_t enabled = 0;       // a sub-trader that has been unlocked
+    uint8_t m_Met = 0;
+    char numReVisitVersions[9] = "1111"; // one digit per re-visit line: its versions
+    int32_t m_LastVisitVersion = -1;
+    char subTraderTag[4] = {}; // the sub-trader's camera cut-scene tag
+};
+
+// A kind of cargo.
+class ResourceDef : public ReflectedRecord {
+public:
+    const TypeDesc& GetTypeDesc() const override;
+
+    int32_t m_Index = 0;                     // table index, set after reading
+    int32_t m_NameId = 0;                    // 0: the entry is empty
+    int32_t m_UnitSize = 0;                  // hold space one unit takes
+    ContainerDef* m_ContainerType = nullptr; // none: the resource takes no part
+    int32_t m_IconIndex = 0;
+    int32_t m_AveragePrice = -1; // average buy price over the traders
+};
+
+// A purchasable improvement of the truck. Name id 285 is the turbo, 286 the compressor.
+class StdUpgrade : public ReflectedRecord {
+public:
+    const TypeDesc& GetTypeDesc() const override;
+
+    int32_t m_NameId = 0; // 0: the entry is empty
+    int32_t m_DescId = 0;
+    int32_t m_CashValue = 0;
+    int32_t m_upgIconIndex = 0;
+    uint8_t m_Quorbel = 0; // an upgrade of the rival character's kind
+};
+
+// A trailer or the cab's load space.
+class ContainerDef : public StdUpgrade {
+public:
+    ContainerDef() { m_upgIconIndex = -1; }
+    const TypeDesc& GetTypeDesc() const override;
+
+    int32_t m_Id = 0;             // 0-3 in table order; 3 is the cab
+    int32_t m_Size = 0;           // capacity in space units
+    int32_t m_CompressedSize = 0; // capacity with the compressor
+    int32_t m_NumSlots = 0;       // cargo slots of a hold this container uses (at most 36)
+    char containerVehName[16] = {};
+    uint8_t m_Buyable = 0;
+};
+
+// A paint design of a truck.
+class TruckDesign : public StdUpgrade {
+public:
+    TruckDesign() { m_upgIconIndex = -1; }
+    const TypeDesc& GetTypeDesc() const override;
+
+    TruckDef* m_Owner = nullptr;
+};
+
+class TruckDef : public ReflectedRecord {
+public:
+    TruckDef() = default;
+    TruckDef(const TruckDef&) = delete;
+    TruckDef& operator=(const TruckDef&) = delete;
+    const TypeDesc& GetTypeDesc() const override;
+    // Counts the designs and makes this truck the owner of each named design.
+    void OnRead() override;
+    // One of the four designs has that name id.
+    bool HasDesign(int32_t nameId) const;
+
+    TruckDesign m_Designs[TRUCK_DESIGNS];
+    int32_t m_NameId = -1;    // 29 to 32 are the trucks 1 to 4
+    int32_t m_NumDesigns = 0; // one more than the index of the last design with a name
+    int32_t m_defaultDesignIndex = 0;
+};
+
+// A character's starting position.
+class StartingStatus : public ReflectedRecord {
+public:
+    const TypeDesc& GetTypeDesc() const override;
+
+    int32_t m_Cash = 0;
+    int32_t m_NameId = -1;
+    int32_t m_CharacterNameId = 0; // 29 to 32
+    TruckDef* m_Truck = nullptr;
+    Location* m_Location = nullptr;
+    Location* m_IntroDestination = nullptr;
+    ContainerDef* m_CabContainer = nullptr;
+    ContainerDef* m_TrailerType = nullptr;
+    char m_truckVehName[16] = {};
+    char m_charCSID[4] = {};
+    char m_DialArc[16] = {};
+    CargoItem m_TrailerContent[CARGO_SLOTS]; // prices per unit
+    CargoItem m_TruckContent[CARGO_SLOTS];
+};
+
+class Juror : public ReflectedRecord {
+public:
+    Juror();
+    const TypeDesc& GetTypeDesc() const override;
+
+    int32_t m_Index = 0; // 0-5, set after reading
+    // Bonuses the gameplay pays for these events while this juror is the current one.
+    int32_t m_crashCar_Bonus_2 = 0;
+    int32_t m_crashCar_Bonus_3 = 0;
+    int32_t m_crashCar_Bonus_4 = 0;
+    int32_t m_crashCar_Bonus_5 = 0;
+    int32_t m_crashCar_Bonus_6 = 0;
+    int32_t m_smash_Bonus = 0;
+    int32_t m_hobo_Bonus = 0;
+    int32_t m_ufo_Bonus = 0;
+    int32_t m_CopShakeoff_Bonus = 0;
+    int32_t m_CopDisabled_Bonus = 0;
+    int32_t m_BikerShakeoff_Bonus = 0;
+    int32_t m_BikerDisabled_Bonus = 0;
+    int32_t m_Transporter_Bonus = 0;
+    char numReVisitVersions[8] = "1111";
+    int32_t m_LastVisitVersion = -1;
+    uint8_t m_Met = 0;
+    Location* m_currLocation = nullptr; // the town of the juror's bar
+    int32_t m_bribeRemaining = 0;       // still to be paid to win the juror
+    int32_t m_nameId = 0;               // missions name their juror by it
+    int32_t m_bribeId = 0;
+    uint8_t m_Active = 0; // the current juror
+    int32_t m_deliveryBonus[DELIVERY_TIMES] = {};
+    int32_t m_lowCasinoBet[CASINO_GAMES];
+    int32_t m_highCasinoBet[CASINO_GAMES];
+    Trader* m_unlockSubT = nullptr; // enabled when the juror is fully paid
+    int32_t m_paidString = 0;
+    int32_t m_speedCamValue = 1000;
+    int32_t m_moneyMargin = 0; // cash the player must keep beyond the bribe to pay
+    int32_t m_normalFine = 0;
+    int32_t m_illegalFine = 0;
+    int32_t m_minJourneysBetweenRS = 0;
+    int32_t m_maxJourneysBetweenRS = 0;
+};
+
+class BarMan : public ReflectedRecord {
+public:
+    const TypeDesc& GetTypeDesc() const override;
+
+    Location* currLocation = nullptr;
+    uint8_t m_Met = 0;
+    char numReVisitVersions[11] = "1111";
+    int32_t m_LastVisitVersion = -1;
+    int32_t numReIntroVersions = 1;
+    int32_t m_LastIntroVersion = -1;
+    int32_t m_nameId = 0; // missions name their barman by it
+};
+
+// Mission status bits.
+constexpr uint8_t MISSION_JUROR_MET = 0x01;
+constexpr uint8_t MISSION_OPEN = 0x02;
+constexpr uint8_t MISSION_STARTED = 0x04;
+constexpr uint8_t MISSION_COOLING = 0x08;
+constexpr uint8_t MISSION_WON = 0x10;
+constexpr uint8_t MISSION_BARMAN_MET = 0x20;
+constexpr uint8_t MISSION_WON_OUTSIDE_CAREER = 0x40;
+constexpr uint8_t MISSION_REOPENED = 0x80;
+
+// The status byte and the countdown byte after it: the text gives both as one number
+// (low 8 bits the status, the next 8 the countdown).
+struct MissionStatus {
+    uint8_t bits = 0;
+    uint8_t countdown = 0; // journeys until a done mission reopens
+};
+static_assert(sizeof(MissionStatus) == 2);
+
+class MissionDef : public ReflectedRecord {
+public:
+    const TypeDesc& GetTypeDesc() const override;
+
+    int32_t m_Index = 0;  // 0-11, set after reading
+    int32_t m_NameId = 0; // also selects the mission state; 0: the entry is empty
+    int32_t m_DescId = 0;
+    int32_t m_IGDesc = 0;
+    int32_t m_TBTModePos = 0;    // position among the missions of its town
+    int32_t m_MissionNumber = 0; // 1 to 11, the unlocking order
+    int32_t m_jurorNameId = -1;
+    int32_t m_barManNameId = 0;
+    uint8_t m_Enabled = 0; // takes part in the career
+    Location* m_location = nullptr;
+    int32_t m_cashReward = 0;
+    int32_t m_bonusTime = 0;
+    MissionStatus m_status;
+};
+
+// A delivery contract between two towns.
+class DeliveryBonus : public ReflectedRecord {
+public:
+    const TypeDesc& GetTypeDesc() const override;
+
+    Location* m_Location = nullptr;    // from
+    Location* m_Destination = nullptr; // to
+    float m_Time[DELIVERY_TIMES] = {40.0f, 30.0f, 20.0f};
+    int32_t m_Option = -1;   // the chosen time, -1 for none
+    int32_t m_KeptFirst = 0; // kept by the gameplay (saved)
+    uint8_t isRight = 0;
+    int32_t m_KeptSecond = 0;
+};
+
+class SmashableBonus : public ReflectedRecord {
+public:
+    const TypeDesc& GetTypeDesc() const override;
+
+    int32_t m_smashableType = -1;
+    int32_t m_cashBonus = 0;
+    float m_timeBonus = 0.0f;
+};
