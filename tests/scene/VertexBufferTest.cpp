@@ -4,6 +4,7 @@
 // own index and vertex buffers.
 
 #include "TestWindow.h"
+#include "ArchiveSettle.h"
 #include "ArchiveWriter.h"
 #include "Headless.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
@@ -182,7 +183,7 @@ TEST_F(VertexBufferTest, MalformedRecordsFailTheArchive) {
                             {Make(16, "good", arcwriter::VertexRecord(12, Bytes(2, 12))), Make(16, "bad", c.record)});
         EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
         EXPECT_TRUE(log.contains("vertex buffer 1 (\"bad\")")) << log.text();
-        EXPECT_EQ(a->GetEntry(1)->object, nullptr);
+        EXPECT_EQ(a->GetNthOfType(0, 16), nullptr);  // a failed archive answers nothing
         UnloadAllArchives();
     }
     // Without a device the records are still checked; good ones leave their entries
@@ -240,9 +241,7 @@ TEST_F(VertexBufferTest, GameTreeDemoArchiveDrawsItsQuad) {
     }
     ASSERT_EQ(FileList::GetInstance()->Open(("#" + data + "/cdfiles.dat").c_str(), (data + "/").c_str()), 1);
     Archive* a = StreamArchive("demo", -1);
-    for (int i = 0; i < 200 && a->GetState() != ARCHIVE_LOADED && a->GetState() != ARCHIVE_FAILED; ++i) {
-        UpdateArchives();
-    }
+    UpdateArchivesUntilSettled(a);
     ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
     const VertexBuffer* vertices = static_cast<const VertexBuffer*>(a->GetNthOfType(0, 16));
     const IndexBuffer* indices = static_cast<const IndexBuffer*>(a->GetNthOfType(0, 15));

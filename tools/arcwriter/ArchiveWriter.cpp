@@ -1,5 +1,6 @@
 #include "ArchiveWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -132,10 +133,10 @@ std::vector<uint8_t> IndexRecord(const std::vector<uint16_t>& indices) {
 }
 
 std::vector<uint8_t> VertexRecord(uint32_t stride, const std::vector<uint8_t>& vertices) {
-    std::vector<uint8_t> r(12, 0);
+    std::vector<uint8_t> r(12 + vertices.size(), 0);
     Put32(r, 0, stride ? static_cast<uint32_t>(vertices.size() / stride) : 0);
     Put32(r, 4, stride);
-    r.insert(r.end(), vertices.begin(), vertices.end());
+    std::copy(vertices.begin(), vertices.end(), r.begin() + 12);
     return r;
 }
 
