@@ -564,13 +564,16 @@ void GLDevice::presentToWindow() {
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // The picture keeps its shape: scaled to fit the window, with black bars beside it.
-    glViewport(0, 0, ww, wh);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The picture keeps its shape: scaled to fit the window, with black bars beside it
+    // (cleared only when there are bars).
     double bw = double(m_Params.BackBufferWidth), bh = double(m_Params.BackBufferHeight);
     double scale = std::min(double(ww) / bw, double(wh) / bh);
     int vw = int(bw * scale + 0.5), vh = int(bh * scale + 0.5);
+    if (vw != ww || vh != wh) {
+        glViewport(0, 0, ww, wh);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glViewport((ww - vw) / 2, (wh - vh) / 2, vw, vh);
     glUseProgram(m_PresentProgram);
     glActiveTexture(GL_TEXTURE0);

@@ -229,9 +229,9 @@ in vec2 v_Tex;
 out vec4 o_Colour;
 void main() {
     vec4 c = texture(u_Image, v_Tex);
-    o_Colour = vec4(texture(u_Gamma, vec2(c.r * 255.0 / 256.0 + 0.5 / 256.0, 0.5)).r,
-                    texture(u_Gamma, vec2(c.g * 255.0 / 256.0 + 0.5 / 256.0, 0.5)).g,
-                    texture(u_Gamma, vec2(c.b * 255.0 / 256.0 + 0.5 / 256.0, 0.5)).b, 1.0);
+    ivec3 i = ivec3(c.rgb * 255.0 + 0.5);
+    o_Colour = vec4(texelFetch(u_Gamma, ivec2(i.r, 0), 0).r, texelFetch(u_Gamma, ivec2(i.g, 0), 0).g,
+                    texelFetch(u_Gamma, ivec2(i.b, 0), 0).b, 1.0);
 }
 )";
 
