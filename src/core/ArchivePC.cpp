@@ -370,10 +370,11 @@ void ArchivePC::DestroyObjects() {
 
 ArchiveTable* ArchivePC::GetTable(const char* name) {
     Touch();
-    for (int32_t i = 0; i < ObjectEntryCount(); ++i) {
-        ArchiveEntry* e = GetEntry(i);
-        if (e->type == TYPE_TABLE && NameEquals(e->name, name)) {
-            return static_cast<ArchiveTable*>(e->object);
+    // The tables sit in table order in the object block: the first of the name wins,
+    // as it would walking the entries.
+    for (int32_t t = 0; t < m_NextTable; ++t) {
+        if (NameEquals(m_Tables[t].m_Name, name)) {
+            return &m_Tables[t];
         }
     }
     return nullptr;

@@ -8,6 +8,8 @@
 #include "frontend/GlobalTopState.h"
 #include "frontend/MemoryBanks.h"
 #include "shell/GameClock.h"
+#include "sound/SampleArchive.h"
+#include "sound/Sound.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
 
@@ -24,6 +26,7 @@ void PreInit() {
 }
 
 void Init() {
+    Sound::Init(16, 64);
     States::SetStepTimeSource(&g_StepTime);
     RandNum::Initialise();
     GlobalTopState& root = GetGlobalTopState();
@@ -34,6 +37,7 @@ void Init() {
 void Update() {
     GetGlobalTopState().Tick();
     GameClock::SetInterfaceTime(g_StepTime + g_InterfaceTime);
+    Sound::Update(g_StepTime);
 }
 
 void DrawWithSavedSeeds() {
@@ -51,6 +55,11 @@ void EndFrame() {}
 void Exit() {
     GlobalTopState& root = GetGlobalTopState();
     root.KillChildState();
+    Sound::StopAllVoices();
+    Sound::Shutdown();
+    // The states that held sample archives are gone; what is left goes with them, giving
+    // its bank slots back before the banks go.
+    SampleArchive::DeleteAll();
     ReleaseMemoryBanks();
     // Every archive goes now, released or not: a release alone takes three upkeeps,
     // and nothing runs after this to finish it. The banks go with them, before the

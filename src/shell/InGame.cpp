@@ -22,6 +22,8 @@
 #include "shell/GamePaths.h"
 #include "shell/pc/PCArchiveFileManager.h"
 #include "shell/pc/PCTimer.h"
+#include "sound/Sound.h"
+#include "sound/pc/SoundDevice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,12 +131,20 @@ void InGame::stopRenderer() {
 }
 
 bool InGame::startSound() {
-    // No sound device yet: nothing is started, so nothing can fail and nothing is closed.
-    m_SoundStarted = 0;
+    m_SoundStarted = SoundDevice::GetInstance()->Open(m_App ? m_App->getMainWindowHandle() : nullptr) ? 1 : 0;
+    if (!m_SoundStarted) {
+        SetFatalMessage(FATAL_SOUND_HARDWARE);
+        return false;
+    }
     return true;
 }
 
-void InGame::stopSound() { m_SoundStarted = 0; }
+void InGame::stopSound() {
+    if (m_SoundStarted) {
+        SoundDevice::GetInstance()->Close();
+    }
+    m_SoundStarted = 0;
+}
 
 bool InGame::startInput() {
     // No input devices yet: nothing is started.
@@ -199,9 +209,12 @@ void InGame::resume() {
     resumeMedia();
 }
 
-void InGame::pauseMedia() { m_MusicPaused = 0; }
+void InGame::pauseMedia() {
+    m_MusicPaused = 0;
+    Sound::StopAllVoices();
+}
 
-void InGame::resumeMedia() { m_MusicPaused = 0; }
+void InGame::resumeMedia() { Sound::ResumeAllVoices(); }
 
 void InGame::exit() {
     if (m_Initialised) {
@@ -218,6 +231,7 @@ void InGame::exit() {
     }
     text::UnloadAll();
     if (m_Initialised) {
+        stopSound();
         stopRenderer();
     }
     PCArchiveFileManager::closeManager();

@@ -1,13 +1,13 @@
 #include "sound/ManagedHeap_c.h"
 
+#include "sound/Sound.h"
+
 #include "core/DebugPrint.h"
 #include "core/Memory.h"
 
 #include <cstring>
 
-namespace Sound {
-ManagedHeap_c* s_Heap = nullptr;
-}
+ManagedHeap_c* Sound::s_Heap = nullptr;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// A small first-fit heap inside one aligned block (the sound heap; nothing in the
-// game sets it up, but it remains available).
+// A small first-fit heap inside one aligned block (the sound heap, Sound::s_Heap;
+// nothing in the game sets it up, but it remains available).
 //
 // The block is tiled exactly by free blocks and allocations, in address order.
 // A free block starts with a header {size, previous free, next free}; an allocation
@@ -56,7 +56,3 @@ private:
     uint32_t m_Alignment;
 };
 
-namespace Sound {
-// The sound heap; null unless set.
-extern ManagedHeap_c* s_Heap;
-} // namespace Sound

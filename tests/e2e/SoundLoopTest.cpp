@@ -1,0 +1,155 @@
+// Sound inside the real start-up and loop, headless on OpenAL's null device: the
+// device opens with the game, the sound update runs in every step, losing the focus
+// stops the voices, and a device that cannot open ends start-up with its message.
+#include "GameTree.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "core/ArcBank.h"
+#include "platform/dsound/DSoundTestHooks.h"
+#include "platform/win32/WindowSDL.h"
+#include "shell/CGVX.h"
+#include "shell/FatalMessage.h"
+#include "shell/GameClock.h"
+#include "shell/InGame.h"
+#include "sound/SampleArchive.h"
+#include "sound/Sound.h"
+#include "sound/SoundArcBank_c.h"
+#include "sound/SoundListener.h"
+#include "sound/pc/SoundDevice.h"
+#include "sound/pc/SoundSlot.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace {
+std::function<void(uint32_t)> g_OnFrame;
+uint32_t g_Frames = 0;
+
+void Hook(void*) {
+    ++g_Frames;
+    if (g_OnFrame) {
+        g_OnFrame(g_Frames);
+    }
+    if (g_Frames > 2000) {
+        g_QuitFlag = 1; // a safety net
+    }
+}
+
+struct SoundLoop : testing::Test {
+    GameTree tree;
+    void SetUp() override {
+        // The demo data: the game tree's index, packed data file and loose files.
+        namespace fs = std::filesystem;
+        fs::copy(std::string(GRAVONNE_GAME_TREE) + "/pc/data", tree.game() + "/pc/data",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        GameClock::ResetAll();
+        g_QuitFlag = 0;
+        g_FrameCounter = 0;
+        g_Frames = 0;
+        ClearPendingFatalMessage();
+        ClearLastMessageBoxText();
+        SetPlatformFrameHook(Hook, nullptr);
+    }
+    void TearDown() override {
+        SetPlatformFrameHook(nullptr, nullptr);
+        g_OnFrame = nullptr;
+        g_QuitFlag = 0;
+    }
+    int RunApp() {
+        CGVX app;
+        char program[] = "gravonne";
+        char* argv[] = {program};
+        return AfxWinMain(&app, 1, argv);
+    }
+};
+} // namespace
+
+TEST_F(SoundLoop, TheGameRunsWithSoundAndDeactivationStopsTheVoices) {
+    T_ARCBANK* bank = nullptr;
+    SampleArchive* archive = nullptr;
+    Sound scrape;
+    SoundListener* listener = nullptr;
+    uint32_t playedAt = 0;
+    uint32_t deactivatedAt = 0;
+    bool heard = false;
+    bool stoppedByDeactivation = false;
+    bool listenerFollowed = false;
+    bool archiveWent = false;
+    g_OnFrame = [&](uint32_t frame) {
+        if (frame == 2) {
+            ASSERT_TRUE(SoundDevice::GetInstance()->IsCreated()) << "opened by the game's start-up";
+            ASSERT_EQ(Sound::GetEffectsVolume(), 16383);
+            bank = T_ARCBANK::CreateSubBankKind3("e2e sounds");
+            ASSERT_TRUE(bank->Allocate(16, 16384, 0));
+            bank->SetReleaseAtOnce(true);
+            archive = SoundArcBank_c::StreamArchive(bank, "materials", 0, -1);
+            ASSERT_NE(archive, nullptr);
+            listener = Sound::AllocListener();
+            listener->SetPosition(Vec3{5, 0, 0});
+        }
+        if (frame == 3) {
+            // The sound update ran in the steps since: it set OpenAL's listener.
+            DirectSoundListenerInfo l{};
+            ASSERT_TRUE(DirectSoundGetListenerInfo(&l));
+            listenerFollowed = l.position[0] == -5.0f;
+        }
+        // The archive loads in the steps' sound updates; then its loop plays, kept
+        // alive however many steps a frame runs.
+        if (playedAt == 0 && archive && archive->GetState() == SoundArchive::STATE_READY) {
+            ASSERT_TRUE(scrape.SetSample(archive, "scrape", true));
+            ASSERT_TRUE(scrape.AcquireSlot());
+            scrape.SetLoopTimeout(60.0f);
+            scrape.Play();
+            playedAt = frame;
+        }
+        if (playedAt != 0 && frame == playedAt + 1 && scrape.GetSlot() && scrape.GetSlot()->GetBuffer()) {
+            DirectSoundSourceInfo info{};
+            heard = DirectSoundGetSourceInfo(scrape.GetSlot()->GetBuffer(), &info) && info.playing && info.looping;
+            deactivatedAt = frame;
+            HWND window = static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle();
+            PostMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+            e.window.windowID = SDL_GetWindowID(Win32GetSDLWindow(window));
+            SDL_PushEvent(&e);
+        }
+        if (deactivatedAt != 0 && frame == deactivatedAt + 1) {
+            stoppedByDeactivation = scrape.GetSlot() == nullptr;
+            scrape.Release();
+            SampleArchive::Release(&archive);
+            Sound::FreeListener(&listener);
+        }
+        if (deactivatedAt != 0 && frame == deactivatedAt + 2) {
+            // The released archive went in the last frame's sound update, with its slots.
+            archiveWent = !SampleArchive::Exists("materials");
+            T_ARCBANK::Release(&bank);
+            g_QuitFlag = 1;
+        }
+        if (frame == 600) {
+            g_QuitFlag = 1; // the archive never loaded
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_TRUE(listenerFollowed);
+    EXPECT_NE(playedAt, 0u) << "materials loaded from the packed data file";
+    EXPECT_TRUE(heard);
+    EXPECT_TRUE(stoppedByDeactivation);
+    EXPECT_FALSE(SoundDevice::GetInstance()->IsCreated()) << "closed at exit";
+    EXPECT_TRUE(archiveWent);
+    EXPECT_EQ(SampleArchive::GetFirst(), nullptr) << "exit leaves no sample archive";
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+}
+
+TEST_F(SoundLoop, ASoundDeviceThatCannotOpenEndsStartUpWithMessage3) {
+    // No OpenAL driver of that name: no playback device opens.
+    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_EQ(g_FrameCounter, 0u) << "no frame runs";
+    EXPECT_STREQ(GetLastMessageBoxText(), "Error initializing sound hardware");
+    EXPECT_FALSE(GrIsOpen()) << "the renderer was closed again";
+    EXPECT_FALSE(SoundDevice::GetInstance()->IsCreated());
+}
