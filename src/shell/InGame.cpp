@@ -194,7 +194,8 @@ void InGame::pause() {
 
 void InGame::resume() {
     PCTimer* timer = PCTimer::getInstance();
-    if (timer->IsPaused()) {
+    const bool wasPaused = timer->IsPaused();
+    if (wasPaused) {
         timer->Resume();
         // The wait returns at once (the pause lasted longer than a frame) and restarts
         // the stopwatch, so the next frame measures only the time since now.
@@ -204,6 +205,10 @@ void InGame::resume() {
     PCArchiveFileManager::resume();
     GameRendererImpl::getInstance()->reset();
     GameRendererImpl::getInstance()->requestEnvMapRefresh(1);
+    if (wasPaused) {
+        // Remaking the device's resources is not game time either.
+        m_FrameLimiter.stopwatch().start();
+    }
     resumeMedia();
 }
 
