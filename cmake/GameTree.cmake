@@ -23,6 +23,10 @@ add_custom_target(game_tree ALL
           ${GV_GAME_DIR}/Shared/Tech/InGame/PC/pcrenderer/shaders/vertexshaders
           ${GV_GAME_DIR}/Shared/Tech/InGame/PC/pcrenderer/shaders/pixelshaders
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:gravonne> ${GV_GAME_DIR}/pc/bin/
+  # The renderer's shader sources, for the rebuild routines (the game holds its own copy).
+  COMMAND ${CMAKE_COMMAND} -E copy_directory
+          ${CMAKE_SOURCE_DIR}/src/Shared/Tech/InGame/Pc/pcrenderer/shaders
+          ${GV_GAME_DIR}/Shared/Tech/InGame/PC/pcrenderer/shaders
   ${gv_copy_scripts}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/registry.ini ${GV_GAME_DIR}/registry.ini
   COMMENT "Assembling the game tree in ${GV_GAME_DIR}"

@@ -2,6 +2,7 @@
 // The OpenGL-backed Direct3D 9 device (internal to this folder).
 
 #include "platform/d3d9/GLInternal.h"
+#include "platform/d3d9/GLStateCache.h"
 
 #include <map>
 
@@ -24,6 +25,8 @@ public:
 
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, HANDLE*) override;
+    HRESULT CreateCubeTexture(UINT size, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** texture, HANDLE*) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
                                HANDLE*) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer,
@@ -85,10 +88,14 @@ private:
     bool minimised() const;
     void attachTargets();
     void applyViewportAndScissor(bool forClear);
-    bool prepareDraw(UINT firstVertex);
+    bool prepareDraw();
+    // Forgets what the cache knows when GL state was changed behind it.
+    void refreshCache();
     void applyPipelineState();
     void applySamplers();
     GLuint programFor();
+    UINT stream0VertexSize() const;
+    bool stream0Holds(uint64_t first, uint64_t last);
     void presentToWindow();
 
     SDL_Window* m_Window = nullptr;
@@ -135,15 +142,46 @@ private:
     // GL objects of the device.
     GLuint m_Vao = 0;
     GLuint m_Samplers[16]{};
-    GLuint m_WhiteTexture = 0;
-    GLuint m_FixedProgram = 0, m_PresentProgram = 0;
-    std::map<std::pair<uint64_t, uint64_t>, GLuint> m_Programs;
-    struct Uniforms {
-        GLint pixelOffset, depthRemap, alphaFunc, alphaRef;
-        GLint worldViewProj, pretransformed, viewport, texIndex0, texIndex1;
-        GLint stage0, stage0Alpha, stage1, stage1Alpha, s0, s1, c, pc;
+    GLuint m_WhiteTexture = 0, m_WhiteCube = 0;
+    GLShader m_FixedVertex, m_FixedPixel;
+    GLuint m_PresentProgram = 0;
+    // A linked pair of stages with its uniform locations and the versions of the
+    // constants it was last given.
+    struct Program {
+        GLuint program = 0;
+        GLint pixelOffset = -1, depthRemap = -1, alphaFunc = -1, alphaRef = -1;
+        GLint worldViewProj = -1, pretransformed = -1, viewport = -1, texIndex = -1;
+        GLint stage0 = -1, stage0Alpha = -1, stage1 = -1, stage1Alpha = -1, c = -1, pc = -1;
+        uint64_t vsVersion = 0, psVersion = 0;
+        int constants = 96;  // the vertex program's constant registers
+        // The values last given to the preamble's uniforms.
+        float lastPixelOffset[2] = {-1.0f, -1.0f};
+        GLint lastDepthRemap = -1, lastAlphaFunc = -1;
+        float lastAlphaRef = -1.0f;
     };
-    std::map<GLuint, Uniforms> m_Uniforms;
-    const Uniforms& uniformsOf(GLuint program);
+    std::map<std::pair<uint64_t, uint64_t>, Program> m_Programs;
+    Program* m_LastProgram = nullptr;
+    std::pair<uint64_t, uint64_t> m_LastProgramKey{0, 0};
+    // Constants carry versions: each register the version of its last change, so that
+    // a program is given only the registers changed since it was last given them.
+    uint64_t m_VSConstantsVersion = 1, m_PSConstantsVersion = 1;
+    uint64_t m_VSRegisterVersion[96]{};
+    void uploadVertexConstants(Program& p);
+    // The vertex attributes last set up on the VAO, kept while nothing they name changes.
+    struct AttributeKey {
+        const void* declaration = nullptr;
+        DWORD fvf = 0;
+        const void* buffers[16] = {};
+        UINT offsets[16] = {};
+        UINT strides[16] = {};
+        uint64_t bufferGeneration = 0;
+        bool valid = false;
+        bool pretransformed = false;
+    } m_Attributes;
+    bool setUpAttributes();
+    GLStateCache m_Cache;
+    GLuint m_BoundElements = 0;  // the element buffer of the VAO (0: not known)
+    // The texture stages the programs sample (s0-s3).
+    static constexpr DWORD kBoundStages = 4;
     bool m_ClipControl = false;
 };

@@ -65,8 +65,13 @@ public:
     DWORD usage;
     GLuint renderbuffer = 0;
     GLuint samples = 0;
-    class GLTexture* parent = nullptr;  // texture levels hold a reference to their texture
+    class GLTexture* parent = nullptr;          // texture levels hold a reference to their texture,
+    class GLCubeTexture* cubeParent = nullptr;  // cube faces to their cube texture
     UINT level = 0;
+    UINT face = 0;
+    // The GL texture and image target of a texture level or cube face (0 for others).
+    GLuint textureName() const;
+    GLenum imageTarget() const;
     std::vector<uint8_t> memory;        // memory surfaces
     bool locked = false;
     bool countsAsDefault = false;
@@ -100,6 +105,31 @@ public:
     std::vector<bool> lockedLevel;
 };
 
+// A cube texture; its faces are render targets when made with D3DUSAGE_RENDERTARGET.
+// Faces are stored top row first, as 2D textures are, which is also the orientation
+// GL's cube look-up expects: a face seen along its axis shows its top row up.
+class GLCubeTexture : public GLRefCounted<IDirect3DCubeTexture9> {
+public:
+    GLCubeTexture(GLDevice* device, UINT size, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                  const GLFormatInfo& info);
+    ~GLCubeTexture() override;
+
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+    DWORD GetLevelCount() override { return levels; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) override;
+
+    UINT levelSize(UINT level) const { return size >> level ? size >> level : 1; }
+
+    GLDevice* device;
+    UINT size, levels;
+    DWORD usage;
+    D3DFORMAT format;
+    D3DPOOL pool;
+    GLFormatInfo info;
+    GLuint texture = 0;
+};
+
 class GLBuffer {
 public:
     GLBuffer(GLDevice* device, UINT length, DWORD usage, D3DPOOL pool, GLenum target);
@@ -114,6 +144,10 @@ public:
     GLenum target;
     GLuint buffer = 0;
     std::vector<uint8_t> shadow;
+    // Index buffers: the largest index of a range of 16-bit indices (from the copy kept
+    // here), remembered until the buffer is written again.
+    uint32_t largestIndex(UINT first, UINT count, bool wide);
+    std::map<std::pair<UINT, UINT>, uint32_t> largestCache;
     bool locked = false;
     UINT lockOffset = 0, lockSize = 0;
     DWORD lockFlags = 0;
@@ -143,6 +177,7 @@ class GLShader {
 public:
     GLuint shader = 0;
     uint64_t id = 0;
+    int constants = 0;  // vertex programs: the constant registers they read
 };
 class GLVertexShader : public GLRefCounted<IDirect3DVertexShader9> {
 public:
@@ -170,8 +205,52 @@ public:
     bool active = false, issued = false;
 };
 
+// The GLSL around the programs (GLPrograms.cpp). Each returns a compiled shader object
+// or 0 after logging GL's info log.
+// `constants` receives how many constant registers the program reads.
+GLuint GLCompileVertexProgram(const char* body, int* constants = nullptr);
+GLuint GLCompilePixelProgram(const char* body);
+// The fixed-function stand-ins: the vertex stage (transforms or pre-transformed
+// positions, diffuse, specular, coordinate sets by D3DTSS_TEXCOORDINDEX) and the
+// pixel stage (two texture stages with the operations the game uses).
+GLuint GLCompileFixedVertex();
+GLuint GLCompileFixedPixel();
+// Links a vertex and a pixel shader object; samplers s0-s7 are bound to units 0-7.
+GLuint GLLinkProgram(GLuint vertexShader, GLuint pixelShader);
+// A new id for a shader object (programs are cached by the pair of ids).
+uint64_t GLNextShaderId();
+// The program that shows the presented image through the gamma lookup.
+GLuint GLBuildPresentProgram();
+
+// Direct3D values in GL terms (GLConvert.cpp).
+GLenum GLCompareFunc(DWORD f);
+GLenum GLBlendFactor(DWORD b);
+GLenum GLBlendOp(DWORD op);
+GLenum GLStencilOp(DWORD op);
+GLenum GLAddressMode(DWORD a);
+GLenum GLDepthInternalFormat(D3DFORMAT f);
+bool GLHasStencil(D3DFORMAT f);
+void GLIdentity(D3DMATRIX* m);
+void GLMultiply(D3DMATRIX* out, const D3DMATRIX& a, const D3DMATRIX& b);
+// The parts of a flexible vertex format: attribute location, size, type, offset.
+struct GLFvfPart {
+    int location;
+    GLint size;
+    GLenum type;
+    bool normalised;
+    UINT offset;
+};
+UINT GLFvfLayout(DWORD fvf, GLFvfPart* parts, int* count);
+int GLUsageLocation(BYTE usage, BYTE index);
+bool GLDeclType(BYTE type, GLint* size, GLenum* glType, bool* normalised);
+// The GL mode of a primitive type and the number of vertices `count` primitives use.
+GLenum GLPrimitiveMode(D3DPRIMITIVETYPE type, UINT count, GLsizei* vertices);
+
 // Bookkeeping the device and its resources share.
 void GLCountDefaultResource(int delta);
+// Grows whenever a vertex buffer goes, so that attribute set-ups naming it are redone.
+uint64_t GLBufferGeneration();
+void GLBufferGone();
 bool GLTakeCreateFault(HRESULT* result);
 void GLClearCreateFaults();
 // True (and logs) when GL reported an error since the last check; out of memory is told apart.

@@ -4,6 +4,7 @@
 
 #include "core/DebugPrint.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,6 +14,15 @@ int g_FaultCount = 0;
 }  // namespace
 
 void GLCountDefaultResource(int delta) { g_LiveDefault += delta; }
+
+namespace {
+uint64_t g_BufferGeneration = 1;
+uint64_t g_StateGeneration = 1;
+}
+void GLTouchState() { ++g_StateGeneration; }
+uint64_t GLStateGeneration() { return g_StateGeneration; }
+uint64_t GLBufferGeneration() { return g_BufferGeneration; }
+void GLBufferGone() { ++g_BufferGeneration; }
 int D3D9LiveDefaultResources() { return g_LiveDefault.load(); }
 
 void D3D9FailNextCreates(HRESULT result, int count) {
@@ -83,10 +93,21 @@ GLSurface::~GLSurface() {
     if (parent) {
         parent->Release();
     }
+    if (cubeParent) {
+        cubeParent->Release();
+    }
     if (countsAsDefault) {
         GLCountDefaultResource(-1);
     }
 }
+
+GLuint GLSurface::textureName() const {
+    if (parent) return parent->texture;
+    if (cubeParent) return cubeParent->texture;
+    return 0;
+}
+
+GLenum GLSurface::imageTarget() const { return cubeParent ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D; }
 
 HRESULT GLSurface::GetDesc(D3DSURFACE_DESC* desc) {
     if (!desc) {
@@ -100,13 +121,13 @@ HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flag
     if (!locked || this->locked) {
         return D3DERR_INVALIDCALL;
     }
-    if (kind == Kind::TextureLevel) {
+    if (kind == Kind::TextureLevel && parent) {
         HRESULT hr = parent->LockRect(level, locked, rect, flags);
         this->locked = SUCCEEDED(hr);
         return hr;
     }
     if (kind != Kind::Memory) {
-        return D3DERR_INVALIDCALL;  // render targets and depth surfaces are not lockable
+        return D3DERR_INVALIDCALL;  // render targets, cube faces and depth surfaces are not lockable
     }
     GLFormatInfo info{};
     GLFormatLookup(format, &info);
@@ -130,7 +151,7 @@ HRESULT GLSurface::UnlockRect() {
         return D3DERR_INVALIDCALL;
     }
     locked = false;
-    if (kind == Kind::TextureLevel) {
+    if (kind == Kind::TextureLevel && parent) {
         return parent->UnlockRect(level);
     }
     return D3D_OK;
@@ -162,6 +183,7 @@ GLTexture::GLTexture(GLDevice* device, UINT width, UINT height, UINT levels, DWO
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    GLTouchState();
     lockMemory.resize(levels);
     lockFlags.resize(levels);
     lockedLevel.resize(levels);
@@ -217,6 +239,7 @@ HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, GLint(level), info.format, info.type, mem.data());
         glBindTexture(GL_TEXTURE_2D, 0);
+        GLTouchState();
     }
     size_t offset = 0;
     if (rect) {
@@ -244,8 +267,68 @@ HRESULT GLTexture::UnlockRect(UINT level) {
         glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(levelWidth(level)), GLsizei(levelHeight(level)),
                         info.format, info.type, lockMemory[level].data());
         glBindTexture(GL_TEXTURE_2D, 0);
+        GLTouchState();
     }
     std::vector<uint8_t>().swap(lockMemory[level]);
+    return D3D_OK;
+}
+
+// ---- Cube textures ----
+
+GLCubeTexture::GLCubeTexture(GLDevice* device, UINT size, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                             const GLFormatInfo& info)
+    : device(device), size(size), levels(levels), usage(usage), format(format), pool(pool), info(info) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    for (UINT l = 0; l < levels; ++l) {
+        for (GLenum f = 0; f < 6; ++f) {
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, GLint(l), GLint(info.internalFormat),
+                         GLsizei(levelSize(l)), GLsizei(levelSize(l)), 0, info.format, info.type, nullptr);
+        }
+    }
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+    if (info.alphaOne) {
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    GLTouchState();
+    if (pool == D3DPOOL_DEFAULT) {
+        GLCountDefaultResource(1);
+    }
+}
+
+GLCubeTexture::~GLCubeTexture() {
+    if (texture) {
+        glDeleteTextures(1, &texture);
+    }
+    if (pool == D3DPOOL_DEFAULT) {
+        GLCountDefaultResource(-1);
+    }
+}
+
+HRESULT GLCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (level >= levels || !desc) {
+        return D3DERR_INVALIDCALL;
+    }
+    *desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, levelSize(level), levelSize(level)};
+    return D3D_OK;
+}
+
+HRESULT GLCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) {
+    if (level >= levels || !surface || UINT(face) > 5) {
+        return D3DERR_INVALIDCALL;
+    }
+    auto* s = new GLSurface(device, GLSurface::Kind::TextureLevel, format, levelSize(level), levelSize(level), pool,
+                            usage);
+    if (!s) {
+        return E_OUTOFMEMORY;
+    }
+    s->cubeParent = this;
+    s->level = level;
+    s->face = UINT(face);
+    AddRef();
+    *surface = s;
     return D3D_OK;
 }
 
@@ -265,6 +348,7 @@ GLBuffer::GLBuffer(GLDevice* device, UINT length, DWORD usage, D3DPOOL pool, GLe
 }
 
 GLBuffer::~GLBuffer() {
+    GLBufferGone();
     if (buffer) {
         glDeleteBuffers(1, &buffer);
     }
@@ -297,11 +381,30 @@ HRESULT GLBuffer::lock(UINT offset, UINT size, void** data, DWORD flags) {
     return D3D_OK;
 }
 
+uint32_t GLBuffer::largestIndex(UINT first, UINT count, bool wide) {
+    auto key = std::make_pair(first, count);
+    auto it = largestCache.find(key);
+    if (it != largestCache.end()) return it->second;
+    uint32_t largest = 0;
+    const uint8_t* p = shadow.data();
+    for (UINT i = 0; i < count; ++i) {
+        size_t at = size_t(first + i) * (wide ? 4 : 2);
+        uint32_t v = wide ? uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 |
+                                uint32_t(p[at + 3]) << 24
+                          : uint32_t(p[at]) | uint32_t(p[at + 1]) << 8;
+        largest = std::max(largest, v);
+    }
+    if (largestCache.size() > 4096) largestCache.clear();
+    largestCache[key] = largest;
+    return largest;
+}
+
 HRESULT GLBuffer::unlock() {
     if (!locked) {
         return D3DERR_INVALIDCALL;
     }
     locked = false;
+    largestCache.clear();
     if (lockFlags & D3DLOCK_READONLY) {
         return D3D_OK;
     }

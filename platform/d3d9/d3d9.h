@@ -317,6 +317,13 @@ public:
     virtual HRESULT UnlockRect(UINT level) = 0;
 };
 
+// A cube texture: six square faces (D3DCUBEMAP_FACES) of the same size and format.
+class IDirect3DCubeTexture9 : public IDirect3DBaseTexture9 {
+public:
+    virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+    virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) = 0;
+};
+
 class IDirect3DVertexBuffer9 : public IDirect3DResource9 {
 public:
     virtual HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) = 0;
@@ -355,12 +362,14 @@ public:
     virtual void SetGammaRamp(UINT, DWORD, const D3DGAMMARAMP*) {}
 
     virtual HRESULT CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9**, HANDLE*) { return D3DERR_INVALIDCALL; }
+    virtual HRESULT CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9**, HANDLE*) { return D3DERR_INVALIDCALL; }
     virtual HRESULT CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9**, HANDLE*) { return D3DERR_INVALIDCALL; }
     virtual HRESULT CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9**, HANDLE*) { return D3DERR_INVALIDCALL; }
     virtual HRESULT CreateOffscreenPlainSurface(UINT, UINT, D3DFORMAT, D3DPOOL, IDirect3DSurface9**, HANDLE*) { return D3DERR_INVALIDCALL; }
     virtual HRESULT CreateDepthStencilSurface(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL, IDirect3DSurface9**, HANDLE*) { return D3DERR_INVALIDCALL; }
-    // Shader programs are GLSL source text (NUL-terminated) in this implementation; see GLDevice.cpp
-    // for the names a program uses (constants c[], attributes by declaration usage).
+    // Shader programs are GLSL source text (NUL-terminated) in this implementation; see GLPrograms.cpp
+    // for the names a program uses (constants c[] and pc[], attributes by declaration usage, the
+    // registers gv_Diffuse, gv_Specular and gv_Tex0-gv_Tex3 between the stages).
     virtual HRESULT CreateVertexShader(const DWORD*, IDirect3DVertexShader9**) { return D3DERR_INVALIDCALL; }
     virtual HRESULT CreatePixelShader(const DWORD*, IDirect3DPixelShader9**) { return D3DERR_INVALIDCALL; }
     virtual HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9**) { return D3DERR_INVALIDCALL; }
@@ -394,6 +403,7 @@ public:
     virtual HRESULT LightEnable(DWORD, BOOL) { return D3DERR_INVALIDCALL; }
     virtual HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9*) { return D3DERR_INVALIDCALL; }
 
+    // Draws that would read vertices past the end of stream 0 are refused (logged).
     virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) { return D3DERR_INVALIDCALL; }
     virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT) { return D3DERR_INVALIDCALL; }
 };

@@ -20,3 +20,32 @@ HRESULT D3DXSaveSurfaceToFileA(const char* fileName, D3DXIMAGE_FILEFORMAT format
 D3DMATRIX* D3DXMatrixMultiplyTranspose(D3DMATRIX* out, const D3DMATRIX* a, const D3DMATRIX* b);
 D3DMATRIX* D3DXMatrixMultiply(D3DMATRIX* out, const D3DMATRIX* a, const D3DMATRIX* b);
 D3DMATRIX* D3DXMatrixIdentity(D3DMATRIX* out);
+
+// A cube texture of `size` x `size` faces through the device's CreateCubeTexture.
+HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* device, UINT size, UINT levels, DWORD usage, D3DFORMAT format,
+                              D3DPOOL pool, IDirect3DCubeTexture9** texture);
+
+// A block of bytes handed out by D3DX: the shader code that the compile and assemble
+// calls produce (here the program's text, NUL-terminated).
+class ID3DXBuffer : public IUnknown {
+public:
+    virtual void* GetBufferPointer() = 0;
+    virtual DWORD GetBufferSize() = 0;
+};
+struct D3DXMACRO {
+    const char* Name;
+    const char* Definition;
+};
+class ID3DXInclude;
+class ID3DXConstantTable;
+
+// Shader programs are GLSL text on this platform: "compiling" or "assembling" a
+// source file hands its text back as the shader code, for the device's
+// CreateVertexShader/CreatePixelShader to compile. Macros, include handlers, the
+// entry point, the profile and the flags have no effect; no error buffer or
+// constant table is made. D3DERR_NOTFOUND when the file cannot be read.
+HRESULT D3DXCompileShaderFromFileA(const char* fileName, const D3DXMACRO* defines, ID3DXInclude* include,
+                                   const char* entryPoint, const char* profile, DWORD flags, ID3DXBuffer** shader,
+                                   ID3DXBuffer** errors, ID3DXConstantTable** constants);
+HRESULT D3DXAssembleShaderFromFileA(const char* fileName, const D3DXMACRO* defines, ID3DXInclude* include,
+                                    DWORD flags, ID3DXBuffer** shader, ID3DXBuffer** errors);

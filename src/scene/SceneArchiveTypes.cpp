@@ -3,8 +3,10 @@
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "scene/IndexBuffer.h"
+#include "scene/VertexBuffer.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -51,6 +53,49 @@ bool CreateIndexBufferEntry(ArchivePC* archive, int32_t index, ArchiveEntry* ent
     return true;
 }
 
+uint32_t Word(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Makes the vertex buffer of a type-16 entry (managed pool, as index buffers) and
+// copies the record's vertices into it.
+bool CreateVertexBufferEntry(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
+    if (entry->size < 12 || entry->record == nullptr) {
+        DebugPrint("ERROR: archive %s: vertex buffer %d (\"%s\") is shorter than its header\n", archive->GetFileName(),
+                   index, entry->name);
+        return false;
+    }
+    const uint8_t* r = entry->record;
+    const uint32_t count = Word(r);
+    const uint32_t stride = Word(r + 4);
+    const uint64_t bytes = static_cast<uint64_t>(count) * stride;
+    if (count == 0 || stride == 0 || bytes > entry->size - 12) {
+        DebugPrint("ERROR: archive %s: vertex buffer %d (\"%s\") has %u vertices of %u bytes in a record of %u bytes\n",
+                   archive->GetFileName(), index, entry->name, count, stride, entry->size);
+        return false;
+    }
+    // As for index buffers, a buffer that cannot be made leaves the entry without an
+    // object; the rest of the archive loads.
+    VertexBuffer* buffer = new VertexBuffer(count, stride, nullptr, D3DPOOL_MANAGED, false);
+    void* vertices = buffer ? buffer->Lock(0, count, 0) : nullptr;
+    if (vertices == nullptr) {
+        DebugPrint("ERROR: archive %s: vertex buffer %d (\"%s\") of %u vertices could not be made\n",
+                   archive->GetFileName(), index, entry->name, count);
+        delete buffer;
+        return true;
+    }
+    std::memcpy(vertices, r + 12, static_cast<size_t>(bytes));
+    buffer->Unlock();
+    entry->object = buffer;
+    return true;
+}
+
+void DestroyVertexBufferEntry(ArchivePC*, ArchiveEntry* entry) {
+    delete static_cast<VertexBuffer*>(entry->object);
+    entry->object = nullptr;
+}
+
 void DestroyIndexBufferEntry(ArchivePC*, ArchiveEntry* entry) {
     if (entry->object) {
         static_cast<IndexBuffer*>(entry->object)->Release();
@@ -62,4 +107,6 @@ void DestroyIndexBufferEntry(ArchivePC*, ArchiveEntry* entry) {
 
 void RegisterSceneArchiveTypes() {
     ArchivePC::RegisterType(ARCHIVE_TYPE_INDEX_BUFFER, {&CreateIndexBufferEntry, nullptr, &DestroyIndexBufferEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_VERTEX_BUFFER,
+                            {&CreateVertexBufferEntry, nullptr, &DestroyVertexBufferEntry});
 }

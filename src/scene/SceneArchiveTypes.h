@@ -6,6 +6,9 @@
 
 // Entry type of an index buffer: record = u32 count n, then n 16-bit indices.
 constexpr uint8_t ARCHIVE_TYPE_INDEX_BUFFER = 15;
+// Entry type of a vertex buffer: record = u32 count, u32 stride, u32 unused, then
+// count x stride bytes of vertices.
+constexpr uint8_t ARCHIVE_TYPE_VERTEX_BUFFER = 16;
 
 // Registers the scene's entry types with ArchivePC. Call after ArchivePC::Install,
 // and again after ArchivePC::ResetTypes (which goes back to the built-in table).

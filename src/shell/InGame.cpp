@@ -9,6 +9,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "frontend/TopStates.h"
+#include "input/Controllers.h"
 #include "scene/SceneArchiveTypes.h"
 #include "platform/d3d9/d3dx9.h"
 #include "states/StateHooks.h"
@@ -151,9 +152,10 @@ void InGame::stopSound() {
 }
 
 bool InGame::startInput() {
-    // No input devices yet: nothing is started.
-    m_InputStarted = 0;
-    return true;
+    m_InputStarted = InitInput(m_App ? m_App->getMainWindowHandle() : nullptr, m_App ? m_App->m_hInstance : nullptr)
+                         ? 1
+                         : 0;
+    return m_InputStarted != 0;
 }
 
 bool InGame::frame() {
@@ -167,6 +169,7 @@ bool InGame::frame() {
     const uint32_t steps = GameClock::CountFixedSteps(g_FrameTime);
     for (uint32_t i = 0; i < steps; ++i) {
         GameClock::SetStepTime(g_FixedStepLength);
+        Controllers::ReadAll();
         TopStates::Update();
     }
     TopStates::DrawWithSavedSeeds();
@@ -195,7 +198,8 @@ void InGame::pause() {
 
 void InGame::resume() {
     PCTimer* timer = PCTimer::getInstance();
-    if (timer->IsPaused()) {
+    const bool wasPaused = timer->IsPaused();
+    if (wasPaused) {
         timer->Resume();
         // The wait returns at once (the pause lasted longer than a frame) and restarts
         // the stopwatch, so the next frame measures only the time since now.
@@ -205,6 +209,10 @@ void InGame::resume() {
     PCArchiveFileManager::resume();
     GameRendererImpl::getInstance()->reset();
     GameRendererImpl::getInstance()->requestEnvMapRefresh(1);
+    if (wasPaused) {
+        // Remaking the device's resources is not game time either.
+        m_FrameLimiter.stopwatch().start();
+    }
     resumeMedia();
 }
 
@@ -240,6 +248,10 @@ void InGame::exit() {
     }
     text::UnloadAll();
     if (m_Initialised) {
+        if (m_InputStarted) {
+            ExitInput();
+            m_InputStarted = 0;
+        }
         stopSound();
         stopRenderer();
     }

@@ -399,3 +399,34 @@ TEST_F(LifeCycle, KeepChildOnSpawnIsTheParentsChoice) {
     EXPECT_EQ(root.GetQueuedChild(), c);
     root.keepChildOnSpawn = false;
 }
+
+TEST_F(LifeCycle, GetSubStatePrefersTheLowestPhaseThenTheLowestSlot) {
+    // Three running sub-states, all given id 3 afterwards.
+    ScriptedState* made[3] = {Make("A"), Make("B"), Make("C")};
+    root.SpawnSubState(1, made[0], false, false);
+    root.SpawnSubState(2, made[1], false, false);
+    root.SpawnSubState(4, made[2], false, false);
+    root.Tick();
+    std::vector<ScriptedState*> bySlot; // lowest slot first
+    for (int slot = 0; slot < 8; ++slot) {
+        for (ScriptedState* s : made) {
+            if (root.GetSubStateSlot(slot) == s) {
+                bySlot.push_back(s);
+                s->subStateId = 3;
+            }
+        }
+    }
+    ASSERT_EQ(bySlot.size(), 3u);
+    // All running: the lowest slot.
+    EXPECT_EQ(root.GetSubState(3), bySlot[0]);
+    bySlot[0]->LeaveState();
+    ASSERT_EQ(bySlot[0]->GetPhase(), BaseState::PhaseLeaving);
+    EXPECT_EQ(root.GetSubState(3), bySlot[1]);
+    // A fourth, still starting, comes before the running ones.
+    ScriptedState* d = Make("D");
+    root.SpawnSubState(9, d, false, false);
+    ASSERT_EQ(d->GetPhase(), BaseState::PhaseStarting);
+    d->subStateId = 3;
+    EXPECT_EQ(root.GetSubState(3), d);
+    EXPECT_EQ(root.GetSubState(9), nullptr);
+}

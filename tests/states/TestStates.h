@@ -73,6 +73,7 @@ public:
     using BaseState::freezeWhenMinimised;
     using BaseState::keepChildOnSpawn;
     using BaseState::startFlags;
+    using BaseState::subStateId;
 
     void DrawLoad() override { Add("DrawLoad"); }
     void PreDraw() override { Add("PreDraw"); }

@@ -1,5 +1,7 @@
 #include "ArchiveWriter.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -130,6 +132,14 @@ std::vector<uint8_t> IndexRecord(const std::vector<uint16_t>& indices) {
     return r;
 }
 
+std::vector<uint8_t> VertexRecord(uint32_t stride, const std::vector<uint8_t>& vertices) {
+    std::vector<uint8_t> r(12 + vertices.size(), 0);
+    Put32(r, 0, stride ? static_cast<uint32_t>(vertices.size() / stride) : 0);
+    Put32(r, 4, stride);
+    std::copy(vertices.begin(), vertices.end(), r.begin() + 12);
+    return r;
+}
+
 bool ParseManifest(const std::string& text, const std::string& folder, std::vector<Entry>* entries,
                    std::string* error) {
     std::istringstream lines(text);
@@ -223,6 +233,38 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             }
             e.type = 15;
             e.record = IndexRecord(indices);
+        } else if (kind == "vertex") {
+            long stride = 0;
+            if (!(words >> name >> stride) || stride <= 0 || stride % 4 != 0 || stride > 1024) {
+                return fail("expected NAME STRIDE (a multiple of 4, at most 1024) W0 W1 ...");
+            }
+            std::vector<uint8_t> bytes;
+            std::string word;
+            while (words >> word) {
+                uint32_t value = 0;
+                char* end = nullptr;
+                if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+                    unsigned long v = strtoul(word.c_str() + 2, &end, 16);
+                    if (*end != '\0' || v > 0xFFFFFFFFul) {
+                        return fail("word \"" + word + "\" is not a 32-bit hexadecimal number");
+                    }
+                    value = static_cast<uint32_t>(v);
+                } else {
+                    float f = strtof(word.c_str(), &end);
+                    if (end == word.c_str() || *end != '\0') {
+                        return fail("word \"" + word + "\" is not a number");
+                    }
+                    memcpy(&value, &f, 4);
+                }
+                for (int i = 0; i < 4; ++i) {
+                    bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+                }
+            }
+            if (bytes.empty() || bytes.size() % static_cast<size_t>(stride) != 0) {
+                return fail("the words must make whole vertices of " + std::to_string(stride) + " bytes");
+            }
+            e.type = 16;
+            e.record = VertexRecord(static_cast<uint32_t>(stride), bytes);
         } else if (kind == "entry") {
             int type = -1;
             if (!(words >> type >> name >> file) || type < 0 || type > 255) {

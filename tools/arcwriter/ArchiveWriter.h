@@ -12,6 +12,9 @@
 //   curve NAME A B C           curve record (type 48), arrays zero-filled
 //   set   NAME A B             set record (type 49), arrays zero-filled
 //   index NAME I0 I1 ...       index buffer (type 15) of the given 16-bit indices
+//   vertex NAME STRIDE W0 W1 ...
+//                              vertex buffer (type 16) of STRIDE-byte vertices made of
+//                              32-bit words: "0x" hexadecimal words (colours) or floats
 //   entry TYPE NAME PATH       any entry type with the record read from PATH
 
 #include <cstdint>
@@ -37,6 +40,8 @@ std::vector<uint8_t> CurveRecord(int16_t a, int16_t b, int16_t c);
 std::vector<uint8_t> SetRecord(int16_t a, int16_t b);
 // Type 15: u32 count, then the 16-bit indices.
 std::vector<uint8_t> IndexRecord(const std::vector<uint16_t>& indices);
+// Type 16: u32 count (vertex bytes / stride), u32 stride, u32 0, then the vertex bytes.
+std::vector<uint8_t> VertexRecord(uint32_t stride, const std::vector<uint8_t>& vertices);
 
 // Reads a manifest; false with a reason (and the line number) on a bad line or a
 // file that cannot be read.

@@ -172,6 +172,10 @@ void PCArchiveFileManager::suspend() {
 
 void PCArchiveFileManager::resume() {
     if (g_State.open && g_State.suspended) {
+        {
+            QueueGuard guard;
+            g_State.suspendAsked = false;
+        }
         SetEvent(g_State.resumeEvent);
         g_State.suspended = false;
     }
@@ -246,8 +250,9 @@ DWORD PCArchiveFileManager::threadProc(void*) {
         {
             QueueGuard guard;
             if (g_State.suspendAsked) {
-                // A pause takes effect between requests.
-                g_State.suspendAsked = false;
+                // A pause takes effect between requests and lasts until resume()
+                // clears the request: a resume signal left over from a pause that
+                // never took effect only costs one more look.
                 g_State.parked = true;
                 park = true;
             } else if (g_State.head) {

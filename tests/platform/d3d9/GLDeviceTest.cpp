@@ -251,6 +251,19 @@ TEST_F(GLDeviceTest, BufferAndTextureArgumentsAreChecked) {
     ASSERT_EQ(buffer->Lock(32, 32, &data, 0), D3D_OK);
     EXPECT_EQ(buffer->Lock(0, 4, &data, 0), D3DERR_INVALIDCALL);  // already locked
     buffer->Unlock();
+    // Draws that would read past the end of stream 0 are refused: 64 bytes hold two
+    // vertices of 28 bytes (XYZRHW, diffuse, one set), and a third only partly.
+    device->SetFVF(kFVF);
+    device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+    {
+        LogCapture log;
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_LINELIST, 1, 1), D3DERR_INVALIDCALL);
+        EXPECT_TRUE(log.contains("pass the end of its 64-byte buffer")) << log.text();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_LINELIST, 0, 1), D3D_OK);
+        device->SetStreamSource(0, buffer, 16, sizeof(Vertex));  // an offset counts too
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_LINELIST, 0, 1), D3DERR_INVALIDCALL);
+    }
+    device->SetStreamSource(0, nullptr, 0, 0);
     buffer->Release();
     IDirect3DTexture9* texture = nullptr;
     EXPECT_EQ(device->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
@@ -387,8 +400,13 @@ TEST_F(GLDeviceTest, ShaderProgramsGetDeclarationsAndConstants) {
     ASSERT_EQ(device->CreateVertexShader(reinterpret_cast<const DWORD*>(vs), &vertexShader), D3D_OK);
     ASSERT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>(ps), &pixelShader), D3D_OK);
     IDirect3DPixelShader9* broken = nullptr;
+    LogCapture log;
     EXPECT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>("void main() { nonsense; }"), &broken),
               D3DERR_INVALIDCALL);
+    EXPECT_EQ(broken, nullptr);
+    // GL's own account of the fault is logged, naming the undeclared word.
+    EXPECT_TRUE(log.contains("pixel program compilation failed")) << log.text();
+    EXPECT_TRUE(log.contains("nonsense")) << log.text();
     const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
                                           {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
                                           D3DDECL_END()};

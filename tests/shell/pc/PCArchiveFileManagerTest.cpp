@@ -93,6 +93,28 @@ TEST_F(Worker, SuspendTwiceResumeOnce) {
     EXPECT_EQ(buf, content.substr(0, 4096));
 }
 
+TEST_F(Worker, APauseRightAfterAResumeHolds) {
+    // Focus lost, regained and lost again before the worker looked: it must end up
+    // paused, not running on the first resume's signal.
+    for (int round = 0; round < 20; ++round) {
+        PCArchiveFileManager::suspend();
+        PCArchiveFileManager::resume();
+        PCArchiveFileManager::suspend();
+        ASSERT_TRUE(PCArchiveFileManager::waitUntilParked(INFINITE));
+        PCArchiveFile f;
+        f.OpenRange(round * 16, 16);
+        char buf[16];
+        f.ReadAsync(buf, 16);
+        // A worker woken by a stale resume serves the request after parking again:
+        // it must wait here, parked, until the real resume.
+        ASSERT_TRUE(PCArchiveFileManager::waitUntilParked(INFINITE));
+        EXPECT_FALSE(f.IsReadDone()) << round;
+        PCArchiveFileManager::resume();
+        f.WaitUntilDone();
+        EXPECT_EQ(std::string(buf, 16), content.substr(round * 16, 16));
+    }
+}
+
 TEST_F(Worker, CloseServesQueuedRequestsFirst) {
     constexpr int kCount = 16;
     std::vector<PCArchiveFile> files(kCount);

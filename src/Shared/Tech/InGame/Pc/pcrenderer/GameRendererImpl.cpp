@@ -1,10 +1,11 @@
 // The renderer object: construction, set-up from the settings file, the graphics
 // options and their defaults, opening, reset after loss and release of the device
-// resources, and the frame steps that clear, draw staged screen vertices and present.
+// resources (pools, shaders, environment cubes, white texture, occlusion query).
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/ShaderTables.h"
 #include "core/DebugPrint.h"
 #include "shell/pc/PCSettings.h"
 
@@ -21,7 +22,6 @@ GameRendererImpl* g_Renderer = nullptr;
 // Statics of the renderer.
 int32_t s_EnvMapSize = 256;
 int32_t s_EnvMapMode = 1;
-float s_VisiblePixelScale = 0.5f;
 
 void Identity(D3DMATRIX* m) {
     std::memset(m, 0, sizeof *m);
@@ -91,13 +91,16 @@ GameRendererImpl::GameRendererImpl() {
     m_Options.textureFilter = 1;
     m_Options.displayWidth = 640;
     m_Pool32.setNoWrapInFrame(true);
+    resetQueues(true);
 }
 
 GameRendererImpl::~GameRendererImpl() {
     if (m_Device) {
         releaseDeviceResources();
     }
-    releaseDynamicPools();
+    releaseDynamicBuffers();
+    m_DebugLines.clear();
+    releaseEnvMaps();
     if (g_Renderer == this) g_Renderer = nullptr;
     if (g_GrRenderer == this) g_GrRenderer = nullptr;
 }
@@ -266,11 +269,18 @@ void GameRendererImpl::setEnvMapSize(int32_t size, bool defer) {
     if (size == s_EnvMapSize) return;
     s_EnvMapSize = size;
     if (!defer) {
+        releaseEnvMaps();
+        if (m_Device) createEnvMaps();
         m_EnvMapRefresh = 1;
     }
 }
 
-void GameRendererImpl::setEnvMapMode(int32_t mode) { s_EnvMapMode = mode; }
+void GameRendererImpl::setEnvMapMode(int32_t mode) {
+    if (mode == 0 && m_Device) {
+        clearEnvMapFaces();
+    }
+    s_EnvMapMode = mode;
+}
 
 int32_t GameRendererImpl::getEnvMapSize() { return s_EnvMapSize; }
 int32_t GameRendererImpl::getEnvMapMode() { return s_EnvMapMode; }
@@ -289,7 +299,8 @@ void GameRendererImpl::createDynamicPools() {
     m_Pool24.create(kPool24FVF, 4);
 }
 
-void GameRendererImpl::releaseDynamicPools() {
+// The three dynamic vertex buffers, unlocked first when locked.
+void GameRendererImpl::releaseDynamicBuffers() {
     m_Pool32.release();
     m_Pool48.release();
     m_Pool24.release();
@@ -334,15 +345,19 @@ bool GameRendererImpl::open(bool windowed, HWND window) {
         m_D3D = d3d;
         m_Device = d3d->device();
         createDynamicPools();
-        m_Viewport = {0, 0, DWORD(m_ScreenWidth), DWORD(m_ScreenHeight), 0.0f, 1.0f};
+        setViewport(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f, true, true);
+        createVertexShaders();
         const float c0[4] = {0.0f, 255.0f, 0.0f, 0.0f};  // the shaders' constant register c0
         d3d->setVertexConstants(0, c0, 1);
+        createPixelShaders();
+        createEnvMaps();
         createWhiteTexture();
         createOcclusionQuery();
         d3d->setGammaFromBrightness(GrGetBrightness());
         m_ResetPending = false;
     }
-    clearStaging();
+    m_EnvMapPass = m_ShaderOverridePass = m_SkyPass = 0;
+    resetQueues(true);
     m_FrameOpen = 0;
     return m_Device != nullptr;
 }
@@ -350,6 +365,7 @@ bool GameRendererImpl::open(bool windowed, HWND window) {
 void GameRendererImpl::recreateAfterReset() {
     m_D3D->resetStates();
     createDynamicPools();
+    createEnvMaps();
     createWhiteTexture();
     createOcclusionQuery();
     m_D3D->setGammaFromBrightness(GrGetBrightness());
@@ -358,7 +374,9 @@ void GameRendererImpl::recreateAfterReset() {
 bool GameRendererImpl::reset() {
     bool ok = true;
     if (m_Device) {
-        releaseDynamicPools();
+        releaseDynamicBuffers();
+        releaseEnvMaps();
+        releaseSavedTarget();
         if (m_WhiteTexture) {
             m_WhiteTexture->Release();
             m_WhiteTexture = nullptr;
@@ -381,17 +399,22 @@ bool GameRendererImpl::reset() {
             recreateAfterReset();
         }
     }
+    m_DebugLines.clear();
     m_MatrixSetCount = 0;
     m_MatricesChanged = 1;
     return ok;
 }
 
 void GameRendererImpl::releaseDeviceResources() {
+    releaseSavedTarget();
     if (m_OcclusionQuery) {
         m_OcclusionQuery->Release();
         m_OcclusionQuery = nullptr;
     }
-    releaseDynamicPools();
+    releaseDynamicBuffers();
+    releaseVertexShaders();
+    releasePixelShaders();
+    releaseEnvMaps();
     if (m_WhiteTexture) {
         m_WhiteTexture->Release();
         m_WhiteTexture = nullptr;
@@ -408,172 +431,118 @@ void GameRendererImpl::clearTarget() {
     m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x00000000u, 1.0f, 0);
 }
 
-// ---- Frame ----
+// ---- Shaders ----
 
-void GameRendererImpl::computeProjection() {
-    float f = m_FieldOfView;
-    std::memset(&m_Projection, 0, sizeof m_Projection);
-    float m00 = 1.0f / std::tan(f * 0.5f);
-    m_Projection.m[0][0] = m00;
-    m_Projection.m[1][1] = m00 * m_AspectRatio;
-    float range = m_FarClip - m_NearClip;
-    m_Projection.m[2][2] = range != 0.0f ? m_FarClip / range : 1.0f;
-    m_Projection.m[2][3] = 1.0f;
-    m_Projection.m[3][2] = -(m_Projection.m[2][2] * m_NearClip);
-    m_MatricesChanged = 1;
-}
-
-void GameRendererImpl::compute2DMatrix() {
-    float w = m_ScreenWidth > 0.0f ? m_ScreenWidth : 640.0f;
-    float h = m_ScreenHeight > 0.0f ? m_ScreenHeight : 480.0f;
-    std::memset(&m_Matrix2D, 0, sizeof m_Matrix2D);
-    m_Matrix2D.m[0][0] = 2.0f / w;
-    m_Matrix2D.m[1][1] = 2.0f / h;
-    m_Matrix2D.m[2][2] = 1.0f / (65535.0f - m_NearClip);
-    m_Matrix2D.m[3][2] = m_Matrix2D.m[2][2] * m_NearClip;
-    m_Matrix2D.m[3][3] = 1.0f;
-    m_MatricesChanged = 1;
-}
-
-void GameRendererImpl::beginFrame(uint32_t) {
-    m_MatrixSetCount = 0;
-    computeProjection();
-    compute2DMatrix();
-    m_Viewport.MinZ = 0.1f;
-    m_Viewport.MaxZ = 1.0f;
-    m_MatricesChanged = 1;
-    m_FrameOpen = 1;
-}
-
-void GameRendererImpl::resetFrameLogs() {
-    m_StagingOverflowLogged = false;
-    if (m_D3D) m_D3D->newCommandFrame();
-}
-
-// Draws the vertices staged on the virtual screen as a triangle list through the
-// 32-byte pool and the command list.
-void GameRendererImpl::drawStagedScreenVertices() {
-    uint32_t count = m_StagingCount - m_StagingCount % 3;
-    if (count == 0 || !m_Pool32.buffer()) return;
-    void* room = m_Pool32.lock(count);
-    if (!room) return;
-    std::memcpy(room, m_Staging, size_t(count) * sizeof(PoolVertex32));
-    m_Pool32.unlock();
-    uint32_t first = m_Pool32.position() - count;
-
-    setDepthWrite(0);
-    setDepthTest(m_BareBatchDepthTest);
-    setBlendMode(2);
-    m_D3D->setTexture(0, m_WhiteTexture);
-    m_D3D->setSamplerState(0, D3DSAMP_ADDRESSU, m_TextureWrap ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
-    m_D3D->setSamplerState(0, D3DSAMP_ADDRESSV, m_TextureWrap ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
-    m_D3D->setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    setTextureFilter(0);
-    m_D3D->setPixelShader(nullptr);
-    m_D3D->setVertexShader(nullptr);
-    m_D3D->setVertexDeclaration(nullptr);
-    m_D3D->setFVF(kPool32FVF);
-    D3DMATRIX identity;
-    Identity(&identity);
-    m_D3D->setTransform(D3DTS_WORLD, identity);
-    m_D3D->setTransform(D3DTS_VIEW, identity);
-    m_D3D->setTransform(D3DTS_PROJECTION, m_Matrix2D);
-    m_D3D->setStreamSource(0, m_Pool32.buffer(), 0, m_Pool32.stride());
-    m_D3D->flushStates();
-    bool counted = m_CountNextBatch && m_OcclusionQuery;
-    if (counted) {
-        m_OcclusionQuery->Issue(D3DISSUE_BEGIN);
-    }
-    m_Device->DrawPrimitive(D3DPT_TRIANGLELIST, first, count / 3);
-    if (counted) {
-        m_OcclusionQuery->Issue(D3DISSUE_END);
-        m_QueryIssued = 1;
-        m_CountNextBatch = 0;
+void GameRendererImpl::createVertexShaders() {
+    for (VertexShaderEntry& row : VertexShaderTable) {
+        row.shader = new VertexShader(row.sourceName);
+        if (row.shader) row.shader->createFromProgram(row.program);
+        if (FAILED(m_D3D->createVertexDeclaration(row.layout, &row.declaration))) row.declaration = nullptr;
     }
 }
 
-int GameRendererImpl::renderFrame(bool present) {
-    if (!m_Device) {
-        m_FrameOpen = 0;
-        return -1;
+void GameRendererImpl::createPixelShaders() {
+    for (PixelShaderEntry& row : PixelShaderTable) {
+        row.shader = new PixelShader(row.sourceName);
+        if (row.shader) row.shader->createFromProgram(row.program);
     }
-    if (m_ResetPending && !reset()) {
-        clearStaging();
-        m_FrameOpen = 0;
-        return -1;
-    }
-    HRESULT scene = m_Device->BeginScene();
-    setFrameDefaults();
-    setFrameDefaults();
-    float w = m_ScreenWidth > 0.0f ? m_ScreenWidth : 640.0f;
-    float h = m_ScreenHeight > 0.0f ? m_ScreenHeight : 480.0f;
-    m_Viewport = {0, 0, DWORD(w), DWORD(h), 0.0f, 1.0f};
-    m_D3D->setViewport(m_Viewport);
-    m_D3D->flushStates();
-    if (present) {
-        DWORD flags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
-        if (m_D3D->hasStencil()) flags |= D3DCLEAR_STENCIL;
-        m_Device->Clear(0, nullptr, flags, 0xFF000000u, 1.0f, 0);
-    }
-    drawStagedScreenVertices();
-    clearStaging();
-    scene = m_Device->EndScene();
-    int result = int(scene);
-    if (present) {
-        if (m_QueryIssued && m_OcclusionQuery) {
-            DWORD count = 0;
-            if (m_OcclusionQuery->GetData(&count, sizeof count, 0) == S_OK) {
-                double area = double(w) * double(h);
-                int64_t s = std::llround(area);
-                int64_t c = int64_t(count);
-                if (c > s) {
-                    DebugPrint("Pixels drawn exceeds screen: %d\n", int(count));
-                    c = s;
-                }
-                m_VisiblePixelCount =
-                    area > 0.0 ? int32_t(std::llround(307200.0 / area * double(c) * s_VisiblePixelScale)) : 0;
-                m_QueryIssued = 0;
-            }
-        }
-        result = m_D3D->present();
-        m_Pool32.newFrame();
-        resetFrameLogs();
-        if (result < 0) {
-            // A lost device is reset now, and again before each frame until it works.
-            DebugPrint("GameRendererImpl::renderFrame: present failed, resetting the device\n");
-            reset();
+}
+
+void GameRendererImpl::releaseVertexShaders() {
+    for (VertexShaderEntry& row : VertexShaderTable) {
+        delete row.shader;
+        row.shader = nullptr;
+        if (row.declaration) {
+            row.declaration->Release();
+            row.declaration = nullptr;
         }
     }
-    m_WorldMapObject = nullptr;
-    m_FrameOpen = 0;
-    return result;
 }
 
-// ---- Screen vertices ----
-
-void GameRendererImpl::clearStaging() {
-    m_StagingCount = 0;
-    m_StagingDepthSum = 0.0f;
-}
-
-void GameRendererImpl::addScreenVertex(const ScreenVertex& v) {
-    if (m_StagingCount >= kStagingCapacity) {
-        if (!m_StagingOverflowLogged) {
-            DebugPrint("GameRendererImpl::addScreenVertex: staging area full (%u vertices), vertices dropped\n",
-                       kStagingCapacity);
-            m_StagingOverflowLogged = true;
-        }
-        return;
+void GameRendererImpl::releasePixelShaders() {
+    for (PixelShaderEntry& row : PixelShaderTable) {
+        delete row.shader;
+        row.shader = nullptr;
     }
-    float w = m_ScreenWidth, h = m_ScreenHeight;
-    PoolVertex32& out = m_Staging[m_StagingCount++];
-    out.x = (v.x / 640.0f - 0.5f) * w - 0.5f;
-    out.y = -((v.y / 480.0f - 0.5f) * h) - 0.5f;
-    out.z = 65535.0f - v.z;
-    out.colour = v.colour;
-    out.u0 = v.u0;
-    out.v0 = v.v0;
-    out.u1 = v.u1;
-    out.v1 = v.v1;
-    m_StagingDepthSum += out.z;
+}
+
+void GameRendererImpl::rebuildVertexShaders() {
+    // The profile the device supports: 1.1 with hardware vertex shaders, else none.
+    const char* profile = kShaderProfileNames[m_D3D && m_D3D->hasHardwareVertexShaders() ? 1 : 0];
+    for (VertexShaderEntry& row : VertexShaderTable) {
+        if (row.shader) row.shader->compileFromFile(row.sourceName, profile);
+    }
+}
+
+void GameRendererImpl::rebuildPixelShaders() {
+    for (PixelShaderEntry& row : PixelShaderTable) {
+        if (row.shader) row.shader->assembleFromFile(row.sourceName, "ps_1_1");
+    }
+}
+
+void GameRendererImpl::setVertexShaderById(uint32_t id) {
+    VertexShaderEntry* row = GrFindVertexShader(id);
+    Direct3D::getInstance()->setVertexShader(row->shader ? row->shader->shader() : nullptr);
+}
+
+void GameRendererImpl::setPixelShaderById(uint32_t id) {
+    PixelShader* shader = GrFindPixelShader(id);
+    Direct3D::getInstance()->setPixelShader(shader ? shader->shader() : nullptr);
+}
+
+// ---- Environment cubes and render targets ----
+
+void GameRendererImpl::createEnvMaps() {
+    for (EnvironmentCubeTarget& cube : m_EnvMaps) {
+        cube.init(uint32_t(s_EnvMapSize), false);
+    }
+    clearEnvMapFaces();
+}
+
+void GameRendererImpl::clearEnvMapFaces() {
+    if (!m_Device) return;
+    beginRenderTarget();
+    for (EnvironmentCubeTarget& cube : m_EnvMaps) {
+        for (uint32_t face = 0; face < 6; ++face) {
+            IDirect3DSurface9* surface = nullptr;
+            if (FAILED(cube.getFaceSurface(face, 0, &surface)) || !surface) continue;
+            m_Device->SetRenderTarget(0, surface);
+            m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000u, 1.0f, 0);
+            surface->Release();
+        }
+    }
+    endRenderTarget();
+}
+
+void GameRendererImpl::releaseEnvMaps() {
+    for (EnvironmentCubeTarget& cube : m_EnvMaps) {
+        cube.release();
+    }
+}
+
+void GameRendererImpl::beginRenderTarget() {
+    if (m_SavedTarget || !m_Device) return;
+    if (FAILED(m_Device->GetRenderTarget(0, &m_SavedTarget))) m_SavedTarget = nullptr;
+    if (FAILED(m_Device->GetDepthStencilSurface(&m_SavedDepth))) m_SavedDepth = nullptr;
+    m_SavedViewport = m_Viewport;
+}
+
+void GameRendererImpl::endRenderTarget() {
+    if (!m_SavedTarget) return;
+    m_Device->SetRenderTarget(0, m_SavedTarget);
+    m_Device->SetDepthStencilSurface(m_SavedDepth);
+    releaseSavedTarget();
+    setViewport(float(m_SavedViewport.X), float(m_SavedViewport.Y), float(m_SavedViewport.Width),
+                float(m_SavedViewport.Height), m_SavedViewport.MinZ, m_SavedViewport.MaxZ, false, false);
+}
+
+void GameRendererImpl::releaseSavedTarget() {
+    if (m_SavedTarget) {
+        m_SavedTarget->Release();
+        m_SavedTarget = nullptr;
+    }
+    if (m_SavedDepth) {
+        m_SavedDepth->Release();
+        m_SavedDepth = nullptr;
+    }
 }

@@ -1,12 +1,31 @@
 #pragma once
-// The one renderer object: device, screen and projection parameters, graphics options
-// and the device resources (dynamic vertex pools, white texture, occlusion query).
+// The one renderer object: device, screen and projection parameters, graphics options,
+// the device resources (dynamic vertex pools, shaders, environment cubes, white
+// texture, occlusion query), the frame queues and the passes that draw them.
+//
+// Its members are spread over files by topic: GameRendererImpl.cpp (object, options,
+// device resources), RendererFrame.cpp (frame, viewport, matrices, visibility,
+// allocators), RenderLists.cpp (queueing meshes and batches, sort orders),
+// RenderPasses.cpp (the passes), RendererStates.cpp (state writers).
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/DynamicVertexPool.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/EnvironmentCubeTarget.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/RenderQueues.h"
 #include "platform/d3d9/d3d9.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+class Material;
+class MaterialElement;
+class Mesh;
+class Projector;
+class TextureObject;
+struct MeshPrimitiveGroup;
+struct NotifyRecord;
+struct WorldMap;
 
 // The graphics options (signed 32-bit each).
 struct RendererOptions {
@@ -55,6 +74,8 @@ public:
     static constexpr DWORD kPool32FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;
     static constexpr DWORD kPool48FVF = D3DFVF_XYZRHW | D3DFVF_TEX4;
     static constexpr DWORD kPool24FVF = D3DFVF_XYZRHW | D3DFVF_TEX1;
+    static constexpr uint32_t kEnvMapCount = 3;  // one cube per render mode
+    static constexpr int kProjectorItemLimit = 64;
 
     static GameRendererImpl* getInstance();
 
@@ -84,18 +105,91 @@ public:
     bool isOpen() const { return m_Device != nullptr; }
     bool resetPending() const { return m_ResetPending; }
 
-    // Frame (the parts needed to clear, draw staged screen vertices and present).
+    // Shaders.
+    void setVertexShaderById(uint32_t id);
+    void setPixelShaderById(uint32_t id);
+    void createVertexShaders();
+    void createPixelShaders();
+    void releaseVertexShaders();
+    void releasePixelShaders();
+    // Rebuild the shaders from the source files of the shader folders (nothing in the
+    // game calls them).
+    void rebuildVertexShaders();
+    void rebuildPixelShaders();
+
+    // Environment cubes.
+    void createEnvMaps();
+    void releaseEnvMaps();
+    EnvironmentCubeTarget& envMap(uint32_t renderMode) { return m_EnvMaps[renderMode < kEnvMapCount ? renderMode : 0]; }
+    // Saving and restoring the render target around off-screen drawing.
+    void beginRenderTarget();
+    void endRenderTarget();
+
+    // Frame.
     void beginFrame(uint32_t flags);
     int renderFrame(bool present);
+    void renderLists(bool draw3D);
     void computeProjection();
     void compute2DMatrix();
+    void computeWorldViewProjection();
+    void buildMatrixSet(MatrixSet* set);
+    void setViewport(float x, float y, float w, float h, float minZ, float maxZ, bool isVirtual, bool newView);
+    void setFullDepthRange();
+    void setSceneDepthRange();
+    bool isBoxVisible(const float corners[8][3], float depths[2], uint32_t* clipFlags, uint32_t flags);
+    bool isAabbVisible(const float minimum[3], const float maximum[3], float depths[2], uint32_t* clipFlags,
+                       uint32_t flags);
 
-    // Screen vertices (staged for the open screen batch).
+    // Queues.
+    MeshRenderItem* newMainItem();
+    MeshRenderItem* newSecondItem();
+    MeshRenderItem* newProjectorItem();
+    PrimitiveBatch* newScreenBatch();
+    PrimitiveBatch* newWorldBatch();
+    BatchSegment* newBatchSegment();
+    void resetQueues(bool includeScreen);
+    void addRenderItem(Projector* projector, Mesh* mesh, const NotifyRecord* notify, const void* bounds,
+                       const float depths[2], uint32_t instanceWord, uint8_t needsClipping,
+                       const D3DMATRIX* boneMatrices, uint32_t userData, uint8_t secondList,
+                       uint32_t materialParameter);
+    void submitMesh(Mesh* mesh, const NotifyRecord* notify, const void* bounds, const float depths[2],
+                    uint32_t instanceWord, uint8_t needsClipping, const D3DMATRIX* boneMatrices, uint32_t userData,
+                    const void* instance, uint32_t materialParameter);
+    void beginPrimitive(uint32_t primitiveType, uint32_t batchClass);
+    void endPrimitive();
+    void beginPrimitive3D(uint32_t primitiveType, uint32_t batchClass);
+    void endPrimitive3D();
+    void setScreenLayer(uint32_t screenLayer, uint32_t groupValue);
+    void setMaskMode(uint32_t maskMode);
+    void setTexture(TextureObject* texture);
+    void setMaterial(Material* material);
+    // The key the last mesh submission computed (draw priority << 12 | address bits).
+    uint32_t lastSortKey() const { return m_LastSortKey; }
+
+    // Screen vertices (staged for the open screen batch) and world vertices (for the
+    // open world batch).
     void addScreenVertex(const ScreenVertex& vertex);
+    void addWorldVertex(const PoolVertex32& vertex);
     uint32_t stagedVertexCount() const { return m_StagingCount; }
     float stagedDepthSum() const { return m_StagingDepthSum; }
     const PoolVertex32* stagedVertices() const { return m_Staging; }
     void clearStaging();
+
+    // Debug lines.
+    void addDebugLine(const float a[3], uint32_t colourA, const float b[3], uint32_t colourB);
+    void drawDebugLines();
+    size_t debugLineVertexCount() const { return m_DebugLines.size(); }
+
+    // Passes.
+    uint32_t drawMeshList(MeshRenderItem** list, uint32_t count, uint32_t start, int32_t classLimit);
+    void drawMeshItem(MeshRenderItem* item, bool translucent);
+    uint32_t drawWorldBatches(uint32_t count, uint32_t first, uint32_t start, int32_t classLimit);
+    void drawScreenBatches(uint32_t screenLayer);
+    void renderProjector(Projector* projector, uint32_t groupMask);
+    void drawProjectorReceivers(Projector* projector, uint32_t groupMask);
+    void drawItemForProjector(MeshRenderItem* item, uint32_t groupMask);
+    void drawItemAsCaster(MeshRenderItem* item);
+    void releaseDynamicBuffers();
 
     // Render-state writers.
     void setDepthWrite(uint8_t flag);
@@ -104,6 +198,10 @@ public:
     void setTextureFilter(DWORD stage);
     void setEnvMapConstant(float a, float b, float c);
     void setFrameDefaults();
+    void pushMatrixSet(const MatrixSet& set);
+    void applyBatchState(const PrimitiveBatch* batch);
+    void applyBatchMaterial(const PrimitiveBatch* batch);
+    void applyMaterialTextures(const Material* material, uint32_t time);
 
     // Option accessors.
     int32_t getDisplayWidth() const { return m_Options.displayWidth; }
@@ -139,6 +237,7 @@ public:
     void setNearClip(float n) { m_NearClip = n; }
     void setFarClip(float f) { m_FarClip = f; }
     int32_t shadowMode() const { return m_ShadowMode; }
+    void setShadowMode(int32_t mode) { m_ShadowMode = mode; }
     int32_t visiblePixelCount() const { return m_VisiblePixelCount; }
     bool frameOpen() const { return m_FrameOpen != 0; }
     Direct3D* deviceWrapper() const { return m_D3D; }
@@ -150,8 +249,64 @@ public:
     DynamicVertexPool& pool24() { return m_Pool24; }
     const D3DMATRIX& matrix2D() const { return m_Matrix2D; }
     const D3DMATRIX& projection() const { return m_Projection; }
-    // Marks the next frame's first screen draw to be counted by the occlusion query.
+    const D3DMATRIX& worldViewProjection() const { return m_WorldViewProjection; }
+    const D3DVIEWPORT9& viewport() const { return m_Viewport; }
+    float aspectRatio() const { return m_AspectRatio; }
+    // Marks the next screen batch to be counted by the occlusion query.
     void setCountNextBatch(uint8_t on) { m_CountNextBatch = on; }
+
+    // Queued-item state (the render API sets it).
+    void setWorldMatrix(const D3DMATRIX& m) { m_World = m; m_MatricesChanged = 1; }
+    void setViewMatrix(const D3DMATRIX& m) { m_View = m; m_MatricesChanged = 1; }
+    void setProjectionMatrix(const D3DMATRIX& m) { m_Projection = m; m_MatricesChanged = 1; }
+    const D3DMATRIX& worldMatrix() const { return m_World; }
+    const D3DMATRIX& viewMatrix() const { return m_View; }
+    void setFieldOfView(float radians) { m_FieldOfView = radians; }
+    void setFieldOfViewRatio(float ratio) { m_FieldOfViewRatio = ratio; }
+    void setLodDistance(float d) { m_LodDistance = d; }
+    void setDrawPriority(int8_t p) { m_DrawPriority = p; }
+    int8_t drawPriority() const { return m_DrawPriority; }
+    void setRenderMode(uint32_t mode, const float point[4]);
+    uint32_t renderMode() const { return m_RenderMode; }
+    void setCullMode(int32_t mode) { m_CullMode = mode; }
+    int32_t cullMode() const { return m_CullMode; }
+    void setBlendMode2D(int32_t mode) { m_BlendMode2D = mode; }
+    int32_t blendMode2D() const { return m_BlendMode2D; }
+    void setLighting(uint8_t on) { m_LightingOn = on; }
+    // Light 0 is the sun, 1 and 2 the user lights; directions point along the light.
+    void setLight(int index, const float direction[3], const float colour[4]);
+    void setAmbient(const float colour[4]);
+    void setMorphState(const uint8_t targets[4], const float weights[4]);
+    void setWorldMap(const WorldMap* map) { m_WorldMapObject = map; }
+    const WorldMap* worldMap() const { return m_WorldMapObject; }
+    void setSkyPass(uint8_t on) { m_SkyPass = on; }
+    void setEnvMapPass(uint8_t on) { m_EnvMapPass = on; }
+    void setShaderOverridePass(uint8_t on) { m_ShaderOverridePass = on; }
+    void setLandObjectPass(uint8_t on) { m_LandObjectPass = on; }
+    void setSidePool(uint8_t on) { m_SidePoolOn = on; }
+    // The frame's projector drawing onto the main-list items of a view; set by the
+    // projector pool (nothing is drawn while none is set).
+    using ProjectorPass = void (*)(MeshRenderItem** items, uint32_t count, void* context);
+    void setProjectorPass(ProjectorPass pass, void* context) { m_ProjectorPass = pass; m_ProjectorPassContext = context; }
+
+    // Queue contents (for the passes, the render API and tests).
+    uint32_t matrixSetCount() const { return m_MatrixSetCount; }
+    const MatrixSet& matrixSet(uint32_t n) const { return m_MatrixSets[n < kMatrixSetCapacity ? n : 0]; }
+    uint32_t mainItemCount() const { return m_MainCount; }
+    uint32_t secondItemCount() const { return m_SecondCount; }
+    uint32_t projectorItemCount() const { return m_ProjectorItemCount; }
+    MeshRenderItem* const* mainList() const { return m_MainList; }
+    MeshRenderItem* const* secondList() const { return m_SecondList; }
+    uint32_t screenBatchCount() const { return m_ScreenBatchCount; }
+    uint32_t worldBatchCount() const { return m_WorldBatchCount; }
+    uint32_t sidePoolCount() const { return m_SidePoolCount; }
+    PrimitiveBatch* const* screenBatches() const { return m_ScreenBatchList; }
+    PrimitiveBatch* const* worldBatches() const { return m_WorldBatchList; }
+    const PrimitiveBatch* sidePoolBatch(uint32_t n) const { return &m_SidePool[n < kSidePoolCapacity ? n : 0]; }
+    uint32_t batchSegmentCount() const { return m_BatchSegmentCount; }
+    BatchSegment* const* batchSegments() const { return m_BatchSegmentList; }
+    uint32_t viewSegmentCount() const { return m_ViewSegmentCount; }
+    const ViewSegment& viewSegment(uint32_t n) const { return m_ViewSegments[n < kViewSegmentCapacity ? n : 0]; }
 
     // Flags.
     uint8_t m_Layer = 1;
@@ -159,13 +314,43 @@ public:
     uint8_t m_TextureWrap = 0;
 
 private:
+    // Stores whose refusals are logged once a frame.
+    enum Store : uint32_t {
+        STORE_SCREEN_BATCHES,
+        STORE_SIDE_POOL,
+        STORE_WORLD_BATCHES,
+        STORE_BATCH_SEGMENTS,
+        STORE_VIEW_SEGMENTS,
+        STORE_MATRIX_SETS,
+        STORE_STAGING,
+    };
+
     void createDynamicPools();
-    void releaseDynamicPools();
+    void releaseSavedTarget();
     void createWhiteTexture();
     void createOcclusionQuery();
     void recreateAfterReset();
-    void drawStagedScreenVertices();
+    void clearEnvMapFaces();
     void resetFrameLogs();
+    bool takeMatrixSet();
+    MatrixSet* newMatrixSet();
+    void fillItem(MeshRenderItem* item, Mesh* mesh, const void* bounds, const float depths[2], uint32_t instanceWord,
+                  uint8_t needsClipping, const D3DMATRIX* boneMatrices, uint32_t userData, uint8_t secondList,
+                  uint32_t materialParameter);
+    uint32_t applyStageCommon(DWORD stage, const MaterialElement* element, DWORD addressU, DWORD addressV);
+    void fillBatch(PrimitiveBatch* batch, uint32_t primitiveType);
+    void finishBatch(PrimitiveBatch* batch);
+    void closeViewSegment();
+    void openViewSegment();
+    void closeBatchSegment();
+    void openBatchSegment();
+    void fillLightsAndModes(MeshRenderItem* item, const D3DMATRIX& inverseWorld);
+    void drawGroups(MeshRenderItem* item, uint32_t first, uint32_t end, bool setUp, uint32_t groupMask,
+                    bool caster);
+    void drawGroupRecords(MeshRenderItem* item, const MeshPrimitiveGroup& group);
+    void writeMorphTargets(MeshRenderItem* item, const MeshPrimitiveGroup& group);
+    void drawViewSegment(uint32_t index, bool draw3D);
+    bool refuse(uint32_t store, const char* what, uint32_t capacity);
 
     uint8_t m_FrameOpen = 0;
     Direct3D* m_D3D = nullptr;
@@ -176,18 +361,70 @@ private:
     float m_FieldOfViewRatio = 1.0f;
     D3DVIEWPORT9 m_Viewport{};
     float m_NearClip = 0.4f, m_FarClip = 10000.0f, m_AspectRatio = 0.0f, m_LodDistance = 10000.0f;
+    Material* m_CurrentMaterial = nullptr;
+    TextureObject* m_CurrentTexture = nullptr;
     int32_t m_CullMode = 3;
     uint8_t m_EnvMapRefresh = 1;
-    uint8_t m_MatricesChanged = 0;
-    uint32_t m_MatrixSetCount = 0;
-    D3DMATRIX m_World{}, m_View{}, m_Projection{}, m_Matrix2D{};
-    D3DMATERIAL9 m_DefaultMaterial{};
+    IDirect3DSurface9* m_SavedTarget = nullptr;
+    IDirect3DSurface9* m_SavedDepth = nullptr;
+    D3DVIEWPORT9 m_SavedViewport{};
+    EnvironmentCubeTarget m_EnvMaps[kEnvMapCount];
 
+    // Queued-item state.
+    int8_t m_DrawPriority = 0;
+    uint32_t m_RenderMode = 0;
+    float m_RenderModePoint[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    D3DMATRIX m_World{}, m_View{}, m_Projection{}, m_Matrix2D{}, m_WorldViewProjection{};
+    uint32_t m_MatrixSetCount = 0;
+    MatrixSet m_MatrixSets[kMatrixSetCapacity];
+    uint8_t m_MatricesChanged = 0;
+    int32_t m_BlendMode2D = -1;
+    uint8_t m_LightingAllowed = 1, m_LightingOn = 1;
+    float m_LightDirections[3][3] = {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+    float m_LightColours[3][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+    float m_Ambient[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+    float m_ItemFactor = 1.0f;
+    uint8_t m_MorphTargets[4] = {0, 1, 2, 0};
+    float m_MorphWeights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    D3DMATERIAL9 m_DefaultMaterial{};
+    std::vector<PoolVertex32> m_DebugLines;
+    uint32_t m_LastSortKey = 0;
+
+    // Vertex pools and queues.
     DynamicVertexPool m_Pool32, m_Pool48, m_Pool24;
     PoolVertex32 m_Staging[kStagingCapacity];
     uint32_t m_StagingCount = 0;
     float m_StagingDepthSum = 0.0f;
-    bool m_StagingOverflowLogged = false;
+    PrimitiveBatch* m_OpenScreenBatch = nullptr;
+    PrimitiveBatch* m_OpenWorldBatch = nullptr;
+    PrimitiveBatch* m_ScreenBatchList[kScreenBatchCapacity];
+    PrimitiveBatch m_ScreenBatches[kScreenBatchCapacity];
+    uint32_t m_ScreenBatchCount = 0;
+    PrimitiveBatch* m_WorldBatchList[kWorldBatchCapacity];
+    PrimitiveBatch m_WorldBatches[kWorldBatchCapacity];
+    uint32_t m_WorldBatchCount = 0;
+    ViewSegment m_ViewSegments[kViewSegmentCapacity];
+    uint32_t m_ViewSegmentCount = 0;
+    BatchSegment m_BatchSegments[kBatchSegmentCapacity];
+    BatchSegment* m_BatchSegmentList[kBatchSegmentCapacity];
+    uint32_t m_BatchSegmentCount = 0;
+    MeshRenderItem* m_MainList[kRenderItemCapacity];
+    MeshRenderItem* m_SecondList[kRenderItemCapacity];
+    MeshRenderItem* m_ProjectorList[kRenderItemCapacity];
+    uint32_t m_MainCount = 0, m_SecondCount = 0, m_ProjectorItemCount = 0;
+    MeshRenderItem m_Items[kRenderItemCapacity];
+    uint32_t m_ItemCount = 0;
+    PrimitiveBatch m_SidePool[kSidePoolCapacity];
+    uint32_t m_SidePoolCount = 0;
+    uint8_t m_SidePoolOn = 0;
+    uint8_t m_LandObjectPass = 0;
+    uint8_t m_EnvMapPass = 0, m_ShaderOverridePass = 0, m_SkyPass = 0;
+    // The screen-range source words: the layer, group and mask mode that the next
+    // batch segment takes.
+    uint32_t m_SegmentLayer = 0, m_SegmentGroup = 0, m_SegmentMaskMode = 0;
+    uint32_t m_LastScreenLayerDrawn = 0;
+    // Stores that refused an entry this frame (each says so once a frame).
+    uint32_t m_RefusalsLogged = 0;
 
     int32_t m_ShadowMode = 0;
     IDirect3DTexture9* m_WhiteTexture = nullptr;
@@ -196,8 +433,10 @@ private:
     int32_t m_VisiblePixelCount = 0;
     IDirect3DQuery9* m_OcclusionQuery = nullptr;
     uint8_t m_QueryIssued = 0;
-    void* m_WorldMapObject = nullptr;
+    const WorldMap* m_WorldMapObject = nullptr;
     bool m_ResetPending = false;
+    ProjectorPass m_ProjectorPass = nullptr;
+    void* m_ProjectorPassContext = nullptr;
 };
 
 extern GameRendererImpl* g_GrRenderer;

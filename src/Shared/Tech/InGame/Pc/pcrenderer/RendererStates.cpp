@@ -1,8 +1,14 @@
 // The renderer's named state writers: depth, blend modes, texture filtering, the
-// environment-map constant and the per-frame defaults. Each queues through the
+// environment-map constant, the per-frame defaults, the matrix-set constants and the
+// state of a primitive batch or a mesh item's material. Each queues through the
 // device wrapper's command list.
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+
+#include "Shared/Tech/InGame/Pc/pcrenderer/ShaderTables.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
+#include "gameplay/WorldMap.h"
+#include "scene/Material.h"
 
 #include <algorithm>
 
@@ -114,4 +120,114 @@ void GameRendererImpl::setFrameDefaults() {
     m_DefaultMaterial.Specular = {0.5f, 0.5f, 0.5f, 0.5f};
     m_DefaultMaterial.Power = 32.0f;
     d->setMaterial(m_DefaultMaterial);
+}
+
+void GameRendererImpl::pushMatrixSet(const MatrixSet& set) {
+    Direct3D* d = Direct3D::getInstance();
+    d->setViewport({DWORD(set.viewport[0]), DWORD(set.viewport[1]), DWORD(set.viewport[2]), DWORD(set.viewport[3]),
+                    set.minZ, set.maxZ});
+    d->setVertexConstants(1, &set.worldViewProjT.m[0][0], 4);
+    d->setVertexConstants(5, &set.worldCameraT.m[0][0], 4);
+}
+
+void GameRendererImpl::applyBatchState(const PrimitiveBatch* batch) {
+    if (batch->material) {
+        m_RenderMode = batch->renderMode;
+        applyBatchMaterial(batch);
+        return;
+    }
+    Direct3D* d = Direct3D::getInstance();
+    setDepthWrite(batch->blendMode == -1 ? uint8_t(batch->layer) : 0);
+    setDepthTest(m_BareBatchDepthTest);
+    setBlendMode(batch->blendMode);
+    TextureObject* texture = batch->stages[0].texture;
+    d->setTexture(0, texture ? texture->GetTexture() : m_WhiteTexture);
+    DWORD address = batch->wrap ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
+    d->setSamplerState(0, D3DSAMP_ADDRESSU, address);
+    d->setSamplerState(0, D3DSAMP_ADDRESSV, address);
+    d->setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    setTextureFilter(0);
+    setPixelShaderById(PS_SIMPLE);
+    setVertexShaderById(VS_SCREEN_SPACE);
+}
+
+void GameRendererImpl::applyBatchMaterial(const PrimitiveBatch* batch) {
+    Direct3D* d = Direct3D::getInstance();
+    const Material* material = batch->material;
+    setDepthTest((material->flags & Material::FLAG_NO_DEPTH_TEST) ? 0 : 1);
+    bool depthWrite = material->kind != Material::KIND_NO_DEPTH_WRITE &&
+                      !(material->flags & Material::FLAG_NO_DEPTH_WRITE);
+    setDepthWrite(depthWrite ? 1 : 0);
+    bool screen = batch->batchClass == kScreenBatchClassOpaque || batch->batchClass == kScreenBatchClassBlended;
+    d->setRenderState(D3DRS_CULLMODE,
+                      (material->flags & Material::FLAG_TWO_SIDED) || screen ? D3DCULL_NONE : D3DCULL_CCW);
+    uint32_t stages = std::min<uint32_t>(material->stageCount, 4);
+    const MaterialElement* firstElement = stages > 0 && material->elements ? material->elements[0] : nullptr;
+    int32_t blend = firstElement ? firstElement->GetBlendMode() : -1;
+    setBlendMode(blend == -1 ? 2 : blend);
+    DWORD coordinateSet = 0;
+    for (uint32_t u = 0; u < stages; ++u) {
+        const MaterialElement* e = material->elements[u];
+        uint32_t kind = applyStageCommon(u, e, batch->stages[u].addressU, batch->stages[u].addressV);
+        if (kind == MaterialElement::KIND_LIGHTING) {
+            d->setTexture(u, m_WhiteTexture);
+        } else if (kind <= 6 && kind != MaterialElement::KIND_ENVIRONMENT) {
+            TextureObject* texture = batch->stages[u].texture;
+            if (texture) texture->SelectFrame(batch->elementState);
+            d->setTexture(u, texture ? texture->GetTexture() : nullptr);
+            d->setTextureStageState(u, D3DTSS_TEXCOORDINDEX, coordinateSet++);
+        }
+    }
+    if (stages < 8) d->setTexture(stages, nullptr);
+    d->setPixelShader(material->pixelShader ? material->pixelShader->shader() : nullptr);
+    d->setVertexShader(material->vertexShader && material->vertexShader->shader
+                           ? material->vertexShader->shader->shader()
+                           : nullptr);
+}
+
+void GameRendererImpl::applyMaterialTextures(const Material* material, uint32_t time) {
+    Direct3D* d = Direct3D::getInstance();
+    if (!material) {
+        setBlendMode(-1);
+        d->setTexture(0, nullptr);
+        return;
+    }
+    uint32_t stages = std::min<uint32_t>(material->stageCount, 8);
+    const MaterialElement* firstElement = stages > 0 && material->elements ? material->elements[0] : nullptr;
+    setBlendMode(firstElement ? firstElement->GetBlendMode() : -1);
+    for (uint32_t u = 0; u < stages; ++u) {
+        const MaterialElement* e = material->elements[u];
+        if (!e) continue;
+        uint32_t kind = applyStageCommon(u, e, e->GetAddressU(), e->GetAddressV());
+        if (kind == MaterialElement::KIND_LIGHTING) {
+            TextureObject* map = m_WorldMapObject ? m_WorldMapObject->texture : nullptr;
+            IDirect3DBaseTexture9* texture = map ? map->GetTexture() : nullptr;
+            d->setTexture(u, texture ? texture : m_WhiteTexture);
+        } else if (kind <= 6 && kind != MaterialElement::KIND_ENVIRONMENT) {
+            TextureObject* texture = e->GetImage() ? e->GetImage()->texture : nullptr;
+            if (texture) texture->SelectFrame(time + uint32_t(e->GetFrameOffset()));
+            d->setTexture(u, texture ? texture->GetTexture() : nullptr);
+        }
+    }
+    if (stages < 8) d->setTexture(stages, nullptr);
+}
+
+// What the texture stages of batches and mesh items share: address modes and filtering,
+// and by the element's kind the reflection constant and the environment cube (kind 2)
+// or the texture matrix in c24-c25 (kinds 4 and 5). The kind, or ~0 without an element.
+uint32_t GameRendererImpl::applyStageCommon(DWORD u, const MaterialElement* e, DWORD addressU, DWORD addressV) {
+    Direct3D* d = Direct3D::getInstance();
+    d->setSamplerState(u, D3DSAMP_ADDRESSU, addressU);
+    d->setSamplerState(u, D3DSAMP_ADDRESSV, addressV);
+    setTextureFilter(u);
+    uint32_t kind = e ? e->GetKind() : ~0u;
+    if (kind == MaterialElement::KIND_ENVIRONMENT) {
+        float a = 0.0f, b = 0.0f, c = 0.0f;
+        e->GetReflection(&a, &b, &c);
+        setEnvMapConstant(a, b, c);
+        d->setTexture(u, envMap(m_RenderMode).getTexture());
+    } else if (kind == MaterialElement::KIND_TEXTURE_MATRIX || kind == MaterialElement::KIND_TEXTURE_MATRIX_ALT) {
+        if (const float* matrix = e->GetTextureMatrix()) d->setVertexConstants(24, matrix, 2);
+    }
+    return kind;
 }

@@ -179,11 +179,11 @@ TEST_F(Direct3DTest, ResourceCreationRecordsTheErrorState) {
     FakeDirect3DScope fake(config);
     ASSERT_TRUE(d3d.open(FakeWindow(), 640, 480, 32, 1));
     IDirect3DTexture9* texture = nullptr;
-    IDirect3DIndexBuffer9* indices = nullptr;
+    IDirect3DSurface9* surface = nullptr;
     fake.config().resourceResult = E_OUTOFMEMORY;
     d3d.createTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
     EXPECT_EQ(d3d.errorState(), DEVICE_ERROR_OUT_OF_MEMORY);
-    d3d.createIndexBuffer(8, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices, nullptr);  // the double refuses it
+    d3d.createOffscreenSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &surface, nullptr);  // the double refuses it
     EXPECT_EQ(d3d.errorState(), DEVICE_ERROR_OTHER);
     fake.config().resourceResult = D3D_OK;
     ASSERT_EQ(d3d.createTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);

@@ -65,10 +65,55 @@ public:
     std::vector<uint8_t> memory;
 };
 
+class FakeIndexBuffer : public Counted<IDirect3DIndexBuffer9> {
+public:
+    explicit FakeIndexBuffer(UINT length) : memory(length) {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
+        if (offset + size > memory.size()) return D3DERR_INVALIDCALL;
+        *data = memory.data() + offset;
+        return D3D_OK;
+    }
+    HRESULT Unlock() override { return D3D_OK; }
+    std::vector<uint8_t> memory;
+};
+
+class FakeSurface : public Counted<IDirect3DSurface9> {
+public:
+    explicit FakeSurface(std::string name) : name(std::move(name)) {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC*) override { return D3DERR_INVALIDCALL; }
+    HRESULT LockRect(D3DLOCKED_RECT*, const RECT*, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT UnlockRect() override { return D3DERR_INVALIDCALL; }
+    std::string name;
+};
+
+class FakeCubeTexture : public Counted<IDirect3DCubeTexture9> {
+public:
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+    DWORD GetLevelCount() override { return 1; }
+    HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT, IDirect3DSurface9** surface) override {
+        *surface = new FakeSurface(Text("face %u", unsigned(face)));
+        return D3D_OK;
+    }
+};
+
+class FakeVertexShader : public Counted<IDirect3DVertexShader9> {};
+class FakePixelShader : public Counted<IDirect3DPixelShader9> {};
+class FakeDeclaration : public Counted<IDirect3DVertexDeclaration9> {};
+
 class FakeQuery : public Counted<IDirect3DQuery9> {
 public:
-    HRESULT Issue(DWORD) override { return D3D_OK; }
-    HRESULT GetData(void*, DWORD, DWORD) override { return S_FALSE; }
+    HRESULT Issue(DWORD flags) override {
+        g_Log.calls.push_back(Text("Issue %s", (flags & D3DISSUE_BEGIN) ? "begin" : "end"));
+        return D3D_OK;
+    }
+    HRESULT GetData(void* data, DWORD size, DWORD) override {
+        if (!g_Config.queryResult) return S_FALSE;
+        if (data && size >= 4) std::memcpy(data, &*g_Config.queryResult, 4);
+        return S_OK;
+    }
 };
 
 class FakeDevice : public Counted<IDirect3DDevice9> {
@@ -112,6 +157,56 @@ public:
         if (q) *q = new FakeQuery();
         return D3D_OK;
     }
+    HRESULT CreateIndexBuffer(UINT length, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9** b, HANDLE*) override {
+        if (g_Config.resourceResult != D3D_OK) return g_Config.resourceResult;
+        *b = new FakeIndexBuffer(length);
+        return D3D_OK;
+    }
+    HRESULT CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9** t, HANDLE*) override {
+        *t = new FakeCubeTexture();
+        return D3D_OK;
+    }
+    HRESULT CreateDepthStencilSurface(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL, IDirect3DSurface9** s,
+                                      HANDLE*) override {
+        *s = new FakeSurface("depth");
+        return D3D_OK;
+    }
+    HRESULT CreateVertexShader(const DWORD*, IDirect3DVertexShader9** shader) override {
+        if (g_Config.shaderResult != D3D_OK) return g_Config.shaderResult;
+        *shader = new FakeVertexShader();
+        return D3D_OK;
+    }
+    HRESULT CreatePixelShader(const DWORD*, IDirect3DPixelShader9** shader) override {
+        if (g_Config.shaderResult != D3D_OK) return g_Config.shaderResult;
+        *shader = new FakePixelShader();
+        return D3D_OK;
+    }
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9** d) override {
+        *d = new FakeDeclaration();
+        return D3D_OK;
+    }
+    HRESULT GetRenderTarget(DWORD, IDirect3DSurface9** s) override {
+        *s = new FakeSurface("back buffer");
+        return D3D_OK;
+    }
+    HRESULT SetRenderTarget(DWORD, IDirect3DSurface9* s) override {
+        g_Log.calls.push_back("SetRenderTarget " + static_cast<FakeSurface*>(s)->name);
+        return D3D_OK;
+    }
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** s) override {
+        *s = new FakeSurface("back depth");
+        return D3D_OK;
+    }
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* s) override {
+        g_Log.calls.push_back("SetDepthStencilSurface " + (s ? static_cast<FakeSurface*>(s)->name : std::string("none")));
+        return D3D_OK;
+    }
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT vertices, UINT start,
+                                 UINT count) override {
+        g_Log.calls.push_back(Text("DrawIndexedPrimitive %u %d %u %u %u %u", unsigned(type), base, minIndex, vertices,
+                                   start, count));
+        return D3D_OK;
+    }
     HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override {
         g_Log.calls.push_back(Text("SetRenderState %u %u", unsigned(s), v));
         return D3D_OK;
@@ -128,8 +223,8 @@ public:
         g_Log.calls.push_back(Text("SetSamplerState %u %u %u", s, unsigned(t), v));
         return D3D_OK;
     }
-    HRESULT SetVertexShader(IDirect3DVertexShader9*) override { return Log("SetVertexShader"); }
-    HRESULT SetPixelShader(IDirect3DPixelShader9*) override { return Log("SetPixelShader"); }
+    HRESULT SetVertexShader(IDirect3DVertexShader9* v) override { return Log(v ? "SetVertexShader" : "SetVertexShader none"); }
+    HRESULT SetPixelShader(IDirect3DPixelShader9* p) override { return Log(p ? "SetPixelShader" : "SetPixelShader none"); }
     HRESULT SetFVF(DWORD fvf) override {
         g_Log.calls.push_back(Text("SetFVF %u", fvf));
         return D3D_OK;

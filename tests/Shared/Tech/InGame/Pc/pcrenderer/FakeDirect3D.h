@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/d3d9.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct FakeConfig {
     HRESULT resetResult = D3D_OK;
     // Result of texture and vertex-buffer creation when not D3D_OK.
     HRESULT resourceResult = D3D_OK;
+    // Result of shader creation when not D3D_OK.
+    HRESULT shaderResult = D3D_OK;
+    // The occlusion count the query gives (none: not yet available).
+    std::optional<uint32_t> queryResult;
 };
 
 struct FakeLog {

@@ -20,11 +20,15 @@
 namespace {
 
 
-// A quad of the virtual screen as two triangles.
+// A quad of the virtual screen as a screen batch of two triangles, alpha-blended.
 void Quad(GameRendererImpl* r, float x0, float y0, float x1, float y1, uint32_t colour) {
     ScreenVertex a{x0, y0, 100, colour, 0, 0, 0, 0}, b{x1, y0, 100, colour, 1, 0, 0, 0};
     ScreenVertex c{x0, y1, 100, colour, 0, 1, 0, 0}, d{x1, y1, 100, colour, 1, 1, 0, 0};
+    r->setBlendMode2D(2);
+    r->beginPrimitive(D3DPT_TRIANGLELIST, kScreenBatchClassAuto);
     for (const ScreenVertex& v : {a, b, c, b, d, c}) r->addScreenVertex(v);
+    r->endPrimitive();
+    r->setBlendMode2D(-1);
 }
 
 class RendererRenderTest : public testing::Test {
@@ -94,8 +98,8 @@ TEST_F(RendererRenderTest, ClearsAndDrawsScreenVerticesThroughTheCommandList) {
 
 TEST_F(RendererRenderTest, CountsVisiblePixelsOfAMarkedBatch) {
     renderer->beginFrame(7);
-    Quad(renderer, 0, 0, 64, 48, 0xFFFFFFFFu);  // 64 x 48 pixels of 640 x 480
     renderer->setCountNextBatch(1);
+    Quad(renderer, 0, 0, 64, 48, 0xFFFFFFFFu);  // 64 x 48 pixels of 640 x 480
     renderer->renderFrame(true);
     for (int i = 0; i < 200 && renderer->visiblePixelCount() == 0; ++i) {
         renderer->beginFrame(7);

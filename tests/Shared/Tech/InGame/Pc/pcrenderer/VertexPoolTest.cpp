@@ -109,8 +109,8 @@ TEST_F(VertexPoolTest, TheStagingAreaRefusesVerticesBeyondItsSize) {
         renderer->addScreenVertex({1, 1, 1, 0, 0, 0, 0, 0});
     }
     EXPECT_EQ(renderer->stagedVertexCount(), GameRendererImpl::kStagingCapacity);
-    EXPECT_EQ(log.text().find("staging area full"), log.text().rfind("staging area full"));
-    EXPECT_NE(log.text().find("staging area full"), std::string::npos);
+    EXPECT_EQ(log.text().find("staging area of the open batch full"), log.text().rfind("staging area of the open batch full"));
+    EXPECT_NE(log.text().find("staging area of the open batch full"), std::string::npos);
     renderer->clearStaging();
 }
 
