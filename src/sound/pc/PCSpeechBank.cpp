@@ -15,7 +15,7 @@ PCSpeechBank* PCSpeechBank::Create() {
     return bank;
 }
 
-PCSpeechBank::PCSpeechBank() : m_Reserved(nullptr) {}
+PCSpeechBank::PCSpeechBank() = default;
 
 PCSpeechBank::~PCSpeechBank() = default;
 

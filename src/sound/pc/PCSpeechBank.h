@@ -17,6 +17,4 @@ public:
 
 private:
     void Fail();
-
-    void* m_Reserved;
 };

@@ -63,7 +63,6 @@ private:
     void DestroyStream();
 
     int32_t m_State;
-    int32_t m_Reserved[2];
     SoundStream* m_Stream;
     uint8_t m_StartRecorded;
     uint8_t m_Busy;
