@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "frontend/MemoryBanks.h"
 #include "platform/win32/Time.h"
+#include "shell/SafeAreaGuides.h"
 #include "states/StateHooks.h"
 #include "trading/world/GameWorld.h"
 
@@ -12,6 +13,18 @@ GSTopState* GSTopState::s_Instance = nullptr;
 GlobalTopState::GlobalTopState() {
     SetName("GlobalTopState");
     SetControlInhibitor(false);
+}
+
+bool GlobalTopState::s_SafeAreaGuides = false;
+
+void GlobalTopState::SetSafeAreaGuides(bool on) { s_SafeAreaGuides = on; }
+
+bool GlobalTopState::SafeAreaGuides() { return s_SafeAreaGuides; }
+
+void GlobalTopState::Draw() {
+    if (s_SafeAreaGuides) {
+        DrawSafeAreaGuides();
+    }
 }
 
 GlobalTopState& GetGlobalTopState() {

@@ -7,7 +7,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "core/Maths.h"
 #include "gameplay/WorldMap.h"
-#include "scene/Material.h"
+#include "scene/PCMaterial.h"
 #include "scene/Mesh.h"
 #include "scene/NotifyRecord.h"
 

@@ -1,0 +1,87 @@
+#include "Shared/Tech/InGame/Pc/pcrenderer/Font.h"
+
+void FontPair::Measure(TextSize* size, const lstring& text, const Rect& rect) {
+    if (m_Main) m_Main->Measure(size, text, rect);
+}
+
+// The second font draws first, in the pair's colour; the main font two depth units in
+// front of it.
+void FontPair::Draw(TextSize* size, const lstring& text, const Rect& rect, uint32_t depth) {
+    if (m_Second) {
+        TextStyle shadow = m_Second->CurrentStyle();
+        const TextStyle* previous = &m_Second->CurrentStyle();
+        shadow.colour = m_Style.colour;
+        m_Second->UseStyle(&shadow);
+        m_Second->Draw(size, text, rect, depth);
+        m_Second->UseStyle(previous);
+    }
+    if (m_Main) m_Main->Draw(size, text, rect, depth + 2);
+}
+
+int32_t FontPair::GetLineHeightPixels() const { return m_Main ? m_Main->GetLineHeightPixels() : 0; }
+
+int32_t FontPair::GetLineHeight() const { return m_Main ? m_Main->GetLineHeight() : 0; }
+
+int32_t FontPair::GetWidth(const lstring& text) { return m_Main ? m_Main->GetWidth(text) : 0; }
+
+int32_t FontPair::GetWidth(const char* text) { return m_Main ? m_Main->GetWidth(text) : 0; }
+
+void FontPair::UseStyle(const TextStyle* style) {
+    const TextStyle* current = style ? style : &m_Style;
+    if (m_Main) m_Main->UseStyle(current);
+    if (m_Second) m_Second->UseStyle(current);
+}
+
+const TextStyle& FontPair::CurrentStyle() const { return m_Main ? m_Main->CurrentStyle() : m_Style; }
+
+void FontPair::SetStyle(const TextStyle& style) {
+    m_Style = style;
+    UseStyle(nullptr);
+}
+
+void FontPair::SetFlags(uint8_t flags) {
+    m_Style.flags = flags;
+    UseStyle(nullptr);
+}
+
+void FontPair::SetColour(uint32_t colour) {
+    m_Style.colour = colour;
+    UseStyle(nullptr);
+}
+
+void FontPair::SetVerticalOffset(int16_t offset) {
+    m_Style.verticalOffset = offset;
+    UseStyle(nullptr);
+}
+
+void FontPair::SetLineSpacing(int16_t spacing) {
+    m_Style.lineSpacing = spacing;
+    UseStyle(nullptr);
+}
+
+void FontPair::SetWrapMode(uint8_t mode) {
+    m_Style.wrapMode = mode;
+    UseStyle(nullptr);
+}
+
+void FontPair::SetScale(float scale) {
+    m_Style.scale = scale;
+    UseStyle(nullptr);
+}
+
+void FontPair::SetFixedPitch(uint16_t width) {
+    m_Style.fixedPitch = 1;
+    m_Style.spacing = width;
+    UseStyle(nullptr);
+}
+
+void FontPair::SetSpacing(uint16_t spacing) {
+    m_Style.spacing = spacing;
+    m_Style.fixedPitch = 0;
+    UseStyle(nullptr);
+}
+
+void FontPair::SetBlendMode(int32_t mode) {
+    if (m_Main) m_Main->SetBlendMode(mode);
+    if (m_Second) m_Second->SetBlendMode(mode);
+}
