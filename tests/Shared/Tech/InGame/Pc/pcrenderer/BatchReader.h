@@ -28,7 +28,7 @@ inline std::vector<QueuedVertex> BatchVertices(GameRendererImpl* r, const Primit
     for (uint32_t i = 0; i < batch->vertexCount; ++i) {
         PoolVertex32 p;
         std::memcpy(&p, static_cast<const uint8_t*>(data) + size_t(i) * 32, 32);
-        out.push_back({p.x + 320.5f, 239.5f - p.y, 65535.0f - p.z, p.colour, p.u0, p.v0});
+        out.push_back({p.x + 320.5f, 240.5f - p.y, 65535.0f - p.z, p.colour, p.u0, p.v0});
     }
     buffer->Unlock();
     return out;
