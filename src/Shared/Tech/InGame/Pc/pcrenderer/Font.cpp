@@ -103,50 +103,50 @@ TextPrinter* Font::GlyphFont() { return s_GlyphFont; }
 
 void Font::UseStyle(const TextStyle* style) { m_Style = style ? style : &m_OwnStyle; }
 
-void Font::SetStyle(const TextStyle& style) {
-    m_OwnStyle = style;
+void TextPrinter::SetStyle(const TextStyle& style) {
+    OwnStyle() = style;
     UseStyle(nullptr);
 }
 
-void Font::SetFlags(uint8_t flags) {
-    m_OwnStyle.flags = flags;
+void TextPrinter::SetFlags(uint8_t flags) {
+    OwnStyle().flags = flags;
     UseStyle(nullptr);
 }
 
-void Font::SetColour(uint32_t colour) {
-    m_OwnStyle.colour = colour;
+void TextPrinter::SetColour(uint32_t colour) {
+    OwnStyle().colour = colour;
     UseStyle(nullptr);
 }
 
-void Font::SetVerticalOffset(int16_t offset) {
-    m_OwnStyle.verticalOffset = offset;
+void TextPrinter::SetVerticalOffset(int16_t offset) {
+    OwnStyle().verticalOffset = offset;
     UseStyle(nullptr);
 }
 
-void Font::SetLineSpacing(int16_t spacing) {
-    m_OwnStyle.lineSpacing = spacing;
+void TextPrinter::SetLineSpacing(int16_t spacing) {
+    OwnStyle().lineSpacing = spacing;
     UseStyle(nullptr);
 }
 
-void Font::SetWrapMode(uint8_t mode) {
-    m_OwnStyle.wrapMode = mode;
+void TextPrinter::SetWrapMode(uint8_t mode) {
+    OwnStyle().wrapMode = mode;
     UseStyle(nullptr);
 }
 
-void Font::SetScale(float scale) {
-    m_OwnStyle.scale = scale;
+void TextPrinter::SetScale(float scale) {
+    OwnStyle().scale = scale;
     UseStyle(nullptr);
 }
 
-void Font::SetFixedPitch(uint16_t width) {
-    m_OwnStyle.fixedPitch = 1;
-    m_OwnStyle.spacing = width;
+void TextPrinter::SetFixedPitch(uint16_t width) {
+    OwnStyle().fixedPitch = 1;
+    OwnStyle().spacing = width;
     UseStyle(nullptr);
 }
 
-void Font::SetSpacing(uint16_t spacing) {
-    m_OwnStyle.spacing = spacing;
-    m_OwnStyle.fixedPitch = 0;
+void TextPrinter::SetSpacing(uint16_t spacing) {
+    OwnStyle().spacing = spacing;
+    OwnStyle().fixedPitch = 0;
     UseStyle(nullptr);
 }
 

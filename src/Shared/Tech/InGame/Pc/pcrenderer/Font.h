@@ -69,17 +69,17 @@ public:
     virtual int32_t GetWidth(const lstring& text) = 0;
     virtual int32_t GetWidth(const char* text) = 0;
     // The setters change the printer's own style and make it current.
-    virtual void SetStyle(const TextStyle& style) = 0;
-    virtual void SetFlags(uint8_t flags) = 0;
-    virtual void SetColour(uint32_t colour) = 0;
-    virtual void SetVerticalOffset(int16_t offset) = 0;
-    virtual void SetLineSpacing(int16_t spacing) = 0;
-    virtual void SetWrapMode(uint8_t mode) = 0;
-    virtual void SetScale(float scale) = 0;
+    virtual void SetStyle(const TextStyle& style);
+    virtual void SetFlags(uint8_t flags);
+    virtual void SetColour(uint32_t colour);
+    virtual void SetVerticalOffset(int16_t offset);
+    virtual void SetLineSpacing(int16_t spacing);
+    virtual void SetWrapMode(uint8_t mode);
+    virtual void SetScale(float scale);
     // Fixed pitch at `width` (0: the widest glyph).
-    virtual void SetFixedPitch(uint16_t width) = 0;
+    virtual void SetFixedPitch(uint16_t width);
     // Proportional, with `spacing` added to every advance.
-    virtual void SetSpacing(uint16_t spacing) = 0;
+    virtual void SetSpacing(uint16_t spacing);
     // -1 stays -1; 0 and 36 give 0; 1 and 37 give 1; anything else 2.
     virtual void SetBlendMode(int32_t mode) = 0;
     // Makes the style current (null: the printer's own).
@@ -91,6 +91,8 @@ public:
     virtual void DrawCharClipped(uint32_t character, float x, float y, uint32_t depth, uint32_t colour) = 0;
     virtual float GetCharWidth(uint32_t character) const = 0;
     virtual const TextStyle& CurrentStyle() const = 0;
+    // The printer's own style, which the setters change.
+    virtual TextStyle& OwnStyle() = 0;
 };
 
 class Font : public TextPrinter {
@@ -117,15 +119,6 @@ public:
     int32_t GetLineHeight() const override { return m_LineHeight; }
     int32_t GetWidth(const lstring& text) override;
     int32_t GetWidth(const char* text) override;
-    void SetStyle(const TextStyle& style) override;
-    void SetFlags(uint8_t flags) override;
-    void SetColour(uint32_t colour) override;
-    void SetVerticalOffset(int16_t offset) override;
-    void SetLineSpacing(int16_t spacing) override;
-    void SetWrapMode(uint8_t mode) override;
-    void SetScale(float scale) override;
-    void SetFixedPitch(uint16_t width) override;
-    void SetSpacing(uint16_t spacing) override;
     void SetBlendMode(int32_t mode) override;
     void UseStyle(const TextStyle* style) override;
     void BeginDraw() override;
@@ -142,7 +135,7 @@ public:
     uint32_t GetLinesInHeight(uint32_t height) const;
     // Lower-case letters a-z and 224-253 drawn with the letters 32 codes below.
     void SetUpperCaseOnly(bool on) { m_UpperCaseOnly = on ? 1 : 0; }
-    TextStyle& OwnStyle() { return m_OwnStyle; }
+    TextStyle& OwnStyle() override { return m_OwnStyle; }
     int32_t WidestAdvance() const { return m_Widest; }
     uint32_t GlyphCount() const { return uint32_t(m_Glyphs.size()); }
     uint32_t TextureCount() const { return uint32_t(m_Textures.size()); }
@@ -189,15 +182,6 @@ public:
     int32_t GetLineHeight() const override;
     int32_t GetWidth(const lstring& text) override;
     int32_t GetWidth(const char* text) override;
-    void SetStyle(const TextStyle& style) override;
-    void SetFlags(uint8_t flags) override;
-    void SetColour(uint32_t colour) override;
-    void SetVerticalOffset(int16_t offset) override;
-    void SetLineSpacing(int16_t spacing) override;
-    void SetWrapMode(uint8_t mode) override;
-    void SetScale(float scale) override;
-    void SetFixedPitch(uint16_t width) override;
-    void SetSpacing(uint16_t spacing) override;
     void SetBlendMode(int32_t mode) override;
     void UseStyle(const TextStyle* style) override;
     void BeginDraw() override {}
@@ -207,6 +191,7 @@ public:
     void DrawCharClipped(uint32_t, float, float, uint32_t, uint32_t) override {}
     float GetCharWidth(uint32_t) const override { return 0.0f; }
     const TextStyle& CurrentStyle() const override;
+    TextStyle& OwnStyle() override { return m_Style; }
 
 private:
     TextPrinter* m_Main;

@@ -34,53 +34,6 @@ void FontPair::UseStyle(const TextStyle* style) {
 
 const TextStyle& FontPair::CurrentStyle() const { return m_Main ? m_Main->CurrentStyle() : m_Style; }
 
-void FontPair::SetStyle(const TextStyle& style) {
-    m_Style = style;
-    UseStyle(nullptr);
-}
-
-void FontPair::SetFlags(uint8_t flags) {
-    m_Style.flags = flags;
-    UseStyle(nullptr);
-}
-
-void FontPair::SetColour(uint32_t colour) {
-    m_Style.colour = colour;
-    UseStyle(nullptr);
-}
-
-void FontPair::SetVerticalOffset(int16_t offset) {
-    m_Style.verticalOffset = offset;
-    UseStyle(nullptr);
-}
-
-void FontPair::SetLineSpacing(int16_t spacing) {
-    m_Style.lineSpacing = spacing;
-    UseStyle(nullptr);
-}
-
-void FontPair::SetWrapMode(uint8_t mode) {
-    m_Style.wrapMode = mode;
-    UseStyle(nullptr);
-}
-
-void FontPair::SetScale(float scale) {
-    m_Style.scale = scale;
-    UseStyle(nullptr);
-}
-
-void FontPair::SetFixedPitch(uint16_t width) {
-    m_Style.fixedPitch = 1;
-    m_Style.spacing = width;
-    UseStyle(nullptr);
-}
-
-void FontPair::SetSpacing(uint16_t spacing) {
-    m_Style.spacing = spacing;
-    m_Style.fixedPitch = 0;
-    UseStyle(nullptr);
-}
-
 void FontPair::SetBlendMode(int32_t mode) {
     if (m_Main) m_Main->SetBlendMode(mode);
     if (m_Second) m_Second->SetBlendMode(mode);

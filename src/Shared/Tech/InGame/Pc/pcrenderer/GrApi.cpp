@@ -107,7 +107,23 @@ void DirectionFromAngles(float heading, float elevation, float out[3]) {
     out[2] = std::cos(h) * std::cos(e);
 }
 
-void SetLightDirection(int index, const float direction[3]) { Renderer()->setLight(index, direction, nullptr); }
+// Light 0 is the sun, 1 and 2 the user lights; kShadow the shadow direction.
+constexpr int kShadow = 3;
+
+void SetLightVector(int index, float x, float y, float z) {
+    const float d[3] = {x, y, z};
+    if (index == kShadow) {
+        Renderer()->setShadowDirection(d);
+    } else {
+        Renderer()->setLight(index, d, nullptr);
+    }
+}
+
+void SetLightAngles(int index, float heading, float elevation) {
+    float d[3];
+    DirectionFromAngles(heading, elevation, d);
+    SetLightVector(index, d[0], d[1], d[2]);
+}
 
 void CopyDirection(const float* from, float out[3]) {
     if (out) std::memcpy(out, from, 3 * sizeof(float));
@@ -305,49 +321,15 @@ void GrGetUserColour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(Rendere
 void GrGetUser2Colour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(Renderer()->lightColour(2), r, g, b); }
 void GrGetAmbientColour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(Renderer()->ambient(), r, g, b); }
 
-void GrSetSunAngle(float heading, float elevation) {
-    float d[3];
-    DirectionFromAngles(heading, elevation, d);
-    SetLightDirection(0, d);
-}
+void GrSetSunAngle(float heading, float elevation) { SetLightAngles(0, heading, elevation); }
+void GrSetUserDir(float heading, float elevation) { SetLightAngles(1, heading, elevation); }
+void GrSetUser2Dir(float heading, float elevation) { SetLightAngles(2, heading, elevation); }
+void GrSetShadowDir(float heading, float elevation) { SetLightAngles(kShadow, heading, elevation); }
 
-void GrSetUserDir(float heading, float elevation) {
-    float d[3];
-    DirectionFromAngles(heading, elevation, d);
-    SetLightDirection(1, d);
-}
-
-void GrSetUser2Dir(float heading, float elevation) {
-    float d[3];
-    DirectionFromAngles(heading, elevation, d);
-    SetLightDirection(2, d);
-}
-
-void GrSetShadowDir(float heading, float elevation) {
-    float d[3];
-    DirectionFromAngles(heading, elevation, d);
-    Renderer()->setShadowDirection(d);
-}
-
-void GrSetLightDir(float x, float y, float z) {
-    const float d[3] = {x, y, z};
-    SetLightDirection(0, d);
-}
-
-void GrSetUserDirVector(float x, float y, float z) {
-    const float d[3] = {x, y, z};
-    SetLightDirection(1, d);
-}
-
-void GrSetUser2DirVector(float x, float y, float z) {
-    const float d[3] = {x, y, z};
-    SetLightDirection(2, d);
-}
-
-void GrSetShadowDirVector(float x, float y, float z) {
-    const float d[3] = {x, y, z};
-    Renderer()->setShadowDirection(d);
-}
+void GrSetLightDir(float x, float y, float z) { SetLightVector(0, x, y, z); }
+void GrSetUserDirVector(float x, float y, float z) { SetLightVector(1, x, y, z); }
+void GrSetUser2DirVector(float x, float y, float z) { SetLightVector(2, x, y, z); }
+void GrSetShadowDirVector(float x, float y, float z) { SetLightVector(kShadow, x, y, z); }
 
 void GrGetLightDir(float out[3]) { CopyDirection(Renderer()->lightDirection(0), out); }
 void GrGetUserDir(float out[3]) { CopyDirection(Renderer()->lightDirection(1), out); }

@@ -44,16 +44,11 @@ inline testing::AssertionResult RegionMatches(const TestImage& image, int x0, in
         }
     }
     if (bad == 0) return testing::AssertionSuccess();
-    std::string where;
-    if (save) {
-        where = FailureFolder();
-        WritePpm(where + "/actual.ppm", image);
-        WritePpm(where + "/diff.ppm", image, &marks);
-    }
     char text[256];
-    std::snprintf(text, sizeof text, "%d pixels differ in the %dx%d region at (%d,%d); first (%d,%d) is %08X, expected %06X",
-                  bad, expected.width, expected.height, x0, y0, bx, by, firstBad, firstExpected);
-    return testing::AssertionFailure() << text << (save ? " (images in " + where + ")" : "");
+    std::snprintf(text, sizeof text,
+                  "%d pixels differ in the %dx%d region at (%d,%d); first (%d,%d) is %08X, expected %06X", bad,
+                  expected.width, expected.height, x0, y0, bx, by, firstBad, firstExpected);
+    return MismatchFailure(image, marks, text, save);
 }
 
 // Whether any pixel of [x0, x1) x [y0, y1) has a channel above `threshold`.
