@@ -105,10 +105,14 @@ TEST_F(DialogStateTest, TheLayoutPassRunsOncePerFrameAndOnlyWhileRunning) {
     EXPECT_EQ(dialog.openArgument, 77u);
     EXPECT_STREQ(dialog.GetOwnerName(), "Probe");
     const uint32_t firstId = dialog.GetId();
+    state->loadSteps = 2;
     root.SpawnState(state, false, false);
-    root.Tick(); // set-up, load and start: phase 0, no pass
-    EXPECT_EQ(dialog.arranges, 0);
-    Run(state);
+    root.Tick();
+    root.Tick();
+    EXPECT_EQ(state->GetPhase(), States::BaseState::PhaseStarting);
+    EXPECT_EQ(dialog.arranges, 0) << "no pass while loading";
+    for (int i = 0; i < 3 && state->GetPhase() != States::BaseState::PhaseRunning; ++i) root.Tick();
+    ASSERT_EQ(state->GetPhase(), States::BaseState::PhaseRunning);
     const int before = dialog.arranges;
     for (int i = 0; i < 5; ++i) root.Tick();
     EXPECT_EQ(dialog.arranges - before, 5) << "Control and Update both ask; one pass each frame";

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -67,8 +68,9 @@ struct GuiFixture : testing::Test {
         for (uint32_t i = 0; i + 1 < n; i += 2) {
             const std::vector<QueuedVertex> a = ScreenBatchVertices(renderer, i);
             if (a.size() != 3) break;
-            out.push_back({int32_t(a[0].x), int32_t(a[0].y), int32_t(a[1].x - a[0].x), int32_t(a[2].y - a[0].y),
-                           int32_t(a[0].depth), a[0].colour});
+            out.push_back({int32_t(std::lround(a[0].x)), int32_t(std::lround(a[0].y)),
+                           int32_t(std::lround(a[1].x - a[0].x)), int32_t(std::lround(a[2].y - a[0].y)),
+                           int32_t(std::lround(a[0].depth)), a[0].colour});
         }
         renderer->resetQueues(true);
         renderer->beginFrame(7);

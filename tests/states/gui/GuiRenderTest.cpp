@@ -70,12 +70,13 @@ protected:
         ASSERT_GE(renderer->renderFrame(true), 0);
         ASSERT_TRUE(ReadFrontBuffer(renderer->device(), 640, 480, &image));
     }
-    // Rows of [y0, y1) between x0 and x1 with white ink.
+    // Rows of [y0, y1) between x0 and x1 with ink (the text is white; fill and border
+    // have no green).
     std::vector<int> InkRows(int x0, int x1, int y0, int y1) const {
         std::vector<int> rows;
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
-                if (IsWhite(image.at(x, y))) {
+                if (((image.at(x, y) >> 8) & 0xFF) > 60) {
                     rows.push_back(y);
                     break;
                 }
@@ -129,7 +130,7 @@ TEST_F(GuiRenderTest, ABorderedDialogWrapsItsTextInsideItsBox) {
     EXPECT_EQ(bands, lines);
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
-            if (IsWhite(image.at(x, y))) {
+            if (((image.at(x, y) >> 8) & 0xFF) > 60) {
                 ASSERT_GE(x, 107);
                 ASSERT_LT(x, 253);
             }

@@ -34,6 +34,9 @@ public:
         BaseState::OnMessage(message);
     }
     void BeforeDialogUpdate() override { ++layoutPasses; }
+    // Load answers "busy" this many times first (the state stays in phase 0).
+    int32_t Load() override { return loadSteps-- > 0 ? -1 : 0; }
+    int loadSteps = 0;
     using BaseState::flags;
     using BaseState::phase;
 

@@ -114,9 +114,10 @@ TEST_F(MenuItemTest, ResizingKeepsTheFirstItemsAndDeletesTheOwnedOnesThatNoLonge
 }
 
 TEST_F(MenuItemTest, ListsForwardUpdateLayoutAndDrawingAndFindIdsDepthFirst) {
-    MenuItemList top(2);
-    Counted a(nullptr, 1), b(nullptr);
+    // External items outlive the lists that hold them.
     Counted inner(nullptr);
+    Counted a(nullptr, 1), b(nullptr);
+    MenuItemList top(2);
     a.AddItem(&inner, true);
     top.AddItem(&a, true);
     top.AddItem(&b, true);
@@ -159,6 +160,12 @@ struct MenuMessages : GuiFixture {
         root.Shutdown();
         GuiFixture::TearDown();
     }
+    // Three steps: the change, its end (a release), then the tick in which the owner handles its message.
+    void Steps() {
+        Step();
+        Step();
+        Step();
+    }
     // One simulation step as the frame runs it.
     void Step() {
         FocusManager::BeginFrame(800, 600);
@@ -183,8 +190,7 @@ TEST_F(MenuMessages, FocusAndPressMessagesTravelToTheOwnerWithTheItemsIdFromTheR
     item.SetRect(100, 100, 1000, 200, 30, true);
     dialog.GetItemList().AddItem(&item, false);
     EXPECT_EQ(item.GetOwner(), &dialog);
-    Step();
-    Step();
+    Steps();
     ASSERT_EQ(Codes(), std::vector<int32_t>{MENU_FOCUS_GAINED}) << "focus gained once";
     const States::GSMessage& gained = state->received[0];
     EXPECT_EQ(gained.itemId, item.GetId());
@@ -195,17 +201,14 @@ TEST_F(MenuMessages, FocusAndPressMessagesTravelToTheOwnerWithTheItemsIdFromTheR
     EXPECT_EQ(item.GetControl().CentreX(), 101 + 198 / 2);
 
     FocusManager::PressFocused();
-    Step();
-    Step();
+    Steps();
     EXPECT_EQ(Codes(), (std::vector<int32_t>{MENU_FOCUS_GAINED, MENU_PRESSED})) << "released posts nothing by default";
     item.SetMessageFlags(true, true, true, true);
     FocusManager::PressFocused();
-    Step();
-    Step();
+    Steps();
     EXPECT_EQ(Codes(), (std::vector<int32_t>{MENU_FOCUS_GAINED, MENU_PRESSED, MENU_PRESSED, MENU_RELEASED}));
     item.ForcePress();
-    Step();
-    Step();
+    Steps();
     EXPECT_EQ(Codes().size(), 6u) << "a forced press without a control press";
     EXPECT_EQ(Codes()[4], MENU_PRESSED);
 
@@ -213,8 +216,7 @@ TEST_F(MenuMessages, FocusAndPressMessagesTravelToTheOwnerWithTheItemsIdFromTheR
     state->received.clear();
     item.SetDisabled(true);
     FocusManager::PressFocused();
-    Step();
-    Step();
+    Steps();
     EXPECT_EQ(Codes(), std::vector<int32_t>{MENU_FOCUS_LOST});
     EXPECT_EQ(group.Count(), 0);
     EXPECT_FALSE(item.IsFocused());
