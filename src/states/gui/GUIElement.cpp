@@ -153,22 +153,9 @@ void GUIElement::Draw() {
 // ---- Setters ----
 
 void GUIElement::SetRect(int32_t nx, int32_t ny, uint32_t nd, int32_t nw, int32_t nh, bool instant) {
-    targetX = float(nx);
-    targetY = float(ny);
-    depth = nd;
-    targetWidth = float(nw);
     targetHeight = float(nh);
-    if (instant) {
-        x = targetX;
-        y = targetY;
-        width = targetWidth;
-        height = targetHeight;
-    }
-    moveProgress = 0.0f;
-    if (notify) {
-        OnMove(instant);
-        OnResize(instant);
-    }
+    if (instant) height = targetHeight;
+    SetRectKeepHeight(nx, ny, nd, nw, instant);
 }
 
 void GUIElement::SetRectKeepHeight(int32_t nx, int32_t ny, uint32_t nd, int32_t nw, bool instant) {
