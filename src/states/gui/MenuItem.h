@@ -53,6 +53,8 @@ public:
     // Lets every message through.
     virtual bool FilterMessage(States::GSMessage* /*message*/) { return true; }
 
+    // The element's own Init (every element field back to its default) stays in view.
+    using GUIElement::Init;
     // external set, a fresh id, shown, drawItems and active set, no items, no owner or
     // parent, a new array of `capacity` empty entries.
     void Init(int32_t capacity);
