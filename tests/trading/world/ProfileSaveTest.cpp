@@ -359,3 +359,42 @@ TEST_F(ProfileSave, TheArchiveRefusesANewerVersionAndABadChecksum) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProfileSave, OutsideASaveTheFindsAnswerNothingAndTheSerialisersRefuse) {
+    LogCapture log;
+    EXPECT_EQ(w().FindLocationById(100), nullptr);
+    EXPECT_EQ(w().FindResourceById(600), nullptr);
+    EXPECT_NE(log.text().find("FindLocationById(100) outside a save or load"), std::string::npos);
+    EXPECT_FALSE(w().Serialize());
+    EXPECT_NE(log.text().find("WARNING - GFS not active"), std::string::npos);
+    EXPECT_FALSE(t.profile().Serialize());
+    EXPECT_STREQ(t.profile().m_PlayerName, "Trucker");
+}
+
+TEST(HiddenObjectTable, EntriesAreFoundByBlockOrNameAndTheTableHoldsFive) {
+    HiddenObjects table;
+    bool existed = true;
+    EXPECT_EQ(table.Add(10, "HST_A", 1, 2, &existed), 0);
+    EXPECT_FALSE(existed);
+    table.m_Entries[0].present = 0;
+    // The same block or the same name is the same entry, which keeps its flag.
+    EXPECT_EQ(table.Add(10, "HST_OTHER", 5, 5, &existed), 0);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(table.Add(11, "HST_A", 5, 5, &existed), 0);
+    EXPECT_EQ(table.m_Entries[0].present, 0);
+    EXPECT_EQ(table.m_Entries[0].triggerType, 1);
+    for (int32_t block = 11; block < 15; ++block) {
+        EXPECT_EQ(table.Add(block, ("HST_" + std::to_string(block)).c_str(), 0, 0, &existed), block - 10);
+    }
+    LogCapture log;
+    EXPECT_EQ(table.Add(20, "HST_FULL", 0, 0, &existed), -1);
+    EXPECT_NE(log.text().find("table of 5 is full"), std::string::npos);
+    table.Clear();
+    EXPECT_EQ(table.Add(20, std::string(32, 'n').c_str(), 0, 0, &existed), -1);
+    EXPECT_EQ(table.Add(20, nullptr, 0, 0, &existed), -1);
+    EXPECT_EQ(table.m_Count, 0);
+}
+
+} // namespace
