@@ -88,10 +88,12 @@ public:
 
 private:
     static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
-    static bool set(uint32_t& slot, uint32_t value) {
-        if (slot == value) return false;
+    // 1 when the slot changed, else 0. An int rather than a bool so that several
+    // slots can be combined with '|', which (unlike '||') updates every one of them.
+    static int set(uint32_t& slot, uint32_t value) {
+        if (slot == value) return 0;
         slot = value;
-        return true;
+        return 1;
     }
     static int capIndex(GLenum cap) {
         switch (cap) {
