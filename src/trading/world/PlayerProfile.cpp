@@ -6,7 +6,6 @@
 #include "trading/world/GameWorld.h"
 #include "trading/world/HiddenObjects.h"
 #include "trading/world/SaveItems.h"
-#include "trading/world/TradeMath.h"
 
 #include <cstring>
 
@@ -141,7 +140,9 @@ void PlayerProfile::PayBonusTally() {
     BonusTally& tally = m_Career.m_BonusTally;
     const int32_t option = m_Career.m_Delivery.m_Option;
     if (option >= 0) {
-        m_Career.AddCash(trade::Mul(tally.GetTotal(), option) + tally.GetTotal());
+        // In 64 bits: a loaded option or a large tally must not overflow before the
+        // cash clamps the sum.
+        m_Career.AddCash(static_cast<int64_t>(tally.GetTotal()) * (static_cast<int64_t>(option) + 1));
     }
     tally.Reset();
 }
@@ -211,6 +212,21 @@ bool PlayerProfile::Serialize() {
         Reset();
         ResetSettings();
     }
+    // A save that fails leaves the profile marked changed, so that the next chance to
+    // save (the trading post's auto-save) still takes it.
+    const uint8_t changedBefore = m_Changed;
+    if (!SerializeAll(loading)) {
+        if (!loading) {
+            m_Changed = changedBefore;
+        }
+        return false;
+    }
+    // Loading marks nothing changed: setters run during the load do not count.
+    m_Changed = 0;
+    return true;
+}
+
+bool PlayerProfile::SerializeAll(bool loading) {
     m_Changed = 0;
     // The mark that opens the profile's data.
     char ident[IDENT_LENGTH + 1] = {};
@@ -228,10 +244,5 @@ bool PlayerProfile::Serialize() {
     if (loading) {
         CheatTable::Reset();
     }
-    if (!m_LaunchInfo.Serialize() || !g_HiddenObjects.Serialize() || !m_Radio.Serialise()) {
-        return false;
-    }
-    // Loading marks nothing changed: setters run during the load do not count.
-    m_Changed = 0;
-    return true;
+    return m_LaunchInfo.Serialize() && g_HiddenObjects.Serialize() && m_Radio.Serialise();
 }

@@ -132,6 +132,8 @@ private:
     void ResetSessionFields();
     // The profile's own fields of the save, in their order.
     bool SerializeFields();
+    // Every item of the save after the reset of a load.
+    bool SerializeAll(bool loading);
 };
 
 // The program's one profile; null before the top state creates it.

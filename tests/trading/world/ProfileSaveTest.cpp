@@ -373,6 +373,16 @@ TEST_F(ProfileSave, OutsideASaveTheFindsAnswerNothingAndTheSerialisersRefuse) {
     EXPECT_STREQ(t.profile().m_PlayerName, "Trucker");
 }
 
+TEST_F(ProfileSave, ASaveThatDoesNotFitFailsAndLeavesTheProfileChanged) {
+    t.profile().SetChanged();
+    LogCapture log;
+    ASSERT_EQ(GFS::Prepare(GFS::MODE_SAVE, 2000, VERSION, false, nullptr), 1);
+    EXPECT_FALSE(t.profile().Serialize());
+    EXPECT_FALSE(GFS::IsActive());
+    EXPECT_TRUE(t.profile().IsChanged());
+    EXPECT_NE(log.text().find("SAVE ABORTED"), std::string::npos);
+}
+
 TEST(HiddenObjectTable, EntriesAreFoundByBlockOrNameAndTheTableHoldsFive) {
     HiddenObjects table;
     bool existed = true;

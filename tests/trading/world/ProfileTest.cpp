@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class ProfileLife : public ::testing::Test {
@@ -113,6 +115,14 @@ TEST_F(ProfileLife, TheTallyKeepsTheLargestOrAddsAndPaysByTheDeliveryOption) {
         EXPECT_EQ(tally.GetTotal(), 0); // reset either way
         EXPECT_EQ(tally.m_GalleryNews, 0);
     }
+
+    // Large figures pay what the cash can hold, without overflow.
+    tally.AddEvent(BonusTally::EXTRA_LINE, 2000000000);
+    c().m_Delivery.m_Option = INT_MAX;
+    c().m_Cash = 0;
+    p().PayBonusTally();
+    EXPECT_EQ(c().m_Cash, INT_MAX);
+    c().m_Cash = 100;
 
     tally.AddEvent(BonusTally::EXTRA_LINE, 700);
     tally.AddEvent(4, 30);
