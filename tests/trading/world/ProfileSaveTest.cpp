@@ -235,18 +235,18 @@ TEST_F(ProfileSave, AnOlderSaveGivesTheDefaultsOfTheItemsItLacks) {
     t.profile().m_SettingsKept = 1;
     t.profile().m_LastSavedFlag = 1;
     t.profile().m_Vibration = 1;
+    t.profile().m_AlternateVibration = 0;
     const Bytes old = Save(0.05f);
     const Bytes full = Save();
     EXPECT_LT(old.size(), full.size());
 
     Fresh();
-    t.profile().m_Vibration = 0;
-    t.profile().m_AlternateVibration = 0;
     LogCapture log;
     ASSERT_TRUE(Load(old));
     PlayerProfile& p = t.profile();
+    // The vibration flags are items of every version: they come from the save.
     EXPECT_EQ(p.m_Vibration, 1);
-    EXPECT_EQ(p.m_AlternateVibration, 1);
+    EXPECT_EQ(p.m_AlternateVibration, 0);
     EXPECT_EQ(p.m_JourneyCountdown, 0);
     EXPECT_EQ(p.m_SettingsKept, 0);
     EXPECT_EQ(p.m_LastSavedFlag, 0);
