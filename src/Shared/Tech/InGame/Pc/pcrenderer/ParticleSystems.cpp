@@ -18,6 +18,8 @@ constexpr uint32_t kBatchClassTextured = 18;
 // Materials carry no opacity or texture mode until the material records arrive: a
 // system draws at full opacity, and with the white texture when it has no material.
 int32_t MaterialOpacity(const PCMaterial*) { return 128; }
+// Without a material the quads are drawn opaque (alpha 255).
+uint32_t Opaque(const PCMaterial* m, uint32_t colour) { return m ? colour : colour | 0xFF000000u; }
 int32_t MaterialTextureMode(const PCMaterial* m) { return m && m->stageCount > 0 ? 0 : -1; }
 
 int32_t Clamp128(int32_t v) { return v < 0 ? 0 : v > 128 ? 128 : v; }
@@ -265,7 +267,7 @@ void ParticleStore::drawSimple(GameRendererImpl* r, int32_t n) {
                 corners[k][2] = c[2];
             }
         }
-        AddQuad(r, corners, colourAt(*p, opacity));
+        AddQuad(r, corners, Opaque(s.material, colourAt(*p, opacity)));
     }
     r->endPrimitive3D();
 }
@@ -310,7 +312,7 @@ void ParticleStore::drawStreaks(GameRendererImpl* r, int32_t n) {
             behind = behind || corners[k][2] <= 0.0f;
         }
         if (behind) continue;
-        AddQuad(r, corners, colourAt(*p, opacity));
+        AddQuad(r, corners, Opaque(s.material, colourAt(*p, opacity)));
     }
     r->endPrimitive3D();
 }

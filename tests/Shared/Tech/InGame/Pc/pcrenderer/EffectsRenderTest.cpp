@@ -266,11 +266,15 @@ TEST_F(EffectsRenderTest, WithoutBorderAddressingTheShadowKeepsAFourTexelFrame) 
         Cast(p, Square(&plain, 20.0f, 5.0f, 0xFFFFFFFFu));
         Submit(Square(&receiver, 40.0f, 20.0f, 0xFF404040u));
         TestImage image = End();
-        // Four texels of 256 across 640 pixels: 10 pixels at each side.
-        EXPECT_TRUE(RegionIs(image, 16, 40, 624, 440, 0xFF000000u, 4)) << border;
-        const uint32_t edge = border ? 0xFF000000u : 0xFF808080u;
-        EXPECT_TRUE(RegionIs(image, 0, 40, 8, 440, edge, 4)) << border;
-        EXPECT_TRUE(RegionIs(image, 632, 40, 640, 440, edge, 4)) << border;
+        // Four texels of 256 across 640 pixels: 10 pixels at each side (the filtered
+        // edge of the texture takes a pixel or two more).
+        if (border) {
+            EXPECT_TRUE(RegionIs(image, 4, 40, 636, 440, 0xFF000000u, 4));
+        } else {
+            EXPECT_TRUE(RegionIs(image, 14, 40, 626, 440, 0xFF000000u, 4));
+            EXPECT_TRUE(RegionIs(image, 0, 40, 8, 440, 0xFF808080u, 4));
+            EXPECT_TRUE(RegionIs(image, 632, 40, 640, 440, 0xFF808080u, 4));
+        }
         GrFreeProjector(p);
         ProjectorPool::GetInstance()->EndFrame();
     }
@@ -295,14 +299,19 @@ TEST_F(EffectsRenderTest, ShadowQualityThreeBlursTheShadow) {
         GrFreeProjector(p);
         ProjectorPool::GetInstance()->EndFrame();
     }
-    EXPECT_LE(softPixels[0], 1);
-    EXPECT_GE(softPixels[1], 4);
+    // Linear filtering alone softens the edge by a pixel or two; the blur by several.
+    EXPECT_LE(softPixels[0], 3);
+    EXPECT_GE(softPixels[1], 6);
 }
 
 // A texture projector found by the pool's frustum test adds its picture onto the items
 // of its group; items of other groups are left alone.
 TEST_F(EffectsRenderTest, ATextureProjectorHighlightsItsGroupThroughThePool) {
-    IDirect3DTexture9* green = MakeTexture(renderer->device(), 8, 8, [](UINT, UINT) { return 0xFF00FF00u; });
+    // Green with a transparent border texel: clamped addressing repeats the border
+    // outside the projection.
+    IDirect3DTexture9* green = MakeTexture(renderer->device(), 8, 8, [](UINT x, UINT y) {
+        return x == 0 || y == 0 || x == 7 || y == 7 ? 0u : 0xFF00FF00u;
+    });
     ASSERT_NE(green, nullptr);
     TestTexture texture(green);
     texture.AddRef();
@@ -315,9 +324,11 @@ TEST_F(EffectsRenderTest, ATextureProjectorHighlightsItsGroupThroughThePool) {
     p->Activate();
     Submit(Square(&highlighted, 40.0f, 20.0f, 0xFF404040u));
     TestImage image = End();
-    // tan(15 degrees) of the 90-degree view: x 320 +- 86, y 240 +- 114.
-    EXPECT_TRUE(RegionIs(image, 250, 140, 390, 340, 0xFF80FF80u, 3));
-    EXPECT_TRUE(RegionIs(image, 10, 10, 200, 470, 0xFF808080u, 3));
+    // tan(15 degrees) of the 90-degree view: x 320 +- 86, y 240 +- 86 (the projector's
+    // aspect is 1), the green texels in the middle three quarters of that.
+    EXPECT_TRUE(RegionIs(image, 266, 186, 374, 294, 0xFF80FF80u, 3));
+    EXPECT_TRUE(RegionIs(image, 10, 10, 220, 470, 0xFF808080u, 3));
+    EXPECT_TRUE(RegionIs(image, 420, 10, 630, 470, 0xFF808080u, 3));
     texture.Release();
 }
 
@@ -416,15 +427,16 @@ TEST_F(EffectsRenderTest, EachParticleDrawerShowsItsQuads) {
     Begin();
     spRenderParticles();
     TestImage image = End();
-    // Halved colours through the plain batch: white shows as grey 127.
-    // Simple: x -5..-3, y 1..3 at depth 10 -> pixels 160..224, 144..176 (y scaled 4/3).
-    EXPECT_TRUE(RegionIs(image, 164, 116, 220, 172, 0xFF7F7F7Fu, 3));
-    // Streak: head at x 0, tail at x 4, y -3 +- 1.
-    EXPECT_TRUE(RegionIs(image, 326, 278, 378, 302, 0xFF7F0000u, 3));
-    EXPECT_TRUE(RegionIs(image, 290, 278, 314, 302, 0xFF000000u, 0));
-    // Blur: copies from y 2 down to y 0.6 around x 4.
-    EXPECT_TRUE(RegionIs(image, 452, 164, 476, 204, 0xFF007F00u, 3));
-    EXPECT_TRUE(RegionIs(image, 452, 110, 476, 130, 0xFF000000u, 0));
+    // Halved colours, opaque without a material: white shows as grey 127. Screen x is
+    // 320 + 32 X and y 240 - 32 x 4/3 Y at depth 10.
+    // Simple: x -5..-3, y 1..3 -> pixels 160..224, 144..208.
+    EXPECT_TRUE(RegionIs(image, 164, 148, 220, 204, 0xFF7F7F7Fu, 3));
+    // Streak: head at x 0, tail at x 4, y -3 +- 1 -> pixels 320..448, 304..368.
+    EXPECT_TRUE(RegionIs(image, 326, 308, 442, 364, 0xFF7F0000u, 3));
+    EXPECT_TRUE(RegionIs(image, 290, 308, 314, 364, 0xFF000000u, 0));
+    // Blur: eight copies from y 2 down to 0.6 around x 4 -> pixels 432..464, 160..237.
+    EXPECT_TRUE(RegionIs(image, 436, 164, 460, 232, 0xFF007F00u, 3));
+    EXPECT_TRUE(RegionIs(image, 436, 110, 460, 150, 0xFF000000u, 0));
 }
 
 // ---- Glows ----
@@ -435,7 +447,7 @@ TEST_F(EffectsRenderTest, BillboardAndBeamGlowsShow) {
     TestMaterial billboard{VS_SIMPLE, PS_SIMPLE, {}};
     billboard.glowParams = &params;
     billboard.glow = 1;
-    TestMaterial beam{VS_SIMPLE, PS_SIMPLE, {}};
+    TestMaterial beam{VS_SIMPLE, PS_SIMPLE, {}, uint16_t(PCMaterial::FLAG_ENABLED | PCMaterial::FLAG_TWO_SIDED)};
     beam.glowParams = &params;
     beam.glow = 2;
     GlowListRecord record{1, 0, {{0, 0, {{{-3, 0, 10}, {0, 0, -1}, 1, 1, 0xFFFF0000u}}},
@@ -449,10 +461,10 @@ TEST_F(EffectsRenderTest, BillboardAndBeamGlowsShow) {
     const float depths[2] = {10, 10};
     renderer->submitMesh(&mesh, nullptr, nullptr, depths, 0, 0, nullptr, 0, &mesh, 0);
     TestImage image = End();
-    // Billboard: 2 x 2 around (-3, 0, 10): x 192..256, y 197..283.
-    EXPECT_TRUE(RegionIs(image, 198, 204, 250, 276, 0xFFFF0000u, 3));
-    // Beam: 1 wide, 4 up from (3, -2, 10): x 400..432, y 197..325.
-    EXPECT_TRUE(RegionIs(image, 404, 204, 428, 318, 0xFF0000FFu, 3));
+    // Billboard: 2 x 2 around (-3, 0, 10): x 192..256, y 208..272 (y scaled by 4/3).
+    EXPECT_TRUE(RegionIs(image, 196, 212, 252, 268, 0xFFFF0000u, 3));
+    // Beam: 1 wide, 4 up from (3, -2, 10): x 400..432, y 176..304.
+    EXPECT_TRUE(RegionIs(image, 404, 180, 428, 300, 0xFF0000FFu, 3));
     EXPECT_TRUE(RegionIs(image, 270, 100, 380, 400, 0xFF000000u, 0));
 }
 
@@ -526,10 +538,25 @@ TEST_F(EffectsRenderTest, AnEditableTextureUploadsOncePerChange) {
     image = ShowTexture(t->GetTexture(), 256, 128);
     EXPECT_TRUE(RegionIs(image, 100, 40, 140, 60, 0xFF0000FFu, 0));
     EXPECT_TRUE(RegionIs(image, 30, 10, 60, 20, 0xFFFF8000u, 0));
-    // A tinted blit of the left half of the blue texture at half strength.
-    const EditableTexture::BlitSource half{&wrapper, 0.0f, 0.0625f, 0.0f, 0.125f};
-    t->BlitTinted(half, 0, 100, 0xFF808080u);
-    EXPECT_EQ(t->Pixels()[0], 0u);  // not touched (wrong format: only A8R8G8B8 sources blit)
+    // A tinted blit: the top-left quarter of an 8 x 8 green picture at half strength,
+    // its transparent corner texel skipped, what falls outside cut off.
+    IDirect3DTexture9* green = MakeTexture(renderer->device(), 8, 8, [](UINT x, UINT y) {
+        return x == 0 && y == 0 ? 0x0000FF00u : 0xFF00FF00u;
+    });
+    TestTexture greenWrapper(green);
+    const EditableTexture::BlitSource quarter{&greenWrapper, 0.0f, 0.5f, 0.0f, 0.5f};
+    t->BlitTinted(quarter, 10, 100, 0xFF808080u);
+    t->BlitTinted(quarter, 254, 126, 0xFFFFFFFFu);
+    const uint32_t* px = t->Pixels();
+    EXPECT_EQ(px[100 * 256 + 10], 0u);
+    EXPECT_EQ(px[100 * 256 + 11], 0xFF008000u);
+    EXPECT_EQ(px[103 * 256 + 13], 0xFF008000u);
+    EXPECT_EQ(px[104 * 256 + 14], 0u);
+    EXPECT_EQ(px[127 * 256 + 255], 0xFF00FF00u);
+    // Other formats are not read by the blit.
+    const EditableTexture::BlitSource blue{&wrapper, 0.0f, 0.5f, 0.0f, 0.5f};
+    t->BlitTinted(blue, 0, 0, 0xFFFFFFFFu);
+    EXPECT_EQ(px[0], 0u);
     // A mip level count above 8 asks for one level.
     t->m_MipLevels = 9;
     t->CheckRequirements();

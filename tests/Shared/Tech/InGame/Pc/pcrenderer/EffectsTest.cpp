@@ -184,7 +184,7 @@ TEST_F(EffectsTest, StreakParticlesTakeTheStartWidthAsHeight) {
 
 TEST_F(EffectsTest, TheSimpleDrawerQueuesAxisAlignedOrTurnedQuadsInViewSpace) {
     const int32_t n = System(0, 10.0f, 2.0f, 4.0f);
-    const float front[3] = {1, 2, 10}, behind[3] = {0, 0, -5};
+    const float front[3] = {1, 2, 10}, behind[3] = {0, 0, -15};
     spAddParticle(n, behind, kZero, kZero, 0.0f);
     spAddParticle(n, front, kZero, kZero, 0.0f);
     // The view moves the camera to z = -10: view z of the front particle is 20.
@@ -205,7 +205,7 @@ TEST_F(EffectsTest, TheSimpleDrawerQueuesAxisAlignedOrTurnedQuadsInViewSpace) {
         EXPECT_FLOAT_EQ(v[i].z, 20.0f);
         EXPECT_FLOAT_EQ(v[i].u0, uv[order[i]][0]);
         EXPECT_FLOAT_EQ(v[i].v0, uv[order[i]][1]);
-        EXPECT_EQ(v[i].colour, 0x7F643219u);
+        EXPECT_EQ(v[i].colour, 0xFF643219u);  // no material: opaque
     }
     // The view comes back after drawing.
     EXPECT_FLOAT_EQ(renderer->viewMatrix().m[3][2], 10.0f);
