@@ -130,7 +130,8 @@ TEST_F(EffectsLoop, DemoParticleSystemsDrawInThePresentedFrame) {
     for (const auto& s : systems) EXPECT_GE(s.second, 0) << s.first;
     EXPECT_TRUE(glowsRead);
     EXPECT_TRUE(killed);
-    // A 4 x 4 quad at depth 10 under a 90-degree view: the middle fifth of the width.
+    // A 4 x 4 quad at depth 10 under a 90-degree view: the middle fifth of the width
+    // (it turns at one radian a second, so its corners reach a little further).
     ASSERT_GT(frame.width, 0);
     const int w = frame.width, h = frame.height;
     const int cx = w / 2, cy = h / 2, half = w / 10;
@@ -138,6 +139,6 @@ TEST_F(EffectsLoop, DemoParticleSystemsDrawInThePresentedFrame) {
     for (int y = cy - half / 2; y < cy + half / 2; ++y)
         for (int x = cx - half / 2; x < cx + half / 2; ++x) lit += (frame.at(x, y) & 0xFF) > 60 ? 1 : 0;
     EXPECT_GT(lit, half * half * 9 / 10);
-    EXPECT_TRUE(RegionIs(frame, 0, 0, cx - half - 4, h, 0xFF000000u, 0));
-    EXPECT_TRUE(RegionIs(frame, cx + half + 4, 0, w, h, 0xFF000000u, 0));
+    EXPECT_TRUE(RegionIs(frame, 0, 0, cx - half * 3 / 2, h, 0xFF000000u, 0));
+    EXPECT_TRUE(RegionIs(frame, cx + half * 3 / 2, 0, w, h, 0xFF000000u, 0));
 }
