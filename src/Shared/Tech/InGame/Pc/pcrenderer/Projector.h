@@ -51,6 +51,8 @@ public:
     // projector's placement.
     virtual void DrawFrustum();
 
+    // The placement: rows 0-2 the orientation's axes, row 3 the position.
+    D3DMATRIX Placement() const;
     // View, projection and texture matrices from the placement and the lens.
     void ComputeMatrices();
     // Whether a box (eight corners in the item's space) under the item's world matrix

@@ -76,7 +76,7 @@ void Projector::SetMatrix(const D3DMATRIX& m) {
     SetPosition(m.m[3][0], m.m[3][1], m.m[3][2]);
 }
 
-void Projector::ComputeMatrices() {
+D3DMATRIX Projector::Placement() const {
     D3DMATRIX placement{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) placement.m[i][j] = orientation[i * 4 + j];
@@ -84,7 +84,11 @@ void Projector::ComputeMatrices() {
     placement.m[3][1] = position[1];
     placement.m[3][2] = position[2];
     placement.m[3][3] = 1.0f;
-    view = placement;
+    return placement;
+}
+
+void Projector::ComputeMatrices() {
+    view = Placement();
     Matrix4Invert(&view.m[0][0]);
 
     const float xs = 1.0f / std::tan(fieldOfView * kPi / 180.0f * 0.5f);
@@ -138,14 +142,7 @@ bool Projector::IsBoxVisible(const float corners[8][3], const D3DMATRIX& world) 
 }
 
 void Projector::DrawFrustum() {
-    D3DMATRIX placement{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) placement.m[i][j] = orientation[i * 4 + j];
-    placement.m[3][0] = position[0];
-    placement.m[3][1] = position[1];
-    placement.m[3][2] = position[2];
-    placement.m[3][3] = 1.0f;
-    GrSetWorldMatrix(placement);
+    GrSetWorldMatrix(Placement());
     const float t = std::tan(fieldOfView * kPi / 180.0f * 0.5f);
     const float a = aspect != 0.0f ? aspect : 1.0f;
     float c[2][4][3];
