@@ -269,3 +269,20 @@ TEST_F(EffectArchiveTest, DamagedEffectRecordsRefuseTheArchive) {
     // Nothing was left made.
     EXPECT_EQ(GameRendererImpl::getInstance()->particles().system(0).inUse, 0);
 }
+
+TEST(EffectManifestTest, BadEffectLinesAreRefusedWithTheirLine) {
+    const char* bad[] = {
+        "particles P -1 0 1.0 0.5\n",                                   // too few values
+        "particles P -1 0 1 1 1 0 0 0 255 255 255 255 1 2\n",          // two of four rates
+        "glowgroup 0 0\n",                                               // no glow list
+        "glows G 1 0\nglowlight 0 0 0 0 0 1 1 1 0xFFFFFFFF\n",           // no group
+        "glows G 1 0\nglowgroup 0 0\nglowlight 0 0 0 0 0 1 1 1 FFFF\n",   // colour not 0x
+        "glows G 1 0\nfile F x.txt\nglowgroup 0 0\n",                     // the list ended
+    };
+    for (const char* text : bad) {
+        std::vector<arcwriter::Entry> entries;
+        std::string error;
+        EXPECT_FALSE(arcwriter::ParseManifest(text, "/nonexistent", &entries, &error)) << text;
+        EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    }
+}
