@@ -231,11 +231,11 @@ protected:
 TEST_F(ArchiveImageTest, ImagesAndFontsLoadAndDamagedPicturesAreLeftOut) {
     std::vector<uint8_t> badPicture = Quadrants(16, 16);
     badPicture.resize(badPicture.size() - 4);
-    std::vector<uint8_t> badPage = FontBytes(PlainFontSpec());
+    std::vector<uint8_t> badPage = FontBytes(PlainFontLayout());
     badPage[badPage.size() - 16 * 4 * 4 - 4] = 41;  // the page's format
     LogCapture log;
     ArchivePC* a = Load("IMAGES", {Entry(1, "PIC", Quadrants(64, 32)), Entry(1, "BROKEN", badPicture),
-                                   Entry(12, "FNT", FontBytes(PlainFontSpec())), Entry(12, "NOPAGE", badPage)});
+                                   Entry(12, "FNT", FontBytes(PlainFontLayout())), Entry(12, "NOPAGE", badPage)});
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(a->IsLoaded());
     auto* pic = static_cast<Sprite2D*>(a->GetImage("PIC"));
@@ -255,7 +255,7 @@ TEST_F(ArchiveImageTest, ImagesAndFontsLoadAndDamagedPicturesAreLeftOut) {
 }
 
 TEST_F(ArchiveImageTest, ADamagedFontRecordRefusesTheArchive) {
-    std::vector<uint8_t> bytes = FontBytes(PlainFontSpec());
+    std::vector<uint8_t> bytes = FontBytes(PlainFontLayout());
     bytes[6] = 5;  // glyph 0 on page 5 of 1
     LogCapture log;
     ArchivePC* a = Load("BADFONT", {Entry(1, "PIC", Quadrants(8, 8)), Entry(12, "FNT", bytes)});

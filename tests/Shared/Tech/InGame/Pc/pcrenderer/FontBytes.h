@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-struct TestFontSpec {
+struct TestFontLayout {
     uint16_t lineHeight = 20;
     uint16_t pages = 1;
     struct Glyph {
@@ -34,18 +34,18 @@ inline void PutFloat(std::vector<uint8_t>& out, float f) {
 }
 
 // Glyph g sits in column g of a page 16 glyphs wide: u from g/16 to (g+1)/16, v 0 to 1.
-inline std::vector<uint8_t> FontBytes(const TestFontSpec& spec) {
+inline std::vector<uint8_t> FontBytes(const TestFontLayout& layout) {
     std::vector<uint8_t> r;
-    const uint16_t n = uint16_t(spec.glyphs.size());
+    const uint16_t n = uint16_t(layout.glyphs.size());
     r.push_back(uint8_t(n));
     r.push_back(uint8_t(n >> 8));
-    r.push_back(uint8_t(spec.lineHeight));
-    r.push_back(uint8_t(spec.lineHeight >> 8));
-    r.push_back(uint8_t(spec.pages));
-    r.push_back(uint8_t(spec.pages >> 8));
+    r.push_back(uint8_t(layout.lineHeight));
+    r.push_back(uint8_t(layout.lineHeight >> 8));
+    r.push_back(uint8_t(layout.pages));
+    r.push_back(uint8_t(layout.pages >> 8));
     for (uint16_t g = 0; g < n; ++g) {
-        PutWord(r, spec.glyphs[g].page);
-        PutWord(r, spec.glyphs[g].advance);
+        PutWord(r, layout.glyphs[g].page);
+        PutWord(r, layout.glyphs[g].advance);
         PutFloat(r, float(g) / 16.0f);
         PutFloat(r, float(g + 1) / 16.0f);
         PutFloat(r, 0.0f);
@@ -54,15 +54,15 @@ inline std::vector<uint8_t> FontBytes(const TestFontSpec& spec) {
     }
     std::vector<uint8_t> kerning(size_t(n) * n);
     for (uint16_t a = 0; a < n; ++a)
-        for (uint16_t b = 0; b < n; ++b) kerning[size_t(a) * n + b] = uint8_t(spec.glyphs[a].advance);
-    for (const auto& k : spec.kerning) kerning[size_t(k[0]) * n + k[1]] = uint8_t(k[2]);
+        for (uint16_t b = 0; b < n; ++b) kerning[size_t(a) * n + b] = uint8_t(layout.glyphs[a].advance);
+    for (const auto& k : layout.kerning) kerning[size_t(k[0]) * n + k[1]] = uint8_t(k[2]);
     r.insert(r.end(), kerning.begin(), kerning.end());
     uint8_t map[256];
-    std::memset(map, spec.defaultMap, sizeof map);
-    for (uint16_t g = 0; g < n; ++g) map[spec.glyphs[g].character] = uint8_t(g);
-    for (const auto& m : spec.map) map[m[0]] = uint8_t(m[1]);
+    std::memset(map, layout.defaultMap, sizeof map);
+    for (uint16_t g = 0; g < n; ++g) map[layout.glyphs[g].character] = uint8_t(g);
+    for (const auto& m : layout.map) map[m[0]] = uint8_t(m[1]);
     r.insert(r.end(), map, map + 256);
-    for (uint16_t p = 0; p < spec.pages; ++p) {
+    for (uint16_t p = 0; p < layout.pages; ++p) {
         PutWord(r, 16);
         PutWord(r, 4);
         PutWord(r, 1);
@@ -75,8 +75,8 @@ inline std::vector<uint8_t> FontBytes(const TestFontSpec& spec) {
 
 // Capital letters, digits, '-', '?' and 'É' (201) of advance 10 (W 14); the blank and
 // no-break blank 254; code 1 the glyph of '?'; everything else 255.
-inline TestFontSpec PlainFontSpec() {
-    TestFontSpec s;
+inline TestFontLayout PlainFontLayout() {
+    TestFontLayout s;
     for (char c = 'A'; c <= 'Z'; ++c) s.glyphs.push_back({uint8_t(c), c == 'W' ? 14u : 10u, 0});
     for (char c = '0'; c <= '9'; ++c) s.glyphs.push_back({uint8_t(c), 10, 0});
     s.glyphs.push_back({uint8_t('-'), 10, 0});

@@ -24,7 +24,7 @@ namespace {
 
 HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t(0x1000)); }
 
-// Glyph indices of PlainFontSpec.
+// Glyph indices of PlainFontLayout.
 int GlyphIndex(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= '0' && c <= '9') return 26 + (c - '0');
@@ -77,7 +77,7 @@ struct FontTest : testing::Test {
         GrOpen(0, FakeWindow());
         ASSERT_TRUE(GrIsOpen());
         renderer->beginFrame(7);
-        font = Make(PlainFontSpec());
+        font = Make(PlainFontLayout());
         ASSERT_NE(font, nullptr);
     }
     void TearDown() override {
@@ -89,8 +89,8 @@ struct FontTest : testing::Test {
         lstring::Release();
         TestSettingsClear();
     }
-    static Font* Make(const TestFontSpec& spec) {
-        std::vector<uint8_t> bytes = FontBytes(spec);
+    static Font* Make(const TestFontLayout& layout) {
+        std::vector<uint8_t> bytes = FontBytes(layout);
         Font* f = nullptr;
         EXPECT_TRUE(Font::Read(bytes.data(), bytes.size(), "TEST", &f));
         return f;
@@ -115,8 +115,8 @@ struct FontTest : testing::Test {
 // ---- The record ----
 
 TEST_F(FontTest, DamagedFontRecordsAreRefusedAndBadPagesLeaveTheFontOut) {
-    const std::vector<uint8_t> good = FontBytes(PlainFontSpec());
-    const size_t n = PlainFontSpec().glyphs.size();
+    const std::vector<uint8_t> good = FontBytes(PlainFontLayout());
+    const size_t n = PlainFontLayout().glyphs.size();
     const size_t kerning = 6 + 28 * n, map = kerning + n * n;
     struct Case {
         const char* what;
@@ -129,7 +129,7 @@ TEST_F(FontTest, DamagedFontRecordsAreRefusedAndBadPagesLeaveTheFontOut) {
         return b;
     };
     auto cut = [&](size_t length) { return std::vector<uint8_t>(good.begin(), good.begin() + long(length)); };
-    TestFontSpec nothing;
+    TestFontLayout nothing;
     nothing.map.clear();
     const Case cases[] = {
         {"well formed", good, FontReadResult::OK},
@@ -174,9 +174,9 @@ TEST_F(FontTest, ReadingTakesPagesGlyphsAndTheWidestAdvance) {
 // ---- Widths ----
 
 TEST_F(FontTest, PairAdvancesFollowKerningSpacingAndBlanks) {
-    TestFontSpec spec = PlainFontSpec();
-    spec.kerning.push_back({uint32_t(GlyphIndex('A')), uint32_t(GlyphIndex('V')), 7});
-    std::unique_ptr<Font> f(Make(spec));
+    TestFontLayout layout = PlainFontLayout();
+    layout.kerning.push_back({uint32_t(GlyphIndex('A')), uint32_t(GlyphIndex('V')), 7});
+    std::unique_ptr<Font> f(Make(layout));
     EXPECT_FLOAT_EQ(f->GetPairAdvance('A', 'V'), 7.0f);
     EXPECT_FLOAT_EQ(f->GetPairAdvance('A', 'B'), 10.0f);
     EXPECT_FLOAT_EQ(f->GetPairAdvance('A', ' '), 10.0f);  // a glyph before a blank: its advance
@@ -222,10 +222,10 @@ TEST_F(FontTest, MapEntriesUpperCaseOnlyAndLineCounts) {
 // ---- Characters ----
 
 TEST_F(FontTest, CharactersAreCellsOfTheirPagesAndOffScreenOnesAreNotQueued) {
-    TestFontSpec spec = PlainFontSpec();
-    spec.pages = 2;
-    spec.glyphs[GlyphIndex('Z')].page = 1;
-    std::unique_ptr<Font> f(Make(spec));
+    TestFontLayout layout = PlainFontLayout();
+    layout.pages = 2;
+    layout.glyphs[GlyphIndex('Z')].page = 1;
+    std::unique_ptr<Font> f(Make(layout));
     f->BeginDraw();
     f->DrawChar('A', -10.0f, 0.0f, 50, 0xFF123456u);  // entirely left of the screen
     f->DrawChar('A', 0.0f, 480.0f, 50, 0xFF123456u);  // below it
@@ -368,7 +368,7 @@ TEST_F(FontTest, JustifiedLinesReachTheWidest) {
 }
 
 TEST_F(FontTest, GlyphCodesUseTheGlyphFontCentredOnTheLine) {
-    TestFontSpec icons;
+    TestFontLayout icons;
     icons.lineHeight = 30;
     icons.glyphs.push_back({uint8_t('X'), 16, 0});
     icons.map.push_back({1, 0});
@@ -413,7 +413,7 @@ TEST_F(FontTest, WidthsOfStringsWithAndWithoutCodes) {
 }
 
 TEST_F(FontTest, APairDrawsItsSecondFontUnderTheMainOne) {
-    std::unique_ptr<Font> shadow(Make(PlainFontSpec()));
+    std::unique_ptr<Font> shadow(Make(PlainFontLayout()));
     FontPair pair(font, shadow.get());
     pair.SetColour(0xFF000000u);
     renderer->resetQueues(true);
