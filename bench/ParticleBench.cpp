@@ -108,8 +108,8 @@ bool SetUp() {
         }
         r->pool32().buffer()->Unlock();
     }
-    r->renderFrame(true);
     std::fprintf(stderr, "ParticleBench: %zu quads in %u batches\n", b->quads.size(), r->worldBatchCount());
+    r->renderFrame(true);
     const std::vector<uint32_t> white(64, 0xFFFFFFFFu);
     b->ready = b->quads.size() > 1500 && b->plain.init(800, 600) && b->plain.setQuadTexture(white.data(), 8, 8);
     return b->ready;
