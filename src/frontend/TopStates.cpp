@@ -8,10 +8,14 @@
 #include "frontend/GlobalTopState.h"
 #include "frontend/MemoryBanks.h"
 #include "shell/GameClock.h"
+#include "sound/Music.h"
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
+#include "sound/Speech.h"
+#include "sound/SpeechBank.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
+#include "states/gui/Focus.h"
 
 namespace {
 // A finished language change makes every screen rebuild its texts.
@@ -29,15 +33,21 @@ void Init() {
     Sound::Init(16, 64);
     States::SetStepTimeSource(&g_StepTime);
     RandNum::Initialise();
+    speech::Init();
+    Music::Init();
     GlobalTopState& root = GetGlobalTopState();
     root.Tick();
     CallStartHook(&root, 0, SpawnGSTopState);
 }
 
 void Update() {
+    // The focus groups are rebuilt around the tick: the widgets on screen add their
+    // controls again during it, and the ones that did not leave at its end.
+    FocusManager::BeginFrame(800, 600);
     GetGlobalTopState().Tick();
     GameClock::SetInterfaceTime(g_StepTime + g_InterfaceTime);
     Sound::Update(g_StepTime);
+    FocusManager::EndFrame();
 }
 
 void DrawWithSavedSeeds() {
@@ -55,11 +65,16 @@ void EndFrame() {}
 void Exit() {
     GlobalTopState& root = GetGlobalTopState();
     root.KillChildState();
+    // Speech and music stop at once: their stream workers end before the voices go.
+    speech::Shutdown();
+    Music::StopNow();
     Sound::StopAllVoices();
     Sound::Shutdown();
     // The states that held sample archives are gone; what is left goes with them, giving
     // its bank slots back before the banks go.
     SampleArchive::DeleteAll();
+    SpeechBank::DeleteAll();
+    MusicTrackList::DeleteAll();
     ReleaseMemoryBanks();
     // Every archive goes now, released or not: a release alone takes three upkeeps,
     // and nothing runs after this to finish it. The banks go with them, before the
