@@ -2,6 +2,7 @@
 // created, mapped, looked up and unloaded through the archive manager.
 
 #include "core/Archive.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "core/ArchivePC.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@ void Setup() {
     const char* folder = mkdtemp(pattern);
     g_Folder = folder ? folder : "/tmp";
     ArchivePC::Install();
+    // Glow lists and particle systems are decoded and made as in the game.
+    RegisterEffectArchiveTypes();
 }
 } // namespace
 

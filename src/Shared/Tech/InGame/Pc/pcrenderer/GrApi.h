@@ -142,6 +142,13 @@ void GrFlushRenderTarget();
 // GrFlushRenderTarget. The off-screen pass selects the face's target around it.
 void GrSetCubeFaceView(int32_t face);
 bool GrCubeFacePassActive();
+// Makes face 0-5 of environment cube `target` the render target and points the view
+// along it (as GrSetCubeFaceView).
+void GrSetCubeMapFace(int32_t target, int32_t face);
+// Bracket one off-screen pass: the end restores the render target, the field of view,
+// the last viewport and counter-clockwise culling.
+void GrBeginRenderToTexture();
+void GrEndRenderToTexture();
 void GrSetEnvMapPass(uint8_t on);
 // The pending environment-map refresh (true once per request).
 bool GrTakeEnvMapRequest();
