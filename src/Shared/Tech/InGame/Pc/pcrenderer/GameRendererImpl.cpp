@@ -3,6 +3,7 @@
 // resources (pools, shaders, environment cubes, white texture, occlusion query).
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrFilter.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ShaderTables.h"
@@ -354,6 +355,7 @@ bool GameRendererImpl::open(bool windowed, HWND window) {
         createProjectorTargets();
         createWhiteTexture();
         createOcclusionQuery();
+        GrFilterManager::getInstance()->createResources();
         d3d->setGammaFromBrightness(GrGetBrightness());
         m_ResetPending = false;
     }
@@ -371,12 +373,14 @@ void GameRendererImpl::recreateAfterReset() {
     createProjectorTargets();
     createWhiteTexture();
     createOcclusionQuery();
+    GrFilterManager::getInstance()->createResources();
     m_D3D->setGammaFromBrightness(GrGetBrightness());
 }
 
 bool GameRendererImpl::reset() {
     bool ok = true;
     if (m_Device) {
+        GrFilterManager::getInstance()->releaseResources();
         releaseDynamicBuffers();
         releaseEnvMaps();
         releaseProjectorTargets();
@@ -410,6 +414,7 @@ bool GameRendererImpl::reset() {
 }
 
 void GameRendererImpl::releaseDeviceResources() {
+    GrFilterManager::getInstance()->releaseResources();
     releaseSavedTarget();
     if (m_OcclusionQuery) {
         m_OcclusionQuery->Release();
@@ -488,6 +493,10 @@ void GameRendererImpl::rebuildPixelShaders() {
 void GameRendererImpl::setVertexShaderById(uint32_t id) {
     VertexShaderEntry* row = GrFindVertexShader(id);
     Direct3D::getInstance()->setVertexShader(row->shader ? row->shader->shader() : nullptr);
+}
+
+void GameRendererImpl::enableFilterIfAllowed(uint32_t id) {
+    if (m_Options.filterRequestOption) GrFilterManager::getInstance()->enableFilter(id);
 }
 
 void GameRendererImpl::setPixelShaderById(uint32_t id) {
