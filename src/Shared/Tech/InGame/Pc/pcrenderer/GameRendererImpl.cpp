@@ -351,11 +351,11 @@ bool GameRendererImpl::open(bool windowed, HWND window) {
         const float c0[4] = {0.0f, 255.0f, 0.0f, 0.0f};  // the shaders' constant register c0
         d3d->setVertexConstants(0, c0, 1);
         createPixelShaders();
+        GrFilterManager::getInstance()->createResources();
         createEnvMaps();
         createProjectorTargets();
         createWhiteTexture();
         createOcclusionQuery();
-        GrFilterManager::getInstance()->createResources();
         d3d->setGammaFromBrightness(GrGetBrightness());
         m_ResetPending = false;
     }
@@ -369,11 +369,11 @@ bool GameRendererImpl::open(bool windowed, HWND window) {
 void GameRendererImpl::recreateAfterReset() {
     m_D3D->resetStates();
     createDynamicPools();
+    GrFilterManager::getInstance()->createResources();
     createEnvMaps();
     createProjectorTargets();
     createWhiteTexture();
     createOcclusionQuery();
-    GrFilterManager::getInstance()->createResources();
     m_D3D->setGammaFromBrightness(GrGetBrightness());
 }
 
