@@ -196,13 +196,13 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             continue;
         }
         if (kind == "particles") {
-            ParticleSystemSpec spec;
+            ParticleSystemDesc desc;
             std::string why;
-            if (!ParseParticleLine(words, &name, &spec, &why)) {
+            if (!ParseParticleLine(words, &name, &desc, &why)) {
                 return fail(why);
             }
             e.type = 55;
-            e.record = ParticleSystemRecord(spec);
+            e.record = ParticleSystemRecord(desc);
         } else if (kind == "glows") {
             if (!(words >> name >> glowId >> glowBase)) {
                 return fail("expected NAME ID BASE");

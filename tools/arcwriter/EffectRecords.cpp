@@ -31,7 +31,7 @@ bool Floats(std::istream& words, float* out, int n) {
 
 } // namespace
 
-std::vector<uint8_t> ParticleSystemRecord(const ParticleSystemSpec& s) {
+std::vector<uint8_t> ParticleSystemRecord(const ParticleSystemDesc& s) {
     std::vector<uint8_t> r;
     for (float f : s.vector) {
         PutFloat(r, f);
@@ -77,7 +77,7 @@ std::vector<uint8_t> GlowListRecord(int32_t id, uint32_t baseWord, const std::ve
     return r;
 }
 
-bool ParseParticleLine(std::istream& words, std::string* name, ParticleSystemSpec* s, std::string* why) {
+bool ParseParticleLine(std::istream& words, std::string* name, ParticleSystemDesc* s, std::string* why) {
     if (!(words >> *name >> s->material >> s->flags >> s->life >> s->startWidth >> s->startHeight >>
           s->widthGrowth >> s->heightGrowth >> s->rotationSpeed) ||
         !Floats(words, s->colour, 4)) {

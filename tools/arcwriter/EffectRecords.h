@@ -7,7 +7,7 @@
 
 namespace arcwriter {
 
-struct ParticleSystemSpec {
+struct ParticleSystemDesc {
     int32_t material = -1;  // ordinal among the archive's materials, -1 none
     uint32_t flags = 0;     // bit 0 motion-blur copies, bit 1 motion streak
     float life = 1.0f;
@@ -21,7 +21,7 @@ struct ParticleSystemSpec {
 };
 
 // The 88-byte type-55 record (the system index word at +0x54 is 0xFFFFFFFF).
-std::vector<uint8_t> ParticleSystemRecord(const ParticleSystemSpec& spec);
+std::vector<uint8_t> ParticleSystemRecord(const ParticleSystemDesc& desc);
 
 struct GlowLightSpec {
     float position[3];
@@ -44,7 +44,7 @@ std::vector<uint8_t> GlowListRecord(int32_t id, uint32_t baseWord, const std::ve
 //   glows NAME ID BASE        a glow list; its groups are the glowgroup lines after it
 //   glowgroup MATERIAL WORD   a group of the last glow list (MATERIAL -1: none)
 //   glowlight X Y Z DX DY DZ WIDTH HEIGHT 0xAARRGGBB   a light of the last group
-bool ParseParticleLine(std::istream& words, std::string* name, ParticleSystemSpec* spec, std::string* why);
+bool ParseParticleLine(std::istream& words, std::string* name, ParticleSystemDesc* desc, std::string* why);
 bool ParseGlowGroupLine(std::istream& words, GlowGroupSpec* group, std::string* why);
 bool ParseGlowLightLine(std::istream& words, GlowLightSpec* light, std::string* why);
 
