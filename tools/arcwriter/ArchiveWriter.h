@@ -16,6 +16,7 @@
 //                              vertex buffer (type 16) of STRIDE-byte vertices made of
 //                              32-bit words: "0x" hexadecimal words (colours) or floats
 //   entry TYPE NAME PATH       any entry type with the record read from PATH
+//   node, light, sound ...     scene nodes (types 28, 54, 53; see SceneNodeLines.h)
 
 #include <cstdint>
 #include <string>
@@ -34,6 +35,8 @@ struct Entry {
 // every other scene object at 10, so that the per-kind counts add up to the scene
 // objects.
 std::vector<uint8_t> Build(const std::vector<Entry>& entries);
+// The scene-object entry types (counted by the ordinals of node references).
+bool IsSceneType(int type);
 
 std::vector<uint8_t> TableRecord(uint32_t word, float value, uint32_t itemCount);
 std::vector<uint8_t> CurveRecord(int16_t a, int16_t b, int16_t c);
