@@ -21,10 +21,11 @@ T_INSTANCE::T_INSTANCE()
       m_Next(nullptr), m_AnimRate(30.0f), m_ListLink(nullptr), m_DecodedRecord(false), m_OwnTracks(nullptr) {}
 
 T_INSTANCE::~T_INSTANCE() {
-    // Neither the children nor an owned record go with the node (ReleaseRecord frees
-    // that); what the node decoded from an archive's bytes stands for those bytes and
-    // goes with it.
-    if (m_DecodedRecord) {
+    // The children do not go with the node. Its record does when it holds one of its
+    // own still (ReleaseRecord, which copies get before they are deleted, frees it and
+    // clears the pointer) or one decoded from an archive's bytes, which stands for those
+    // bytes.
+    if (m_DecodedRecord || m_OwnsRecord) {
         delete m_Record;
         m_Record = nullptr;
     }
