@@ -88,10 +88,12 @@ public:
 
 private:
     static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
-    static bool set(uint32_t& slot, uint32_t value) {
-        if (slot == value) return false;
+    // 1 when the slot changed. An int, so that callers can store several slots with `|`
+    // (every one is stored, none skipped) without a logical-or warning.
+    static int set(uint32_t& slot, uint32_t value) {
+        if (slot == value) return 0;
         slot = value;
-        return true;
+        return 1;
     }
     static int capIndex(GLenum cap) {
         switch (cap) {
