@@ -26,16 +26,7 @@ void PointLightNode::ReadRecord(const uint8_t* bytes, NodeRecord* record) const 
     light->lightFlags = bytes[200];
 }
 
-T_INSTANCE* PointLightNode::Clone() {
-    if (m_Record == nullptr) {
-        return nullptr;
-    }
-    PointLightNode* copy = MakeCopy<PointLightNode>();
-    if (copy != nullptr) {
-        CopyInto(copy);
-    }
-    return copy;
-}
+T_INSTANCE* PointLightNode::Clone() { return CloneAs<PointLightNode>(); }
 
 void PointLightNode::CopyInto(T_INSTANCE* target) {
     T_NODE::CopyInto(target);

@@ -18,16 +18,7 @@ void SoundNode::ReadRecord(const uint8_t* bytes, NodeRecord* record) const {
     s->byte2 = bytes[198];
 }
 
-T_INSTANCE* SoundNode::Clone() {
-    if (m_Record == nullptr) {
-        return nullptr;
-    }
-    SoundNode* copy = MakeCopy<SoundNode>();
-    if (copy != nullptr) {
-        CopyInto(copy);
-    }
-    return copy;
-}
+T_INSTANCE* SoundNode::Clone() { return CloneAs<SoundNode>(); }
 
 void SoundNode::Reset() {
     T_NODE::Reset();

@@ -499,16 +499,7 @@ void T_NODE::CopyInto(T_INSTANCE* target) {
     }
 }
 
-T_INSTANCE* T_NODE::Clone() {
-    if (m_Record == nullptr) {
-        return nullptr;
-    }
-    T_NODE* copy = MakeCopy<T_NODE>();
-    if (copy != nullptr) {
-        CopyInto(copy);
-    }
-    return copy;
-}
+T_INSTANCE* T_NODE::Clone() { return CloneAs<T_NODE>(); }
 
 bool T_NODE::ReleaseCopy(T_INSTANCE* master, T_INSTANCE* node) {
     T_NODE* m = AsNode(master);

@@ -139,15 +139,19 @@ public:
     void ClearChildList();
 
 protected:
-    // A new node of the class for Clone, with a record of its own; null without memory.
+    // Clone for a class: null without a record or memory; otherwise a new node of the
+    // class with a record of its own, filled by CopyInto.
     template <class Node>
-    static Node* MakeCopy();
+    T_INSTANCE* CloneAs();
 };
 
 inline T_NODE* AsNode(T_INSTANCE* instance) { return static_cast<T_NODE*>(instance); }
 
 template <class Node>
-Node* T_NODE::MakeCopy() {
+T_INSTANCE* T_NODE::CloneAs() {
+    if (m_Record == nullptr) {
+        return nullptr;
+    }
     Node* copy = new Node;
     if (copy == nullptr) {
         return nullptr;
@@ -156,5 +160,6 @@ Node* T_NODE::MakeCopy() {
         delete copy;
         return nullptr;
     }
+    CopyInto(copy);
     return copy;
 }

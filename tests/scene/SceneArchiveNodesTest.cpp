@@ -7,6 +7,7 @@
 #include "ArchiveWriter.h"
 #include "Headless.h"
 #include "SceneNodeLines.h"
+#include "SceneTestNames.h"
 #include "core/ArchivePC.h"
 #include "core/FileList.h"
 #include "scene/PointLightNode.h"
@@ -43,15 +44,6 @@ Entry Node(const std::string& name, int32_t parent, int32_t childCount = 0, int3
     return Make(type, name, arcwriter::NodeRecordBytes(spec, kIdentity, attached, parent, childCount, firstChild));
 }
 
-std::vector<std::string> Children(T_INSTANCE* node) {
-    std::vector<std::string> names;
-    for (T_INSTANCE* c = AsNode(node)->GetFirstChild(); c; c = AsNode(c)->GetNext()) {
-        names.push_back(c->GetName());
-    }
-    return names;
-}
-
-using Names = std::vector<std::string>;
 
 class SceneArchiveNodesTest : public testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // the matrix group, animation time, light colours, cloning, and the master and its
 // copies.
 #include "Headless.h"
+#include "SceneTestNames.h"
 #include "scene/AnimationSet.h"
 #include "scene/PointLightNode.h"
 #include "scene/SoundNode.h"
@@ -34,16 +35,7 @@ public:
         minLod = level;
         T_NODE::SetMinLOD(level);
     }
-    T_INSTANCE* Clone() override {
-        if (GetRecord() == nullptr) {
-            return nullptr;
-        }
-        SpyNode* copy = MakeCopy<SpyNode>();
-        if (copy) {
-            CopyInto(copy);
-        }
-        return copy;
-    }
+    T_INSTANCE* Clone() override { return CloneAs<SpyNode>(); }
     std::vector<float> times;
     int32_t minLod = -100;
 };
@@ -68,15 +60,6 @@ struct Forest {
     }
 };
 
-std::vector<std::string> Children(T_INSTANCE* node) {
-    std::vector<std::string> names;
-    for (T_INSTANCE* c = AsNode(node)->GetFirstChild(); c; c = AsNode(c)->GetNext()) {
-        names.push_back(c->GetName());
-    }
-    return names;
-}
-
-using Names = std::vector<std::string>;
 
 Matrix4 Translation(float x, float y, float z) {
     Matrix4 m = Matrix4::Identity();
