@@ -88,8 +88,8 @@ public:
 
 private:
     static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
-    // 1 when the slot changed. An int, so that callers can store several slots with `|`
-    // (every one is stored, none skipped) without a logical-or warning.
+    // 1 when the slot changed, else 0. An int rather than a bool so that several
+    // slots can be combined with '|', which (unlike '||') updates every one of them.
     static int set(uint32_t& slot, uint32_t value) {
         if (slot == value) return 0;
         slot = value;

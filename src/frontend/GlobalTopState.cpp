@@ -6,12 +6,20 @@
 #include "platform/win32/Time.h"
 #include "states/StateHooks.h"
 #include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
 
 GSTopState* GSTopState::s_Instance = nullptr;
 
 GlobalTopState::GlobalTopState() {
     SetName("GlobalTopState");
     SetControlInhibitor(false);
+    SetRootState(this); // code outside the states posts by name through the root
+}
+
+GlobalTopState::~GlobalTopState() {
+    if (GetRootState() == this) {
+        SetRootState(nullptr);
+    }
 }
 
 GlobalTopState& GetGlobalTopState() {
@@ -37,6 +45,13 @@ void GSTopState::Setup() {
 }
 
 int32_t GSTopState::Load() {
+    if (m_LoadStep == 0 && g_PlayerProfile == nullptr) {
+        // The profile comes before the world: reading the world rates the traders'
+        // stock against the career's trailer hold.
+        if (PlayerProfile::Create() == nullptr) {
+            DebugPrint("ERROR: GSTopState: the player profile could not be made\n");
+        }
+    }
     if (m_LoadStep == 0) {
         // Section 0 is polled one step at a time; a failed table ends its wait too.
         if (text::LoadSection(0) == text::LOAD_BUSY) {
@@ -52,6 +67,7 @@ int32_t GSTopState::Load() {
 }
 
 void GSTopState::Cleanup() {
+    PlayerProfile::Destroy();
     if (s_Instance == this) {
         s_Instance = nullptr;
     }

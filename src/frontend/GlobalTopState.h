@@ -8,6 +8,7 @@
 class GlobalTopState : public States::BaseState {
 public:
     GlobalTopState();
+    ~GlobalTopState() override;
     // The root never leaves.
     int32_t Update() override { return -1; }
 };

@@ -9,6 +9,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "frontend/TopStates.h"
+#include "input/Controllers.h"
 #include "scene/SceneArchiveTypes.h"
 #include "platform/d3d9/d3dx9.h"
 #include "states/StateHooks.h"
@@ -147,9 +148,10 @@ void InGame::stopSound() {
 }
 
 bool InGame::startInput() {
-    // No input devices yet: nothing is started.
-    m_InputStarted = 0;
-    return true;
+    m_InputStarted = InitInput(m_App ? m_App->getMainWindowHandle() : nullptr, m_App ? m_App->m_hInstance : nullptr)
+                         ? 1
+                         : 0;
+    return m_InputStarted != 0;
 }
 
 bool InGame::frame() {
@@ -163,6 +165,7 @@ bool InGame::frame() {
     const uint32_t steps = GameClock::CountFixedSteps(g_FrameTime);
     for (uint32_t i = 0; i < steps; ++i) {
         GameClock::SetStepTime(g_FixedStepLength);
+        Controllers::ReadAll();
         TopStates::Update();
     }
     TopStates::DrawWithSavedSeeds();
@@ -231,6 +234,10 @@ void InGame::exit() {
     }
     text::UnloadAll();
     if (m_Initialised) {
+        if (m_InputStarted) {
+            ExitInput();
+            m_InputStarted = 0;
+        }
         stopSound();
         stopRenderer();
     }

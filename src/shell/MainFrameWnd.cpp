@@ -3,6 +3,7 @@
 #include "shell/CGVX.h"
 
 #include "frontend/GlobalTopState.h"
+#include "input/DirectInputAdapter.h"
 
 MainFrameWnd::MainFrameWnd() : m_App(static_cast<CGVX*>(AfxGetApp())), m_SavedCursor(nullptr) {}
 
@@ -50,7 +51,10 @@ void MainFrameWnd::OnSysCommand(UINT id, LPARAM) {
     Default();
 }
 
-void MainFrameWnd::OnChar(UINT, UINT, UINT) {
-    // Typed characters reach the input adapter once it exists.
-    Default();
+void MainFrameWnd::OnChar(UINT character, UINT repeatCount, UINT) {
+    // Each character typed once goes to the input adapter (name entry reads it there).
+    DirectInputAdapter* adapter = DirectInputAdapter::GetInstance();
+    if (repeatCount == 1 && adapter->IsInitialised()) {
+        adapter->PutTypedChar(static_cast<uint8_t>(character));
+    }
 }

@@ -1,5 +1,7 @@
 #include "states/StateHooks.h"
 
+#include "states/BaseState.h"
+
 namespace {
 LoadSaveLauncherHook g_LoadSaveLauncherHook = nullptr;
 VerifyNameHook g_VerifyNameHook = nullptr;
@@ -12,7 +14,14 @@ bool g_FrontEndFlags[2] = {false, false};
 bool g_AutoSaveFlag = false;
 const uint8_t* g_AutoSaveBusy = nullptr;
 int32_t g_AutoSaveResult = 0;
+States::BaseState* g_RootState = nullptr;
 } // namespace
+
+void SetRootState(States::BaseState* root) { g_RootState = root; }
+States::BaseState* GetRootState() { return g_RootState; }
+bool BroadcastFromRoot(const char* targetName, const char* text, int32_t value) {
+    return g_RootState ? g_RootState->Broadcast(targetName, text, value) : false;
+}
 
 void SetLoadSaveLauncherHook(LoadSaveLauncherHook hook) { g_LoadSaveLauncherHook = hook; }
 void SetVerifyNameHook(VerifyNameHook hook) { g_VerifyNameHook = hook; }

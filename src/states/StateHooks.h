@@ -69,6 +69,13 @@ void SetAutoSaveFlag(bool on);
 void SetAutoSaveBusyFlag(const uint8_t* busy);
 bool IsAutoSaveBusy();
 
+// The root of the state tree, for code outside the states that posts to a state by
+// name (Broadcast is called on the root). The root registers itself; null removes it.
+void SetRootState(States::BaseState* root);
+States::BaseState* GetRootState();
+// Broadcast from the root; false without a root or when no state of that name took it.
+bool BroadcastFromRoot(const char* targetName, const char* text, int32_t value);
+
 // Outcome of the last auto-save: 1 saved, 3 no space, 0 none. Take returns it and clears it.
 void SetAutoSaveResult(int32_t result);
 int32_t TakeAutoSaveResult();

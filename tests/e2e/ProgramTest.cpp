@@ -44,7 +44,8 @@ struct ProgramTree {
     pid_t start(const std::string& errorFile = "") const {
         std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                         "ALSOFT_DRIVERS=null", "XDG_RUNTIME_DIR=" + dir.path() + "/run",
-                                        "XDG_DOCUMENTS_DIR=" + dir.path() + "/docs", "HOME=" + dir.path()};
+                                        "XDG_DOCUMENTS_DIR=" + dir.path() + "/docs", "HOME=" + dir.path(),
+                                        "GV_REPORT_FIRST_PRESENT=1"};
         for (char** e = environ; *e; ++e) {
             std::string s = *e;
             if (s.rfind("PATH=", 0) == 0 || s.rfind("ASAN_OPTIONS=", 0) == 0 || s.rfind("LSAN_OPTIONS=", 0) == 0) {
@@ -73,14 +74,30 @@ struct ProgramTree {
 
 // Waits up to `seconds` for the process; its exit status, or -1 when it is still running.
 int WaitFor(pid_t pid, double seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
+    for (int i = 0;; ++i) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
+        if (i >= seconds * 20) {
+            return -1;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return -1;
+}
+// Reads the file until it holds `text` or the process has ended; the file's text. No
+// time limit but ctest's: a slow machine only takes longer.
+std::string WaitForText(const std::string& file, const std::string& text, pid_t pid, int* status) {
+    *status = -1;
+    for (;;) {
+        std::ifstream in(file);
+        std::stringstream content;
+        content << in.rdbuf();
+        if (content.str().find(text) != std::string::npos || *status != -1) {
+            return content.str();
+        }
+        *status = WaitFor(pid, 0.05);
+    }
 }
 } // namespace
 
@@ -88,19 +105,25 @@ TEST(Program, RunsUntilAskedToCloseAndASecondCopyLeavesQuietly) {
     ProgramTree tree("Installed=1\n");
     pid_t first = tree.start();
     ASSERT_GT(first, 0);
-    EXPECT_EQ(WaitFor(first, 1.5), -1) << "the game keeps running";
+    // The save folder is made after the single-instance lock is taken: once it is
+    // there, a second copy must find the first. No time limit but ctest's.
+    const std::string saveFolder = tree.dir.path() + "/docs/Gravonne";
+    int status = -1;
+    while (!fs::is_directory(saveFolder) && (status = WaitFor(first, 0.05)) == -1) {
+    }
+    ASSERT_EQ(status, -1) << "the game ended before it made its save folder";
     pid_t second = tree.start();
-    EXPECT_EQ(WaitFor(second, 20.0), 0) << "the second copy leaves at once";
-    EXPECT_TRUE(fs::is_directory(tree.dir.path() + "/docs/Gravonne")) << "the save folder was made";
+    EXPECT_EQ(WaitFor(second, 120.0), 0) << "the second copy leaves at once";
+    EXPECT_EQ(WaitFor(first, 0.0), -1) << "the game keeps running";
     kill(first, SIGTERM); // a close request
-    EXPECT_EQ(WaitFor(first, 20.0), 0);
+    EXPECT_EQ(WaitFor(first, 120.0), 0);
 }
 
 TEST(Program, NotInstalledLeavesQuietly) {
     for (const char* line : {"Installed=0\n", ""}) {
         ProgramTree tree(line);
         pid_t pid = tree.start();
-        EXPECT_EQ(WaitFor(pid, 20.0), 0) << line;
+        EXPECT_EQ(WaitFor(pid, 120.0), 0) << line;
         EXPECT_FALSE(fs::exists(tree.dir.path() + "/docs/Gravonne")) << "start-up ended before the folders";
     }
 }
@@ -110,9 +133,12 @@ TEST(Program, StartsFromTheGameTreeAndLoadsItsStartUpData) {
     const std::string log = tree.dir.file("stderr.txt");
     pid_t pid = tree.start(log);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitFor(pid, 2.0), -1) << "the game keeps running";
+    // Start-up data is loaded before the first frame is presented.
+    int status = -1;
+    WaitForText(log, "first frame presented", pid, &status);
+    EXPECT_EQ(status, -1) << "the game keeps running";
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitFor(pid, 20.0), 0);
+    EXPECT_EQ(WaitFor(pid, 120.0), 0);
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();
@@ -140,21 +166,11 @@ TEST(Program, StartedInEachLanguageItLoadsThatLanguagesTexts) {
         pid_t pid = tree.start(logFile);
         ASSERT_GT(pid, 0);
         // Wait for the front end's second table (or for the program to end).
-        std::string log;
         int status = -1;
-        for (int i = 0; i < 1200 && status == -1; ++i) {
-            std::ifstream in(logFile);
-            std::stringstream text;
-            text << in.rdbuf();
-            log = text.str();
-            if (log.find("text::LoadSection(5) loading from") != std::string::npos) {
-                break;
-            }
-            status = WaitFor(pid, 0.05);
-        }
+        const std::string log = WaitForText(logFile, "text::LoadSection(5) loading from", pid, &status);
         if (status == -1) {
             kill(pid, SIGTERM);
-            EXPECT_EQ(WaitFor(pid, 20.0), 0) << installed;
+            EXPECT_EQ(WaitFor(pid, 120.0), 0) << installed;
         }
         char table0[32], table5[32];
         snprintf(table0, sizeof(table0), "TEXT%02d00.LDA", language);

@@ -4,6 +4,7 @@
 #include "shell/GameClock.h"
 #include "shell/InGame.h"
 #include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 struct WorldProbe {
     uint32_t frames = 0;
     uint32_t loadedAt = 0;
+    bool profileAtLoad = false;
 };
 
 // Ends the run a few frames after the world's load has finished (or after 10 s of frames).
@@ -23,6 +25,7 @@ void Hook(void* context) {
     const WorldLoadResult result = g_GameWorld->GetLoadResult();
     if (probe.loadedAt == 0 && (result == WorldLoadResult::LOADED || result == WorldLoadResult::FAILED)) {
         probe.loadedAt = probe.frames;
+        probe.profileAtLoad = g_PlayerProfile != nullptr;
     }
     if ((probe.loadedAt && probe.frames >= probe.loadedAt + 5) || probe.frames >= 600) {
         g_QuitFlag = 1;
@@ -64,4 +67,9 @@ TEST(WorldStartup, TheGameReadsItsWorldFromTheAssembledTreeWithoutAReport) {
     EXPECT_EQ(g_GameWorld->m_Traders[4].m_IsSubTrader, 1);
     EXPECT_EQ(g_GameWorld->m_Missions[0].m_NameId, 0);
     EXPECT_EQ(g_GameWorld->m_EnabledMissions, 1);
+    // The profile came before the world, whose traders were rated against it; it goes
+    // at exit.
+    EXPECT_TRUE(probe.profileAtLoad);
+    EXPECT_GE(g_GameWorld->m_Traders[0].m_Stock[0].m_DealGrade, 0);
+    EXPECT_EQ(g_PlayerProfile, nullptr);
 }

@@ -37,6 +37,8 @@ void GameWorld::Reset() {
 }
 
 void GameWorld::OnRead() {
+    m_DataReports = CheckTradeData();
+    InitTraderStocks();
     m_EnabledMissions = 0;
     for (int32_t i = 0; i < WORLD_MISSIONS; ++i) {
         m_Missions[i].m_Index = i;
@@ -48,11 +50,14 @@ void GameWorld::OnRead() {
     for (int32_t i = 0; i < WORLD_RESOURCES; ++i) {
         m_Resources[i].m_Index = i;
     }
+    SetResourceAveragePrices();
+    SelectActiveJuror();
     m_RootRead = 1;
 }
 
 int32_t GameWorld::ReadText(const void* text, int32_t size, const char* name, bool* rootRead) {
     m_RootRead = 0;
+    m_DataReports = 0;
     ObjRefTable table;
     table.AddRoot(ROOT_NAME, RecordValueAddress(this), GetTypeDesc());
     ScriptReader reader;
@@ -64,7 +69,7 @@ int32_t GameWorld::ReadText(const void* text, int32_t size, const char* name, bo
         reader.Parse();
         // Every report through the reader's error report passed the hook; the table
         // adds those it printed.
-        reports = g_ReaderReports + table.GetPrintCount();
+        reports = g_ReaderReports + table.GetPrintCount() + m_DataReports;
     } else {
         reports = g_ReaderReports > 0 ? g_ReaderReports : 1;
     }

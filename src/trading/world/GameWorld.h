@@ -3,7 +3,8 @@
 // the characters' starting positions, jurors, barmen, missions, delivery and
 // smashable bonuses, the tips and the gallery. One global object, built at program
 // start and read from "GameWorld.txt" in the archive "GameWorld.txt.arc" of the data
-// bank by the polled GameWorld::Load.
+// bank by the polled GameWorld::Load. Once per journey its stock, prices and production
+// move on (AdvanceJourney), drawing from its own random stream.
 
 #include "trading/world/GalleryMap.h"
 #include "trading/world/ReflectedRecord.h"
@@ -13,6 +14,28 @@
 #include <cstdint>
 
 class Archive;
+class CargoHold;
+
+// What a stock entry's deal rating compares it with: over the other traders.
+struct DealComparison {
+    int32_t payingMore = 0;   // active traders whose sell price is above this buy price
+    int32_t others = 0;       // active traders
+    float averageSell = 0.0f; // of the positive sell prices of the located non-sub-traders
+    float averageBuy = 0.0f;  // of their positive buy prices
+};
+
+// The world's random stream for the draws of one scope: the world's seed word is pushed
+// as the seed of both generators and taken back (the second generator's) on leaving.
+class WorldRandomScope {
+public:
+    WorldRandomScope();
+    ~WorldRandomScope();
+    WorldRandomScope(const WorldRandomScope&) = delete;
+    WorldRandomScope& operator=(const WorldRandomScope&) = delete;
+
+private:
+    bool m_Pushed;
+};
 
 // The outcome of the last GameWorld::Load run.
 enum class WorldLoadResult : int32_t {
@@ -38,8 +61,10 @@ public:
     ~GameWorld() override = default;
 
     const TypeDesc& GetTypeDesc() const override;
-    // At the world's closing brace: gives each mission its index and counts the enabled
-    // ones, gives each juror and each resource its index.
+    // At the world's closing brace: checks the trade data (reporting what cannot trade),
+    // rates every trader's stock against the career's trailer hold, gives each mission
+    // its index and counts the enabled ones, gives each juror and each resource its
+    // index, sets the resources' average prices and selects the active juror.
     void OnRead() override;
 
     // Polled once per frame until it returns true: streams the archive into the data
@@ -60,6 +85,74 @@ public:
     // returns the number of reports. `name` appears in the reports. `rootRead` (when
     // given) tells whether a "GameWorld" record was read.
     int32_t ReadText(const void* text, int32_t size, const char* name, bool* rootRead = nullptr);
+
+    // --- Queries: null, 0 or false when nothing matches ------------------------------------
+    // The n-th defined location (name id non-zero) and their number.
+    Location* GetLocation(int32_t n);
+    int32_t GetLocationCount() const;
+    Location* FindLocationByActionPoint(int32_t actionPoint);
+    // The n-th defined resource (name id and container) and their number.
+    ResourceDef* GetResource(int32_t n);
+    int32_t GetResourceCount() const;
+    Trader* GetTrader(int32_t n);
+    Trader* FindTraderAtLocation(const Location* location);
+    ContainerDef* GetContainer(int32_t n);
+    StdUpgrade* GetStdUpgrade(int32_t n);
+    StdUpgrade* FindStdUpgrade(int32_t nameId);
+    StartingStatus* FindStartingStatus(int32_t characterNameId);
+    StartingStatus* FindStartingStatusById(int32_t nameId);
+    // The active juror; the sixth when none is active.
+    Juror* GetCurrentJuror();
+    int32_t GetCurrentJurorIndex() const;
+    Juror* FindJurorAtLocation(const Location* location);
+    Juror* FindJurorForSubTrader(const Trader* trader);
+    BarMan* FindBarManAtLocation(const Location* location);
+    // Entry n as it stands; the checked form and the finds skip empty entries (name id 0).
+    MissionDef* GetMission(int32_t n);
+    MissionDef* GetMissionChecked(int32_t n);
+    MissionDef* FindMission(int32_t number);
+    MissionDef* FindMissionAt(const Location* location, int32_t position);
+    // An enabled, open mission among the town's positions 0, 1, 2 ... (up to the first gap).
+    bool HasAvailableMissionAt(const Location* location);
+    // The first reopened mission away from the player's town.
+    MissionDef* FindReopenedMissionElsewhere();
+    // The contract between the two towns; for a pair without one, the world's one spare
+    // record, set back to its defaults and given the pair.
+    DeliveryBonus* FindDeliveryBonus(Location* from, Location* to);
+    // Cash and time of the first bonus of that type; 0 and false when none.
+    bool GetSmashableBonus(int16_t type, int32_t* cash, float* time) const;
+    // The town (other than `skip`) whose trader pays most for the player's cargo.
+    Location* FindBestSellingLocation(const Location* skip);
+
+    // --- Comparisons between traders ------------------------------------------------------
+    // A trader with a name, at a town, and not a locked sub-trader.
+    static bool IsActiveTrader(const Trader& trader);
+    DealComparison CompareDeal(const ResourceDef* resource, const Trader* trader) const;
+    int32_t CountTradersPayingMore(const ResourceDef* resource, const Trader* trader) const;
+    int32_t CountOtherActiveTraders(const Trader* trader) const;
+    float AverageSellPriceElsewhere(const ResourceDef* resource, const Trader* trader) const;
+    float AverageBuyPriceElsewhere(const ResourceDef* resource, const Trader* trader) const;
+    // The active traders the player can sell the resource to, in table order; stops at
+    // the capacity. Entries passed are cleared first.
+    int32_t ListTradersBuying(Trader** list, int32_t capacity, const ResourceDef* resource);
+    // 0 (best) to 4 from the traders paying more and the other active traders.
+    static int32_t GradeDeal(int32_t payingMore, int32_t others);
+    // The first trade-deal boundary the value is below, else 4.
+    int32_t GetTradeDealGrade(float value) const;
+
+    // --- Journeys and the simulation's set-up --------------------------------------------
+    // Every trader rates its stock against the career's trailer hold.
+    void InitTraderStocks();
+    // One journey: locations, traders, the active juror, the journey count.
+    void AdvanceJourney();
+    // The juror with the smallest positive bribe still to pay (the first on a tie).
+    void SelectActiveJuror();
+    // Each resource's average of the non-zero buy prices the traders quote (1 when none).
+    void SetResourceAveragePrices();
+    // Opens and closes the world's random stream (see WorldRandomScope). PopSeeds after
+    // a refused push leaves the seed stack alone.
+    bool PushSeeds();
+    void PopSeeds(bool pushed = true);
 
     // --- Text members, in the order of their storage ---------------------------------
     TipControl m_TipControl;
@@ -84,8 +177,13 @@ public:
     uint32_t m_SeedWord = FIRST_SEED;        // feeds the world's random stream
     uint32_t m_SecondSeedWord = SECOND_SEED; // saved with it
     int32_t m_EnabledMissions = 0;
+    DeliveryBonus m_SpareDelivery; // answered for a pair of towns without a contract
 
 private:
+    // Reports the trade data that cannot work (equal stock limits, unit sizes below 1,
+    // slot counts beyond a hold) and mends what must be mended; returns the reports.
+    int32_t CheckTradeData();
+
     struct LoadState {
         int32_t step = 0;
         Archive* archive = nullptr;
@@ -97,7 +195,8 @@ private:
     bool ReadArchive(bool keepProgress);
 
     LoadState m_Load;
-    uint8_t m_RootRead = 0; // set by OnRead: the text held a "GameWorld" record
+    uint8_t m_RootRead = 0;    // set by OnRead: the text held a "GameWorld" record
+    int32_t m_DataReports = 0; // reports of the last CheckTradeData
 };
 
 // The program's one trading world.

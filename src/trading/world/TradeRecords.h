@@ -1,13 +1,19 @@
 #pragma once
 // The stock records of the trading world: a trader's stock entry (StoreItem), the
 // random drift of prices and production (Fluctuator) and a town's production of one
-// resource (Producer). This file holds their data as the world's text gives it; the
-// price, stock and production arithmetic works on these fields.
+// resource (Producer): their data as the world's text gives it, and the arithmetic of
+// prices, stock, production and of one purchase or sale.
+//
+// Every random draw here comes from the world's own random stream (GameWorld::PushSeeds
+// and PopSeeds around each draw), so prices depend only on the world's saved seed word
+// and on the order of the draws: locations before traders, entries in table order.
 
 #include "trading/world/ReflectedRecord.h"
 
 #include <cstdint>
 
+class CareerState;
+class CargoHold;
 class ResourceDef;
 class Trader;
 
@@ -15,6 +21,17 @@ class Trader;
 class Fluctuator : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
+    // Setup with the text's values as whole numbers and the low 8 bits of m_Step.
+    void OnRead() override;
+
+    // Stores the range, the current value and the step count; with steps above 0 draws
+    // the next value and the change per step toward it.
+    void Setup(int32_t min, int32_t max, int32_t current, uint8_t steps);
+    // One step (with a step count of 1 or more): the drawn value becomes current and the
+    // next one is drawn.
+    void Update();
+    // The current value truncated toward zero.
+    int32_t GetValue() const;
 
     float m_CurrValue = 0.0f;
     float m_NextValue = 0.0f;
@@ -29,6 +46,10 @@ class Producer : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
 
+    // The current rate: the fluctuator's value plus m_ProductionRate.
+    int32_t GetRate() const;
+    void Update() { m_ProdFluctuator.Update(); }
+
     ResourceDef* m_Definition = nullptr;
     int32_t m_ProductionRate = 0; // units per journey
     Fluctuator m_ProdFluctuator;
@@ -38,6 +59,34 @@ public:
 class StoreItem : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
+    // The previous stock becomes the stock, then the prices are computed.
+    void OnRead() override;
+
+    // Prices as quoted: the fluctuator's value plus the base price.
+    int32_t GetBuyPrice() const;
+    int32_t GetSellPrice() const;
+    int32_t GetQuantity() const { return m_CurrQuantity; }
+    // Equal quantity limits give no price scale: such an entry keeps its prices.
+    bool HasPriceScale() const { return m_MaxQuantity != m_MinQuantity; }
+
+    // The base prices from stock, trend, limits and the resource's container capacity,
+    // then the deal rating.
+    void UpdatePrices();
+    // Grade and deal ratio against the other traders; unchanged when no other trader
+    // quotes a sell price for the resource.
+    void UpdateDealRating();
+    // One journey: restocking, drift, the town's production, prices, trend.
+    void AdvanceJourney();
+
+    // Units the cash and the hold allow (0 when nothing can be bought).
+    int32_t MaxAffordable(int32_t cash, const CargoHold* hold) const;
+    // Moves units to the hold (n > 0) or back from it (n < 0); returns the units moved.
+    // Without a hold nothing moves and n is returned.
+    int32_t Transfer(CargoHold* hold, int32_t n);
+    // A purchase and a sale by the player; each returns the units traded (0 or less when
+    // nothing could be traded, and then nothing changed).
+    int32_t Buy(CareerState* career, CargoHold* hold, int32_t n);
+    int32_t Sell(CareerState* career, CargoHold* hold, int32_t n);
 
     float m_DealRatio = 0.0f;     // (buy here - average buy elsewhere) / average sell elsewhere
     uint8_t m_BestDeal = 0;       // this trader's best deal for the container type

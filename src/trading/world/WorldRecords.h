@@ -34,10 +34,30 @@ constexpr int32_t DELIVERY_TIMES = 3;
 constexpr int32_t CASINO_GAMES = 6;
 // Container 3 is the cab's load space.
 constexpr int32_t CAB_CONTAINER_ID = 3;
+// Name ids the trade relies on.
+constexpr int32_t STD_UPGRADE_TURBO = 285;
+constexpr int32_t STD_UPGRADE_COMPRESSOR = 286;
+constexpr int32_t FIRST_TRAILER_NAME_ID = 95; // 95, 96, 97: trailer types 1, 2, 3
+constexpr int32_t TRAILER_TYPES = 3;
+constexpr int32_t FIRST_CHARACTER_NAME_ID = 29; // 29 to 32: characters and trucks 1 to 4
+constexpr int32_t CHARACTERS = 4;
+// Gallery condition of a purchase: this plus the resource's index.
+constexpr int32_t GALLERY_CONDITION_FIRST_PURCHASE = 41;
 
+class CargoHold;
+class CareerState;
 class ContainerDef;
 class Location;
+class PlayerProfile;
+class ResourceDef;
+class Trader;
 class TruckDef;
+class UpgradeTable;
+
+// The next version of a line that exists in `digits[line]` versions ("0"-"9"): 0 for a
+// line with fewer than 2; else, from a random start on the first call, one on from the
+// last, wrapping at the count.
+int32_t NextVisitVersion(const char* digits, int32_t line, int32_t* last);
 
 // A town.
 class Location : public ReflectedRecord {
@@ -46,6 +66,22 @@ public:
     const TypeDesc& GetTypeDesc() const override;
     // Draws the coin flag.
     void OnRead() override;
+
+    // The traders (in world order) that stand in this town.
+    int32_t CountTraders() const;
+    Trader* GetTrader(int32_t n) const;
+    bool HasSubTrader() const;
+    // The town has a sub-trader, its first trader is one, and it is not yet unlocked.
+    bool HasLockedSubTrader() const;
+    // The producer of the resource and its current rate; null or 0 for none.
+    Producer* FindProducer(const ResourceDef* resource);
+    const Producer* FindProducer(const ResourceDef* resource) const;
+    int32_t GetProductionRate(const ResourceDef* resource) const;
+    // One journey elsewhere: the producers drift, the coin flag is drawn, the visit heat
+    // cools by 5 (to at least 5). Nothing for the player's current town.
+    void AdvanceJourney();
+    // The player leaves the town: +30 visit heat, at most 100.
+    void WarmOnLeaving();
 
     float m_VisitHeat = 10.0f; // +30 on leaving (at most 100), -5 per journey elsewhere (at least 5)
     uint8_t m_Coin = 0;        // 1 when a signed random unit value was above 0
@@ -68,7 +104,47 @@ public:
     Trader& operator=(const Trader&) = delete;
     const TypeDesc& GetTypeDesc() const override;
 
-    StoreItem* m_LastLookup = nullptr; // the stock entry found by the last lookup
+    // The stock entry of the resource (the last one found is tried first); null when the
+    // trader does not stock it.
+    StoreItem* FindEntry(const ResourceDef* resource);
+    const StoreItem* FindEntry(const ResourceDef* resource) const;
+
+    // Lookups by resource: 0, -1 or false when the trader does not stock it.
+    int32_t GetQuantity(const ResourceDef* resource) const;
+    int32_t GetBuyPrice(const ResourceDef* resource) const;
+    int32_t GetSellPrice(const ResourceDef* resource) const;
+    bool CanPlayerBuy(const ResourceDef* resource) const;
+    bool CanPlayerSell(const ResourceDef* resource) const;
+    int32_t GetDealGrade(const ResourceDef* resource) const;
+    bool IsBestDeal(const ResourceDef* resource) const;
+    // The entries the player can buy here (sell here) and the resource of the n-th.
+    int32_t CountBuyable() const;
+    ResourceDef* GetNthBuyable(int32_t n) const;
+    int32_t CountSellable() const;
+    ResourceDef* GetNthSellable(int32_t n) const;
+    // The occupied slots of the hold whose resource this trader buys from the player.
+    int32_t CountSellableCargo(const CargoHold* hold) const;
+    ResourceDef* GetNthSellableCargo(const CargoHold* hold, int32_t n) const;
+
+    // The stock entry's trade operations (0 when not stocked).
+    int32_t MaxAffordable(const ResourceDef* resource, int32_t cash, const CargoHold* hold) const;
+    int32_t Buy(CareerState* career, CargoHold* hold, const ResourceDef* resource, int32_t units);
+    int32_t Sell(CareerState* career, CargoHold* hold, const ResourceDef* resource, int32_t units);
+    int32_t Transfer(CargoHold* hold, const ResourceDef* resource, int32_t units);
+    // The sell price after one more journey. The world's random stream is the same
+    // afterwards, so a forecast changes no future price.
+    int32_t PredictSellPrice(const ResourceDef* resource) const;
+
+    // One journey: every stocked entry moves on, then the stock is rated. Nothing for a
+    // trader at no town or in the player's current town.
+    void AdvanceJourney();
+    // Rates the entries (of the hold's container type when a hold with a container is
+    // given; never the cab's resources) and marks at most one best deal per container
+    // type, drawn among the grade-0 entries in stock.
+    void RateStock(const CargoHold* hold);
+    int32_t NextVisitVersion(int32_t line);
+
+    mutable StoreItem* m_LastLookup = nullptr; // the stock entry found by the last lookup
     int32_t m_NameId = -1;
     Location* m_CurrLocation = nullptr; // null: not in the world
     StoreItem m_Stock[STOCK_PER_TRADER];
@@ -84,6 +160,13 @@ public:
 class ResourceDef : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
+    // A resource takes part when it has a name and a container.
+    bool IsDefined() const { return m_NameId != 0 && m_ContainerType != nullptr; }
+    // Space of one unit: at least 1 (the world's load reports smaller sizes).
+    int32_t GetUnitSize() const { return m_UnitSize < 1 ? 1 : m_UnitSize; }
+    // The container's id (0-3), -1 without a container.
+    int32_t GetContainerId() const;
+    bool TravelsInCab() const { return GetContainerId() == CAB_CONTAINER_ID; }
 
     int32_t m_Index = 0;                     // table index, set after reading
     int32_t m_NameId = 0;                    // 0: the entry is empty
@@ -98,6 +181,15 @@ class StdUpgrade : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
 
+    // Pays m_CashValue, counts a purchase of the tracked store visit, sets the owned flag
+    // in the table (the career's current one when none is given) and marks the profile
+    // changed. False without a profile.
+    virtual bool Buy(PlayerProfile* profile, Trader* trader, UpgradeTable* table);
+    // Text id of the list heading.
+    virtual int32_t GetLabelId() const { return 281; }
+    // Clears the owned flag in the table (the career's current one when none is given).
+    void Remove(UpgradeTable* table);
+
     int32_t m_NameId = 0; // 0: the entry is empty
     int32_t m_DescId = 0;
     int32_t m_CashValue = 0;
@@ -110,6 +202,15 @@ class ContainerDef : public StdUpgrade {
 public:
     ContainerDef() { m_upgIconIndex = -1; }
     const TypeDesc& GetTypeDesc() const override;
+
+    // m_CompressedSize when the career owns the compressor, else m_Size.
+    int32_t GetCapacity() const;
+    // The trailer swap. The trader must take the whole trailer cargo, else nothing
+    // happens (false). The cargo is sold first, then this container is bought as an
+    // upgrade and set on the emptied trailer hold; the launch parameters take the new
+    // trailer type and "TRAILERSWAP" goes to "GSStoreState".
+    bool Buy(PlayerProfile* profile, Trader* trader, UpgradeTable* table) override;
+    int32_t GetLabelId() const override { return 185; }
 
     int32_t m_Id = 0;             // 0-3 in table order; 3 is the cab
     int32_t m_Size = 0;           // capacity in space units
@@ -124,6 +225,11 @@ class TruckDesign : public StdUpgrade {
 public:
     TruckDesign() { m_upgIconIndex = -1; }
     const TypeDesc& GetTypeDesc() const override;
+
+    // Clears the owned flag of the truck's other designs, buys this one as an upgrade,
+    // sets it on the cab hold and posts "TRUCKSWAP" to "GSStoreState".
+    bool Buy(PlayerProfile* profile, Trader* trader, UpgradeTable* table) override;
+    int32_t GetLabelId() const override { return 261; }
 
     TruckDef* m_Owner = nullptr;
 };
@@ -170,6 +276,14 @@ public:
     Juror();
     const TypeDesc& GetTypeDesc() const override;
 
+    // Something is still to be paid and the amount covers it with the margin kept.
+    bool CanBePaid(int32_t amount) const;
+    // A whole number from m_minJourneysBetweenRS up to (not including) the maximum.
+    int32_t RandomJourneysBetween() const;
+    // The delivery bonus of option n (0-2), 0 for others.
+    int32_t GetDeliveryBonus(int32_t n) const;
+    int32_t NextVisitVersion(int32_t line);
+
     int32_t m_Index = 0; // 0-5, set after reading
     // Bonuses the gameplay pays for these events while this juror is the current one.
     int32_t m_crashCar_Bonus_2 = 0;
@@ -209,6 +323,7 @@ public:
 class BarMan : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
+    int32_t NextVisitVersion(int32_t line);
 
     Location* currLocation = nullptr;
     uint8_t m_Met = 0;
@@ -260,6 +375,13 @@ public:
 class DeliveryBonus : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
+
+    // The time limit of the chosen option, 0 when none is chosen.
+    float GetTime() const;
+    // No option chosen and both kept values 0.
+    void ResetChoice();
+    // Every field to its constructor value.
+    void Reset();
 
     Location* m_Location = nullptr;    // from
     Location* m_Destination = nullptr; // to

@@ -1,5 +1,6 @@
 #include "trading/world/WorldTypes.h"
 
+#include "trading/world/CareerState.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/MemberDesc.h"
 
@@ -67,7 +68,9 @@ WorldTypes::WorldTypes()
       gallerySubItem("GallerySubItem", sizeof(GallerySubItem)),
       galleryItem("GalleryItem", sizeof(GalleryItem)), galleryMap("GalleryMap", sizeof(GalleryMap)),
       tip("Tip", sizeof(Tip)), tipControl("TipControl", sizeof(TipControl)),
-      gameWorld("GameWorld", sizeof(GameWorld)) {
+      gameWorld("GameWorld", sizeof(GameWorld)), cargoHold("CargoHold", sizeof(CargoHold)),
+      trailerHold("TrailerHold", sizeof(TrailerHold), &cargoHold),
+      cabHold("CabHold", sizeof(CabHold), &cargoHold), careerState("CareerState", sizeof(CareerState)) {
     // Members are added in the order of each record's storage.
     Float(fluctuator, "m_CurrValue", &Fluctuator::m_CurrValue);
     Float(fluctuator, "m_MinValue", &Fluctuator::m_MinValue);
@@ -257,7 +260,8 @@ void ResetWorldArrayIndices() {
           &t.trader,        &t.resourceDef,    &t.stdUpgrade,     &t.containerDef, &t.truckDesign,
           &t.truckDef,      &t.startingStatus, &t.juror,          &t.barMan,       &t.missionDef,
           &t.deliveryBonus, &t.smashableBonus, &t.gallerySubItem, &t.galleryItem,  &t.galleryMap,
-          &t.tip,           &t.tipControl,     &t.gameWorld}) {
+          &t.tip,           &t.tipControl,     &t.gameWorld,      &t.cargoHold,    &t.trailerHold,
+          &t.cabHold,       &t.careerState}) {
         d->ResetArrayIndices();
     }
 }
@@ -332,4 +336,16 @@ const TypeDesc& TipControl::GetTypeDesc() const {
 }
 const TypeDesc& GameWorld::GetTypeDesc() const {
     return Types().gameWorld;
+}
+const TypeDesc& CargoHold::GetTypeDesc() const {
+    return Types().cargoHold;
+}
+const TypeDesc& TrailerHold::GetTypeDesc() const {
+    return Types().trailerHold;
+}
+const TypeDesc& CabHold::GetTypeDesc() const {
+    return Types().cabHold;
+}
+const TypeDesc& CareerState::GetTypeDesc() const {
+    return Types().careerState;
 }

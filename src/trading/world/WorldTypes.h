@@ -33,6 +33,11 @@ struct WorldTypes {
     TypeDesc tip;
     TypeDesc tipControl;
     TypeDesc gameWorld;
+    // Records read from no text: their descriptors have no members.
+    TypeDesc cargoHold;
+    TypeDesc trailerHold;
+    TypeDesc cabHold;
+    TypeDesc careerState;
 };
 
 const WorldTypes& GetWorldTypes();

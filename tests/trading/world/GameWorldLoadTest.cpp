@@ -2,6 +2,7 @@
 // keeping progress over a reload, and the demo world it reads.
 #include "ArchiveWriter.h"
 #include "Headless.h"
+#include "TradeTestSupport.h"
 #include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "core/DataBanks.h"
@@ -19,13 +20,6 @@
 #include <string>
 
 namespace {
-
-std::string DemoText() {
-    std::ifstream in(GV_SOURCE_DIR "/GameSpecific/scripts/GameWorld.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string ArchiveWith(const std::string& fileName, const std::string& content) {
     arcwriter::Entry e;
@@ -150,7 +144,7 @@ void ExpectDemoWorld(const GameWorld& w) {
 TEST(DemoWorld, ReadsWithoutAReportAndHoldsTheDemoContent) {
     ResetWorldArrayIndices();
     auto world = std::make_unique<GameWorld>();
-    const std::string text = DemoText();
+    const std::string text = DemoWorldText();
     ASSERT_FALSE(text.empty());
     LogCapture log;
     bool root = false;
@@ -161,7 +155,7 @@ TEST(DemoWorld, ReadsWithoutAReportAndHoldsTheDemoContent) {
 }
 
 TEST_F(WorldLoad, StreamsTheArchiveReadsTheTextAndWaitsForTheArchiveToGo) {
-    PutArchive(ArchiveWith("GameWorld.txt", DemoText()));
+    PutArchive(ArchiveWith("GameWorld.txt", DemoWorldText()));
     auto world = std::make_unique<GameWorld>();
     LogCapture log;
     const int calls = Poll(*world, false);
@@ -183,7 +177,7 @@ TEST_F(WorldLoad, FailuresEndAtOnceAndLeaveTheWorldAsItWas) {
     };
     const Case cases[] = {
         {"no archive", true, "", "the archive cannot be streamed", 1},
-        {"no data bank", false, ArchiveWith("GameWorld.txt", DemoText()), "there is no data bank", 1},
+        {"no data bank", false, ArchiveWith("GameWorld.txt", DemoWorldText()), "there is no data bank", 1},
         {"damaged archive", true, "not an archive at all, just some bytes", "the archive failed to load", 5},
         {"no GameWorld.txt in the archive", true, ArchiveWith("Other.txt", "GameWorld { }"),
          "GameWorld.txt is not in the archive", 5},
@@ -235,7 +229,7 @@ TEST_F(WorldLoad, ATextWithoutTheWorldOrWithReportsSaysSo) {
 }
 
 TEST_F(WorldLoad, KeepingProgressKeepsTheGalleryTheTipsAndTwoMissionBits) {
-    PutArchive(ArchiveWith("GameWorld.txt", DemoText()));
+    PutArchive(ArchiveWith("GameWorld.txt", DemoWorldText()));
     auto world = std::make_unique<GameWorld>();
     ASSERT_GT(Poll(*world, false), 0);
     ASSERT_EQ(world->GetLoadResult(), WorldLoadResult::LOADED);

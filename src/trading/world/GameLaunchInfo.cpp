@@ -1,0 +1,5 @@
+#include "trading/world/GameLaunchInfo.h"
+
+void GameLaunchInfo::Reset() {
+    *this = GameLaunchInfo();
+}

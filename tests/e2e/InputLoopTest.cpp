@@ -1,0 +1,153 @@
+// Input in the running game, headless: keys and a virtual pad read once per fixed
+// step before the state tree, typed characters through the frame window, and a game
+// that cannot start its input ending quietly.
+#include "GameTree.h"
+#include "VirtualPad.h"
+#include "frontend/GlobalTopState.h"
+#include "input/Controllers.h"
+#include "input/DirectInputAdapter.h"
+#include "platform/dinput/DInputTestHooks.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Window.h"
+#include "shell/CGVX.h"
+#include "shell/GameClock.h"
+#include "shell/InGame.h"
+#include "states/BaseState.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The loop's clock moves only when the test moves it (and a microsecond per read, so
+// that no wait spins for ever).
+uint64_t g_FakeNs = 1'000'000'000ull;
+uint64_t FakeNow() { return g_FakeNs += 1000; }
+
+// What a state in the tree sees of the controllers, step by step.
+struct StepLog {
+    int steps = 0;
+    int returnPressed = 0;
+    int returnReleased = 0;
+    int anyPressed28 = 0;
+};
+StepLog g_Log;
+
+class InputProbeState : public States::BaseState {
+public:
+    InputProbeState() { SetName("InputProbe"); }
+    int32_t Update() override {
+        ++g_Log.steps;
+        if (Controllers::GetPlayerOne() && Controllers::GetPlayerOne()->IsPressed(28)) {
+            ++g_Log.returnPressed;
+        }
+        if (Controllers::GetPlayerOne() && Controllers::GetPlayerOne()->IsReleased(28)) {
+            ++g_Log.returnReleased;
+        }
+        if (Controllers::AnyPressed(28)) {
+            ++g_Log.anyPressed28;
+        }
+        return -1;
+    }
+};
+
+struct Frames {
+    uint32_t count = 0;
+    std::function<void(uint32_t)> onFrame;
+};
+
+void FrameHook(void* context) {
+    Frames& frames = *static_cast<Frames*>(context);
+    ++frames.count;
+    if (frames.onFrame) {
+        frames.onFrame(frames.count);
+    }
+}
+
+class InputLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameClock::ResetAll();
+        g_QuitFlag = 0;
+        g_FrameCounter = 0;
+        g_Log = StepLog{};
+        DInputSetVirtualJoysticksOnly(true);
+        SetPlatformFrameHook(FrameHook, &frames);
+        SetFakeClock(FakeNow);
+    }
+    void TearDown() override {
+        SetFakeClock(nullptr);
+        SetPlatformFrameHook(nullptr, nullptr);
+        DInputSetVirtualJoysticksOnly(false);
+        DInputSetFailCreate(false);
+        g_QuitFlag = 0;
+    }
+    int RunApp() {
+        CGVX app;
+        char program[] = "gravonne";
+        char* argv[] = {program};
+        return AfxWinMain(&app, 1, argv);
+    }
+
+    GameTree tree;
+    Frames frames;
+};
+
+} // namespace
+
+TEST_F(InputLoopTest, AKeyPressIsSeenInOneStepAndATypedCharacterReachesTheAdapter) {
+    VirtualPad pad; // attached before start-up: player 2 reads its secondary bindings
+    bool typedSeen = false;
+    uint8_t typed = 0;
+    frames.onFrame = [&](uint32_t frame) {
+        // Three fixed steps a frame, so that a press held across a frame's steps shows.
+        g_FakeNs += 50'000'000ull;
+        if (frame == 5) {
+            ASSERT_NE(GSTopState::Instance(), nullptr);
+            GSTopState::Instance()->SpawnState(new InputProbeState, false, false);
+        }
+        if (frame == 12) {
+            PushKey(SDL_SCANCODE_RETURN, true);
+            PushText("k");
+        }
+        if (frame == 13) {
+            DirectInputAdapter* adapter = DirectInputAdapter::GetInstance();
+            typedSeen = adapter->HasTypedChar();
+            typed = adapter->TakeTypedChar();
+        }
+        if (frame == 20) {
+            PushKey(SDL_SCANCODE_RETURN, false);
+        }
+        if (frame == 24) {
+            pad.setButton(0, true);
+        }
+        if (frame == 28) {
+            pad.setButton(0, false);
+        }
+        if (frame == 32) {
+            g_QuitFlag = 1;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_EQ(g_FrameCounter, 32u);
+    EXPECT_GE(g_Log.steps, 3 * 20) << "the probe ran every step from its start";
+    EXPECT_EQ(g_Log.returnPressed, 1) << "held over eight frames of three steps";
+    EXPECT_EQ(g_Log.returnReleased, 1);
+    EXPECT_EQ(g_Log.anyPressed28, 2) << "Return on the keyboard, then the pad's button on player 2";
+    EXPECT_TRUE(typedSeen);
+    EXPECT_EQ(typed, 'k');
+    EXPECT_EQ(g_Controllers[0], nullptr) << "exit deleted the controllers";
+    EXPECT_FALSE(DirectInputAdapter::GetInstance()->IsInitialised());
+}
+
+TEST_F(InputLoopTest, AGameWhoseInputCannotStartEndsQuietly) {
+    DInputSetFailCreate(true);
+    ClearLastMessageBoxText();
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_EQ(frames.count, 0u);
+    EXPECT_TRUE(log.contains("DIRECT INPUT 9: FAILED TO CREATE DIRECT INPUT DEVICE!!!"));
+    EXPECT_STREQ(GetLastMessageBoxText(), "") << "no message for a failed input start";
+}
