@@ -109,6 +109,16 @@ TEST(Quaternion, SlerpTakesTheShorterArcAndExactEnds) {
     EXPECT_FLOAT_EQ(close.z, 0.005f);
     // Squad at the ends gives the keys; a zero-length result becomes the identity.
     EXPECT_NEAR(QuatSquad(p, q, p, q, 0.0f).w, 1.0f, 1e-6f);
+    // Halfway: u = 45 degrees about z (slerp of the keys), v = the equal controls, 45
+    // degrees about x; the result is slerp (u, v, 0.5) = (u + v) / (2 cos(W / 2)) with
+    // cos W = u . v = cos^2(22.5 degrees), which keeps unit length.
+    const std::array<float, 4> c = AxisAngle(1, 0, 0, 45);
+    const Quat control{c[0], c[1], c[2], c[3]};
+    const Quat mid = QuatSquad(p, control, control, q, 0.5f);
+    EXPECT_NEAR(mid.x, 0.198757f, 1e-5f);
+    EXPECT_NEAR(mid.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(mid.z, 0.198757f, 1e-5f);
+    EXPECT_NEAR(mid.w, 0.959683f, 1e-5f);
     EXPECT_EQ(QuatNormaliseOrIdentity(Quat{0, 0, 0, 0}).w, 1.0f);
 }
 
