@@ -9,7 +9,7 @@
 #include "platform/d3d9/GLBenchFrame.h"
 #include "platform/win32/Window.h"
 #include "scene/IndexBuffer.h"
-#include "scene/Material.h"
+#include "scene/PCMaterial.h"
 #include "scene/Mesh.h"
 #include "scene/VertexBuffer.h"
 
@@ -36,7 +36,7 @@ public:
 struct Scene {
     IndexBuffer* indices = nullptr;
     std::unique_ptr<VertexBuffer> vertices;
-    Material material;
+    PCMaterial material;
     MeshDrawRecord record{MESH_DRAW_TRIANGLE_LIST, 0, nullptr, 0, 4, 2};
     MeshDrawRecord* records[1] = {&record};
     MeshPrimitiveGroup group{};

@@ -110,9 +110,8 @@ bool GLBenchFrame::init(int width, int height) {
     return complete && !GLCheckError("GLBenchFrame::init", nullptr);
 }
 
-void GLBenchFrame::frame(int items, float itemSize, int screenQuads, float quadSize) {
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    if (!m_Program || !window) return;
+// Clears the frame's framebuffer and makes the benchmark's program current.
+void GLBenchFrame::begin() {
     glBindFramebuffer(GL_FRAMEBUFFER, m_Fbo);
     glViewport(0, 0, m_Width, m_Height);
     glDisable(GL_SCISSOR_TEST);
@@ -123,6 +122,24 @@ void GLBenchFrame::frame(int items, float itemSize, int screenQuads, float quadS
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glUseProgram(m_Program);
     glActiveTexture(GL_TEXTURE0);
+}
+
+// Shown as the device shows its back buffer: scaled into the window, then swapped.
+void GLBenchFrame::show(SDL_Window* window) {
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(window, &ww, &wh);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, m_Width, m_Height, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    SDL_GL_SwapWindow(window);
+    GLTouchState();
+}
+
+void GLBenchFrame::frame(int items, float itemSize, int screenQuads, float quadSize) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!m_Program || !window) return;
+    begin();
     glBindTexture(GL_TEXTURE_2D, m_Texture);
     glBindSampler(0, 0);
     glBindVertexArray(m_Vao);
@@ -176,15 +193,59 @@ void GLBenchFrame::frame(int items, float itemSize, int screenQuads, float quadS
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
-    // Shown as the device shows its back buffer: scaled into the window, then swapped.
-    int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(window, &ww, &wh);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m_Width, m_Height, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    SDL_GL_SwapWindow(window);
+    show(window);
+}
+
+bool GLBenchFrame::setQuadTexture(const uint32_t* argb, int width, int height) {
+    if (!m_Program || !argb) return false;
+    GLuint texture = m_QuadTexture;
+    if (!texture) glGenTextures(1, &texture);
+    m_QuadTexture = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, argb);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     GLTouchState();
+    return !GLCheckError("GLBenchFrame::setQuadTexture", nullptr);
+}
+
+void GLBenchFrame::quadsFrame(const GLBenchQuad* quads, int count) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!m_Program || !window || !m_QuadTexture) return;
+    begin();
+    glBindTexture(GL_TEXTURE_2D, m_QuadTexture);
+    glBindSampler(0, 0);
+    glBindVertexArray(m_Vao);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const float screen[16] = {2.0f / float(m_Width), 0, 0, 0, 0, -2.0f / float(m_Height), 0, 0,
+                              0, 0, 1, 0, -1, 1, 0, 1};
+    glUniformMatrix4fv(m_Matrix, 1, GL_FALSE, screen);
+    std::vector<Vertex> vertices;
+    vertices.reserve(size_t(count) * 6);
+    for (int i = 0; i < count; ++i) {
+        const GLBenchQuad& q = quads[i];
+        const Vertex a{q.x0, q.y0, 0, q.colour, q.u0, q.v0}, b{q.x1, q.y0, 0, q.colour, q.u1, q.v0};
+        const Vertex c{q.x0, q.y1, 0, q.colour, q.u0, q.v1}, d{q.x1, q.y1, 0, q.colour, q.u1, q.v1};
+        vertices.insert(vertices.end(), {a, b, c, b, d, c});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, m_Stream);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, colour)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    show(window);
 }
 
 void GLBenchFrame::release() {
@@ -192,13 +253,14 @@ void GLBenchFrame::release() {
     if (m_Program) glDeleteProgram(m_Program);
     GLuint buffers[3] = {m_Mesh, m_Indices, m_Stream};
     glDeleteBuffers(3, buffers);
-    GLuint vao = m_Vao, texture = m_Texture, fbo = m_Fbo;
+    GLuint vao = m_Vao, texture = m_Texture, fbo = m_Fbo, quadTexture = m_QuadTexture;
     if (vao) glDeleteVertexArrays(1, &vao);
     if (texture) glDeleteTextures(1, &texture);
+    if (quadTexture) glDeleteTextures(1, &quadTexture);
     if (fbo) glDeleteFramebuffers(1, &fbo);
     GLuint rb[2] = {m_Colour, m_Depth};
     glDeleteRenderbuffers(2, rb);
-    m_Program = m_Vao = m_Mesh = m_Indices = m_Stream = m_Fbo = m_Colour = m_Depth = m_Texture = 0;
+    m_Program = m_Vao = m_Mesh = m_Indices = m_Stream = m_Fbo = m_Colour = m_Depth = m_Texture = m_QuadTexture = 0;
 }
 
 void GLBenchFrame::finish() {

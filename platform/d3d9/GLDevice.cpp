@@ -151,6 +151,9 @@ HRESULT GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* params, IDirect3DDe
     D3DCAPS9& c = d->m_Caps;
     c.DeviceType = D3DDEVTYPE_HAL;
     c.Caps2 = D3DCAPS2_DYNAMICTEXTURES;
+    // Textures are asked for in powers of two, as on the hardware the game was made for:
+    // pictures sit in the top-left corner of their texture.
+    c.TextureCaps = D3DPTEXTURECAPS_POW2;
     c.TextureFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR;
     if (d->m_MaxAnisotropy > 1.0f) {
         c.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;

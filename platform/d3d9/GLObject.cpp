@@ -145,6 +145,7 @@ public:
         caps->DeviceType = D3DDEVTYPE_HAL;
         caps->AdapterOrdinal = adapter;
         caps->Caps2 = D3DCAPS2_DYNAMICTEXTURES;
+        caps->TextureCaps = D3DPTEXTURECAPS_POW2;
         caps->TextureFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR |
                                   D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
         caps->CubeTextureFilterCaps = caps->TextureFilterCaps;

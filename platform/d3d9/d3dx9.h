@@ -21,6 +21,34 @@ D3DMATRIX* D3DXMatrixMultiplyTranspose(D3DMATRIX* out, const D3DMATRIX* a, const
 D3DMATRIX* D3DXMatrixMultiply(D3DMATRIX* out, const D3DMATRIX* a, const D3DMATRIX* b);
 D3DMATRIX* D3DXMatrixIdentity(D3DMATRIX* out);
 
+// ---- Textures ----
+
+constexpr UINT D3DX_DEFAULT = 0xFFFFFFFFu;
+constexpr DWORD D3DX_FILTER_NONE = 1;
+
+// Rounds a texture request to what the device accepts: a size of 0 or D3DX_DEFAULT
+// becomes 256; sizes become powers of two when the caps ask for them (the next power
+// up) and at most the largest size; levels of 0, D3DX_DEFAULT or more than the full
+// chain (log2 of the larger side + 1) become the full chain; D3DFMT_R8G8B8 becomes
+// D3DFMT_X8R8G8B8, and the compressed and paletted formats, which this device does not
+// hold, D3DFMT_A8R8G8B8. Null pointers are left out. D3DERR_INVALIDCALL without a
+// device or its caps.
+HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* levels,
+                                     DWORD usage, D3DFORMAT* format, D3DPOOL pool);
+
+// Copies the `srcRect` pixels of `srcMemory` (rows `srcPitch` bytes apart, in
+// `srcFormat`: D3DFMT_R8G8B8, A8R8G8B8, X8R8G8B8, R5G6B5, A1R5G5B5 or A4R4G4B4) into
+// `destRect` of the surface (the whole surface when null), converting to the
+// surface's format (A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5 or A4R4G4B4).
+// Only D3DX_FILTER_NONE: the picture lands in the top-left corner of the rectangle
+// without scaling, what it does not cover becomes transparent black and what lies
+// beyond the rectangle is cut off. Palettes and the colour key are not supported (a
+// key other than 0 is refused). D3DERR_INVALIDCALL for anything else.
+HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destSurface, const PALETTEENTRY* destPalette,
+                                  const RECT* destRect, const void* srcMemory, D3DFORMAT srcFormat, UINT srcPitch,
+                                  const PALETTEENTRY* srcPalette, const RECT* srcRect, DWORD filter,
+                                  D3DCOLOR colorKey);
+
 // A cube texture of `size` x `size` faces through the device's CreateCubeTexture.
 HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* device, UINT size, UINT levels, DWORD usage, D3DFORMAT format,
                               D3DPOOL pool, IDirect3DCubeTexture9** texture);

@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "frontend/MemoryBanks.h"
 #include "platform/win32/Time.h"
+#include "shell/SafeAreaGuides.h"
 #include "states/StateHooks.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
@@ -19,6 +20,18 @@ GlobalTopState::GlobalTopState() {
 GlobalTopState::~GlobalTopState() {
     if (GetRootState() == this) {
         SetRootState(nullptr);
+    }
+}
+
+bool GlobalTopState::s_SafeAreaGuides = false;
+
+void GlobalTopState::SetSafeAreaGuides(bool on) { s_SafeAreaGuides = on; }
+
+bool GlobalTopState::SafeAreaGuides() { return s_SafeAreaGuides; }
+
+void GlobalTopState::Draw() {
+    if (s_SafeAreaGuides) {
+        DrawSafeAreaGuides();
     }
 }
 

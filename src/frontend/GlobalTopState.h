@@ -11,6 +11,15 @@ public:
     ~GlobalTopState() override;
     // The root never leaves.
     int32_t Update() override { return -1; }
+    // Draws the safe-area guides over everything while their switch is on.
+    void Draw() override;
+
+    // The guide switch, off at start.
+    static void SetSafeAreaGuides(bool on);
+    static bool SafeAreaGuides();
+
+private:
+    static bool s_SafeAreaGuides;
 };
 
 // The root of the state tree.

@@ -1,85 +1,55 @@
 #pragma once
-// The parts of a material that the renderer reads: the record with its flags, texture
-// stages and shaders, and the element of each stage. The materials read from archives
-// derive from these.
+// A picture in a Direct3D texture: the image of an archive sprite (entry type 1), each
+// texture of a font and the world map's picture. The texture is the next power of two
+// up from the picture (or what the device makes of it); the picture sits in its
+// top-left corner and the rest is transparent black.
+//
+// Materials are reference counted as every texture object: Create hands out one
+// reference, and a release that brings the count below 1 deletes the material.
+
+#include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
+#include "scene/PictureRecord.h"
 
 #include <cstdint>
 
-class TextureObject;
-struct GlowParams;
-struct VertexShaderEntry;
-class PixelShader;
-
-// An archive image's object; the renderer uses only its texture object.
-struct ImageEntry {
-    uint32_t words[2] = {};
-    TextureObject* texture = nullptr;
-};
-
-// One texture stage of a material.
-class MaterialElement {
+class Material : public TextureObject {
 public:
-    // Kinds 0, 1, 3 and 6 are plain textures; 4 and 5 plain textures with a texture
-    // matrix; 2 samples the environment cube of the render mode; 7 the world map's
-    // texture (or white).
-    enum Kind : uint32_t {
-        KIND_ENVIRONMENT = 2,
-        KIND_TEXTURE_MATRIX = 4,
-        KIND_TEXTURE_MATRIX_ALT = 5,
-        KIND_LIGHTING = 7,
-    };
+    static constexpr int kMaxTextures = 16;
 
-    explicit MaterialElement(uint32_t kind) : m_Kind(kind) {}
-    virtual ~MaterialElement() = default;
+    // Reads one picture at the cursor (moving it past the picture) and makes its
+    // texture. Null when the picture is malformed (logged; see ReadPictureRecord) or no
+    // memory is left. A texture that cannot be made is recorded by the device wrapper
+    // and leaves the material without one: drawing with it shows nothing.
+    static Material* Create(ChunkCursor* cursor, const char* name);
+    // The same from a picture already read and checked.
+    static Material* Create(const PictureRecord& picture, const char* name);
 
-    // The renderer's blend mode number, -1 when the element gives none.
-    virtual int32_t GetBlendMode() const = 0;
-    // D3DTEXTUREADDRESS values.
-    virtual uint32_t GetAddressU() const = 0;
-    virtual uint32_t GetAddressV() const = 0;
-    virtual const ImageEntry* GetImage() const = 0;
-    // Added to the time before the texture object selects its frame.
-    virtual int32_t GetFrameOffset() const = 0;
-    // Two rows of four floats (kinds 4 and 5), sent as c24-c25.
-    virtual const float* GetTextureMatrix() const = 0;
-    // The three reflection values (kind 2).
-    virtual void GetReflection(float* a, float* b, float* c) const = 0;
-    // The value a batch takes from its material's first element when it opens and
-    // hands to its textures' frame selection when it draws.
-    virtual uint32_t GetState() const = 0;
+    ~Material() override;
 
-    uint32_t GetKind() const { return m_Kind; }
+    // The texture of the current palette when there are palettes, else texture 0.
+    IDirect3DBaseTexture9* GetTexture() override;
+    // Adjusts the texture's size, levels and format to what the device accepts: a
+    // picture of three or more levels loses its smallest one, then the device's
+    // requirements apply; compressed formats whose size the device changes are held
+    // as A8R8G8B8.
+    void CheckRequirements() override;
+    // The picture's size (not the texture's: TextureWidth, TextureHeight).
+    uint32_t GetWidth() const override { return m_ImageWidth; }
+    uint32_t GetHeight() const override { return m_ImageHeight; }
+    uint32_t TextureWidth() const { return m_Width; }
+    uint32_t TextureHeight() const { return m_Height; }
+    uint32_t SourceFormat() const { return m_SourceFormat; }
+    uint32_t GetPaletteCount() const { return m_PaletteCount; }
 
 private:
-    uint32_t m_Kind;
-};
+    Material() = default;
+    void LoadDirect(const PictureRecord& picture);
 
-// The material record. The renderer applies it through its state writers.
-class Material {
-public:
-    enum Flags : uint16_t {
-        FLAG_NO_DEPTH_WRITE = 0x1,
-        FLAG_NO_DEPTH_TEST = 0x2,
-        FLAG_TWO_SIDED = 0x8,
-        FLAG_ENABLED = 0x100,
-        // Bits matched against a projector's group mask.
-        FLAG_HIGHLIGHT_GROUP = 0x10,
-        FLAG_SHADOW_GROUP = 0x20,
-        FLAG_CASTER_GROUP = 0x40,
-    };
-    // A kind whose depth writes are always off.
-    static constexpr uint16_t KIND_NO_DEPTH_WRITE = 4;
-
-    virtual ~Material() = default;
-
-    uint16_t flags = FLAG_ENABLED;
-    uint16_t kind = 0;
-    uint32_t stageCount = 0;
-    MaterialElement** elements = nullptr;  // one per texture stage
-    uint8_t glow = 0;                      // bits 0-2 glow type, bit 7 feeds the light trails
-    uint32_t vertexShaderId = 0;
-    VertexShaderEntry* vertexShader = nullptr;
-    uint32_t pixelShaderId = 0;
-    PixelShader* pixelShader = nullptr;
-    GlowParams* glowParams = nullptr;
+    IDirect3DTexture9* m_Textures[kMaxTextures] = {};
+    uint32_t m_ImageWidth = 0;
+    uint32_t m_ImageHeight = 0;
+    uint32_t m_SourceFormat = 0;
+    uint32_t m_PaletteCount = 0;
+    uint32_t m_CurrentPalette = kMaxTextures;
+    uint32_t m_Reserved = 0;
 };

@@ -7,7 +7,7 @@
 
 class GlowList;
 class IndexBuffer;
-class Material;
+class PCMaterial;
 class VertexBuffer;
 
 enum MeshDrawType : uint32_t {
@@ -26,7 +26,7 @@ struct MeshDrawRecord {
 };
 
 struct MeshPrimitiveGroup {
-    Material* material;
+    PCMaterial* material;
     IndexBuffer* indexBuffer;
     VertexBuffer* vertexBuffer;
     uint32_t firstVertex;   // the group's vertices in the buffer (locked for morph writes)

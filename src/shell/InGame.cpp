@@ -8,6 +8,8 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 #include "frontend/TopStates.h"
 #include "input/Controllers.h"
 #include "scene/SceneArchiveTypes.h"
@@ -89,6 +91,7 @@ bool InGame::init() {
     m_MenuArchive = LoadArchive("PCMENUARC");
     if (m_MenuArchive) {
         m_MousePointerImage = static_cast<ArchivePC*>(m_MenuArchive)->GetImage("PCMOUSE", false);
+        GrSetPointerSprite(static_cast<Sprite2D*>(m_MousePointerImage));
     } else {
         DebugPrint("WARNING: the menu archive PCMENUARC did not load\n");
     }
@@ -107,6 +110,7 @@ bool InGame::openFileList() {
     // The archive loader makes the archives' objects by entry type; each owner adds its types.
     ArchivePC::Install();
     RegisterSceneArchiveTypes();
+    RegisterRendererArchiveTypes();
     return FileList::GetInstance()->Open(name);
 }
 
@@ -224,6 +228,7 @@ void InGame::exit() {
         // What start-up took is given back first; the top states' exit then unloads
         // every archive while the renderer that owns their buffers is still open.
         m_MousePointerImage = nullptr;
+        GrSetPointerSprite(nullptr);
         if (m_MenuArchive) {
             ReleaseArchive(&m_MenuArchive);
         }

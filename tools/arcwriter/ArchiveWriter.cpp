@@ -1,6 +1,9 @@
 #include "ArchiveWriter.h"
 #include "SceneNodeLines.h"
 
+#include "FontBuilder.h"
+#include "PictureWriter.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -282,6 +285,25 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
                 return fail(why);
             }
             name = e.name;
+        } else if (kind == "image") {
+            if (!(words >> name >> file)) {
+                return fail("expected NAME FILE.png");
+            }
+            e.type = 1;
+            std::string why;
+            if (!picturewriter::PictureFromPng(path(file), &e.record, &why)) {
+                return fail(why);
+            }
+        } else if (kind == "font") {
+            int pixels = 0;
+            if (!(words >> name >> file >> pixels)) {
+                return fail("expected NAME FILE.ttf PIXELS");
+            }
+            e.type = 12;
+            std::string why;
+            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why)) {
+                return fail(why);
+            }
         } else {
             return fail("unknown kind \"" + kind + "\"");
         }

@@ -16,6 +16,10 @@
 //                              vertex buffer (type 16) of STRIDE-byte vertices made of
 //                              32-bit words: "0x" hexadecimal words (colours) or floats
 //   entry TYPE NAME PATH       any entry type with the record read from PATH
+//   image NAME FILE.png        screen image (type 1): the PNG as an A8R8G8B8 picture of
+//                              one level (tools/picturewriter)
+//   font  NAME FILE.ttf PIXELS font (type 12) of a TrueType file at PIXELS pixels per
+//                              em (tools/fontbuilder)
 //   node, light, sound ...     scene nodes (types 28, 54, 53; see SceneNodeLines.h)
 
 #include <cstdint>

@@ -73,6 +73,19 @@ inline void WritePpm(const std::string& path, const TestImage& image, const std:
     std::fclose(f);
 }
 
+// A failed comparison: the message, and (when `save`) the frame and a diff marking the
+// failing pixels written into the test's failure folder.
+inline testing::AssertionResult MismatchFailure(const TestImage& image, const std::vector<bool>& marks,
+                                                const char* text, bool save) {
+    std::string where;
+    if (save) {
+        where = FailureFolder();
+        WritePpm(where + "/actual.ppm", image);
+        WritePpm(where + "/diff.ppm", image, &marks);
+    }
+    return testing::AssertionFailure() << text << (save ? " (images in " + where + ")" : "");
+}
+
 // Every pixel of [x0, x1) x [y0, y1) within `tolerance` of `expected` in each of R, G, B.
 // `save` false skips writing the failure images (for the check that must fail).
 inline testing::AssertionResult RegionIs(const TestImage& image, int x0, int y0, int x1, int y1, uint32_t expected,
@@ -99,14 +112,8 @@ inline testing::AssertionResult RegionIs(const TestImage& image, int x0, int y0,
         }
     }
     if (bad == 0) return testing::AssertionSuccess();
-    std::string where;
-    if (save) {
-        where = FailureFolder();
-        WritePpm(where + "/actual.ppm", image);
-        WritePpm(where + "/diff.ppm", image, &marks);
-    }
     char text[256];
     std::snprintf(text, sizeof text, "%d pixels differ from %08X in [%d,%d)x[%d,%d); first (%d,%d) is %08X", bad,
                   expected, x0, x1, y0, y1, bx, by, firstBad);
-    return testing::AssertionFailure() << text << (save ? " (images in " + where + ")" : "");
+    return MismatchFailure(image, marks, text, save);
 }

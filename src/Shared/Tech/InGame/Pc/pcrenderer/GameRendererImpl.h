@@ -16,9 +16,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
-class Material;
+class PCMaterial;
 class MaterialElement;
 class Mesh;
 class Projector;
@@ -162,7 +163,7 @@ public:
     void setScreenLayer(uint32_t screenLayer, uint32_t groupValue);
     void setMaskMode(uint32_t maskMode);
     void setTexture(TextureObject* texture);
-    void setMaterial(Material* material);
+    void setMaterial(PCMaterial* material);
     // The key the last mesh submission computed (draw priority << 12 | address bits).
     uint32_t lastSortKey() const { return m_LastSortKey; }
 
@@ -201,7 +202,7 @@ public:
     void pushMatrixSet(const MatrixSet& set);
     void applyBatchState(const PrimitiveBatch* batch);
     void applyBatchMaterial(const PrimitiveBatch* batch);
-    void applyMaterialTextures(const Material* material, uint32_t time);
+    void applyMaterialTextures(const PCMaterial* material, uint32_t time);
 
     // Option accessors.
     int32_t getDisplayWidth() const { return m_Options.displayWidth; }
@@ -273,6 +274,31 @@ public:
     void setBlendMode2D(int32_t mode) { m_BlendMode2D = mode; }
     int32_t blendMode2D() const { return m_BlendMode2D; }
     void setLighting(uint8_t on) { m_LightingOn = on; }
+    uint8_t lighting() const { return m_LightingOn; }
+    uint8_t lightingAllowed() const { return m_LightingAllowed; }
+    void setLightingAllowed(uint8_t allowed) { m_LightingAllowed = allowed; }
+    const float* lightDirection(int index) const { return m_LightDirections[index < 0 || index > 2 ? 0 : index]; }
+    const float* lightColour(int index) const { return m_LightColours[index < 0 || index > 2 ? 0 : index]; }
+    const float* ambient() const { return m_Ambient; }
+    void setShadowDirection(const float direction[3]) { std::memcpy(m_ShadowDirection, direction, sizeof m_ShadowDirection); }
+    const float* shadowDirection() const { return m_ShadowDirection; }
+    float fieldOfView() const { return m_FieldOfView; }
+    float lodDistance() const { return m_LodDistance; }
+    // The full-screen filters' strengths and the post filter's kind (0 applies filter 8,
+    // 1 filter 9), read when the frame is rendered.
+    void setPostFilterStrength(float s) { m_PostFilterStrength = s; }
+    float postFilterStrength() const { return m_PostFilterStrength; }
+    void setSecondPostFilterStrength(float s) { m_SecondPostFilterStrength = s; }
+    float secondPostFilterStrength() const { return m_SecondPostFilterStrength; }
+    void setPostFilterKind(uint32_t kind) { m_PostFilterKind = kind; }
+    uint32_t postFilterKind() const { return m_PostFilterKind; }
+    // Set while the sun's lens flare queues its batches.
+    void setFlareByte(uint8_t on) { m_FlareByte = on; }
+    uint8_t flareByte() const { return m_FlareByte; }
+    // True between beginRenderTarget and endRenderTarget (an off-screen target is current).
+    bool renderTargetActive() const { return m_SavedTarget != nullptr; }
+    // The visible-pixel count as the frame render leaves it (tests set it directly).
+    void setVisiblePixelCount(int32_t count) { m_VisiblePixelCount = count; }
     // Light 0 is the sun, 1 and 2 the user lights; directions point along the light.
     void setLight(int index, const float direction[3], const float colour[4]);
     void setAmbient(const float colour[4]);
@@ -361,7 +387,7 @@ private:
     float m_FieldOfViewRatio = 1.0f;
     D3DVIEWPORT9 m_Viewport{};
     float m_NearClip = 0.4f, m_FarClip = 10000.0f, m_AspectRatio = 0.0f, m_LodDistance = 10000.0f;
-    Material* m_CurrentMaterial = nullptr;
+    PCMaterial* m_CurrentMaterial = nullptr;
     TextureObject* m_CurrentTexture = nullptr;
     int32_t m_CullMode = 3;
     uint8_t m_EnvMapRefresh = 1;
@@ -434,6 +460,11 @@ private:
     IDirect3DQuery9* m_OcclusionQuery = nullptr;
     uint8_t m_QueryIssued = 0;
     const WorldMap* m_WorldMapObject = nullptr;
+    float m_ShadowDirection[3] = {0.0f, 0.0f, 0.0f};
+    float m_PostFilterStrength = 0.0f;
+    float m_SecondPostFilterStrength = 0.0f;
+    uint32_t m_PostFilterKind = 0;
+    uint8_t m_FlareByte = 0;
     bool m_ResetPending = false;
     ProjectorPass m_ProjectorPass = nullptr;
     void* m_ProjectorPassContext = nullptr;

@@ -7,7 +7,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "core/Maths.h"
 #include "gameplay/WorldMap.h"
-#include "scene/Material.h"
+#include "scene/PCMaterial.h"
 #include "scene/Mesh.h"
 #include "scene/NotifyRecord.h"
 
@@ -282,9 +282,12 @@ void GameRendererImpl::clearStaging() {
     m_StagingDepthSum = 0.0f;
 }
 
+// Screen y runs down and the centred coordinates up, so the half pixel that puts texel
+// centres on pixel centres is taken off x and added to y: either way the vertex moves
+// half a pixel towards the screen's top left.
 void GameRendererImpl::addScreenVertex(const ScreenVertex& v) {
     float w = m_ScreenWidth, h = m_ScreenHeight;
-    addWorldVertex({(v.x / 640.0f - 0.5f) * w - 0.5f, -((v.y / 480.0f - 0.5f) * h) - 0.5f, 65535.0f - v.z, v.colour,
+    addWorldVertex({(v.x / 640.0f - 0.5f) * w - 0.5f, -((v.y / 480.0f - 0.5f) * h) + 0.5f, 65535.0f - v.z, v.colour,
                     v.u0, v.v0, v.u1, v.v1});
 }
 

@@ -11,7 +11,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "platform/d3d9/d3dx9.h"
 #include "scene/IndexBuffer.h"
-#include "scene/Material.h"
+#include "scene/PCMaterial.h"
 #include "scene/Mesh.h"
 #include "scene/VertexBuffer.h"
 
@@ -128,16 +128,16 @@ void GameRendererImpl::drawGroups(MeshRenderItem* item, uint32_t first, uint32_t
     const Mesh* mesh = item->mesh;
     for (uint32_t g = first; g < end && mesh->groups; ++g) {
         const MeshPrimitiveGroup& group = mesh->groups[g];
-        const Material* material = group.material;
-        if (!material || !(material->flags & Material::FLAG_ENABLED) || group.drawRecordCount == 0) continue;
+        const PCMaterial* material = group.material;
+        if (!material || !(material->flags & PCMaterial::FLAG_ENABLED) || group.drawRecordCount == 0) continue;
         if (groupMask && !(material->flags & groupMask)) continue;
         if (setUp) {
             applyMaterialTextures(material, item->materialParameter);
-            setDepthWrite((material->flags & Material::FLAG_NO_DEPTH_WRITE) ? 0 : 1);
-            setDepthTest((material->flags & Material::FLAG_NO_DEPTH_TEST) ? 0 : 1);
+            setDepthWrite((material->flags & PCMaterial::FLAG_NO_DEPTH_WRITE) ? 0 : 1);
+            setDepthTest((material->flags & PCMaterial::FLAG_NO_DEPTH_TEST) ? 0 : 1);
         }
         m_D3D->setRenderState(D3DRS_CULLMODE,
-                              (material->flags & Material::FLAG_TWO_SIDED) ? DWORD(D3DCULL_NONE) : item->cullMode);
+                              (material->flags & PCMaterial::FLAG_TWO_SIDED) ? DWORD(D3DCULL_NONE) : item->cullMode);
         const VertexShaderEntry* entry = material->vertexShader ? material->vertexShader
                                                                 : GrFindVertexShader(material->vertexShaderId);
         bool skinned = entry->id == VS_SKINNED;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class DynamicVertexPool;
-class Material;
+class PCMaterial;
 class Mesh;
 class TextureObject;
 struct WorldMap;
@@ -88,7 +88,7 @@ struct PrimitiveBatch {
     uint32_t primitiveCount;
     uint32_t primitiveType;  // D3DPRIMITIVETYPE
     BatchStage stages[4];
-    Material* material;
+    PCMaterial* material;
     uint32_t unused;
     DynamicVertexPool* pool;
     uint32_t layer;          // the depth write of world and bare batches

@@ -10,7 +10,7 @@
 #include "core/DebugPrint.h"
 #include "core/Maths.h"
 #include "platform/d3d9/d3dx9.h"
-#include "scene/Material.h"
+#include "scene/PCMaterial.h"
 #include "scene/NotifyRecord.h"
 
 #include <algorithm>
@@ -451,7 +451,7 @@ void GameRendererImpl::setTexture(TextureObject* texture) {
     m_CurrentMaterial = nullptr;
 }
 
-void GameRendererImpl::setMaterial(Material* material) {
+void GameRendererImpl::setMaterial(PCMaterial* material) {
     m_CurrentMaterial = material;
     m_CurrentTexture = nullptr;
 }

@@ -8,7 +8,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/ShaderTables.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "gameplay/WorldMap.h"
-#include "scene/Material.h"
+#include "scene/PCMaterial.h"
 
 #include <algorithm>
 
@@ -153,14 +153,14 @@ void GameRendererImpl::applyBatchState(const PrimitiveBatch* batch) {
 
 void GameRendererImpl::applyBatchMaterial(const PrimitiveBatch* batch) {
     Direct3D* d = Direct3D::getInstance();
-    const Material* material = batch->material;
-    setDepthTest((material->flags & Material::FLAG_NO_DEPTH_TEST) ? 0 : 1);
-    bool depthWrite = material->kind != Material::KIND_NO_DEPTH_WRITE &&
-                      !(material->flags & Material::FLAG_NO_DEPTH_WRITE);
+    const PCMaterial* material = batch->material;
+    setDepthTest((material->flags & PCMaterial::FLAG_NO_DEPTH_TEST) ? 0 : 1);
+    bool depthWrite = material->kind != PCMaterial::KIND_NO_DEPTH_WRITE &&
+                      !(material->flags & PCMaterial::FLAG_NO_DEPTH_WRITE);
     setDepthWrite(depthWrite ? 1 : 0);
     bool screen = batch->batchClass == kScreenBatchClassOpaque || batch->batchClass == kScreenBatchClassBlended;
     d->setRenderState(D3DRS_CULLMODE,
-                      (material->flags & Material::FLAG_TWO_SIDED) || screen ? D3DCULL_NONE : D3DCULL_CCW);
+                      (material->flags & PCMaterial::FLAG_TWO_SIDED) || screen ? D3DCULL_NONE : D3DCULL_CCW);
     uint32_t stages = std::min<uint32_t>(material->stageCount, 4);
     const MaterialElement* firstElement = stages > 0 && material->elements ? material->elements[0] : nullptr;
     int32_t blend = firstElement ? firstElement->GetBlendMode() : -1;
@@ -185,7 +185,7 @@ void GameRendererImpl::applyBatchMaterial(const PrimitiveBatch* batch) {
                            : nullptr);
 }
 
-void GameRendererImpl::applyMaterialTextures(const Material* material, uint32_t time) {
+void GameRendererImpl::applyMaterialTextures(const PCMaterial* material, uint32_t time) {
     Direct3D* d = Direct3D::getInstance();
     if (!material) {
         setBlendMode(-1);

@@ -72,7 +72,7 @@ protected:
         return image;
     }
     // A quad mesh over x0..x1, y0..y1 (clip space) at depth z.
-    TestMesh* Quad(Material* material, float x0, float y0, float x1, float y1, float z, uint32_t colour,
+    TestMesh* Quad(PCMaterial* material, float x0, float y0, float x1, float y1, float z, uint32_t colour,
                    bool translucent = false) {
         auto mesh = std::make_unique<TestMesh>();
         const L24 v[4] = {{x0, y1, z, colour, 0, 0}, {x1, y1, z, colour, 1, 0}, {x0, y0, z, colour, 0, 1},
@@ -114,7 +114,7 @@ protected:
                                           return e;
                                       }()}};
     TestMaterial projected{VS_SIMPLE, PS_SIMPLE, {},
-                           uint16_t(Material::FLAG_ENABLED | Material::FLAG_SHADOW_GROUP)};
+                           uint16_t(PCMaterial::FLAG_ENABLED | PCMaterial::FLAG_SHADOW_GROUP)};
 };
 
 const uint32_t kRed = 0xFF800000u, kGreen = 0xFF008000u, kBlue = 0xFF000080u;  // doubled by "Simple"
@@ -222,7 +222,7 @@ TEST_F(PassRenderTest, ProjectorLaysItsTextureOntoItsReceivers) {
             auto* ctx = static_cast<Context*>(c);
             ctx->projector->receiverCount = 0;
             for (uint32_t i = 0; i < count; ++i) ctx->projector->receivers[ctx->projector->receiverCount++] = items[i];
-            ctx->renderer->renderProjector(ctx->projector, Material::FLAG_SHADOW_GROUP);
+            ctx->renderer->renderProjector(ctx->projector, PCMaterial::FLAG_SHADOW_GROUP);
         },
         &context);
 

@@ -33,7 +33,7 @@ TestMesh::~TestMesh() {
     }
 }
 
-bool TestMesh::AddGroup(Material* material, const void* vertices, uint32_t vertexCount, uint32_t stride,
+bool TestMesh::AddGroup(PCMaterial* material, const void* vertices, uint32_t vertexCount, uint32_t stride,
                         const std::vector<uint16_t>& indices) {
     auto g = std::make_unique<Group>();
     g->indices = IndexBuffer::Create(uint32_t(indices.size()), D3DPOOL_MANAGED, false);

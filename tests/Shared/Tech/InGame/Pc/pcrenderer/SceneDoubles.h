@@ -4,7 +4,7 @@
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "scene/IndexBuffer.h"
-#include "scene/Material.h"
+#include "scene/PCMaterial.h"
 #include "scene/Mesh.h"
 #include "scene/VertexBuffer.h"
 
@@ -51,10 +51,10 @@ public:
 };
 
 // A material with the given shaders and elements (owned).
-class TestMaterial : public Material {
+class TestMaterial : public PCMaterial {
 public:
     TestMaterial(uint32_t vertexShaderId, uint32_t pixelShaderId, std::vector<TestElement*> stages,
-                 uint16_t materialFlags = Material::FLAG_ENABLED);
+                 uint16_t materialFlags = PCMaterial::FLAG_ENABLED);
     // Resolves the shader ids against the tables (once the renderer has opened).
     void Resolve();
     std::vector<std::unique_ptr<TestElement>> owned;
@@ -68,7 +68,7 @@ public:
     ~TestMesh() override;
     // Adds a group of a triangle list over the vertices (stride bytes each) and
     // indices; false when the buffers could not be made.
-    bool AddGroup(Material* material, const void* vertices, uint32_t vertexCount, uint32_t stride,
+    bool AddGroup(PCMaterial* material, const void* vertices, uint32_t vertexCount, uint32_t stride,
                   const std::vector<uint16_t>& indices);
     // Adds a bone-palette record before the group's draw record.
     void AddBonePalette(uint32_t group, std::vector<uint32_t> bones);

@@ -81,6 +81,9 @@ TEST_F(VertexPoolTest, WithoutABufferLocksFail) {
     EXPECT_EQ(d3d->errorState(), DEVICE_ERROR_OUT_OF_MEMORY);
 }
 
+// Both coordinates move half a pixel towards the screen's top left (in the centred
+// coordinates, whose y runs up, y grows by half a pixel), so that texels land on pixels
+// and (0, 0) is the top-left pixel.
 TEST_F(VertexPoolTest, ScreenVerticesMapTheVirtualScreenToCentredPixels) {
     GameRendererImpl* renderer = GameRendererImpl::getInstance();
     renderer->setup(true);
@@ -90,12 +93,12 @@ TEST_F(VertexPoolTest, ScreenVerticesMapTheVirtualScreenToCentredPixels) {
     ASSERT_EQ(renderer->stagedVertexCount(), 2u);
     const PoolVertex32* v = renderer->stagedVertices();
     EXPECT_FLOAT_EQ(v[0].x, -320.5f);
-    EXPECT_FLOAT_EQ(v[0].y, 239.5f);
+    EXPECT_FLOAT_EQ(v[0].y, 240.5f);
     EXPECT_FLOAT_EQ(v[0].z, 65535.0f);
     EXPECT_EQ(v[0].colour, 0xFF112233u);
     EXPECT_FLOAT_EQ(v[0].u1, 0.75f);
     EXPECT_FLOAT_EQ(v[1].x, 319.5f);
-    EXPECT_FLOAT_EQ(v[1].y, -240.5f);
+    EXPECT_FLOAT_EQ(v[1].y, -239.5f);
     EXPECT_FLOAT_EQ(v[1].z, 0.0f);
     EXPECT_FLOAT_EQ(renderer->stagedDepthSum(), 65535.0f);
 }

@@ -1,0 +1,195 @@
+// The D3DX 9 texture helpers: fitting a texture request to the device and loading a
+// surface from pixels in memory with format conversion.
+
+#include "platform/d3d9/d3dx9.h"
+
+#include "core/DebugPrint.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool IsCompressedOrPaletted(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_DXT1: case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5: case D3DFMT_P8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+UINT NextPowerOfTwo(UINT v) {
+    UINT p = 1;
+    while (p < v && p < 0x80000000u) p <<= 1;
+    return p;
+}
+
+UINT FullChain(UINT width, UINT height) {
+    UINT levels = 1;
+    for (UINT m = std::max(width, height); m > 1; m >>= 1) ++levels;
+    return levels;
+}
+
+// Bytes per pixel of the formats the loader reads and writes; 0 for others.
+UINT PixelBytes(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_R8G8B8: return 3;
+    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: return 4;
+    case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4: return 2;
+    default: return 0;
+    }
+}
+
+uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
+uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
+
+// One source pixel as an A8R8G8B8 word.
+uint32_t Decode(D3DFORMAT format, const uint8_t* p) {
+    switch (format) {
+    case D3DFMT_R8G8B8: return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    case D3DFMT_A8R8G8B8: return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    case D3DFMT_X8R8G8B8: return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    default: break;
+    }
+    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+    switch (format) {
+    case D3DFMT_R5G6B5:
+        return 0xFF000000u | Expand5((v >> 11) & 31) << 16 | Expand6((v >> 5) & 63) << 8 | Expand5(v & 31);
+    case D3DFMT_A1R5G5B5:
+        return ((v & 0x8000) ? 0xFF000000u : 0) | Expand5((v >> 10) & 31) << 16 | Expand5((v >> 5) & 31) << 8 |
+               Expand5(v & 31);
+    case D3DFMT_A4R4G4B4:
+        return ((v >> 12) & 15) * 17u << 24 | ((v >> 8) & 15) * 17u << 16 | ((v >> 4) & 15) * 17u << 8 |
+               (v & 15) * 17u;
+    default: return 0;
+    }
+}
+
+// An A8R8G8B8 word written in the destination format.
+void Encode(D3DFORMAT format, uint32_t c, uint8_t* p) {
+    uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    uint32_t v = 0;
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        p[0] = uint8_t(b);
+        p[1] = uint8_t(g);
+        p[2] = uint8_t(r);
+        p[3] = uint8_t(format == D3DFMT_X8R8G8B8 ? 0xFF : a);
+        return;
+    case D3DFMT_R5G6B5: v = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3); break;
+    case D3DFMT_X1R5G5B5: v = 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3); break;
+    case D3DFMT_A1R5G5B5: v = (a >= 128 ? 0x8000 : 0) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3); break;
+    case D3DFMT_A4R4G4B4: v = (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4); break;
+    default: return;
+    }
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+bool IsSourceFormat(D3DFORMAT format) { return PixelBytes(format) != 0 && format != D3DFMT_X1R5G5B5; }
+
+bool IsDestinationFormat(D3DFORMAT format) { return PixelBytes(format) != 0 && format != D3DFMT_R8G8B8; }
+
+bool ValidRect(const RECT& r, UINT width, UINT height) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= LONG(width) &&
+           r.bottom <= LONG(height);
+}
+
+}  // namespace
+
+HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* levels, DWORD,
+                                     D3DFORMAT* format, D3DPOOL) {
+    D3DCAPS9 caps{};
+    if (!device || FAILED(device->GetDeviceCaps(&caps))) {
+        return D3DERR_INVALIDCALL;
+    }
+    UINT w = width ? *width : 256, h = height ? *height : 256;
+    if (w == 0 || w == D3DX_DEFAULT) w = 256;
+    if (h == 0 || h == D3DX_DEFAULT) h = 256;
+    if (caps.TextureCaps & D3DPTEXTURECAPS_POW2) {
+        w = NextPowerOfTwo(w);
+        h = NextPowerOfTwo(h);
+    }
+    if (caps.MaxTextureWidth > 0) w = std::min<UINT>(w, caps.MaxTextureWidth);
+    if (caps.MaxTextureHeight > 0) h = std::min<UINT>(h, caps.MaxTextureHeight);
+    if (width) *width = w;
+    if (height) *height = h;
+    if (levels) {
+        UINT full = FullChain(w, h);
+        if (*levels == 0 || *levels == D3DX_DEFAULT || *levels > full) *levels = full;
+    }
+    if (format) {
+        if (*format == D3DFMT_R8G8B8) {
+            *format = D3DFMT_X8R8G8B8;
+        } else if (IsCompressedOrPaletted(*format) || *format == D3DFMT_UNKNOWN) {
+            *format = D3DFMT_A8R8G8B8;
+        }
+    }
+    return D3D_OK;
+}
+
+HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destSurface, const PALETTEENTRY*, const RECT* destRect,
+                                  const void* srcMemory, D3DFORMAT srcFormat, UINT srcPitch, const PALETTEENTRY*,
+                                  const RECT* srcRect, DWORD filter, D3DCOLOR colorKey) {
+    if (!destSurface || !srcMemory || !srcRect) {
+        return D3DERR_INVALIDCALL;
+    }
+    if ((filter & 0xFF) != D3DX_FILTER_NONE || colorKey != 0) {
+        DebugPrint("D3DXLoadSurfaceFromMemory: only unfiltered copies without a colour key are supported\n");
+        return D3DERR_INVALIDCALL;
+    }
+    if (!IsSourceFormat(srcFormat)) {
+        DebugPrint("D3DXLoadSurfaceFromMemory: source format %u is not supported\n", unsigned(srcFormat));
+        return D3DERR_INVALIDCALL;
+    }
+    D3DSURFACE_DESC desc{};
+    if (FAILED(destSurface->GetDesc(&desc)) || !IsDestinationFormat(desc.Format)) {
+        DebugPrint("D3DXLoadSurfaceFromMemory: destination format %u is not supported\n", unsigned(desc.Format));
+        return D3DERR_INVALIDCALL;
+    }
+    const RECT whole{0, 0, LONG(desc.Width), LONG(desc.Height)};
+    const RECT dest = destRect ? *destRect : whole;
+    if (!ValidRect(dest, desc.Width, desc.Height) || srcRect->left < 0 || srcRect->top < 0 ||
+        srcRect->right < srcRect->left || srcRect->bottom < srcRect->top) {
+        return D3DERR_INVALIDCALL;
+    }
+    const UINT inBytes = PixelBytes(srcFormat);
+    const UINT outBytes = PixelBytes(desc.Format);
+    const LONG srcWidth = srcRect->right - srcRect->left, srcHeight = srcRect->bottom - srcRect->top;
+    if (srcWidth > 0 && srcPitch < UINT(srcWidth) * inBytes) {
+        return D3DERR_INVALIDCALL;
+    }
+    const LONG destWidth = dest.right - dest.left, destHeight = dest.bottom - dest.top;
+    const LONG copyWidth = std::min(srcWidth, destWidth), copyHeight = std::min(srcHeight, destHeight);
+
+    // The whole surface is rewritten when the rectangle covers it, so its old contents
+    // need not be read back.
+    const bool coversWhole = std::memcmp(&dest, &whole, sizeof dest) == 0;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(destSurface->LockRect(&locked, &dest, coversWhole ? D3DLOCK_DISCARD : 0))) {
+        return D3DERR_INVALIDCALL;
+    }
+    const auto* source = static_cast<const uint8_t*>(srcMemory) + size_t(srcRect->top) * srcPitch +
+                         size_t(srcRect->left) * inBytes;
+    for (LONG y = 0; y < destHeight; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
+        LONG x = 0;
+        if (y < copyHeight) {
+            const uint8_t* in = source + size_t(y) * srcPitch;
+            if (srcFormat == desc.Format) {
+                std::memcpy(row, in, size_t(copyWidth) * outBytes);
+                x = copyWidth;
+            } else {
+                for (; x < copyWidth; ++x) {
+                    Encode(desc.Format, Decode(srcFormat, in + size_t(x) * inBytes), row + size_t(x) * outBytes);
+                }
+            }
+        }
+        // Transparent black beyond the picture (formats without alpha keep theirs opaque).
+        for (; x < destWidth; ++x) Encode(desc.Format, 0, row + size_t(x) * outBytes);
+    }
+    destSurface->UnlockRect();
+    return D3D_OK;
+}

@@ -1,0 +1,221 @@
+// Pictures: reading and checking the stored record, and materials made from it on the
+// GL-backed device in SDL's offscreen driver (the texture's size, what its texels
+// hold, the levels kept, pictures that are refused).
+
+#include "TestWindow.h"
+#include "Headless.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "platform/d3d9/D3D9TestHooks.h"
+#include "scene/Material.h"
+#include "scene/PictureRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void Word(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A picture record: the five header words, then `pixelBytes` bytes from `pixel(i)`.
+std::vector<uint8_t> Picture(uint32_t w, uint32_t h, uint32_t levels, uint32_t format, size_t pixelBytes,
+                             uint8_t fill = 0x5A) {
+    std::vector<uint8_t> r;
+    Word(r, w);
+    Word(r, h);
+    Word(r, levels);
+    Word(r, 0);
+    Word(r, format);
+    r.resize(r.size() + pixelBytes, fill);
+    return r;
+}
+
+TEST(PictureRecord, AcceptsWellFormedPicturesAndFindsTheirLevels) {
+    // 8 x 4 in A8R8G8B8 with three levels: 8x4, 4x2, 2x1 pixels of 4 bytes.
+    std::vector<uint8_t> bytes = Picture(8, 4, 3, 21, (32 + 8 + 2) * 4);
+    bytes.push_back(0xEE);  // what follows the picture stays for the next reader
+    ChunkCursor cursor(bytes.data(), bytes.size());
+    PictureRecord p;
+    ASSERT_TRUE(ReadPictureRecord(&cursor, "ok", &p));
+    EXPECT_EQ(p.width, 8u);
+    EXPECT_EQ(p.height, 4u);
+    EXPECT_EQ(p.levelCount, 3u);
+    EXPECT_EQ(p.levels[1].width, 4u);
+    EXPECT_EQ(p.levels[1].height, 2u);
+    EXPECT_EQ(p.levels[1].pitch, 16u);
+    EXPECT_EQ(p.levels[0].pixels, bytes.data() + 20);
+    EXPECT_EQ(p.levels[1].pixels, bytes.data() + 20 + 128);
+    EXPECT_EQ(p.levels[2].pixels, bytes.data() + 20 + 160);
+    EXPECT_EQ(cursor.Position(), bytes.size() - 1);
+
+    // 16-bit formats take two bytes a pixel; a long thin picture's last level may hold
+    // no pixel at all (64 x 1 has seven levels, the last six 0 rows high).
+    for (uint32_t format : {23u, 25u, 26u}) {
+        std::vector<uint8_t> b = Picture(3, 3, 1, format, 18);
+        ChunkCursor c(b.data(), b.size());
+        EXPECT_TRUE(ReadPictureRecord(&c, "16-bit", &p)) << format;
+    }
+    std::vector<uint8_t> thin = Picture(64, 1, 7, 22, 64 * 4);
+    ChunkCursor c(thin.data(), thin.size());
+    EXPECT_TRUE(ReadPictureRecord(&c, "thin", &p));
+}
+
+TEST(PictureRecord, RefusesDamagedPicturesAndLeavesTheCursor) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"header cut short", std::vector<uint8_t>(19, 0)},
+        {"width 0", Picture(0, 4, 1, 21, 0)},
+        {"height 4097", Picture(4, 4097, 1, 21, 4 * 4097 * 4)},
+        {"no level", Picture(4, 4, 0, 21, 64)},
+        {"more levels than the chain", Picture(4, 4, 4, 21, 4 * 4 * 4 + 16 + 4 + 4)},
+        {"format 24 has no size", Picture(4, 4, 1, 24, 32)},
+        {"paletted", Picture(4, 4, 1, 41, 4096)},
+        {"DXT1", Picture(4, 4, 1, 0x31545844u, 64)},
+        {"pixels cut short", Picture(4, 4, 1, 21, 63)},
+        {"second level cut short", Picture(4, 4, 2, 21, 64 + 15)},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        ChunkCursor cursor(c.bytes.data(), c.bytes.size());
+        PictureRecord p;
+        EXPECT_FALSE(ReadPictureRecord(&cursor, "broken", &p)) << c.what;
+        EXPECT_EQ(cursor.Position(), 0u) << c.what;
+        EXPECT_TRUE(log.contains("picture \"broken\"")) << c.what;
+    }
+}
+
+class MaterialTest : public testing::Test {
+protected:
+    void SetUp() override {
+        D3D9ClearCreationFaults();
+        ASSERT_NE(TestWindow(), nullptr);
+        GameRendererImpl::getInstance()->setup(true);
+        GrOpen(0, TestWindow());
+        ASSERT_TRUE(GrIsOpen());
+    }
+    void TearDown() override {
+        D3D9ClearCreationFaults();
+        Direct3D::getInstance()->setErrorState(DEVICE_ERROR_NONE);
+        GrClose();
+    }
+    // The words of level `level` of the material's texture (A8R8G8B8).
+    static std::vector<uint32_t> Texels(Material* m, UINT level, UINT* w, UINT* h) {
+        auto* texture = static_cast<IDirect3DTexture9*>(m->GetTexture());
+        D3DSURFACE_DESC desc{};
+        std::vector<uint32_t> out;
+        if (!texture || FAILED(texture->GetLevelDesc(level, &desc))) return out;
+        *w = desc.Width;
+        *h = desc.Height;
+        D3DLOCKED_RECT locked{};
+        if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY))) return out;
+        out.resize(size_t(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y) {
+            std::memcpy(&out[size_t(y) * desc.Width], static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch,
+                        desc.Width * 4);
+        }
+        texture->UnlockRect(level);
+        return out;
+    }
+};
+
+// A 100 x 60 picture gets a 128 x 64 texture with the picture in its top-left corner
+// and transparent black around it.
+TEST_F(MaterialTest, APictureSitsTopLeftInAPowerOfTwoTexture) {
+    std::vector<uint8_t> bytes = Picture(100, 60, 1, 21, 0);
+    for (uint32_t y = 0; y < 60; ++y)
+        for (uint32_t x = 0; x < 100; ++x) Word(bytes, 0xFF000000u | (x << 8) | y);
+    ChunkCursor cursor(bytes.data(), bytes.size());
+    Material* m = Material::Create(&cursor, "PICTURE");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(cursor.Position(), bytes.size());
+    EXPECT_EQ(m->GetWidth(), 100u);
+    EXPECT_EQ(m->GetHeight(), 60u);
+    EXPECT_EQ(m->TextureWidth(), 128u);
+    EXPECT_EQ(m->TextureHeight(), 64u);
+    EXPECT_STREQ(m->m_Name, "PICTURE");
+    EXPECT_EQ(m->m_RefCount, 1);
+    UINT w = 0, h = 0;
+    std::vector<uint32_t> texels = Texels(m, 0, &w, &h);
+    ASSERT_EQ(texels.size(), size_t(128 * 64));
+    EXPECT_EQ(texels[0], 0xFF000000u);
+    EXPECT_EQ(texels[59 * 128 + 99], 0xFF000000u | (99u << 8) | 59u);
+    EXPECT_EQ(texels[10 * 128 + 100], 0u);
+    EXPECT_EQ(texels[60 * 128 + 5], 0u);
+    EXPECT_EQ(texels[63 * 128 + 127], 0u);
+    m->Release();
+}
+
+// Two levels stay two; three or more lose the smallest one (its data is never read);
+// each kept level holds its own picture.
+TEST_F(MaterialTest, LevelsAreLoadedAndTheSmallestOfThreeOrMoreIsDropped) {
+    auto levels = [](uint32_t count) {
+        std::vector<uint8_t> b = Picture(4, 4, count, 21, 0);
+        for (uint32_t l = 0; l < count; ++l) {
+            for (uint32_t i = 0; i < (4u >> l) * (4u >> l); ++i) Word(b, 0xFF000000u | (l + 1) * 0x40u);
+        }
+        return b;
+    };
+    std::vector<uint8_t> two = levels(2);
+    ChunkCursor c2(two.data(), two.size());
+    Material* m = Material::Create(&c2, "TWO");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->m_MipLevels, 2u);
+    UINT w = 0, h = 0;
+    EXPECT_EQ(Texels(m, 1, &w, &h)[0], 0xFF000080u);
+    EXPECT_EQ(w, 2u);
+    m->Release();
+
+    std::vector<uint8_t> three = levels(3);
+    ChunkCursor c3(three.data(), three.size());
+    m = Material::Create(&c3, "THREE");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(c3.Position(), three.size());
+    EXPECT_EQ(m->m_MipLevels, 2u);
+    EXPECT_EQ(static_cast<IDirect3DTexture9*>(m->GetTexture())->GetLevelCount(), 2u);
+    m->Release();
+}
+
+TEST_F(MaterialTest, SixteenBitPicturesKeepTheirFormat) {
+    std::vector<uint8_t> bytes = Picture(2, 1, 1, 23, 0);
+    bytes.insert(bytes.end(), {0x00, 0xF8, 0x1F, 0x00});  // red, blue
+    ChunkCursor cursor(bytes.data(), bytes.size());
+    Material* m = Material::Create(&cursor, "R5G6B5");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->m_Format, D3DFMT_R5G6B5);
+    auto* texture = static_cast<IDirect3DTexture9*>(m->GetTexture());
+    ASSERT_NE(texture, nullptr);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row = static_cast<const uint16_t*>(locked.pBits);
+    EXPECT_EQ(row[0], 0xF800);
+    EXPECT_EQ(row[1], 0x001F);
+    texture->UnlockRect(0);
+    m->Release();
+}
+
+TEST_F(MaterialTest, DamagedPicturesGiveNoMaterialAndAFailedTextureLeavesNone) {
+    std::vector<uint8_t> bytes = Picture(4, 4, 1, 41, 64);
+    ChunkCursor cursor(bytes.data(), bytes.size());
+    EXPECT_EQ(Material::Create(&cursor, "PALETTED"), nullptr);
+
+    // The device refuses the texture: the material is there, without a texture, and the
+    // wrapper records the failure.
+    std::vector<uint8_t> good = Picture(4, 4, 1, 21, 64);
+    ChunkCursor c(good.data(), good.size());
+    D3D9FailNextCreates(D3DERR_OUTOFVIDEOMEMORY, 1);
+    Material* m = Material::Create(&c, "NOTEXTURE");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetTexture(), nullptr);
+    EXPECT_EQ(Direct3D::getInstance()->errorState(), DEVICE_ERROR_OUT_OF_MEMORY);
+    m->Release();
+}
+
+}  // namespace

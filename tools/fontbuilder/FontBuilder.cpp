@@ -1,0 +1,250 @@
+#include "FontBuilder.h"
+
+#include "PictureWriter.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace fontbuilder {
+
+namespace {
+
+constexpr uint8_t kBlank = 254;
+constexpr uint8_t kMissing = 255;
+constexpr uint32_t kEmptyPixel = 0x00FFFFFFu; // transparent white, so that filtering adds no dark fringe
+
+const uint16_t kHighCodes[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+struct Library {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~Library() {
+        if (face) {
+            FT_Done_Face(face);
+        }
+        if (library) {
+            FT_Done_FreeType(library);
+        }
+    }
+};
+
+struct Glyph {
+    uint32_t index;   // FreeType's glyph index
+    uint32_t advance; // pixels
+    uint32_t page = 0;
+    uint32_t x = 0, y = 0;
+};
+
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+void PutF32(std::vector<uint8_t>& out, float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    Put32(out, bits);
+}
+
+} // namespace
+
+uint32_t Cp1252ToUnicode(uint8_t code) {
+    if (code >= 0x80 && code < 0xA0) {
+        return kHighCodes[code - 0x80];
+    }
+    return code;
+}
+
+bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) {
+            *error = why;
+        }
+        return false;
+    };
+    if (pixels < 1 || pixels > 255) {
+        return fail("font " + path + ": size " + std::to_string(pixels) + " is not 1-255 pixels");
+    }
+    Library ft;
+    if (FT_Init_FreeType(&ft.library) != 0) {
+        return fail("FreeType could not be started");
+    }
+    if (FT_New_Face(ft.library, path.c_str(), 0, &ft.face) != 0) {
+        return fail("cannot read the font file " + path);
+    }
+    FT_Face face = ft.face;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
+        return fail("font " + path + " has no size of " + std::to_string(pixels) + " pixels");
+    }
+    const int ascender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    const int descender = static_cast<int>(face->size->metrics.descender >> 6); // negative
+    const int lineHeight = std::max(1, ascender - descender);
+    if (lineHeight > 0xFFFF) {
+        return fail("font " + path + ": line height too large");
+    }
+
+    // Which characters get a glyph, and the glyph of the replacement code 1.
+    std::vector<Glyph> glyphs;
+    uint8_t charMap[256];
+    std::memset(charMap, kMissing, sizeof charMap);
+    auto addGlyph = [&](uint32_t unicode) -> int {
+        const FT_UInt index = FT_Get_Char_Index(face, unicode);
+        if (index == 0) {
+            return -1;
+        }
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
+            return -1;
+        }
+        const long advance = (face->glyph->advance.x + 32) >> 6;
+        glyphs.push_back({index, static_cast<uint32_t>(std::max(0L, advance))});
+        return static_cast<int>(glyphs.size() - 1);
+    };
+    int replacement = addGlyph(0xFFFD);
+    if (replacement < 0) {
+        replacement = addGlyph('?');
+    }
+    if (replacement < 0) {
+        return fail("font " + path + " has neither U+FFFD nor '?' for characters it lacks");
+    }
+    charMap[1] = static_cast<uint8_t>(replacement);
+    for (int code = 32; code < 256; ++code) {
+        if (code == 0x20 || code == 0xA0) {
+            charMap[code] = kBlank;
+            continue;
+        }
+        const uint32_t unicode = Cp1252ToUnicode(static_cast<uint8_t>(code));
+        if (code == 0x7F || unicode == 0) {
+            continue;
+        }
+        const int g = addGlyph(unicode);
+        if (g >= 0) {
+            charMap[code] = static_cast<uint8_t>(g);
+        }
+    }
+    const size_t n = glyphs.size();
+    if (n >= kBlank) {
+        return fail("font " + path + " has more glyphs than the character map can name");
+    }
+    for (const Glyph& g : glyphs) {
+        if (g.advance > 255) {
+            return fail("font " + path + ": an advance of " + std::to_string(g.advance) + " pixels passes 255 at " +
+                        std::to_string(pixels) + " pixels");
+        }
+    }
+
+    // The kerning table: full advances.
+    std::vector<uint8_t> kerning(n * n, 0);
+    const bool kerned = FT_HAS_KERNING(face);
+    for (size_t a = 0; a < n; ++a) {
+        for (size_t b = 0; b < n; ++b) {
+            long full = glyphs[a].advance;
+            FT_Vector delta{0, 0};
+            if (kerned && FT_Get_Kerning(face, glyphs[a].index, glyphs[b].index, FT_KERNING_DEFAULT, &delta) == 0) {
+                full += std::lround(static_cast<double>(delta.x) / 64.0);
+            }
+            if (full > 255) {
+                return fail("font " + path + ": a kerned advance of " + std::to_string(full) + " pixels passes 255");
+            }
+            kerning[a * n + b] = static_cast<uint8_t>(std::max(0L, full));
+        }
+    }
+
+    // Pack the cells into pages.
+    uint32_t pageSize = kPageSize;
+    uint32_t widest = 1;
+    for (const Glyph& g : glyphs) {
+        widest = std::max(widest, g.advance);
+    }
+    while (pageSize < static_cast<uint32_t>(lineHeight) + 1 || pageSize < widest + 1) {
+        pageSize *= 2;
+    }
+    uint32_t page = 0, x = 0, y = 0;
+    for (Glyph& g : glyphs) {
+        if (x + g.advance > pageSize) {
+            x = 0;
+            y += static_cast<uint32_t>(lineHeight) + 1;
+        }
+        if (y + static_cast<uint32_t>(lineHeight) > pageSize) {
+            ++page;
+            x = 0;
+            y = 0;
+        }
+        g.page = page;
+        g.x = x;
+        g.y = y;
+        x += g.advance + 1;
+    }
+    const uint32_t pageCount = page + 1;
+    std::vector<std::vector<uint32_t>> pages(pageCount,
+                                             std::vector<uint32_t>(static_cast<size_t>(pageSize) * pageSize, kEmptyPixel));
+
+    // Render each glyph into its cell: the pen at the cell's left edge, the baseline at
+    // the ascender; what lies outside the cell is cut off.
+    for (const Glyph& g : glyphs) {
+        if (FT_Load_Glyph(face, g.index, FT_LOAD_RENDER) != 0) {
+            return fail("font " + path + ": a glyph could not be rendered");
+        }
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        const int left = face->glyph->bitmap_left, top = ascender - face->glyph->bitmap_top;
+        std::vector<uint32_t>& pixelsOut = pages[g.page];
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const int cy = top + static_cast<int>(row);
+            if (cy < 0 || cy >= lineHeight) {
+                continue;
+            }
+            const unsigned char* in = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+            for (unsigned column = 0; column < bitmap.width; ++column) {
+                const int cx = left + static_cast<int>(column);
+                if (cx < 0 || cx >= static_cast<int>(g.advance)) {
+                    continue;
+                }
+                const size_t at = static_cast<size_t>(g.y + static_cast<uint32_t>(cy)) * pageSize + g.x +
+                                  static_cast<uint32_t>(cx);
+                pixelsOut[at] = static_cast<uint32_t>(in[column]) << 24 | 0x00FFFFFFu;
+            }
+        }
+    }
+
+    std::vector<uint8_t>& r = *record;
+    r.clear();
+    Put16(r, static_cast<uint16_t>(n));
+    Put16(r, static_cast<uint16_t>(lineHeight));
+    Put16(r, static_cast<uint16_t>(pageCount));
+    const float size = static_cast<float>(pageSize);
+    for (const Glyph& g : glyphs) {
+        Put32(r, g.page);
+        Put32(r, g.advance);
+        PutF32(r, static_cast<float>(g.x) / size);
+        PutF32(r, static_cast<float>(g.x + g.advance) / size);
+        PutF32(r, static_cast<float>(g.y) / size);
+        PutF32(r, static_cast<float>(g.y + static_cast<uint32_t>(lineHeight)) / size);
+        Put32(r, 0);
+    }
+    r.insert(r.end(), kerning.begin(), kerning.end());
+    r.insert(r.end(), charMap, charMap + 256);
+    for (const std::vector<uint32_t>& p : pages) {
+        const std::vector<uint8_t> picture = picturewriter::PictureRecord(pageSize, pageSize, p);
+        r.insert(r.end(), picture.begin(), picture.end());
+    }
+    if (r.size() > 0xFFFFFF) {
+        return fail("font " + path + " at " + std::to_string(pixels) + " pixels is larger than an archive record");
+    }
+    return true;
+}
+
+} // namespace fontbuilder

@@ -1,0 +1,31 @@
+#pragma once
+// The font builder (FreeType): a TrueType font at one pixel size into the record of an
+// archive font (entry type 12).
+//
+// Every character of Windows-1252 that the face has becomes a glyph: FreeType's
+// anti-aliased rendering of it as the alpha of white pixels in a cell as wide as its
+// advance and as high as the line (ascender to descender), the baseline at the
+// ascender. The cells are packed into 256 x 256 glyph pages (A8R8G8B8 pictures), one
+// pixel apart. The kerning table holds, for every pair, the first glyph's advance plus
+// FreeType's kerning of the pair, rounded (0 when that is negative). The character map
+// sends each code to its glyph: the blanks (32 and 160) to 254, codes the face lacks
+// (the control codes among them) to 255, and code 1 to a replacement glyph (U+FFFD, or
+// '?' when the face has no U+FFFD).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fontbuilder {
+
+constexpr uint32_t kPageSize = 256;
+
+// The Unicode code point of a Windows-1252 code; 0 for the five codes it leaves out.
+uint32_t Cp1252ToUnicode(uint8_t code);
+
+// The record of the font file at `pixels` pixels per em. False with a reason naming the
+// file when it cannot be read, the size is not 1-255, or an advance (or a glyph with its
+// kerning) passes 255 pixels at this size.
+bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error);
+
+} // namespace fontbuilder
