@@ -4,17 +4,29 @@
 // it reads. Readers take little-endian fields one by one from the bytes, never by
 // casting the bytes onto a structure, and check every read against the size.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-struct ChunkCursor {
-    const uint8_t* data = nullptr; // the record's first byte
-    uint32_t position = 0;
-    uint32_t size = 0;
+// A read position in an archive record. Reads past the end fail and leave it unchanged.
+class ChunkCursor {
+public:
+    ChunkCursor() = default;
+    ChunkCursor(const uint8_t* data, size_t size) : m_Data(data), m_Size(data ? size : 0) {}
 
-    uint32_t Remaining() const { return position <= size ? size - position : 0; }
+    size_t Position() const { return m_Position; }
+    size_t Remaining() const { return m_Size - m_Position; }
     bool Has(uint64_t bytes) const { return bytes <= Remaining(); }
-    const uint8_t* Here() const { return data + position; }
+    const uint8_t* Here() const { return m_Data + m_Position; }
+    bool Skip(size_t bytes);
+    bool ReadU16(uint16_t* value);
+    bool ReadU32(uint32_t* value);
+    bool ReadF32(float* value);
+
+private:
+    const uint8_t* m_Data = nullptr; // the record's first byte
+    size_t m_Size = 0;
+    size_t m_Position = 0;
 };
 
 // Little-endian fields at any alignment.

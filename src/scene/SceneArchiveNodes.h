@@ -58,7 +58,7 @@ bool CreateSceneNodeEntry(ArchivePC* archive, int32_t index, ArchiveEntry* entry
         delete node;
         return false;
     }
-    ChunkCursor cursor{entry->record, 0, entry->size};
+    ChunkCursor cursor(entry->record, entry->size);
     if (!node->ShareRecord(&cursor)) {
         delete node;
         return true;

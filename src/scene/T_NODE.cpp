@@ -65,7 +65,7 @@ bool T_NODE::ShareRecord(ChunkCursor* cursor) {
     m_Record = record;
     m_OwnsRecord = false;
     m_DecodedRecord = true;
-    cursor->position += GetRecordSize();
+    cursor->Skip(GetRecordSize());
     return true;
 }
 

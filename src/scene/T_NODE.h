@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-struct ChunkCursor;
+class ChunkCursor;
 
 class T_NODE : public T_INSTANCE {
 public:

@@ -28,9 +28,9 @@ struct Block {
     T_NODE node;
     explicit Block(const arcwriter::KeyframeBlockSpec& spec) : bytes(arcwriter::KeyframeBlock(spec)) {
         EXPECT_TRUE(node.CreateRecord());
-        ChunkCursor cursor{bytes.data(), 0, static_cast<uint32_t>(bytes.size())};
+        ChunkCursor cursor(bytes.data(), bytes.size());
         EXPECT_TRUE(LoadKeyframeTracks(&node, &cursor));
-        EXPECT_EQ(cursor.position, bytes.size());
+        EXPECT_EQ(cursor.Position(), bytes.size());
     }
     const KeyframeTracks* t() const { return node.GetAnimRecord(); }
     Matrix4 At(float time) const {

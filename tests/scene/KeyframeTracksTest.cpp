@@ -29,7 +29,7 @@ struct Loaded {
         EXPECT_TRUE(node.CreateRecord());
         node.ModifyFlags(0xFFFFFFFFu, flags);
         node.SetTimeField(7.0f);
-        cursor = ChunkCursor{bytes.b.data(), 0, static_cast<uint32_t>(bytes.size())};
+        cursor = ChunkCursor(bytes.b.data(), bytes.size());
         ok = LoadKeyframeTracks(&node, &cursor);
     }
     const KeyframeTracks* t() const { return node.GetAnimRecord(); }
@@ -84,7 +84,7 @@ TEST(KeyframeTracks, RotationArraysFollowTheHeaderWhenThereIsNoPosition) {
     EXPECT_EQ(l.t()->scaleTimes[0], 6);
     EXPECT_EQ(l.t()->scaleAxes[0].z, 0.5f);
     EXPECT_EQ(l.t()->scaleValues[0].z, 4.0f);
-    EXPECT_EQ(l.cursor.position, b.size() - 4);
+    EXPECT_EQ(l.cursor.Position(), b.size() - 4);
     // Time 0, the block's rate, bits 28-31 cleared and then bit 29 set; others kept.
     EXPECT_EQ(l.node.GetAnimTime(), 0.0f);
     EXPECT_EQ(l.node.GetAnimRate(), 24.0f);
@@ -105,7 +105,7 @@ TEST(KeyframeTracks, OddPositionCountLeavesTheValuesUnaligned) {
     EXPECT_EQ(l.t()->positionValues[2].z, 9.0f);
     EXPECT_EQ(l.t()->rotationTimes[0], 7);
     EXPECT_EQ(l.t()->rotationValues[0].w, 1.0f);
-    EXPECT_EQ(l.cursor.position, b.size());
+    EXPECT_EQ(l.cursor.Position(), b.size());
 }
 
 TEST(KeyframeTracks, ParameterArraysFollowAllKeysInTheirOrder) {
@@ -130,7 +130,7 @@ TEST(KeyframeTracks, ParameterArraysFollowAllKeysInTheirOrder) {
     ASSERT_NE(l.t()->scaleBezier, nullptr);
     EXPECT_EQ(l.t()->scaleBezier[0].in.x, 1.0f);
     EXPECT_EQ(l.t()->scaleBezier[1].out.z, 12.0f);
-    EXPECT_EQ(l.cursor.position, b.size());
+    EXPECT_EQ(l.cursor.Position(), b.size());
 
     // Rotation kind 2 takes TCB keys between the position and scale parameters; kinds
     // above 3 store none and evaluate as kind 0.
@@ -143,7 +143,7 @@ TEST(KeyframeTracks, ParameterArraysFollowAllKeysInTheirOrder) {
     EXPECT_EQ(m.t()->positionBezier[0].out.x, 8.0f);
     EXPECT_EQ(m.t()->rotationTcb[0].easeTo, 4.0f);
     EXPECT_EQ(m.t()->scaleKind, KEYFRAME_LINEAR);
-    EXPECT_EQ(m.cursor.position, c.size());
+    EXPECT_EQ(m.cursor.Position(), c.size());
 }
 
 TEST(KeyframeTracks, LengthZeroBindsNothingAndNegativeLengthsBindLikePositive) {
@@ -156,7 +156,7 @@ TEST(KeyframeTracks, LengthZeroBindsNothingAndNegativeLengthsBindLikePositive) {
     EXPECT_EQ(l.node.GetAnimLength(), 0);
     EXPECT_EQ(l.node.GetFlags(), NODE_ENABLED); // bit 29 cleared, the rest kept
     EXPECT_EQ(l.node.GetAnimRate(), 12.0f);
-    EXPECT_EQ(l.cursor.position, 56u); // only the rate and the header
+    EXPECT_EQ(l.cursor.Position(), 56u); // only the rate and the header
 
     Bytes n = Header(30.0f, -5, 1, 0, 0);
     n.s16(0).f32s({1, 2, 3});
@@ -164,7 +164,7 @@ TEST(KeyframeTracks, LengthZeroBindsNothingAndNegativeLengthsBindLikePositive) {
     ASSERT_TRUE(neg.ok);
     ASSERT_NE(neg.t(), nullptr);
     EXPECT_EQ(neg.node.GetAnimLength(), -5);
-    EXPECT_EQ(neg.cursor.position, n.size());
+    EXPECT_EQ(neg.cursor.Position(), n.size());
 }
 
 TEST(KeyframeTracks, BlocksThatDoNotFitTheirRecordAreRefused) {

@@ -111,11 +111,11 @@ TEST(QuantisedTracks, LoadingSetsRateTimeAndTheAnimatedBit) {
     T_NODE node;
     ASSERT_TRUE(node.CreateRecord());
     node.SetTimeField(3.0f);
-    ChunkCursor cursor{b.b.data(), 0, static_cast<uint32_t>(b.size())};
+    ChunkCursor cursor(b.b.data(), b.size());
     QuantisedTracks* t = nullptr;
     ASSERT_TRUE(LoadQuantisedTracks(&node, &cursor, &t));
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(cursor.position, b.size());
+    EXPECT_EQ(cursor.Position(), b.size());
     EXPECT_EQ(node.GetAnimRate(), 25.0f);
     EXPECT_EQ(node.GetAnimTime(), 0.0f);
     EXPECT_TRUE(node.GetFlags() & NODE_ANIMATED);

@@ -39,9 +39,9 @@ struct Decoded {
     bool ok = false;
     uint32_t position = 0;
     explicit Decoded(const Bytes& b) {
-        ChunkCursor cursor{b.b.data(), 0, static_cast<uint32_t>(b.size())};
+        ChunkCursor cursor(b.b.data(), b.size());
         ok = DecodeTextureTransformTracks(&cursor, &t);
-        position = cursor.position;
+        position = static_cast<uint32_t>(cursor.Position());
     }
     ~Decoded() { FreeTextureTransformTracks(t); }
     // (u, v, 0, 1) x matrix.

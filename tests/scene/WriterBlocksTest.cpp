@@ -81,11 +81,11 @@ TEST(WriterBlocks, TextureTransformBlockEvaluatesAtGivenTimes) {
     const std::vector<uint8_t> bytes = arcwriter::TextureTransformBlock(tracks, 10);
     ASSERT_EQ(bytes.size(), 60u + 6 * 8);
 
-    ChunkCursor cursor{bytes.data(), 0, static_cast<uint32_t>(bytes.size())};
+    ChunkCursor cursor(bytes.data(), bytes.size());
     TextureTransformTracks* t = nullptr;
     ASSERT_TRUE(DecodeTextureTransformTracks(&cursor, &t));
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(cursor.position, bytes.size());
+    EXPECT_EQ(cursor.Position(), bytes.size());
     EXPECT_EQ(t->length, 10);
 
     float m[16];

@@ -159,7 +159,7 @@ bool LoadKeyframeTracks(T_INSTANCE* instance, ChunkCursor* cursor) {
     if (tracks != nullptr) {
         node->ModifyFlags(0, NODE_ANIMATED);
     }
-    cursor->position += 4 + consumed;
+    cursor->Skip(4 + static_cast<size_t>(consumed));
     return true;
 }
 

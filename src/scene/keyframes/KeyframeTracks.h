@@ -23,7 +23,7 @@
 #include <cstdint>
 
 class T_INSTANCE;
-struct ChunkCursor;
+class ChunkCursor;
 
 // Interpolation kinds.
 constexpr uint8_t KEYFRAME_LINEAR = 0; // linear values, spherical linear rotations

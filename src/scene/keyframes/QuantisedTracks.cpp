@@ -106,7 +106,7 @@ bool LoadQuantisedTracks(T_INSTANCE* instance, ChunkCursor* cursor, QuantisedTra
     if (*out != nullptr) {
         node->ModifyFlags(0, NODE_ANIMATED);
     }
-    cursor->position += 4 + consumed;
+    cursor->Skip(4 + static_cast<size_t>(consumed));
     return true;
 }
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 class T_INSTANCE;
-struct ChunkCursor;
+class ChunkCursor;
 
 struct QuantisedTracks {
     static constexpr uint32_t HEADER_SIZE = 56;

@@ -76,7 +76,7 @@ bool DecodeTextureTransformTracks(ChunkCursor* cursor, TextureTransformTracks** 
             *k++ = TextureTransformKey{ReadLEFloat(in), ReadLES32(in + 4)};
         }
     }
-    cursor->position += static_cast<uint32_t>(in - h);
+    cursor->Skip(static_cast<size_t>(in - h));
     *out = t;
     return true;
 }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-struct ChunkCursor;
+class ChunkCursor;
 
 struct TextureTransformKey {
     float value;
