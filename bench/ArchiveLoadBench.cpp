@@ -1,6 +1,7 @@
 // Creating and mapping a generated archive of 100k entries (tables with their curve and
 // set items, divided by labels), beside the time to read the archive's bytes from the
 // same file in the same run.
+#include "BestSeconds.h"
 #include "ArchiveWriter.h"
 #include "core/Archive.h"
 #include "core/ArchivePC.h"
@@ -103,17 +104,6 @@ BENCHMARK(BM_LoadCreateMapUnload)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // Best of many rounds of each, in the same run, and their ratio (goal: at most 3).
-template <class F> double BestSeconds(F f, int rounds) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = s < best ? s : best;
-    }
-    return best;
-}
-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 // Throughput of the archive streaming worker against a plain sequential read of the
 // same 64 MiB packed data file, in the same run (the file is in the page cache for
 // both). The goal is at least 0.8 of the plain read.
+#include "BestSeconds.h"
 #include "core/Memory.h"
 #include "shell/pc/PCArchiveFile.h"
 #include "shell/pc/PCArchiveFileManager.h"
@@ -151,17 +152,6 @@ BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainSequentialReadChunked)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorkerStreamWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorkerStreamChunked)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-template <class F> double BestSeconds(F f, int rounds) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = s < best ? s : best;
-    }
-    return best;
-}
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the threaded code (platform events, threads and locks, the archive streaming
-# worker) with ThreadSanitizer and runs its tests.
+# worker, the sound streams' workers) with ThreadSanitizer and runs its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset tsan

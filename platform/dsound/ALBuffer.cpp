@@ -195,29 +195,18 @@ void DsBuffer::setSend(bool on) {
 
 HRESULT DsBuffer::Lock(DWORD offset, DWORD bytes, void** part1, DWORD* bytes1, void** part2, DWORD* bytes2,
                        DWORD flags) {
-    if (part1 == nullptr || bytes1 == nullptr) {
+    if (!AlClearLockOutputs(part1, bytes1, part2, bytes2)) {
         return DSERR_INVALIDPARAM;
-    }
-    *part1 = nullptr;
-    *bytes1 = 0;
-    if (part2) {
-        *part2 = nullptr;
-    }
-    if (bytes2) {
-        *bytes2 = 0;
     }
     if (!usable() || isPrimary() || m_Data == nullptr || m_Locked) {
         return DSERR_INVALIDCALL;
     }
-    if (flags & DSBLOCK_ENTIREBUFFER) {
-        offset = 0;
-        bytes = m_Bytes;
-    }
-    if (offset >= m_Bytes || bytes == 0) {
-        return DSERR_INVALIDPARAM;
+    const HRESULT range = AlLockRange(m_Bytes, flags, &offset, &bytes);
+    if (FAILED(range)) {
+        return range;
     }
     *part1 = m_Data + offset;
-    *bytes1 = std::min(bytes, m_Bytes - offset);
+    *bytes1 = bytes;
     m_Locked = true;
     return DS_OK;
 }
@@ -324,11 +313,9 @@ HRESULT DsBuffer::SetVolume(LONG volume) {
     if (!usable()) {
         return DSERR_NODRIVER;
     }
-    if (!(m_Flags & DSBCAPS_CTRLVOLUME) || isPrimary()) {
-        return DSERR_CONTROLUNAVAIL;
-    }
-    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) {
-        return DSERR_INVALIDPARAM;
+    const HRESULT check = AlCheckVolume(m_Flags, volume);
+    if (FAILED(check)) {
+        return check;
     }
     m_Volume = volume;
     const float gain = AlGainFromVolume(volume);
@@ -351,14 +338,9 @@ HRESULT DsBuffer::SetFrequency(DWORD frequency) {
     if (!usable()) {
         return DSERR_NODRIVER;
     }
-    if (!(m_Flags & DSBCAPS_CTRLFREQUENCY) || isPrimary()) {
-        return DSERR_CONTROLUNAVAIL;
-    }
-    if (frequency == DSBFREQUENCY_ORIGINAL) {
-        frequency = m_Format.nSamplesPerSec;
-    }
-    if (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX) {
-        return DSERR_INVALIDPARAM;
+    const HRESULT check = AlCheckFrequency(m_Flags, m_Format.nSamplesPerSec, &frequency);
+    if (FAILED(check)) {
+        return check;
     }
     m_Frequency = frequency;
     const float pitch = static_cast<float>(frequency) / static_cast<float>(m_Format.nSamplesPerSec);

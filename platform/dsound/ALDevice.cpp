@@ -20,6 +20,7 @@ const IID IID_IDirectSoundBuffer8 = {0x6a5a0c01, 0x1d1e, 0x4a4e, {0x9b, 0x21, 0x
 const IID IID_IDirectSound3DBuffer = {0x6a5a0c01, 0x1d1e, 0x4a4e, {0x9b, 0x21, 0x01, 0x00, 0x00, 0x00, 0x00, 0x04}};
 const IID IID_IDirectSound3DListener = {0x6a5a0c01, 0x1d1e, 0x4a4e, {0x9b, 0x21, 0x01, 0x00, 0x00, 0x00, 0x00, 0x05}};
 const IID IID_IKsPropertySet = {0x6a5a0c01, 0x1d1e, 0x4a4e, {0x9b, 0x21, 0x01, 0x00, 0x00, 0x00, 0x00, 0x06}};
+const IID IID_IDirectSoundNotify = {0x6a5a0c01, 0x1d1e, 0x4a4e, {0x9b, 0x21, 0x01, 0x00, 0x00, 0x00, 0x00, 0x07}};
 const GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 const GUID DS3DALG_NO_VIRTUALIZATION = {0x6a5a0c01, 0x1d1e, 0x4a4e, {0x9b, 0x21, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01}};
 const GUID DS3DALG_HRTF_LIGHT = {0x6a5a0c01, 0x1d1e, 0x4a4e, {0x9b, 0x21, 0x02, 0x00, 0x00, 0x00, 0x00, 0x02}};
@@ -90,6 +91,56 @@ float AlGainFromVolume(LONG volume) {
         return 0.0f;
     }
     return std::pow(10.0f, static_cast<float>(volume) / 2000.0f);
+}
+
+bool AlClearLockOutputs(void** part1, DWORD* bytes1, void** part2, DWORD* bytes2) {
+    if (part2) {
+        *part2 = nullptr;
+    }
+    if (bytes2) {
+        *bytes2 = 0;
+    }
+    if (part1 == nullptr || bytes1 == nullptr) {
+        return false;
+    }
+    *part1 = nullptr;
+    *bytes1 = 0;
+    return true;
+}
+
+HRESULT AlLockRange(DWORD size, DWORD flags, DWORD* offset, DWORD* bytes) {
+    if (flags & DSBLOCK_ENTIREBUFFER) {
+        *offset = 0;
+        *bytes = size;
+    }
+    if (*offset >= size || *bytes == 0) {
+        return DSERR_INVALIDPARAM;
+    }
+    *bytes = std::min(*bytes, size - *offset);
+    return DS_OK;
+}
+
+HRESULT AlCheckVolume(DWORD caps, LONG volume) {
+    if (!(caps & DSBCAPS_CTRLVOLUME) || (caps & DSBCAPS_PRIMARYBUFFER)) {
+        return DSERR_CONTROLUNAVAIL;
+    }
+    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) {
+        return DSERR_INVALIDPARAM;
+    }
+    return DS_OK;
+}
+
+HRESULT AlCheckFrequency(DWORD caps, DWORD formatRate, DWORD* frequency) {
+    if (!(caps & DSBCAPS_CTRLFREQUENCY) || (caps & DSBCAPS_PRIMARYBUFFER)) {
+        return DSERR_CONTROLUNAVAIL;
+    }
+    if (*frequency == DSBFREQUENCY_ORIGINAL) {
+        *frequency = formatRate;
+    }
+    if (*frequency < DSBFREQUENCY_MIN || *frequency > DSBFREQUENCY_MAX) {
+        return DSERR_INVALIDPARAM;
+    }
+    return DS_OK;
 }
 
 HRESULT AlOpen() {
@@ -164,6 +215,9 @@ void AlClose() {
     }
     for (DsSample* sample : b.samples) {
         sample->Orphan();
+    }
+    for (DsStreamBuffer* stream : b.streams) {
+        stream->Orphan();
     }
     if (b.slot) {
         alDeleteAuxiliaryEffectSlots(1, &b.slot);
@@ -391,6 +445,19 @@ HRESULT DsDevice::CreateSoundBuffer(const DSBUFFERDESC* description, IDirectSoun
     if (alGetError() != AL_NO_ERROR) {
         DebugPrint("DirectSound/AL: no source left for a buffer\n");
         return DSERR_OUTOFMEMORY;
+    }
+    if ((flags & DSBCAPS_CTRLPOSITIONNOTIFY) && !(flags & DSBCAPS_CTRL3D) && sample == nullptr) {
+        DsStreamBuffer* stream = new DsStreamBuffer(flags, *format, description->dwBufferBytes, source);
+        if (stream == nullptr) {
+            alDeleteSources(1, &source);
+            return DSERR_OUTOFMEMORY;
+        }
+        if (stream->dead()) {
+            stream->Release();
+            return DSERR_OUTOFMEMORY;
+        }
+        *buffer = stream;
+        return DS_OK;
     }
     if (flags & DSBCAPS_CTRL3D) {
         AlSelectHrtf(description->guid3DAlgorithm);

@@ -17,11 +17,13 @@
 #include "platform/dsound/eax.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
 class DsBuffer;
 class DsSample;
+class DsStreamBuffer;
 
 struct AlBackend {
     std::recursive_mutex lock;
@@ -49,7 +51,11 @@ struct AlBackend {
     EFXEAXREVERBPROPERTIES efxReverb{};
     std::vector<DsBuffer*> buffers;
     std::vector<DsSample*> samples;
+    std::vector<DsStreamBuffer*> streams;
     DsBuffer* primary = nullptr;
+    // Notified after each loopback mix, so that streaming threads waiting for a played
+    // segment look at once rather than at their next poll.
+    std::condition_variable_any mixed;
 };
 
 AlBackend& Al();
@@ -87,6 +93,17 @@ void AlLoadReverb();
 
 // gain = 10^(hundredths of dB / 2000); the minimum is silence.
 float AlGainFromVolume(LONG volume);
+
+// The checks every buffer with data of its own makes. Lock: clears the outputs (false
+// when the first two are not given); then, for a buffer of `size` bytes, the whole of
+// it for DSBLOCK_ENTIREBUFFER or the range asked, cut to the buffer, refusing a range
+// that starts outside it or is empty.
+bool AlClearLockOutputs(void** part1, DWORD* bytes1, void** part2, DWORD* bytes2);
+HRESULT AlLockRange(DWORD size, DWORD flags, DWORD* offset, DWORD* bytes);
+// SetVolume and SetFrequency: the capability flag and the range (frequency 0 is the
+// format's rate, written back).
+HRESULT AlCheckVolume(DWORD caps, LONG volume);
+HRESULT AlCheckFrequency(DWORD caps, DWORD formatRate, DWORD* frequency);
 
 class DsSample final : public IDirectSoundSample {
 public:
@@ -249,4 +266,88 @@ private:
     ~DsDevice() override;
     std::atomic<ULONG> m_Refs;
     bool m_Open; // this object opened the backend
+};
+
+class DsStreamBuffer;
+
+class DsNotifyFacet final : public IDirectSoundNotify {
+public:
+    explicit DsNotifyFacet(DsStreamBuffer* owner) : m_Owner(owner) {}
+    HRESULT QueryInterface(const IID& iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT SetNotificationPositions(DWORD count, const DSBPOSITIONNOTIFY* positions) override;
+    DWORD WaitForNotification(DWORD milliseconds) override;
+
+private:
+    DsStreamBuffer* m_Owner;
+};
+
+// A streaming buffer (DSBCAPS_CTRLPOSITIONNOTIFY): one source, one OpenAL buffer per
+// segment, queued in ring order. Every call takes the backend's lock, so the streaming
+// thread and the main thread may both use it.
+class DsStreamBuffer final : public IDirectSoundBuffer8 {
+public:
+    static constexpr int kMaxSegments = 8;
+
+    DsStreamBuffer(DWORD flags, const WAVEFORMATEX& format, DWORD bytes, ALuint source);
+
+    HRESULT QueryInterface(const IID& iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT Lock(DWORD offset, DWORD bytes, void** part1, DWORD* bytes1, void** part2, DWORD* bytes2,
+                 DWORD flags) override;
+    HRESULT Unlock(void* part1, DWORD bytes1, void* part2, DWORD bytes2) override;
+    HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override;
+    HRESULT Stop() override;
+    HRESULT GetStatus(DWORD* status) override;
+    // Drops every queued segment; the next segment queued is the one holding `bytes`.
+    HRESULT SetCurrentPosition(DWORD bytes) override;
+    HRESULT SetVolume(LONG volume) override;
+    HRESULT GetVolume(LONG* volume) override;
+    HRESULT SetFrequency(DWORD frequency) override;
+    HRESULT GetFrequency(DWORD* frequency) override;
+
+    bool dead() const { return m_Dead; }
+    ALuint source() const { return m_Dead ? 0 : m_Source; }
+    void Orphan();
+    // Segments queued on the source, of those the ones already played, and the first
+    // segment's size.
+    void queueState(int* queued, int* processed, int* segmentBytes);
+
+private:
+    friend class DsNotifyFacet;
+    ~DsStreamBuffer() override;
+    bool usable() const { return !m_Dead && Al().alive; }
+    HRESULT setPositions(DWORD count, const DSBPOSITIONNOTIFY* positions);
+    DWORD waitForSegment(DWORD milliseconds);
+    // Queues the written segments that are next in ring order; restarts a starved source.
+    void queueWritten();
+    void dropQueue(int nextSegment);
+    void deleteSegmentBuffers();
+
+    std::atomic<ULONG> m_Refs;
+    DWORD m_Flags;
+    WAVEFORMATEX m_Format;
+    ALenum m_AlFormat;
+    ALuint m_Source;
+    uint8_t* m_Data;
+    DWORD m_Bytes;
+    bool m_Locked;
+    DWORD m_LockOffset;
+    DWORD m_LockBytes;
+    bool m_Dead;
+    bool m_Playing; // Play was called and Stop was not
+    LONG m_Volume;
+    DWORD m_Frequency;
+    int m_SegmentCount;
+    DWORD m_SegmentStart[kMaxSegments];
+    DWORD m_SegmentBytes[kMaxSegments];
+    HANDLE m_SegmentEvent[kMaxSegments];
+    ALuint m_SegmentBuffer[kMaxSegments];
+    bool m_Written[kMaxSegments]; // holds data not yet queued
+    bool m_Queued[kMaxSegments];
+    int m_NextToQueue;
+    int m_NextToPlay;
+    DsNotifyFacet m_Notify;
 };

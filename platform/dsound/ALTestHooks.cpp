@@ -18,6 +18,7 @@ bool DirectSoundRenderLoopback(float* out, int frames) {
         return false;
     }
     alcRenderSamplesSOFT(b.device, out, frames);
+    b.mixed.notify_all();
     return true;
 }
 
@@ -30,13 +31,18 @@ bool DirectSoundGetSourceInfo(IUnknown* buffer, DirectSoundSourceInfo* info) {
     if (FAILED(buffer->QueryInterface(IID_IDirectSoundBuffer, reinterpret_cast<void**>(&ds))) || ds == nullptr) {
         return false;
     }
-    DsBuffer* b = static_cast<DsBuffer*>(static_cast<IDirectSoundBuffer8*>(ds));
-    const ALuint source = b->source();
+    DsBuffer* b = dynamic_cast<DsBuffer*>(static_cast<IDirectSoundBuffer8*>(ds));
+    DsStreamBuffer* stream = dynamic_cast<DsStreamBuffer*>(static_cast<IDirectSoundBuffer8*>(ds));
+    const ALuint source = b ? b->source() : stream ? stream->source() : 0;
     ds->Release();
     if (source == 0) {
         return false;
     }
     *info = DirectSoundSourceInfo{};
+    if (stream != nullptr) {
+        info->streaming = true;
+        stream->queueState(&info->queuedSegments, &info->playedSegments, &info->bufferBytes);
+    }
     ALint value = 0;
     alGetSourcei(source, AL_SOURCE_STATE, &value);
     info->playing = value == AL_PLAYING;
@@ -55,12 +61,14 @@ bool DirectSoundGetSourceInfo(IUnknown* buffer, DirectSoundSourceInfo* info) {
     alGetSourcei(source, AL_BYTE_OFFSET, &info->byteOffset);
     ALint attached = 0;
     alGetSourcei(source, AL_BUFFER, &attached);
-    if (attached) {
+    if (attached && stream == nullptr) {
         alGetBufferi(static_cast<ALuint>(attached), AL_SIZE, &info->bufferBytes);
     }
-    // OpenAL cannot report a source's sends; the stand-in sets them in one place.
-    info->eaxSend = b->sendOn();
-    info->sharedSample = b->sample() != nullptr;
+    if (b != nullptr) {
+        // OpenAL cannot report a source's sends; the stand-in sets them in one place.
+        info->eaxSend = b->sendOn();
+        info->sharedSample = b->sample() != nullptr;
+    }
     return true;
 }
 
@@ -120,6 +128,9 @@ int DirectSoundLiveSources() {
     int n = 0;
     for (DsBuffer* b : Al().buffers) {
         n += b->source() != 0 ? 1 : 0;
+    }
+    for (DsStreamBuffer* s : Al().streams) {
+        n += s->source() != 0 ? 1 : 0;
     }
     return n;
 }

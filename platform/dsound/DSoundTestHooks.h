@@ -37,7 +37,10 @@ struct DirectSoundSourceInfo {
     float position[3];
     float velocity[3];
     int byteOffset;
-    int bufferBytes;    // bytes of the OpenAL buffer attached
+    int bufferBytes;    // bytes of the OpenAL buffer attached (streaming: of one segment)
+    bool streaming;     // a streaming buffer (DSBCAPS_CTRLPOSITIONNOTIFY)
+    int queuedSegments; // streaming: segments queued on the source
+    int playedSegments; // streaming: of those, the ones played and not yet taken back
 };
 bool DirectSoundGetSourceInfo(IUnknown* buffer, DirectSoundSourceInfo* info);
 
@@ -65,7 +68,7 @@ struct DirectSoundReverbInfo {
 bool DirectSoundGetReverbInfo(DirectSoundReverbInfo* info);
 
 // Live OpenAL sources and buffers of the stand-in (buffers count samples and the
-// buffers' own data).
+// buffers' own data; sources count streaming buffers too).
 int DirectSoundLiveSources();
 int DirectSoundLiveAlBuffers();
 bool DirectSoundHrtfEnabled();

@@ -14,6 +14,13 @@
 // One extension of ours: IDirectSoundSample holds one sample's PCM once; buffers
 // created with DSBUFFERDESC::lpSample play it without a copy of their own, so that
 // every voice of a sample shares one OpenAL buffer.
+//
+// Streaming: a buffer created with DSBCAPS_CTRLPOSITIONNOTIFY is a streaming buffer.
+// Its notification positions divide it into segments (each position the last byte of
+// one); every segment is one OpenAL buffer, queued on the buffer's source in order.
+// The mixer signals nothing by itself: the streaming thread waits for the next
+// played segment with IDirectSoundNotify::WaitForNotification, then refills that
+// segment with Lock and Unlock, which queues it again.
 
 #include "platform/com/Com.h"
 #include "platform/win32/Win32Types.h"
@@ -31,6 +38,7 @@ extern const IID IID_IDirectSoundBuffer8;
 extern const IID IID_IDirectSound3DBuffer;
 extern const IID IID_IDirectSound3DListener;
 extern const IID IID_IKsPropertySet;
+extern const IID IID_IDirectSoundNotify;
 extern const GUID GUID_NULL;
 // 3D algorithms: the two HRTF ones switch the device's HRTF mixing on, the first off.
 extern const GUID DS3DALG_NO_VIRTUALIZATION;
@@ -168,6 +176,28 @@ public:
 };
 
 class IDirectSoundBuffer8 : public IDirectSoundBuffer {};
+
+struct DSBPOSITIONNOTIFY {
+    DWORD dwOffset;      // the last byte of a segment
+    HANDLE hEventNotify; // set when the segment has been played; may be null
+};
+
+// The position notification of a streaming buffer (see above).
+class IDirectSoundNotify : public IUnknown {
+public:
+    // Refused while the buffer plays. The positions must rise and the last must be the
+    // buffer's last byte; each segment holds whole sample frames. Up to 8 positions.
+    // Any data queued so far is dropped.
+    virtual HRESULT SetNotificationPositions(DWORD count, const DSBPOSITIONNOTIFY* positions) = 0;
+    // Ours, in place of the events firing by themselves: waits at most `milliseconds`
+    // for the buffer to play past its next notification position, looking at the mixer
+    // at least every 10 ms. WAIT_OBJECT_0 + k when segment k has been played (its
+    // event, when given, is set too); WAIT_TIMEOUT otherwise. Segments are reported
+    // once each, in the order they were queued; a played segment is silent until it is
+    // written again. A source that ran out of queued segments starts again when the
+    // next one is written.
+    virtual DWORD WaitForNotification(DWORD milliseconds) = 0;
+};
 
 class IDirectSound3DBuffer : public IUnknown {
 public:

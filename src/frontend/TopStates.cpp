@@ -8,8 +8,11 @@
 #include "frontend/GlobalTopState.h"
 #include "frontend/MemoryBanks.h"
 #include "shell/GameClock.h"
+#include "sound/Music.h"
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
+#include "sound/Speech.h"
+#include "sound/SpeechBank.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
 
@@ -29,6 +32,8 @@ void Init() {
     Sound::Init(16, 64);
     States::SetStepTimeSource(&g_StepTime);
     RandNum::Initialise();
+    speech::Init();
+    Music::Init();
     GlobalTopState& root = GetGlobalTopState();
     root.Tick();
     CallStartHook(&root, 0, SpawnGSTopState);
@@ -55,11 +60,16 @@ void EndFrame() {}
 void Exit() {
     GlobalTopState& root = GetGlobalTopState();
     root.KillChildState();
+    // Speech and music stop at once: their stream workers end before the voices go.
+    speech::Shutdown();
+    Music::StopNow();
     Sound::StopAllVoices();
     Sound::Shutdown();
     // The states that held sample archives are gone; what is left goes with them, giving
     // its bank slots back before the banks go.
     SampleArchive::DeleteAll();
+    SpeechBank::DeleteAll();
+    MusicTrackList::DeleteAll();
     ReleaseMemoryBanks();
     // Every archive goes now, released or not: a release alone takes three upkeeps,
     // and nothing runs after this to finish it. The banks go with them, before the

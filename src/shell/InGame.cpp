@@ -25,7 +25,10 @@
 #include "shell/GamePaths.h"
 #include "shell/pc/PCArchiveFileManager.h"
 #include "shell/pc/PCTimer.h"
+#include "sound/Music.h"
 #include "sound/Sound.h"
+#include "sound/Speech.h"
+#include "sound/StreamPlayer.h"
 #include "sound/pc/SoundDevice.h"
 
 #include <cstdio>
@@ -141,6 +144,7 @@ bool InGame::startSound() {
         SetFatalMessage(FATAL_SOUND_HARDWARE);
         return false;
     }
+    StreamPlayer::GetInstance();
     return true;
 }
 
@@ -217,13 +221,23 @@ void InGame::resume() {
 }
 
 void InGame::pauseMedia() {
-    m_MusicPaused = 0;
+    m_MusicPaused = Music::PauseIfPlaying() ? 1 : 0;
+    speech::Stop(false);
     Sound::StopAllVoices();
 }
 
-void InGame::resumeMedia() { Sound::ResumeAllVoices(); }
+void InGame::resumeMedia() {
+    if (m_MusicPaused) {
+        Music::Resume();
+    }
+    speech::Resume();
+    Sound::ResumeAllVoices();
+}
 
 void InGame::exit() {
+    // A music stream may be waiting for a packed-file read: the streaming worker runs
+    // again so that the stream can end (a suspended worker is resumed by its close too).
+    PCArchiveFileManager::resume();
     if (m_Initialised) {
         // What start-up took is given back first; the top states' exit then unloads
         // every archive while the renderer that owns their buffers is still open.

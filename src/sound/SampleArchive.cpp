@@ -10,7 +10,7 @@
 #include <cstring>
 
 namespace {
-SampleArchive* g_List = nullptr;
+SoundArchive::List g_List;
 
 uint32_t GetU32(const uint8_t* p) {
     uint32_t v;
@@ -25,7 +25,7 @@ uint16_t GetU16(const uint8_t* p) {
 } // namespace
 
 SampleArchive::SampleArchive()
-    : m_Header{}, m_Table(nullptr), m_TableHeap(nullptr), m_First2d(nullptr), m_First3d(nullptr), m_Next(nullptr) {}
+    : m_Header{}, m_Table(nullptr), m_TableHeap(nullptr), m_First2d(nullptr), m_First3d(nullptr) {}
 
 SampleArchive::~SampleArchive() {
     UnbindAllHandles();
@@ -111,75 +111,14 @@ int SampleArchive::FindSampleIndex(const char* name, bool strict) const {
 
 // --- the list ------------------------------------------------------------------------------
 
-SampleArchive* SampleArchive::GetFirst() { return g_List; }
-
-bool SampleArchive::Exists(const char* name) {
-    for (SampleArchive* a = g_List; a; a = a->m_Next) {
-        if (StrEqualNoCase(a->m_Name, name)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-SampleArchive* SampleArchive::Find(const char* name) {
-    for (SampleArchive* a = g_List; a; a = a->m_Next) {
-        if (StrEqualNoCase(a->m_Name, name)) {
-            a->AddReference();
-            return a;
-        }
-    }
-    return nullptr;
-}
-
-void SampleArchive::Link(SampleArchive* archive) {
-    if (archive == nullptr) {
-        return;
-    }
-    archive->m_Next = g_List;
-    g_List = archive;
-}
-
-void SampleArchive::Unlink(SampleArchive* archive) {
-    for (SampleArchive** link = &g_List; *link; link = &(*link)->m_Next) {
-        if (*link == archive) {
-            *link = archive->m_Next;
-            archive->m_Next = nullptr;
-            return;
-        }
-    }
-}
-
-void SampleArchive::ClearList() { g_List = nullptr; }
-
-void SampleArchive::DeleteAll() {
-    while (g_List != nullptr) {
-        SampleArchive* archive = g_List;
-        g_List = archive->m_Next;
-        archive->m_Next = nullptr;
-        delete archive;
-    }
-}
-
-void SampleArchive::Release(SampleArchive** archive) {
-    if (archive == nullptr || *archive == nullptr) {
-        return;
-    }
-    (*archive)->DropReference();
-    *archive = nullptr;
-}
-
-void SampleArchive::UpdateAll(float frameTime) {
-    SampleArchive* next = nullptr;
-    for (SampleArchive* a = g_List; a; a = next) {
-        next = a->m_Next;
-        a->Update(frameTime);
-        if (a->GetState() == STATE_UNUSED) {
-            Unlink(a);
-            delete a;
-        }
-    }
-}
+SampleArchive* SampleArchive::GetFirst() { return static_cast<SampleArchive*>(g_List.GetFirst()); }
+bool SampleArchive::Exists(const char* name) { return g_List.Exists(name); }
+SampleArchive* SampleArchive::Find(const char* name) { return static_cast<SampleArchive*>(g_List.Find(name)); }
+void SampleArchive::Link(SampleArchive* archive) { g_List.Link(archive); }
+void SampleArchive::Unlink(SampleArchive* archive) { g_List.Unlink(archive); }
+void SampleArchive::ClearList() { g_List.Clear(); }
+void SampleArchive::DeleteAll() { g_List.DeleteAll(); }
+void SampleArchive::UpdateAll(float frameTime) { g_List.UpdateAll(frameTime); }
 
 // --- reading ------------------------------------------------------------------------------
 

@@ -64,13 +64,11 @@ public:
     static void Link(SampleArchive* archive);
     static void Unlink(SampleArchive* archive);
     static SampleArchive* GetFirst();
-    SampleArchive* GetNext() const { return m_Next; }
+    SampleArchive* GetNext() const { return static_cast<SampleArchive*>(GetNextInList()); }
     // Forgets the list (the sound system's start); the archives are not deleted.
     static void ClearList();
     // Deletes every listed archive (the sound system's exit).
     static void DeleteAll();
-    // Drops a reference and clears the caller's pointer.
-    static void Release(SampleArchive** archive);
     // Updates every archive; those that became unused are unlinked and deleted.
     static void UpdateAll(float frameTime);
 
@@ -98,5 +96,4 @@ protected:
     ManagedHeap_c* m_TableHeap; // the heap the table came from, or null
     Sound* m_First2d;
     Sound3d* m_First3d;
-    SampleArchive* m_Next;
 };

@@ -55,8 +55,8 @@ public:
     static void InitCore(int count2d, int count3d);
     static void Shutdown();
     static void FreeVoices();
-    // One fixed step: pause toggle, listener, voices, archives, one commit of the
-    // deferred 3D settings.
+    // One fixed step: speech, pause toggle, listener, voices, music, archives, one
+    // commit of the deferred 3D settings.
     static void Update(float stepTime);
 
     static void SetCategoryVolume(int category, float multiplier);

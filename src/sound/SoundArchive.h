@@ -38,6 +38,9 @@ public:
     // Names the archive and starts loading on the next update. A name of 32
     // characters or more does not fit: it is refused (logged) and the archive fails.
     bool SetName(const char* name);
+    // A ready archive that nobody references (and that is not kept or `inUse`) becomes
+    // unused, to be deleted by its list's update; referenced again, it is ready again.
+    void UpdateUse(bool inUse);
     // Drops this archive's use of its bank slot; the bank frees the run when no
     // archive uses it any more.
     void ReleaseBankSlot();
@@ -53,6 +56,37 @@ public:
     void DropReference() { --m_References; }
     void SetReferences(int32_t count) { m_References = count; }
     T_BANKSLOT* GetBankSlot() const { return m_BankSlot; }
+    SoundArchive* GetNextInList() const { return m_NextInList; }
+
+    // A list of archives linked through their own link field (an archive is on one
+    // list at most): the sample archives, the music playlists and the speech banks.
+    class List {
+    public:
+        SoundArchive* GetFirst() const { return m_Head; }
+        // Names compare without regard to case.
+        bool Exists(const char* name) const;
+        // The listed archive with its reference count raised, or null.
+        SoundArchive* Find(const char* name) const;
+        // At the head.
+        void Link(SoundArchive* archive);
+        void Unlink(SoundArchive* archive);
+        // Forgets the archives without deleting them.
+        void Clear() { m_Head = nullptr; }
+        // Updates every archive; those that became unused are unlinked and deleted.
+        void UpdateAll(float frameTime);
+        void DeleteAll();
+
+    private:
+        SoundArchive* m_Head = nullptr;
+    };
+
+    // Drops a reference and clears the caller's pointer.
+    template <class T> static void Release(T** archive) {
+        if (archive != nullptr && *archive != nullptr) {
+            (*archive)->DropReference();
+            *archive = nullptr;
+        }
+    }
 
 protected:
     char m_Name[NAME_LENGTH];
@@ -61,4 +95,5 @@ protected:
     int32_t m_References;
     Cfile m_File;
     T_BANKSLOT* m_BankSlot;
+    SoundArchive* m_NextInList;
 };

@@ -6,6 +6,8 @@
 #include "core/DebugPrint.h"
 #include "sound/SampleArchive.h"
 #include "sound/SoundListener.h"
+#include "sound/Speech.h"
+#include "sound/StreamPlayer.h"
 #include "sound/pc/Sound3dSlot.h"
 #include "sound/pc/SoundDevice.h"
 #include "sound/pc/SoundSlot.h"
@@ -66,7 +68,7 @@ void Sound::FreeVoices() {
 
 void Sound::Update(float stepTime) {
     SoundDevice* device = SoundDevice::GetInstance();
-    // Speech updates here first, once it exists.
+    speech::Update(stepTime);
     if (device->IsPauseToggleRequested()) {
         device->SetPaused(!device->IsPaused());
         if (device->IsPaused()) {
@@ -102,7 +104,7 @@ void Sound::Update(float stepTime) {
         SoundSlot::UpdateAll(stepTime);
         Sound3dSlot::UpdateAll(stepTime);
     }
-    // The stream player updates here, once it exists.
+    StreamPlayer::GetInstance()->Update(stepTime);
     SampleArchive::UpdateAll(stepTime);
     if (listener != nullptr && FAILED(listener->CommitDeferredSettings())) {
         DebugPrint("DIRECT SOUND 9: FAILED TO COMMIT DEFERRED SETTINGS!!!\n");

@@ -13,8 +13,9 @@ cmake -S "$root" -B "$build" -G "Unix Makefiles" \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DGV_FUZZ=ON -DGV_SANITIZE=ON -DGV_DEBUG_LOG=OFF -DGV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_script_reader fuzz_archive_loader fuzz_text_table fuzz_gfs_load \
-  fuzz_world_records fuzz_sample_archive fuzz_font_picture fuzz_bindings_load fuzz_world_trade -j"${GV_JOBS:-4}"
-for target in script_reader archive_loader text_table gfs_load world_records sample_archive font_picture bindings_load world_trade; do
+  fuzz_world_records fuzz_sample_archive fuzz_font_picture fuzz_bindings_load fuzz_world_trade fuzz_speech_bank \
+  -j"${GV_JOBS:-4}"
+for target in script_reader archive_loader text_table gfs_load world_records sample_archive font_picture bindings_load world_trade speech_bank; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   # The seeds stay in the source tree; new inputs go into the build folder.

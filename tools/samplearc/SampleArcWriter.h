@@ -7,6 +7,7 @@
 // Manifest (text, one item per line, '#' starts a comment line; a comment
 // "# archive: NAME" names the archive):
 //   streamed                       the archive's records only name streamed tracks
+//                                  (a music playlist: each record's NAME.ogg)
 //   sample NAME key=value ...      one record; NAME has at most 16 characters
 // Keys of a sample:
 //   priority=N loop=0|1 restart=0|1 min=N max=N user=N   record fields

@@ -5,37 +5,26 @@
 //   samplearc MANIFEST OUTPUT_FOLDER
 
 #include "SampleArcWriter.h"
+#include "tools/ToolFiles.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-
-namespace {
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: samplearc MANIFEST OUTPUT_FOLDER\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!toolfiles::ReadText(argv[1], &text)) {
         fprintf(stderr, "samplearc: cannot read %s\n", argv[1]);
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     const std::filesystem::path manifest(argv[1]);
     const std::string folder = manifest.parent_path().string();
     samplearc::Archive archive;
     std::string error;
-    if (!samplearc::ParseManifest(text.str(), folder.empty() ? "." : folder, &archive, &error)) {
+    if (!samplearc::ParseManifest(text, folder.empty() ? "." : folder, &archive, &error)) {
         fprintf(stderr, "samplearc: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
@@ -51,8 +40,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path out(argv[2]);
-    if (!Write((out / (name + ".hdr")).string(), header) ||
-        (!archive.streamed && !Write((out / (name + ".raw")).string(), raw))) {
+    if (!toolfiles::WriteBytes((out / (name + ".hdr")).string(), header) ||
+        (!archive.streamed && !toolfiles::WriteBytes((out / (name + ".raw")).string(), raw))) {
         fprintf(stderr, "samplearc: cannot write into %s\n", argv[2]);
         return 1;
     }

@@ -172,15 +172,8 @@ bool PCSampleArchive::Update(float) {
         return true;
 
     case STATE_READY:
-        if (m_References <= 0 && !m_Keep) {
-            m_State = STATE_UNUSED;
-        }
-        return false;
-
     case STATE_UNUSED:
-        if (m_References > 0) {
-            m_State = STATE_READY;
-        }
+        UpdateUse(false);
         return false;
 
     default:
