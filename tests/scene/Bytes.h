@@ -41,8 +41,17 @@ struct Bytes {
         b.push_back(v);
         return *this;
     }
+    // Byte by byte: GCC 12 at -O2 takes vector::insert of a run for an overflow.
     Bytes& zeros(size_t n) {
-        b.insert(b.end(), n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            b.push_back(0);
+        }
+        return *this;
+    }
+    Bytes& bytes(const Bytes& other) {
+        for (uint8_t v : other.b) {
+            b.push_back(v);
+        }
         return *this;
     }
     size_t size() const { return b.size(); }

@@ -106,7 +106,7 @@ TEST(QuantisedTracks, LoadingSetsRateTimeAndTheAnimatedBit) {
     Bytes b;
     b.f32(25.0f);
     Bytes h = Header(12, 1, 0);
-    b.b.insert(b.b.end(), h.b.begin(), h.b.end());
+    b.bytes(h);
     b.s16s({0, 0}).s16s({7, 0}).s16s({0, 0}).s16s({0, 0});
     T_NODE node;
     ASSERT_TRUE(node.CreateRecord());
