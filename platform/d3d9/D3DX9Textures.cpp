@@ -193,3 +193,52 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destSurface, const PALETTEE
     destSurface->UnlockRect();
     return D3D_OK;
 }
+
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destSurface, const PALETTEENTRY*, const RECT* destRect,
+                                   IDirect3DSurface9* srcSurface, const PALETTEENTRY*, const RECT* srcRect,
+                                   DWORD filter, D3DCOLOR colorKey) {
+    if (!destSurface || !srcSurface || destSurface == srcSurface || colorKey != 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    const DWORD kind = filter & 0xFF;
+    if (kind != D3DX_FILTER_NONE && kind != D3DX_FILTER_POINT) {
+        DebugPrint("D3DXLoadSurfaceFromSurface: only point and unfiltered copies are supported\n");
+        return D3DERR_INVALIDCALL;
+    }
+    D3DSURFACE_DESC in{}, out{};
+    if (FAILED(srcSurface->GetDesc(&in)) || FAILED(destSurface->GetDesc(&out)) || !IsSourceFormat(in.Format) ||
+        !IsDestinationFormat(out.Format)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const RECT srcWhole{0, 0, LONG(in.Width), LONG(in.Height)}, destWhole{0, 0, LONG(out.Width), LONG(out.Height)};
+    const RECT from = srcRect ? *srcRect : srcWhole, to = destRect ? *destRect : destWhole;
+    if (!ValidRect(from, in.Width, in.Height) || !ValidRect(to, out.Width, out.Height)) {
+        return D3DERR_INVALIDCALL;
+    }
+    D3DLOCKED_RECT source{};
+    if (FAILED(srcSurface->LockRect(&source, nullptr, D3DLOCK_READONLY))) {
+        return D3DERR_INVALIDCALL;
+    }
+    D3DLOCKED_RECT dest{};
+    if (FAILED(destSurface->LockRect(&dest, nullptr, 0))) {
+        srcSurface->UnlockRect();
+        return D3DERR_INVALIDCALL;
+    }
+    const LONG fw = from.right - from.left, fh = from.bottom - from.top;
+    const LONG tw = to.right - to.left, th = to.bottom - to.top;
+    const UINT inBytes = PixelBytes(in.Format), outBytes = PixelBytes(out.Format);
+    const bool scale = kind == D3DX_FILTER_POINT;
+    const LONG w = scale ? tw : std::min(tw, fw), h = scale ? th : std::min(th, fh);
+    for (LONG y = 0; y < h; ++y) {
+        const LONG sy = from.top + (scale ? LONG((int64_t(y) * fh) / th) : y);
+        const auto* inRow = static_cast<const uint8_t*>(source.pBits) + size_t(sy) * size_t(source.Pitch);
+        auto* outRow = static_cast<uint8_t*>(dest.pBits) + size_t(to.top + y) * size_t(dest.Pitch);
+        for (LONG x = 0; x < w; ++x) {
+            const LONG sx = from.left + (scale ? LONG((int64_t(x) * fw) / tw) : x);
+            Encode(out.Format, Decode(in.Format, inRow + size_t(sx) * inBytes), outRow + size_t(to.left + x) * outBytes);
+        }
+    }
+    destSurface->UnlockRect();
+    srcSurface->UnlockRect();
+    return D3D_OK;
+}

@@ -25,6 +25,7 @@ D3DMATRIX* D3DXMatrixIdentity(D3DMATRIX* out);
 
 constexpr UINT D3DX_DEFAULT = 0xFFFFFFFFu;
 constexpr DWORD D3DX_FILTER_NONE = 1;
+constexpr DWORD D3DX_FILTER_POINT = 2;
 
 // Rounds a texture request to what the device accepts: a size of 0 or D3DX_DEFAULT
 // becomes 256; sizes become powers of two when the caps ask for them (the next power
@@ -48,6 +49,16 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destSurface, const PALETTEE
                                   const RECT* destRect, const void* srcMemory, D3DFORMAT srcFormat, UINT srcPitch,
                                   const PALETTEENTRY* srcPalette, const RECT* srcRect, DWORD filter,
                                   D3DCOLOR colorKey);
+
+// Copies `srcRect` of the source surface (the whole surface when null) onto `destRect`
+// of the destination (the whole surface when null), scaled with the nearest source
+// pixel for each destination pixel and converted between the formats
+// D3DXLoadSurfaceFromMemory reads and writes. Only D3DX_FILTER_NONE (no scaling: the
+// smaller size is copied) and D3DX_FILTER_POINT; the source must be lockable (memory
+// surfaces and managed texture levels). D3DERR_INVALIDCALL for anything else.
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destSurface, const PALETTEENTRY* destPalette,
+                                   const RECT* destRect, IDirect3DSurface9* srcSurface, const PALETTEENTRY* srcPalette,
+                                   const RECT* srcRect, DWORD filter, D3DCOLOR colorKey);
 
 // A cube texture of `size` x `size` faces through the device's CreateCubeTexture.
 HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* device, UINT size, UINT levels, DWORD usage, D3DFORMAT format,

@@ -6,6 +6,7 @@
 #include "platform/win32/Time.h"
 #include "shell/SafeAreaGuides.h"
 #include "states/StateHooks.h"
+#include "states/gui/MenuInput.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 
@@ -52,6 +53,7 @@ GSTopState* GSTopState::Instance() { return s_Instance; }
 
 void GSTopState::Setup() {
     s_Instance = this;
+    m_FocusNavigation = true;
     if (!CreateMemoryBanks()) {
         DebugPrint("ERROR: GSTopState: the memory banks could not be made\n");
     }
@@ -96,6 +98,12 @@ void GSTopState::LoadWorld() {
                    g_GameWorld->GetLoadReportCount());
     } else {
         DebugPrint("ERROR: GSTopState: the trading world was not read; it keeps its defaults\n");
+    }
+}
+
+void GSTopState::Control() {
+    if (m_FocusNavigation) {
+        MenuInput::NavigateFocus(true, nullptr);
     }
 }
 

@@ -37,6 +37,11 @@ public:
     int32_t Load() override;
     void Cleanup() override;
     int32_t Update() override;
+    // Every tick: while the focus navigation flag is set, the game buttons move the focus
+    // of the current focus group and press its focused control.
+    void Control() override;
+    void SetFocusNavigation(bool on) { m_FocusNavigation = on; }
+    bool GetFocusNavigation() const { return m_FocusNavigation; }
 
 private:
     // Polls the trading world's load until it is done, then logs the outcome.
@@ -45,6 +50,7 @@ private:
     static GSTopState* s_Instance;
     int32_t m_LoadStep = 0;
     bool m_WorldLoaded = false;
+    bool m_FocusNavigation = false;
 };
 
 // Creates the top state and spawns it as the root's child (the start hook's callback).

@@ -15,6 +15,7 @@
 #include "sound/SpeechBank.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
+#include "states/gui/Focus.h"
 
 namespace {
 // A finished language change makes every screen rebuild its texts.
@@ -40,9 +41,13 @@ void Init() {
 }
 
 void Update() {
+    // The focus groups are rebuilt around the tick: the widgets on screen add their
+    // controls again during it, and the ones that did not leave at its end.
+    FocusManager::BeginFrame(800, 600);
     GetGlobalTopState().Tick();
     GameClock::SetInterfaceTime(g_StepTime + g_InterfaceTime);
     Sound::Update(g_StepTime);
+    FocusManager::EndFrame();
 }
 
 void DrawWithSavedSeeds() {

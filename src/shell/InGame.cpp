@@ -8,7 +8,9 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/StreamerSystem.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 #include "frontend/TopStates.h"
 #include "input/Controllers.h"
@@ -175,9 +177,16 @@ bool InGame::frame() {
         GameClock::SetStepTime(g_FixedStepLength);
         Controllers::ReadAll();
         TopStates::Update();
+        // The particles age once per step (the land's update takes this over).
+        spUpdateParticles(g_StepTime);
     }
     TopStates::DrawWithSavedSeeds();
     TopStates::Draw();
+    // The particles are drawn with the world (the land's draw takes this over); the light
+    // trails are built once the glows have reported and drawn with the 2D layer.
+    spRenderParticles();
+    g_StreamerSystem.UpdateManagers();
+    g_StreamerSystem.DrawManagers();
     TopStates::EndFrame();
     renderer->renderFrame(true);
     if (g_FrameCounter == 0) {

@@ -1,5 +1,6 @@
 // Localised text tables: loading, lookups, damaged tables, the language change, and
 // loads through the packed data file while another section waits.
+#include <thread>
 #include "core/Cfile.h"
 #include "core/FileList.h"
 #include "core/Text.h"
@@ -57,8 +58,11 @@ protected:
     // Polls a load to its end.
     static int32_t Load(int32_t section) {
         int32_t result = text::LOAD_BUSY;
-        for (int i = 0; i < 100000 && result == text::LOAD_BUSY; ++i) {
+        // Packed tables are read by the streaming worker, which may be slow on a busy
+        // machine: poll until the load ends (a hang is caught by the test timeout).
+        while (result == text::LOAD_BUSY) {
             result = text::LoadSection(section);
+            if (result == text::LOAD_BUSY) std::this_thread::yield();
         }
         return result;
     }

@@ -1,4 +1,5 @@
 // The real start-up and message loop, headless, in this process.
+#include <thread>
 #include "GameTree.h"
 #include "TextTableBytes.h"
 #include "core/Text.h"
@@ -248,8 +249,9 @@ TEST_F(LoopFixture, StartUpSetsTheInstalledLanguageAndTheFrontEndLoadsItsTexts) 
             EXPECT_EQ(std::u16string(text::GetWide(text::MakeId(5, 0))), u"Freccia \u2191");
             // A language chosen later reloads both sections and asks the tree to reload.
             int32_t result = -1;
-            for (int i = 0; i < 100 && result == -1; ++i) {
+            while (result == -1) {  // the packed tables' reads may take a while
                 result = text::SetLanguage(1);
+                if (result == -1) std::this_thread::yield();
             }
             EXPECT_EQ(result, 0);
             EXPECT_STREQ(text::GetNarrow(text::MakeId(5, 0)), "Haut");

@@ -4,6 +4,7 @@
 // walked, copied and given back.
 
 #include "core/Archive.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "core/ArchivePC.h"
 #include "scene/SceneArchiveTypes.h"
 #include "scene/T_NODE.h"
@@ -23,6 +24,8 @@ void Setup() {
     g_Folder = folder ? folder : "/tmp";
     ArchivePC::Install();
     RegisterSceneArchiveTypes();
+    // Glow lists and particle systems are decoded and made as in the game.
+    RegisterEffectArchiveTypes();
 }
 
 // Walks every scene object the archive made: the calls that follow links.

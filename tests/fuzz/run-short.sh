@@ -12,13 +12,18 @@ cmake -S "$root" -B "$build" -G "Unix Makefiles" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DGV_FUZZ=ON -DGV_SANITIZE=ON -DGV_DEBUG_LOG=OFF -DGV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_script_reader fuzz_archive_loader fuzz_text_table fuzz_gfs_load \
-  fuzz_world_records fuzz_sample_archive fuzz_font_picture fuzz_bindings_load fuzz_world_trade fuzz_speech_bank \
-  -j"${GV_JOBS:-4}"
-for target in script_reader archive_loader text_table gfs_load world_records sample_archive font_picture bindings_load world_trade speech_bank; do
+# Every fuzz_* target of tests/fuzz (and what it links) is built; each one found is run
+# on its seeds in tests/fuzz/corpus/<name without fuzz_>.
+make -C "$build/tests/fuzz" -j"${GV_JOBS:-4}" >/dev/null
+found=0
+for program in "$build"/tests/fuzz/fuzz_*; do
+  [ -x "$program" ] || continue
+  found=$((found + 1))
+  target=${program##*/fuzz_}
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   # The seeds stay in the source tree; new inputs go into the build folder.
-  "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/"  "$corpus" "$root/tests/fuzz/corpus/$target"
 done
+[ "$found" -gt 0 ] || { echo "no fuzz targets were built" >&2; exit 1; }

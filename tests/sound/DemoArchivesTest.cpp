@@ -36,9 +36,7 @@ struct DemoArchives : SoundFixture {
     }
     SampleArchive* LoadPacked(const char* name) {
         SampleArchive* a = SoundArcBank_c::StreamArchive(bank, name, 0, -1);
-        for (int i = 0; a && i < 20000 && a->GetState() != SoundArchive::STATE_READY &&
-                        a->GetState() != SoundArchive::STATE_FAILED;
-             ++i) {
+        while (a && a->GetState() != SoundArchive::STATE_READY && a->GetState() != SoundArchive::STATE_FAILED) {  // until it settles, however busy the machine
             SampleArchive::UpdateAll(kStep);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

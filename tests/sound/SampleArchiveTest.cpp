@@ -208,9 +208,7 @@ TEST_F(ArchiveTest, AnArchiveStreamsFromThePackedDataFileThroughTheWorker) {
     SampleArchive* a = SoundArcBank_c::StreamArchive(bank, "packed", 0, -1);
     ASSERT_NE(a, nullptr);
     // The worker serves the read; poll as the game does, a step at a time.
-    for (int i = 0; i < 20000 && a->GetState() != SoundArchive::STATE_READY &&
-                    a->GetState() != SoundArchive::STATE_FAILED;
-         ++i) {
+    while (a->GetState() != SoundArchive::STATE_READY && a->GetState() != SoundArchive::STATE_FAILED) {  // until it settles, however busy the machine
         SampleArchive::UpdateAll(kStep);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

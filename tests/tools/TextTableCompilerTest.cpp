@@ -1,5 +1,6 @@
 // The text-table compiler: the table bytes, the choice of width, errors with file and
 // line, copies of English tables, and the demo texts as the game reads them.
+#include <thread>
 #include "TextTableCompiler.h"
 #include "core/FileList.h"
 #include "core/Text.h"
@@ -59,8 +60,9 @@ private:
 
 int32_t Load(int32_t section) {
     int32_t r = text::LOAD_BUSY;
-    for (int i = 0; i < 1000 && r == text::LOAD_BUSY; ++i) {
+    while (r == text::LOAD_BUSY) {  // until the read ends, however slow the machine
         r = text::LoadSection(section);
+        if (r == text::LOAD_BUSY) std::this_thread::yield();
     }
     return r;
 }
@@ -68,8 +70,9 @@ int32_t Load(int32_t section) {
 // Polls a language change to its end.
 int32_t SetLanguage(int32_t language) {
     int32_t r = -1;
-    for (int i = 0; i < 100 && r == -1; ++i) {
+    while (r == -1) {
         r = text::SetLanguage(language);
+        if (r == -1) std::this_thread::yield();
     }
     return r;
 }

@@ -1,6 +1,7 @@
 #include "ArchiveWriter.h"
 #include "SceneNodeLines.h"
 
+#include "EffectRecords.h"
 #include "FontBuilder.h"
 #include "PictureWriter.h"
 
@@ -151,6 +152,10 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
     int number = 0;
     long tableAt = -1; // the table whose items are being counted
     SceneNodeLines scene;
+    long glowAt = -1;  // the glow list whose groups and lights follow
+    int32_t glowId = 0;
+    uint32_t glowBase = 0;
+    std::vector<GlowGroupSpec> glowGroups;
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = "line " + std::to_string(number) + ": " + why;
@@ -171,7 +176,43 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
         }
         Entry e;
         std::string name, file;
-        if (kind == "file" || kind == "raw") {
+        if (kind == "glowgroup" || kind == "glowlight") {
+            std::string why;
+            if (glowAt < 0 || (kind == "glowlight" && glowGroups.empty())) {
+                return fail(kind + " without a glow list" + (kind == "glowlight" ? " group" : ""));
+            }
+            if (kind == "glowgroup") {
+                GlowGroupSpec group;
+                if (!ParseGlowGroupLine(words, &group, &why)) {
+                    return fail(why);
+                }
+                glowGroups.push_back(group);
+            } else {
+                GlowLightSpec light{};
+                if (!ParseGlowLightLine(words, &light, &why)) {
+                    return fail(why);
+                }
+                glowGroups.back().lights.push_back(light);
+            }
+            (*entries)[static_cast<size_t>(glowAt)].record = GlowListRecord(glowId, glowBase, glowGroups);
+            continue;
+        }
+        if (kind == "particles") {
+            ParticleSystemSpec spec;
+            std::string why;
+            if (!ParseParticleLine(words, &name, &spec, &why)) {
+                return fail(why);
+            }
+            e.type = 55;
+            e.record = ParticleSystemRecord(spec);
+        } else if (kind == "glows") {
+            if (!(words >> name >> glowId >> glowBase)) {
+                return fail("expected NAME ID BASE");
+            }
+            e.type = 25;
+            glowGroups.clear();
+            e.record = GlowListRecord(glowId, glowBase, glowGroups);
+        } else if (kind == "file" || kind == "raw") {
             if (!(words >> name >> file)) {
                 return fail("expected NAME PATH");
             }
@@ -310,6 +351,7 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
         if (kind != "curve" && kind != "set" && kind != "table") {
             tableAt = -1;
         }
+        glowAt = kind == "glows" ? static_cast<long>(entries->size()) : -1;
         if (e.record.size() > 0xFFFFFF) {
             return fail("record larger than 16 MiB");
         }

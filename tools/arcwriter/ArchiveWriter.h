@@ -20,6 +20,15 @@
 //                              one level (tools/picturewriter)
 //   font  NAME FILE.ttf PIXELS font (type 12) of a TrueType file at PIXELS pixels per
 //                              em (tools/fontbuilder)
+//   particles NAME MATERIAL FLAGS LIFE WIDTH HEIGHT WGROWTH HGROWTH ROTATION R G B A [RR RG RB RA]
+//                              particle system (type 55); MATERIAL is an ordinal
+//                              among the materials (-1 none), FLAGS bit 0 motion-blur
+//                              copies, bit 1 motion streak; colour and its per-second
+//                              rates in 0-255 units
+//   glows NAME ID BASE         glow list (type 25); its groups follow as
+//   glowgroup MATERIAL WORD    lines (MATERIAL + BASE is a material ordinal; -1 none),
+//   glowlight X Y Z DX DY DZ WIDTH HEIGHT 0xAARRGGBB
+//                              each group's lights as the lines after it
 //   node, light, sound ...     scene nodes (types 28, 54, 53; see SceneNodeLines.h)
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "trading/world/CareerState.h"
 
+#include "trading/world/CheatTable.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/TradeMath.h"
@@ -61,7 +62,48 @@ void CareerState::MarkChanged() {
     }
 }
 
+void CareerState::StartCareer(StartingStatus* status, bool resetStatistics) {
+    m_CareerUpgrades.Init();
+    m_MissionUpgrades.Init();
+    if (status) {
+        m_Cash = status->m_Cash;
+        m_CurrentLocation = status->m_Location;
+        m_Character = status->m_CharacterNameId;
+        m_StartingStatus = status;
+        StartHold(m_TrailerHold, status->m_TrailerType, status->m_TrailerContent);
+        m_CabHold.SetTruck(status->m_Truck);
+        StartHold(m_CabHold, status->m_CabContainer, status->m_TruckContent);
+    }
+    if (resetStatistics) {
+        m_Stats.Reset();
+    }
+    m_Delivery.Reset();
+    m_FirstCounter = 0;
+    m_SecondCounter = 0;
+    m_StopProfit = 0;
+}
+
+void CareerState::StartHold(CargoHold& hold, ContainerDef* container, CargoItem* content) {
+    // A status without the container leaves the hold empty and without one, rather
+    // than with the cargo of the career before.
+    hold.Clear();
+    hold.m_Container = container;
+    for (int32_t i = 0; i < CARGO_SLOTS; ++i) {
+        const CargoItem& item = content[i];
+        if (item.m_Definition) {
+            hold.AddCargo(item.m_Definition, item.m_NumUnits, item.m_BoughtPrice);
+        }
+    }
+}
+
+int32_t CareerState::GetCash() const {
+    return CheatTable::IsOn(CheatTable::MONEY) ? CheatTable::MONEY_CHEAT_CASH : m_Cash;
+}
+
 int32_t CareerState::AddCash(int64_t amount) {
+    if (CheatTable::IsOn(CheatTable::MONEY)) {
+        return 0;
+    }
     const int32_t before = m_Cash;
     m_Cash = trade::ClampToInt32(static_cast<int64_t>(m_Cash) + amount);
     if (m_Cash != before) {

@@ -2,6 +2,7 @@
 // The career inside the player's profile: cash, character, the current town, the two
 // holds (trailer and cab), the owned upgrades, the statistics and the current delivery.
 
+#include "trading/world/BonusTally.h"
 #include "trading/world/CareerStats.h"
 #include "trading/world/CargoHold.h"
 #include "trading/world/ReflectedRecord.h"
@@ -28,6 +29,8 @@ public:
     void SetOwned(const StdUpgrade* upgrade);
     // Returns the entry cleared, or 13 when the upgrade has none.
     int32_t ClearOwned(const StdUpgrade* upgrade);
+    // Saves or loads the 13 owned bytes; a load runs Init first.
+    bool Serialize();
 
     Entry m_Entries[WORLD_STD_UPGRADES];
 };
@@ -39,10 +42,21 @@ public:
     CareerState& operator=(const CareerState&) = delete;
     const TypeDesc& GetTypeDesc() const override;
 
+    // A new career from the starting status (none: only the tables, the delivery and
+    // the counters are reset): both upgrade tables fresh, the cash, town, character and
+    // both holds with their starting cargo; the statistics too when asked.
+    void StartCareer(StartingStatus* status, bool resetStatistics);
+    // Saves or loads the career through the save serialiser: cash, character, the first
+    // counter, the town, both holds, the statistics, the delivery, the tally, the
+    // career's upgrade table and the second counter. False when an item failed.
+    bool Serialize();
+
     // --- Cash -----------------------------------------------------------------------
-    int32_t GetCash() const { return m_Cash; }
+    // The cash; 100000000 while the money cheat is on.
+    int32_t GetCash() const;
     // Adds the amount (negative to pay), kept within the 32-bit range; returns what was
-    // added (itself kept within that range). A change marks the profile changed.
+    // added (itself kept within that range). A change marks the profile changed. While
+    // the money cheat is on nothing changes and the answer is 0.
     int32_t AddCash(int64_t amount);
 
     // --- Where the player is ------------------------------------------------------------
@@ -94,9 +108,13 @@ public:
     int32_t GetStopProfit() const { return m_StopProfit; }
     void AddStopProfit(int32_t profit);
 
+    BonusTally& GetBonusTally() { return m_BonusTally; }
+    DeliveryBonus& GetDelivery() { return m_Delivery; }
+
     // The profile this career belongs to (null for a career of its own).
     PlayerProfile* m_Profile = nullptr;
 
+    BonusTally m_BonusTally;     // the current journey's bonuses
     int32_t m_FirstCounter = 0;  // set outside the career (saved)
     int32_t m_StopProfit = 0;    // not saved
     int32_t m_SecondCounter = 0; // set outside the career (saved)
@@ -114,4 +132,6 @@ public:
 
 private:
     void MarkChanged();
+    // Empties the hold, sets the container and adds the starting cargo (unit prices).
+    static void StartHold(CargoHold& hold, ContainerDef* container, CargoItem* content);
 };

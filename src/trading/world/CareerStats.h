@@ -44,6 +44,9 @@ public:
     void StopTracking() { m_Tracking = 0; }
     // A purchase the store visit counts without a trade record (an upgrade).
     void CountTrackedPurchase();
+    // Saves or loads the three trade records, the visit count, the total profit and the
+    // 36 per-resource records (the tracked figures of a store visit are not saved).
+    bool Serialize();
 
     // The record while it holds a resource, else null.
     const TradeRecord* GetRecord(Record which) const;

@@ -83,6 +83,9 @@ public:
     // the buffer slots that hold a resource.
     void CopyTo(CargoItem* buffer) const;
     void CopyFrom(const CargoItem* buffer);
+    // Saves or loads the container, the slot count (36) and that many slots; the slots
+    // after a loaded count are emptied.
+    virtual bool Serialize();
 
     // --- Random picks ---------------------------------------------------------------
     // The resource of an occupied slot from a random slot on; null below 2 space used.
@@ -123,6 +126,9 @@ public:
     int32_t GetDesignNameId() const;
     // The design with that name id; unchanged when the truck has none.
     void SetDesign(int32_t nameId);
+    // The hold, then the truck and the design index (a load refuses an index outside
+    // the truck's four designs).
+    bool Serialize() override;
 
     TruckDef* m_Truck = nullptr;
     int32_t m_DesignIndex = 0;

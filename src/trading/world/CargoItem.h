@@ -12,6 +12,8 @@ class ResourceDef;
 class CargoItem : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
+    // Saves or loads the units, the total and the resource; a load refuses negative units.
+    bool Serialize();
 
     ResourceDef* m_Definition = nullptr; // null: the slot is empty
     CargoHold* m_Hold = nullptr;         // the hold the slot belongs to

@@ -1,6 +1,7 @@
 #include "trading/world/GalleryMap.h"
 
 #include "core/DebugPrint.h"
+#include "trading/world/PlayerProfile.h"
 
 namespace {
 
@@ -88,4 +89,85 @@ void GalleryMap::CopyFrom(const GalleryMap& other) {
         m_Conditions[i] = other.m_Conditions[i];
     }
     m_ItemCount = other.m_ItemCount;
+}
+
+// --- Unlocking -----------------------------------------------------------------------------
+
+namespace {
+
+bool Names(const GalleryCondition& c, int32_t item) {
+    return c.first == item || c.second == item;
+}
+
+} // namespace
+
+void GalleryMap::CheckUnlocks(int32_t item) {
+    if (item == -1) {
+        for (int32_t i = 0; i < GALLERY_ITEMS; ++i) {
+            if (Items[i].IsDefined()) {
+                CheckUnlocks(i);
+            }
+        }
+        return;
+    }
+    if (item < 0 || item >= GALLERY_ITEMS) {
+        DebugPrint("GalleryMap::CheckUnlocks: no item %d\n", item);
+        return;
+    }
+    int32_t naming = 0;
+    int32_t met = 0;
+    bool allAtOnce = false;
+    for (const GalleryCondition& c : m_Conditions) {
+        if (Names(c, item)) {
+            ++naming;
+            met += c.met ? 1 : 0;
+            allAtOnce = allAtOnce || c.allAtOnce != 0;
+        }
+    }
+    if (met < naming) {
+        // A set that must be met at once starts again after a gap.
+        if (allAtOnce) {
+            ResetConditions(item);
+        }
+        return;
+    }
+    GalleryItem& it = Items[item];
+    // An item already new waits to be seen: it is not announced again.
+    if (it.Unlocked || it.m_New) {
+        return;
+    }
+    it.m_New = 1;
+    if (g_PlayerProfile) {
+        g_PlayerProfile->GetCareer().GetBonusTally().m_GalleryNews = 1;
+        g_PlayerProfile->SetChanged();
+    }
+}
+
+void GalleryMap::ResetConditions(int32_t item) {
+    if (item == -1) {
+        for (int32_t i = 0; i < GALLERY_ITEMS; ++i) {
+            if (Items[i].IsDefined()) {
+                ResetConditions(i);
+            }
+        }
+        return;
+    }
+    for (GalleryCondition& c : m_Conditions) {
+        if (Names(c, item)) {
+            c.met = 0;
+        }
+    }
+}
+
+void GalleryMap::AcknowledgeItem(int32_t item) {
+    if (item < 0 || item >= GALLERY_ITEMS) {
+        DebugPrint("GalleryMap::AcknowledgeItem: no item %d\n", item);
+        return;
+    }
+    GalleryItem& it = Items[item];
+    if (it.m_New) {
+        it.m_New = 0;
+        it.Unlocked = 1;
+        it.m_Seen = 1;
+    }
 }

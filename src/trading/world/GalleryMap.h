@@ -63,6 +63,19 @@ public:
     // Every item field, the conditions and the item count.
     void CopyFrom(const GalleryMap& other);
 
+    // For an item (or -1: every defined item): when every condition naming it is met
+    // (also when none does) and it is not yet unlocked, it becomes new and the profile
+    // is told (gallery news, changed). An unmet set that must be completed at once
+    // (all-at-once) is cleared.
+    void CheckUnlocks(int32_t item);
+    // The met byte of every condition naming the item (or every defined item) to 0.
+    void ResetConditions(int32_t item);
+    // A new item stops being new and becomes unlocked and seen.
+    void AcknowledgeItem(int32_t item);
+    // Saves or loads the item count (22), each item's unlocked and new bytes, then each
+    // condition's met and all-at-once bytes.
+    bool Serialize();
+
     GalleryItem Items[GALLERY_ITEMS];
     GalleryCondition m_Conditions[GALLERY_CONDITIONS];
     int32_t m_ItemCount = 0; // defined items

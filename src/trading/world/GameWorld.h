@@ -37,6 +37,20 @@ private:
     bool m_Pushed;
 };
 
+// The serialising flag of the world for the life of a scope (see GameWorld::BeginSerialize).
+class WorldSerialScope {
+public:
+    WorldSerialScope();
+    ~WorldSerialScope();
+    WorldSerialScope(const WorldSerialScope&) = delete;
+    WorldSerialScope& operator=(const WorldSerialScope&) = delete;
+    // The flag was set: a save or load is under way.
+    bool IsActive() const { return m_Active; }
+
+private:
+    bool m_Active;
+};
+
 // The outcome of the last GameWorld::Load run.
 enum class WorldLoadResult : int32_t {
     NONE = 0,   // no load has run
@@ -139,6 +153,39 @@ public:
     static int32_t GradeDeal(int32_t payingMore, int32_t others);
     // The first trade-deal boundary the value is below, else 4.
     int32_t GetTradeDealGrade(float value) const;
+
+    // --- Missions ---------------------------------------------------------------------------
+    // Once per journey: the cooldown of every enabled mission, then UnlockMissions.
+    void TickMissions();
+    // The juror (barman) with that name id has been met: bit 0x01 (0x20) on every mission
+    // naming it, then UnlockMissions.
+    void SetJurorMet(int32_t jurorNameId);
+    void SetBarManMet(int32_t barManNameId);
+    // Over mission numbers 1 to 11, the first two not yet won: each opens once its juror
+    // has been met, unless it is open or cooling down.
+    void UnlockMissions();
+
+    // --- Saving and loading ----------------------------------------------------------------
+    // Saves or loads the world's progress: the towns' production drift, the traders'
+    // stock, the jurors, the barmen, the missions' status, the journey count, the seed
+    // words, the gallery and the tips. False when an item failed or a loaded value was
+    // refused (the world may then hold part of the save; the caller refuses the load).
+    bool Serialize();
+    // Sets the serialising flag while a save or load is active (else logs and answers
+    // false); the finds by id below answer only while it is set.
+    bool BeginSerialize();
+    void EndSerialize() { m_Serialising = 0; }
+    Location* FindLocationById(int32_t nameId);
+    ResourceDef* FindResourceById(int32_t nameId);
+    ContainerDef* FindContainerById(int32_t nameId);
+    TruckDef* FindTruckById(int32_t nameId);
+    // A reference is one 4-byte item: the target's name id, -1 for none. A load takes a
+    // negative id as none and looks up any other (an id the world does not know is
+    // logged and gives none).
+    bool SerializeLocationRef(Location** ref, float version = 0.0f);
+    bool SerializeResourceRef(ResourceDef** ref, float version = 0.0f);
+    bool SerializeContainerRef(ContainerDef** ref, float version = 0.0f);
+    bool SerializeTruckRef(TruckDef** ref, float version = 0.0f);
 
     // --- Journeys and the simulation's set-up --------------------------------------------
     // Every trader rates its stock against the career's trailer hold.

@@ -64,3 +64,20 @@ void TipControl::CopyFrom(const TipControl& other) {
     m_NotifyPending = other.m_NotifyPending;
     m_Text = other.m_Text;
 }
+
+void TipControl::MarkTipShown(int32_t textId) {
+    for (Tip& tip : tips) {
+        if (tip.TextId == textId) {
+            tip.m_Shown = 1;
+            return;
+        }
+    }
+}
+
+void TipControl::MarkTipShownUnlessConditional(int32_t textId) {
+    for (Tip& tip : tips) {
+        if (tip.TextId == textId && !tip.Conditional) {
+            tip.m_Shown = 1;
+        }
+    }
+}

@@ -56,6 +56,12 @@ public:
 
     // The mode, every tip field, the notify request and the text holder.
     void CopyFrom(const TipControl& other);
+    // The first tip with that text id is marked shown.
+    void MarkTipShown(int32_t textId);
+    // Every tip with that text id that is not conditional is marked shown.
+    void MarkTipShownUnlessConditional(int32_t textId);
+    // Saves or loads the count (53) and each tip's shown flag.
+    bool Serialize();
 
     int32_t m_Mode = 1; // 0 tips off, 1 each tip once, 2 every time
     Tip tips[TIP_COUNT];

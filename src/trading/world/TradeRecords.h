@@ -32,6 +32,8 @@ public:
     void Update();
     // The current value truncated toward zero.
     int32_t GetValue() const;
+    // Saves or loads the current value, the next value and the change size.
+    bool Serialize();
 
     float m_CurrValue = 0.0f;
     float m_NextValue = 0.0f;
@@ -49,6 +51,7 @@ public:
     // The current rate: the fluctuator's value plus m_ProductionRate.
     int32_t GetRate() const;
     void Update() { m_ProdFluctuator.Update(); }
+    bool Serialize() { return m_ProdFluctuator.Serialize(); }
 
     ResourceDef* m_Definition = nullptr;
     int32_t m_ProductionRate = 0; // units per journey
@@ -87,6 +90,9 @@ public:
     // nothing could be traded, and then nothing changed).
     int32_t Buy(CareerState* career, CargoHold* hold, int32_t n);
     int32_t Sell(CareerState* career, CargoHold* hold, int32_t n);
+    // Saves or loads the resource, both base prices, the stock, the previous stock and
+    // the trend (the drift, restocking and ratings come from the world's text).
+    bool Serialize();
 
     float m_DealRatio = 0.0f;     // (buy here - average buy elsewhere) / average sell elsewhere
     uint8_t m_BestDeal = 0;       // this trader's best deal for the container type

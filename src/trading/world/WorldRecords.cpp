@@ -28,7 +28,8 @@ int32_t NextVisitVersion(const char* digits, int32_t line, int32_t* last) {
     if (*last < 0) {
         *last = RandNum::Rand(count);
     }
-    *last = *last + 1 >= count ? 0 : *last + 1;
+    // A loaded version may be anything: one at or past the last wraps to 0.
+    *last = *last >= count - 1 ? 0 : *last + 1;
     return *last;
 }
 

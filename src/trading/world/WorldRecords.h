@@ -46,6 +46,7 @@ constexpr int32_t GALLERY_CONDITION_FIRST_PURCHASE = 41;
 
 class CargoHold;
 class CareerState;
+class lstring;
 class ContainerDef;
 class Location;
 class PlayerProfile;
@@ -82,6 +83,10 @@ public:
     void AdvanceJourney();
     // The player leaves the town: +30 visit heat, at most 100.
     void WarmOnLeaving();
+    // The text of m_ShortId, or of m_NameId without a short id.
+    const lstring& GetNameText() const;
+    // Saves or loads the producers' drift: their count (36), then each fluctuator.
+    bool Serialize();
 
     float m_VisitHeat = 10.0f; // +30 on leaving (at most 100), -5 per journey elsewhere (at least 5)
     uint8_t m_Coin = 0;        // 1 when a signed random unit value was above 0
@@ -143,6 +148,9 @@ public:
     // type, drawn among the grade-0 entries in stock.
     void RateStock(const CargoHold* hold);
     int32_t NextVisitVersion(int32_t line);
+    // Saves or loads the town, the 36 stock entries, the met flag, the last re-visit
+    // version and the enabled flag.
+    bool Serialize();
 
     mutable StoreItem* m_LastLookup = nullptr; // the stock entry found by the last lookup
     int32_t m_NameId = -1;
@@ -181,6 +189,10 @@ class StdUpgrade : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
 
+    // The description shown in the store's list: text 282 with the name and the
+    // description texts. `trader` is the store's trader (for a trailer's cargo value).
+    virtual void FormatDescription(lstring* out, const Trader* trader) const;
+
     // Pays m_CashValue, counts a purchase of the tracked store visit, sets the owned flag
     // in the table (the career's current one when none is given) and marks the profile
     // changed. False without a profile.
@@ -211,6 +223,9 @@ public:
     // trailer type and "TRAILERSWAP" goes to "GSStoreState".
     bool Buy(PlayerProfile* profile, Trader* trader, UpgradeTable* table) override;
     int32_t GetLabelId() const override { return 185; }
+    // Text 184 with the name while the trailer hold is empty; else text 183 with the
+    // name and the value of the trailer's cargo at the trader.
+    void FormatDescription(lstring* out, const Trader* trader) const override;
 
     int32_t m_Id = 0;             // 0-3 in table order; 3 is the cab
     int32_t m_Size = 0;           // capacity in space units
@@ -230,6 +245,8 @@ public:
     // sets it on the cab hold and posts "TRUCKSWAP" to "GSStoreState".
     bool Buy(PlayerProfile* profile, Trader* trader, UpgradeTable* table) override;
     int32_t GetLabelId() const override { return 261; }
+    // Text 262 with the name.
+    void FormatDescription(lstring* out, const Trader* trader) const override;
 
     TruckDef* m_Owner = nullptr;
 };
@@ -283,6 +300,19 @@ public:
     // The delivery bonus of option n (0-2), 0 for others.
     int32_t GetDeliveryBonus(int32_t n) const;
     int32_t NextVisitVersion(int32_t line);
+    // Pays `amount` (a negative amount pays nothing) towards the bribe and answers what
+    // remains: the juror is met and the juror tips are marked shown. Paying off the
+    // last of a positive bribe clears the profile's bribe flags, meets gallery
+    // conditions (index) and (index + 29), meets the juror's missions and enables the
+    // sub-trader the juror unlocks.
+    int32_t Pay(int32_t amount);
+    int32_t PayAll() { return Pay(m_bribeRemaining); }
+    // The juror is met: the met flag and the juror tip.
+    void Meet();
+    // The text shown when the juror is paid.
+    const lstring& GetPaidText() const;
+    // Saves or loads the met flag, the last re-visit version and the bribe still to pay.
+    bool Serialize();
 
     int32_t m_Index = 0; // 0-5, set after reading
     // Bonuses the gameplay pays for these events while this juror is the current one.
@@ -324,6 +354,10 @@ class BarMan : public ReflectedRecord {
 public:
     const TypeDesc& GetTypeDesc() const override;
     int32_t NextVisitVersion(int32_t line);
+    // The barman is met: the met flag, and the missions he tells of learn it.
+    void Meet();
+    // Saves or loads the met flag, the last re-visit and the last introduction versions.
+    bool Serialize();
 
     Location* currLocation = nullptr;
     uint8_t m_Met = 0;
@@ -352,9 +386,38 @@ struct MissionStatus {
 };
 static_assert(sizeof(MissionStatus) == 2);
 
+namespace States {
+class BaseState;
+}
+
 class MissionDef : public ReflectedRecord {
 public:
+    // Builds the mission state of a mission's name id, null for none. The gameplay
+    // installs it (MissionDef::SetStateFactory); the name is the state's class.
+    using StateFactory = States::BaseState* (*)(int32_t nameId, const char* stateName);
+
     const TypeDesc& GetTypeDesc() const override;
+
+    // The class of the mission state that belongs to a name id, null for other ids.
+    static const char* GetStateName(int32_t nameId);
+    static void SetStateFactory(StateFactory factory);
+    // The mission state of this mission: null for a name id without one, and while no
+    // factory is installed (logged).
+    States::BaseState* CreateState() const;
+    const lstring& GetNameText() const;
+    const lstring& GetDescText() const;
+    // Done: open and reopened cleared, cooling down for `countdown` journeys.
+    void SetCompleted(int32_t countdown);
+    // One journey of a mission cooling down: the countdown goes down (an 8-bit counter)
+    // and a mission at 1 reopens (open and reopened).
+    void TickCooldown();
+    // A mission whose juror has been met and that is neither won, open nor cooling down
+    // opens (open and reopened); true when it did.
+    bool TryOpen();
+    void SetJurorMet(int32_t jurorNameId);
+    void SetBarManMet(int32_t barManNameId);
+    // Saves or loads the status byte and the countdown byte.
+    bool SerializeStatus();
 
     int32_t m_Index = 0;  // 0-11, set after reading
     int32_t m_NameId = 0; // also selects the mission state; 0: the entry is empty
@@ -382,6 +445,9 @@ public:
     void ResetChoice();
     // Every field to its constructor value.
     void Reset();
+    // Saves or loads the chosen option, both towns, both kept values, isRight and the
+    // times (their count, 3, first).
+    bool Serialize();
 
     Location* m_Location = nullptr;    // from
     Location* m_Destination = nullptr; // to

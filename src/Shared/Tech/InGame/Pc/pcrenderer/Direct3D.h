@@ -108,6 +108,8 @@ public:
     int32_t isOpen() const { return m_Open; }
     int32_t fullScreen() const { return m_FullScreen; }
     const D3DCAPS9& caps() const { return m_Caps; }
+    // Replaces the capabilities the renderer reads (tests stand in other adapters).
+    void overrideCaps(const D3DCAPS9& caps) { m_Caps = caps; }
     const DisplayModeRecord& currentMode() const { return m_CurrentMode; }
     const std::vector<AdapterRecord>& adapters() const { return m_Adapters; }
     bool hasHardwareVertexShaders() const { return m_HardwareVertexShaders; }

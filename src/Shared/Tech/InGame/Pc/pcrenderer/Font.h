@@ -42,6 +42,9 @@ struct TextStyle {
     uint8_t flags = 0;
     uint8_t wrapMode = 3;
     uint32_t colour = 0xFFFFFFFFu;
+    // The colour of an outline or shadow drawn under the text (OutlinedFont); plain
+    // fonts do not read it.
+    uint32_t shadowColour = 0xFF000000u;
 
     // Colour, alignment flags and scale; the first word sets the fixed-pitch flag (bits
     // 0-7), the space width (bits 8-15) and the spacing (bits 16-31); line spacing and

@@ -351,12 +351,14 @@ bool GameRendererImpl::open(bool windowed, HWND window) {
         d3d->setVertexConstants(0, c0, 1);
         createPixelShaders();
         createEnvMaps();
+        createProjectorTargets();
         createWhiteTexture();
         createOcclusionQuery();
         d3d->setGammaFromBrightness(GrGetBrightness());
         m_ResetPending = false;
     }
     m_EnvMapPass = m_ShaderOverridePass = m_SkyPass = 0;
+    resetParticleSystems();
     resetQueues(true);
     m_FrameOpen = 0;
     return m_Device != nullptr;
@@ -366,6 +368,7 @@ void GameRendererImpl::recreateAfterReset() {
     m_D3D->resetStates();
     createDynamicPools();
     createEnvMaps();
+    createProjectorTargets();
     createWhiteTexture();
     createOcclusionQuery();
     m_D3D->setGammaFromBrightness(GrGetBrightness());
@@ -376,6 +379,7 @@ bool GameRendererImpl::reset() {
     if (m_Device) {
         releaseDynamicBuffers();
         releaseEnvMaps();
+        releaseProjectorTargets();
         releaseSavedTarget();
         if (m_WhiteTexture) {
             m_WhiteTexture->Release();
@@ -415,6 +419,7 @@ void GameRendererImpl::releaseDeviceResources() {
     releaseVertexShaders();
     releasePixelShaders();
     releaseEnvMaps();
+    releaseProjectorTargets();
     if (m_WhiteTexture) {
         m_WhiteTexture->Release();
         m_WhiteTexture = nullptr;

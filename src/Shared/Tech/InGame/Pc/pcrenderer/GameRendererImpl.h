@@ -6,11 +6,13 @@
 // Its members are spread over files by topic: GameRendererImpl.cpp (object, options,
 // device resources), RendererFrame.cpp (frame, viewport, matrices, visibility,
 // allocators), RenderLists.cpp (queueing meshes and batches, sort orders),
-// RenderPasses.cpp (the passes), RendererStates.cpp (state writers).
+// RenderPasses.cpp (the passes), RendererStates.cpp (state writers), OffscreenTargets.cpp
+// (target switching, cube faces, projector targets and shadow textures, convolution).
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/DynamicVertexPool.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/EnvironmentCubeTarget.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RenderQueues.h"
 #include "platform/d3d9/d3d9.h"
 
@@ -23,6 +25,7 @@ class PCMaterial;
 class MaterialElement;
 class Mesh;
 class Projector;
+struct ConvolutionKernel;
 class TextureObject;
 struct MeshPrimitiveGroup;
 struct NotifyRecord;
@@ -125,6 +128,21 @@ public:
     // Saving and restoring the render target around off-screen drawing.
     void beginRenderTarget();
     void endRenderTarget();
+    // Makes face 0-5 of environment cube 0-2 the render target (with its own view).
+    void selectEnvMapFace(uint32_t cube, uint32_t face);
+    // Renders a shadow projector's casters into its colour texture.
+    void drawProjector(Projector* projector);
+    // Draws the source into the target through the four-tap blur (a rectangle of null
+    // means the whole texture).
+    void convolveTexture(IDirect3DTexture9* source, const RECT* sourceRect, IDirect3DTexture9* target,
+                         const RECT* targetRect, const ConvolutionKernel& kernel, int taps);
+    // The projector pool's render targets (shadow mode 1 when they could be made).
+    void createProjectorTargets();
+    void releaseProjectorTargets();
+    static constexpr uint32_t kProjectorTargetSize = 256;
+    // A scratch texture the shadow blur goes through (the filter manager's first
+    // scratch texture once it is there).
+    IDirect3DTexture9* scratchTexture();
 
     // Frame.
     void beginFrame(uint32_t flags);
@@ -253,6 +271,9 @@ public:
     const D3DMATRIX& worldViewProjection() const { return m_WorldViewProjection; }
     const D3DVIEWPORT9& viewport() const { return m_Viewport; }
     float aspectRatio() const { return m_AspectRatio; }
+    // The particle ring and systems.
+    ParticleStore& particles() { return m_Particles; }
+    void resetParticleSystems() { m_Particles.resetSystems(); }
     // Marks the next screen batch to be counted by the occlusion query.
     void setCountNextBatch(uint8_t on) { m_CountNextBatch = on; }
 
@@ -468,6 +489,8 @@ private:
     bool m_ResetPending = false;
     ProjectorPass m_ProjectorPass = nullptr;
     void* m_ProjectorPassContext = nullptr;
+    IDirect3DTexture9* m_ScratchTexture = nullptr;
+    ParticleStore m_Particles;
 };
 
 extern GameRendererImpl* g_GrRenderer;

@@ -16,6 +16,8 @@ constexpr float kPi = 3.14159265358979323846f;
 float g_CameraPosition[3] = {};
 float g_CameraOrientation[12] = {};
 float g_LastViewport[6] = {};
+float g_SavedViewport[6] = {};
+float g_SavedFieldOfView = 90.0f;
 GrCameraGrid g_CameraGrid = {};
 float g_LodReference = 10000.0f;
 float g_LodDistance = 10000.0f;
@@ -414,6 +416,25 @@ void GrSetCubeFaceView(int32_t face) {
 }
 
 bool GrCubeFacePassActive() { return g_CubeFacePass != 0; }
+
+void GrSetCubeMapFace(int32_t target, int32_t face) {
+    Renderer()->setCullMode(2);
+    if (target >= 0 && face >= 0) Renderer()->selectEnvMapFace(uint32_t(target), uint32_t(face));
+    GrSetCubeFaceView(face);
+}
+
+void GrBeginRenderToTexture() {
+    Renderer()->beginRenderTarget();
+    g_SavedFieldOfView = GrGetFieldOfView();
+    std::memcpy(g_SavedViewport, g_LastViewport, sizeof g_SavedViewport);
+}
+
+void GrEndRenderToTexture() {
+    Renderer()->endRenderTarget();
+    GrSetFieldOfView(g_SavedFieldOfView);
+    Renderer()->setCullMode(3);
+    std::memcpy(g_LastViewport, g_SavedViewport, sizeof g_LastViewport);
+}
 
 void GrSetEnvMapPass(uint8_t on) { Renderer()->setEnvMapPass(on); }
 

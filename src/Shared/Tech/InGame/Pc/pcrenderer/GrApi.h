@@ -142,6 +142,13 @@ void GrFlushRenderTarget();
 // GrFlushRenderTarget. The off-screen pass selects the face's target around it.
 void GrSetCubeFaceView(int32_t face);
 bool GrCubeFacePassActive();
+// Makes face 0-5 of environment cube `target` the render target and points the view
+// along it (as GrSetCubeFaceView).
+void GrSetCubeMapFace(int32_t target, int32_t face);
+// Bracket one off-screen pass: the end restores the render target, the field of view,
+// the last viewport and counter-clockwise culling.
+void GrBeginRenderToTexture();
+void GrEndRenderToTexture();
 void GrSetEnvMapPass(uint8_t on);
 // The pending environment-map refresh (true once per request).
 bool GrTakeEnvMapRequest();
@@ -245,12 +252,39 @@ void GrDrawColouredQuads(const GrScreenVertex* vertices, int32_t count);
 void GrDrawColouredQuadsWide(const GrScreenVertexWide* vertices, int32_t count);
 // One triangle list of all vertices.
 void GrDrawScreenTriangles(const GrScreenVertex* vertices, int32_t count);
+// Untextured 2D vertices (x, y, depth, ARGB; the last two words are texture
+// coordinates that the untextured batch does not read) as one triangle list on the
+// batch of GrDrawTriangle. Only whole triangles are drawn: a count below 3 draws nothing.
+void GrDrawTriangles(const GrScreenVertex* vertices, int32_t count);
 // World triangles through the current world matrix and camera.
 void GrDrawWorldTriangles(const GrWorldVertex* vertices, int32_t count);
 // The same with no material or texture.
 void GrDrawColouredTriangles3D(const GrWorldVertex* vertices, int32_t count);
 // A new empty mesh, or null when memory is exhausted.
 Mesh* GrCreateMesh();
+
+// ---- The standard palette ----
+
+// The ten colours that menus and prompts draw their texts and marks in.
+enum StandardColour : int32_t {
+    kStdBlack = 0,
+    kStdWhite,
+    kStdRed,
+    kStdGreen,
+    kStdBlue,
+    kStdYellow,
+    kStdCyan,
+    kStdMagenta,
+    kStdGrey,
+    kStdOrange,
+    kStandardColourCount
+};
+// Sets the ten colours at an intensity of 0-255 (values outside are clamped): each colour
+// channel is its full value x intensity / 255, alpha always 255. At 255 black is
+// 0xFF000000, white 0xFFFFFFFF and yellow 0xFFFFFF00. The palette starts at 255.
+void SetStandardPalette(int32_t intensity);
+// A colour of the palette; black for an index outside 0-9.
+uint32_t GrGetStandardColour(int32_t index);
 
 // ---- Sky models and lens flare ----
 

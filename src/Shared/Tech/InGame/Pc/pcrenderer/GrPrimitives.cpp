@@ -105,6 +105,41 @@ void GrDrawScreenTriangles(const GrScreenVertex* vertices, int32_t count) {
     r->endPrimitive();
 }
 
+void GrDrawTriangles(const GrScreenVertex* vertices, int32_t count) {
+    if (!vertices || count < 3) return;
+    GrDrawScreenTriangles(vertices, count - count % 3);
+}
+
+// ---- The standard palette ----
+
+namespace {
+
+// The palette's colours at full intensity (RGB) and as they stand now (ARGB).
+constexpr uint32_t kFullPalette[kStandardColourCount] = {
+    0x000000u, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u, 0x00FFFFu, 0xFF00FFu, 0x808080u, 0xFF8000u,
+};
+uint32_t s_Palette[kStandardColourCount] = {
+    0xFF000000u, 0xFFFFFFFFu, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+    0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu, 0xFF808080u, 0xFFFF8000u,
+};
+
+}  // namespace
+
+void SetStandardPalette(int32_t intensity) {
+    const uint32_t level = uint32_t(std::clamp(intensity, 0, 255));
+    for (int32_t i = 0; i < kStandardColourCount; ++i) {
+        uint32_t colour = 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            colour |= (((kFullPalette[i] >> shift) & 0xFFu) * level / 255u) << shift;
+        }
+        s_Palette[i] = colour;
+    }
+}
+
+uint32_t GrGetStandardColour(int32_t index) {
+    return index >= 0 && index < kStandardColourCount ? s_Palette[index] : 0xFF000000u;
+}
+
 // ---- World primitives ----
 
 void GrDrawWorldTriangles(const GrWorldVertex* vertices, int32_t count) { DrawWorld(vertices, count); }

@@ -1,14 +1,18 @@
 #pragma once
-// A texture projector as the render passes read it: the items it is drawn onto and the
-// items it casts from, its kind, texture, colour, matrices, intensities and depths.
-// The pool of projectors that configures and collects them each frame is built on it.
+// A texture projector: a small camera with its own view and perspective projection
+// that lays a texture (or, for shadows, a picture of its casters rendered into its own
+// target) onto the items it covers. Owners take one from the pool (GrAllocProjector),
+// configure and activate it every frame and give it back (GrFreeProjector); the pool
+// computes its matrices, collects its receivers and has the passes draw them.
 
 #include "platform/d3d9/d3d9.h"
 
 #include <cstdint>
 
 struct MeshRenderItem;
+class PCMaterial;
 class TextureObject;
+struct ImageEntry;
 
 class Projector {
 public:
@@ -20,6 +24,40 @@ public:
     Projector() = default;
     Projector(const Projector&) = delete;
     Projector& operator=(const Projector&) = delete;
+    virtual ~Projector() = default;
+
+    // The texture object of an image entry, or of a material's first stage.
+    virtual void SetTexture(const ImageEntry* entry);
+    virtual void SetTextureFromMaterial(const PCMaterial* material);
+    // 0 gives 0; 2 and 6 give 2; 21 gives 6; other codes leave the mode.
+    virtual void SetBlendMode(int32_t code);
+    // Red, green and blue bytes / 512; alpha 1.0 (the alpha byte is not read).
+    virtual void SetColour(uint32_t argb);
+    virtual void SetKind(uint8_t k) { kind = k; }
+    virtual void SetAspect(float a) { aspect = a; }
+    virtual void SetFieldOfView(float degrees) { fieldOfView = degrees; }
+    virtual void SetNearClip(float n) { nearClip = n; }
+    virtual void SetFarClip(float f) { farClip = f; }
+    virtual void SetPosition(float x, float y, float z);
+    // Three rows of four floats: the projector's x, y and z axes in world space.
+    virtual void SetOrientation(const float rows[12]);
+    // Orientation from rows 0-2, position from row 3.
+    virtual void SetMatrix(const D3DMATRIX& m);
+    virtual void SetNearIntensity(float v) { nearIntensity = v; }
+    virtual void SetFarIntensity(float v) { farIntensity = v; }
+    virtual void Reserved() {}
+    virtual void Activate() { active = 1; }
+    // The frustum's twelve edges as debug lines, with the world matrix at the
+    // projector's placement.
+    virtual void DrawFrustum();
+
+    // The placement: rows 0-2 the orientation's axes, row 3 the position.
+    D3DMATRIX Placement() const;
+    // View, projection and texture matrices from the placement and the lens.
+    void ComputeMatrices();
+    // Whether a box (eight corners in the item's space) under the item's world matrix
+    // lies at least partly inside the frustum.
+    bool IsBoxVisible(const float corners[8][3], const D3DMATRIX& world) const;
 
     MeshRenderItem* receivers[kMaxReceivers] = {};
     int32_t receiverCount = 0;
@@ -30,9 +68,13 @@ public:
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     uint8_t kind = KIND_NONE;
     uint8_t active = 0;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float orientation[12] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
     D3DMATRIX view{};
     D3DMATRIX projection{};
     D3DMATRIX textureMatrix{};  // view x projection x texture bias
+    float fieldOfView = 90.0f;
+    float aspect = 1.0f;
     float nearClip = 1.0f;
     float farClip = 10000.0f;
     float shadowStrength = 1.0f;

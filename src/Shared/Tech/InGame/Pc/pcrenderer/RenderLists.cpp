@@ -4,6 +4,8 @@
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 
+#include "Shared/Tech/InGame/Pc/pcrenderer/GlowList.h"
+
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "core/Maths.h"
 #include "gameplay/WorldMap.h"
@@ -99,8 +101,15 @@ void GameRendererImpl::submitMesh(Mesh* mesh, const NotifyRecord* notify, const 
     }
 
     m_LastSortKey = (uint32_t(uint8_t(m_DrawPriority)) << 12) | ((uint32_t(uintptr_t(instance) >> 4)) & 0xFFFu);
-    // The mesh's glows are queued here (with the key shifted left by 16) once glow lists
-    // are drawn.
+    // The mesh's glows: always for the main list, for the second list only at a glow
+    // quality above 1.
+    if (mesh->glowList) {
+        if (!m_LandObjectPass) {
+            mesh->glowList->draw(16, m_LastSortKey << 16);
+        } else if (m_Options.glowQuality > 1) {
+            mesh->glowList->draw(1, m_LastSortKey << 16);
+        }
+    }
     GrNotifyQueued(notify);
 }
 

@@ -6,6 +6,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "core/DebugPrint.h"
 #include "core/Maths.h"
@@ -21,8 +22,6 @@
 namespace {
 
 float s_VisiblePixelScale = 0.5f;
-// The projector targets' size (the projector items' viewport is one texel inside it).
-constexpr uint32_t kProjectorTargetSize = 256;
 
 void Identity(D3DMATRIX* m) {
     std::memset(m, 0, sizeof *m);
@@ -85,8 +84,8 @@ int GameRendererImpl::renderFrame(bool present) {
     }
     m_Device->BeginScene();
     setFrameDefaults();
-    // The projector pool renders its shadow textures here (with present, when the shadow
-    // mode is not 0) once it is there.
+    // The shadow projectors draw their casters into their own targets first.
+    if (present && m_ShadowMode != 0) ProjectorPool::GetInstance()->PrepareFrame();
     setFrameDefaults();
     setViewport(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f, true, true);
     m_D3D->setViewport(m_Viewport);
@@ -158,6 +157,7 @@ void GameRendererImpl::renderLists(bool draw3D) {
     m_D3D->setIndices(nullptr);
     m_D3D->setVertexDeclaration(nullptr);
     m_D3D->setVertexShader(nullptr);
+    if (draw3D) ProjectorPool::GetInstance()->EndFrame();
     resetQueues(draw3D);
 }
 

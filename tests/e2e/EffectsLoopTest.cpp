@@ -1,0 +1,144 @@
+// The game started from the assembled game tree: open makes the projector pool's 32
+// targets, the demo archive loaded through the game's loader makes its particle systems
+// (and kills them when it goes), and particles added to them show in the presented
+// frame, drawn by the game's own frame.
+#include "GameTree.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GlowList.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
+#include "core/ArchivePC.h"
+#include "shell/CGVX.h"
+#include "shell/FatalMessage.h"
+#include "shell/GameClock.h"
+#include "shell/InGame.h"
+#include "tests/platform/d3d9/ImageCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+std::function<void(uint32_t)> g_OnFrame;
+uint32_t g_Frames = 0;
+
+void Hook(void*) {
+    ++g_Frames;
+    if (g_OnFrame) g_OnFrame(g_Frames);
+    if (g_Frames > 600) g_QuitFlag = 1;  // a safety net
+}
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
+    return m;
+}
+
+struct EffectsLoop : testing::Test {
+    GameTree tree;
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        fs::copy(GRAVONNE_GAME_TREE "/pc/data", tree.game() + "/pc/data", options);
+        fs::copy(GRAVONNE_GAME_TREE "/GameSpecific", tree.game() + "/GameSpecific", options);
+        GameClock::ResetAll();
+        g_QuitFlag = 0;
+        g_FrameCounter = 0;
+        g_Frames = 0;
+        ClearPendingFatalMessage();
+        SetPlatformFrameHook(Hook, nullptr);
+    }
+    void TearDown() override {
+        SetPlatformFrameHook(nullptr, nullptr);
+        g_OnFrame = nullptr;
+        g_QuitFlag = 0;
+    }
+    int RunApp() {
+        CGVX app;
+        char program[] = "gravonne";
+        char* argv[] = {program};
+        return AfxWinMain(&app, 1, argv);
+    }
+};
+
+}  // namespace
+
+TEST_F(EffectsLoop, DemoParticleSystemsDrawInThePresentedFrame) {
+    int targets = 0, shadowMode = -1;
+    std::map<std::string, int32_t> systems;
+    bool killed = false, glowsRead = false;
+    TestImage frame;
+    Archive* demo = nullptr;
+    g_OnFrame = [&](uint32_t n) {
+        GameRendererImpl* r = GameRendererImpl::getInstance();
+        if (n == 2) {
+            shadowMode = r->shadowMode();
+            for (int i = 0; i < ProjectorPool::kProjectorCount; ++i) {
+                const Projector& p = ProjectorPool::GetInstance()->projector(i);
+                targets += p.colourTexture && p.depthSurface ? 1 : 0;
+            }
+            demo = LoadArchive("DEMO");
+            ASSERT_NE(demo, nullptr);
+            ASSERT_TRUE(demo->IsLoaded());
+            for (int32_t i = 0; i < demo->GetEntryCount(); ++i) {
+                const ArchiveEntry* e = demo->GetEntry(i);
+                if (e->type == ARCHIVE_TYPE_PARTICLE_SYSTEM && e->object) {
+                    systems[e->name] = static_cast<const ArchiveParticleSystem*>(e->object)->system;
+                }
+                if (e->type == ARCHIVE_TYPE_GLOW_LIST && e->object) {
+                    glowsRead = static_cast<const GlowList*>(e->object)->groupCount == 2;
+                }
+            }
+        }
+        if (n >= 2 && n <= 4) {
+            // The camera at the origin looking along +z (nothing else places one yet).
+            GrSetFieldOfView(90.0f);
+            r->setViewMatrix(Identity());
+        }
+        if (n == 3 && systems.count("DEMOSMOKE")) {
+            const float zero[3] = {0, 0, 0}, at[3] = {0, 0, 10};
+            spAddParticleEx(systems["DEMOSMOKE"], at, zero, zero, 0xFFFFFFFFu, 0.0f, 4.0f, 4.0f);
+        }
+        if (n == 5) {
+            frame = TestImage();
+            GameRendererImpl* renderer = GameRendererImpl::getInstance();
+            EXPECT_TRUE(ReadFrontBuffer(renderer->device(), int(renderer->screenWidth()), int(renderer->screenHeight()),
+                                        &frame));
+            ReleaseArchive(&demo);
+        }
+        if (n == 10) {
+            // The archive is unloaded a few frames after its last reference went.
+            killed = true;
+            for (const auto& s : systems) killed = killed && !r->particles().system(s.second).inUse;
+            g_QuitFlag = 1;
+        }
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    EXPECT_FALSE(log.contains("ERROR")) << log.text();
+    EXPECT_EQ(shadowMode, 1);
+    EXPECT_EQ(targets, 32);
+    ASSERT_EQ(systems.size(), 3u);
+    for (const auto& s : systems) EXPECT_GE(s.second, 0) << s.first;
+    EXPECT_TRUE(glowsRead);
+    EXPECT_TRUE(killed);
+    // A 4 x 4 quad at depth 10 under a 90-degree view: the middle fifth of the width
+    // (it turns at one radian a second, so its corners reach a little further).
+    ASSERT_GT(frame.width, 0);
+    const int w = frame.width, h = frame.height;
+    const int cx = w / 2, cy = h / 2, half = w / 10;
+    int lit = 0;
+    for (int y = cy - half / 2; y < cy + half / 2; ++y)
+        for (int x = cx - half / 2; x < cx + half / 2; ++x) lit += (frame.at(x, y) & 0xFF) > 60 ? 1 : 0;
+    EXPECT_GT(lit, half * half * 9 / 10);
+    EXPECT_TRUE(RegionIs(frame, 0, 0, cx - half * 3 / 2, h, 0xFF000000u, 0));
+    EXPECT_TRUE(RegionIs(frame, cx + half * 3 / 2, 0, w, h, 0xFF000000u, 0));
+}
