@@ -35,7 +35,7 @@ void MakeBlocks() {
         return;
     }
     for (int b = 0; b < kBlocks; ++b) {
-        arcwriter::KeyframeBlockSpec s;
+        arcwriter::KeyframeBlockDesc s;
         s.length = 70;
         s.positionKind = static_cast<uint8_t>(b % 4);
         s.rotationKind = static_cast<uint8_t>((b / 4) % 4);

@@ -26,7 +26,7 @@ std::array<float, 4> AxisAngle(float x, float y, float z, float degrees) {
 struct Block {
     std::vector<uint8_t> bytes;
     T_NODE node;
-    explicit Block(const arcwriter::KeyframeBlockSpec& spec) : bytes(arcwriter::KeyframeBlock(spec)) {
+    explicit Block(const arcwriter::KeyframeBlockDesc& desc) : bytes(arcwriter::KeyframeBlock(desc)) {
         EXPECT_TRUE(node.CreateRecord());
         ChunkCursor cursor(bytes.data(), bytes.size());
         EXPECT_TRUE(LoadKeyframeTracks(&node, &cursor));
@@ -46,8 +46,8 @@ void ExpectRow(const Matrix4& m, int row, float a, float b, float c, float toler
     EXPECT_NEAR(m.at(row, 2), c, tolerance) << "row " << row;
 }
 
-arcwriter::KeyframeBlockSpec PositionsX(uint8_t kind, std::vector<int16_t> times, std::vector<float> xs) {
-    arcwriter::KeyframeBlockSpec s;
+arcwriter::KeyframeBlockDesc PositionsX(uint8_t kind, std::vector<int16_t> times, std::vector<float> xs) {
+    arcwriter::KeyframeBlockDesc s;
     s.length = 100;
     s.positionKind = kind;
     s.positionTimes = times;
@@ -131,7 +131,7 @@ TEST(KeyframeEval, MissingTracksGiveIdentityAxesNoScaleAndZeroTranslation) {
     for (float f : m.m) {
         EXPECT_EQ(f, 42.0f); // a null block leaves the matrix untouched
     }
-    arcwriter::KeyframeBlockSpec s;
+    arcwriter::KeyframeBlockDesc s;
     s.length = 10;
     s.positionTimes = {0};
     s.positions = {{1, 2, 3}};
@@ -145,7 +145,7 @@ TEST(KeyframeEval, MissingTracksGiveIdentityAxesNoScaleAndZeroTranslation) {
     EXPECT_EQ(at.at(3, 2), 3.0f);
     EXPECT_EQ(at.at(3, 3), 1.0f);
 
-    arcwriter::KeyframeBlockSpec r;
+    arcwriter::KeyframeBlockDesc r;
     r.length = 10;
     r.rotationTimes = {0};
     r.rotations = {{0, 0, 0, 1}};
@@ -157,7 +157,7 @@ TEST(KeyframeEval, MissingTracksGiveIdentityAxesNoScaleAndZeroTranslation) {
 TEST(KeyframeEval, OneKeyGivesThatKeyAtEveryTimeWhateverItsKind) {
     for (uint8_t kind = 0; kind <= 3; ++kind) {
         SCOPED_TRACE(static_cast<int>(kind));
-        arcwriter::KeyframeBlockSpec s = PositionsX(kind, {10}, {4});
+        arcwriter::KeyframeBlockDesc s = PositionsX(kind, {10}, {4});
         s.positionTcb = {{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}};
         s.positionBezier = {{9, 9, 9, 9, 9, 9}};
         s.rotationKind = kind;
@@ -180,7 +180,7 @@ TEST(KeyframeEval, RotationsInterpolateAlongTheShorterArc) {
     // smooth kinds alike (two keys, or three at a constant rate).
     for (uint8_t kind : {0, 1, 2, 3}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        arcwriter::KeyframeBlockSpec s;
+        arcwriter::KeyframeBlockDesc s;
         s.length = 30;
         s.rotationKind = kind;
         s.rotationTimes = {0, 10, 20};
@@ -197,7 +197,7 @@ TEST(KeyframeEval, RotationsInterpolateAlongTheShorterArc) {
         ExpectRow(b.At(10.0f), 0, 0, -1, 0);
     }
     // The second key stored negated does not turn the long way round.
-    arcwriter::KeyframeBlockSpec s;
+    arcwriter::KeyframeBlockDesc s;
     s.length = 10;
     s.rotationTimes = {0, 10};
     const auto q = AxisAngle(0, 0, 1, 90);
@@ -208,7 +208,7 @@ TEST(KeyframeEval, RotationsInterpolateAlongTheShorterArc) {
 
 TEST(KeyframeEval, TcbRotationEasesItsSegment) {
     // Ease lengths 0.5 and 0.5 at the segment's ends: f = 0.25 eases to 0.125.
-    arcwriter::KeyframeBlockSpec s;
+    arcwriter::KeyframeBlockDesc s;
     s.length = 10;
     s.rotationKind = 2;
     s.rotationTimes = {0, 10};
@@ -223,7 +223,7 @@ TEST(KeyframeEval, VectorKindsFollowTheirCurves) {
     // Bezier: x = 0 and 8, out control of key 0 at 2, in control of key 1 at 6; at f = 0.5
     // 0.375 x 2 + 0.375 x 6 + 0.125 x 8 = 4; at f = 0.25 0.421875 x 2 + 0.140625 x 6 +
     // 0.015625 x 8 = 1.8125.
-    arcwriter::KeyframeBlockSpec bezier = PositionsX(1, {0, 10}, {0, 8});
+    arcwriter::KeyframeBlockDesc bezier = PositionsX(1, {0, 10}, {0, 8});
     bezier.positionBezier = {{0, 0, 0, 2, 0, 0}, {6, 0, 0, 99, 0, 0}};
     Block bz(bezier);
     EXPECT_NEAR(bz.At(5.0f).at(3, 0), 4.0f, 1e-5f);
@@ -234,7 +234,7 @@ TEST(KeyframeEval, VectorKindsFollowTheirCurves) {
     Block smooth(PositionsX(3, {0, 10, 20}, {0, 10, 40}));
     EXPECT_NEAR(smooth.At(5.0f).at(3, 0), 3.125f, 1e-5f);
     // TCB with every field 0 gives the same positions.
-    arcwriter::KeyframeBlockSpec zero = PositionsX(2, {0, 10, 20}, {0, 10, 40});
+    arcwriter::KeyframeBlockDesc zero = PositionsX(2, {0, 10, 20}, {0, 10, 40});
     zero.positionTcb.assign(3, {0, 0, 0, 0, 0});
     Block tcbZero(zero);
     for (float time : {1.0f, 5.0f, 12.0f, 19.0f}) {
@@ -242,7 +242,7 @@ TEST(KeyframeEval, VectorKindsFollowTheirCurves) {
     }
     // Tension 0.5 everywhere: key 1's incoming tangent 0.25 x 10 + 0.25 x 30 = 10, the
     // first key's 0.25 x (30 - 10) = 5: 5 + 0.625 - 1.25.
-    arcwriter::KeyframeBlockSpec tense = PositionsX(2, {0, 10, 20}, {0, 10, 40});
+    arcwriter::KeyframeBlockDesc tense = PositionsX(2, {0, 10, 20}, {0, 10, 40});
     tense.positionTcb.assign(3, {0.5f, 0, 0, 0, 0});
     Block tcb(tense);
     EXPECT_NEAR(tcb.At(5.0f).at(3, 0), 4.375f, 1e-5f);
@@ -256,7 +256,7 @@ TEST(KeyframeEval, VectorKindsFollowTheirCurves) {
 
 TEST(KeyframeEval, ScaleStretchesAlongItsAxisRotation) {
     // Scale (2, 1, 1) with the axis turned 90 degrees about z stretches along y.
-    arcwriter::KeyframeBlockSpec s;
+    arcwriter::KeyframeBlockDesc s;
     s.length = 10;
     s.scaleTimes = {0};
     s.scales = {{2, 1, 1}};

@@ -38,10 +38,10 @@ const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // A type-28 entry with the given references (ordinals of scene entries).
 Entry Node(const std::string& name, int32_t parent, int32_t childCount = 0, int32_t firstChild = -1,
            int32_t attached = -1, uint32_t flags = 0, uint8_t type = 28) {
-    arcwriter::NodeSpec spec;
-    spec.name = name;
-    spec.flags = flags;
-    return Make(type, name, arcwriter::NodeRecordBytes(spec, kIdentity, attached, parent, childCount, firstChild));
+    arcwriter::NodeDesc desc;
+    desc.name = name;
+    desc.flags = flags;
+    return Make(type, name, arcwriter::NodeRecordBytes(desc, kIdentity, attached, parent, childCount, firstChild));
 }
 
 

@@ -22,22 +22,22 @@ void ExpectRow(const Matrix4& m, int row, float a, float b, float c, float toler
 }
 
 TEST(WriterBlocks, QuantisedBlockEvaluatesAtGivenTimes) {
-    arcwriter::QuantisedBlockSpec spec;
-    spec.length = 20;
-    spec.positionScale[0] = 0.5f;
-    spec.positionScale[1] = 1.0f;
-    spec.positionScale[2] = 2.0f;
-    spec.positionTimes = {0, 10, 20};
-    spec.x = {10, 20, 40};
-    spec.y = {-4, -4, -4};
-    spec.z = {1, 2, 3};
+    arcwriter::QuantisedBlockDesc desc;
+    desc.length = 20;
+    desc.positionScale[0] = 0.5f;
+    desc.positionScale[1] = 1.0f;
+    desc.positionScale[2] = 2.0f;
+    desc.positionTimes = {0, 10, 20};
+    desc.x = {10, 20, 40};
+    desc.y = {-4, -4, -4};
+    desc.z = {1, 2, 3};
     // One rotation key: 90 degrees about z, 0.7071 quantised.
-    spec.rotationTimes = {0};
-    spec.qx = {0};
-    spec.qy = {0};
-    spec.qz = {23170};
-    spec.qw = {23170};
-    const std::vector<uint8_t> bytes = arcwriter::QuantisedBlock(spec);
+    desc.rotationTimes = {0};
+    desc.qx = {0};
+    desc.qy = {0};
+    desc.qz = {23170};
+    desc.qw = {23170};
+    const std::vector<uint8_t> bytes = arcwriter::QuantisedBlock(desc);
     // 56-byte header; four position arrays of three keys (8 bytes each, padded); five
     // rotation arrays of one key (4 bytes each, padded).
     ASSERT_EQ(bytes.size(), 56u + 4 * 8 + 5 * 4);
@@ -104,15 +104,15 @@ TEST(WriterBlocks, TextureTransformBlockEvaluatesAtGivenTimes) {
 }
 
 TEST(WriterBlocks, FloatTrackRecordEvaluatesLinearlyAtGivenTimes) {
-    arcwriter::KeyframeBlockSpec spec;
-    spec.length = 10;
-    spec.positionKind = KEYFRAME_TCB; // a float track has no kinds: written as 0
-    spec.positionTimes = {0, 10};
-    spec.positions = {{0, 0, 0}, {10, 20, 30}};
-    spec.positionTcb = {{{0.5f, 0, 0, 1, 1}}, {{0.5f, 0, 0, 1, 1}}}; // not written
-    spec.rotationTimes = {4};
-    spec.rotations = {{0, 0, 0, 1}};
-    const std::vector<uint8_t> bytes = arcwriter::KeyframeTrackRecord(spec);
+    arcwriter::KeyframeBlockDesc desc;
+    desc.length = 10;
+    desc.positionKind = KEYFRAME_TCB; // a float track has no kinds: written as 0
+    desc.positionTimes = {0, 10};
+    desc.positions = {{0, 0, 0}, {10, 20, 30}};
+    desc.positionTcb = {{{0.5f, 0, 0, 1, 1}}, {{0.5f, 0, 0, 1, 1}}}; // not written
+    desc.rotationTimes = {4};
+    desc.rotations = {{0, 0, 0, 1}};
+    const std::vector<uint8_t> bytes = arcwriter::KeyframeTrackRecord(desc);
     // Header, position times and values, rotation time and quaternion; no rate float.
     ASSERT_EQ(bytes.size(), 52u + 2 * 2 + 2 * 12 + 2 + 16);
     EXPECT_EQ(bytes[48], 0);

@@ -155,7 +155,7 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
     long glowAt = -1;  // the glow list whose groups and lights follow
     int32_t glowId = 0;
     uint32_t glowBase = 0;
-    std::vector<GlowGroupSpec> glowGroups;
+    std::vector<GlowGroupDesc> glowGroups;
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = "line " + std::to_string(number) + ": " + why;
@@ -182,13 +182,13 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
                 return fail(kind + " without a glow list" + (kind == "glowlight" ? " group" : ""));
             }
             if (kind == "glowgroup") {
-                GlowGroupSpec group;
+                GlowGroupDesc group;
                 if (!ParseGlowGroupLine(words, &group, &why)) {
                     return fail(why);
                 }
                 glowGroups.push_back(group);
             } else {
-                GlowLightSpec light{};
+                GlowLightDesc light{};
                 if (!ParseGlowLightLine(words, &light, &why)) {
                     return fail(why);
                 }

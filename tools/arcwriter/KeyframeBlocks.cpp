@@ -39,7 +39,7 @@ void PutTimes(std::vector<uint8_t>& out, const std::vector<int16_t>& times) {
     }
 }
 
-std::vector<uint8_t> Header(const KeyframeBlockSpec& s, bool kinds) {
+std::vector<uint8_t> Header(const KeyframeBlockDesc& s, bool kinds) {
     std::vector<uint8_t> out;
     PutS16(out, s.length);
     PutS16(out, static_cast<int16_t>(s.positionTimes.size()));
@@ -53,7 +53,7 @@ std::vector<uint8_t> Header(const KeyframeBlockSpec& s, bool kinds) {
     return out;
 }
 
-void Arrays(std::vector<uint8_t>& out, const KeyframeBlockSpec& s) {
+void Arrays(std::vector<uint8_t>& out, const KeyframeBlockDesc& s) {
     PutTimes(out, s.positionTimes);
     PutRows(out, s.positions, s.positionTimes.size());
     PutTimes(out, s.rotationTimes);
@@ -66,7 +66,7 @@ void Arrays(std::vector<uint8_t>& out, const KeyframeBlockSpec& s) {
 
 } // namespace
 
-std::vector<uint8_t> KeyframeBlock(const KeyframeBlockSpec& s) {
+std::vector<uint8_t> KeyframeBlock(const KeyframeBlockDesc& s) {
     std::vector<uint8_t> out;
     PutF32(out, s.rate);
     const std::vector<uint8_t> header = Header(s, true);
@@ -92,13 +92,13 @@ std::vector<uint8_t> KeyframeBlock(const KeyframeBlockSpec& s) {
     return out;
 }
 
-std::vector<uint8_t> KeyframeTrackRecord(const KeyframeBlockSpec& s) {
+std::vector<uint8_t> KeyframeTrackRecord(const KeyframeBlockDesc& s) {
     std::vector<uint8_t> out = Header(s, false);
     Arrays(out, s);
     return out;
 }
 
-std::vector<uint8_t> QuantisedBlock(const QuantisedBlockSpec& s) {
+std::vector<uint8_t> QuantisedBlock(const QuantisedBlockDesc& s) {
     std::vector<uint8_t> out;
     PutS16(out, 0);
     PutS16(out, s.length);

@@ -13,7 +13,7 @@
 
 namespace arcwriter {
 
-struct KeyframeBlockSpec {
+struct KeyframeBlockDesc {
     float rate = 30.0f;
     int16_t length = 0;
     uint8_t positionKind = 0;
@@ -33,12 +33,12 @@ struct KeyframeBlockSpec {
 };
 
 // The rate float, the header and the arrays, as key-framed records embed them.
-std::vector<uint8_t> KeyframeBlock(const KeyframeBlockSpec& spec);
+std::vector<uint8_t> KeyframeBlock(const KeyframeBlockDesc& desc);
 // The header and the arrays without rate and parameter arrays (kinds written as 0): the
 // record of an archive's float track.
-std::vector<uint8_t> KeyframeTrackRecord(const KeyframeBlockSpec& spec);
+std::vector<uint8_t> KeyframeTrackRecord(const KeyframeBlockDesc& desc);
 
-struct QuantisedBlockSpec {
+struct QuantisedBlockDesc {
     int16_t length = 0;
     float positionScale[3] = {1.0f, 1.0f, 1.0f};
     std::vector<int16_t> positionTimes, x, y, z;
@@ -46,7 +46,7 @@ struct QuantisedBlockSpec {
 };
 
 // The 56-byte header and the nine arrays (no rate).
-std::vector<uint8_t> QuantisedBlock(const QuantisedBlockSpec& spec);
+std::vector<uint8_t> QuantisedBlock(const QuantisedBlockDesc& desc);
 
 // Seven tracks of {value, time} keys and the period.
 using TextureTransformKeys = std::array<std::vector<std::pair<float, int32_t>>, 7>;

@@ -84,16 +84,16 @@ void Compose(const float pos[3], const float rot[3], const float scale[3], float
 
 } // namespace
 
-std::vector<uint8_t> NodeRecordBytes(const NodeSpec& spec, const float* world, int32_t attached, int32_t parent,
+std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, int32_t attached, int32_t parent,
                                      int32_t childCount, int32_t firstChild) {
     std::vector<uint8_t> r(176, 0);
-    Put32(r, 4, spec.flags);
+    Put32(r, 4, desc.flags);
     for (int i = 0; i < 16; ++i) {
         PutF(r, 8 + 4 * i, world[i]);
-        PutF(r, 72 + 4 * i, spec.local[i]);
+        PutF(r, 72 + 4 * i, desc.local[i]);
     }
     for (int i = 0; i < 6; ++i) {
-        PutF(r, 136 + 4 * i, spec.box[i]);
+        PutF(r, 136 + 4 * i, desc.box[i]);
     }
     Put32(r, 160, static_cast<uint32_t>(attached));
     Put32(r, 164, static_cast<uint32_t>(parent));
@@ -107,7 +107,7 @@ bool SceneNodeLines::IsKind(const std::string& kind) { return kind == "node" || 
 bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, size_t index, Entry* entry,
                            std::string* error) {
     Line line;
-    NodeSpec& s = line.spec;
+    NodeDesc& s = line.desc;
     line.index = index;
     std::string parent;
     if (!(words >> s.name >> parent) || s.name == "-") {
@@ -207,8 +207,8 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
 bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
     std::map<std::string, size_t> byName; // line of each name
     for (size_t i = 0; i < m_Lines.size(); ++i) {
-        if (!byName.emplace(m_Lines[i].spec.name, i).second) {
-            *error = "node \"" + m_Lines[i].spec.name + "\" is named twice";
+        if (!byName.emplace(m_Lines[i].desc.name, i).second) {
+            *error = "node \"" + m_Lines[i].desc.name + "\" is named twice";
             return false;
         }
     }
@@ -221,7 +221,7 @@ bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
         }
         const size_t start = order.size();
         for (size_t i = first; i < end; ++i) {
-            const NodeSpec& s = m_Lines[i].spec;
+            const NodeDesc& s = m_Lines[i].desc;
             if (s.parent.empty()) {
                 order.push_back(i);
                 continue;
@@ -234,7 +234,7 @@ bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
         }
         for (size_t at = start; at < order.size(); ++at) {
             for (size_t i = first; i < end; ++i) {
-                if (m_Lines[i].spec.parent == m_Lines[order[at]].spec.name) {
+                if (m_Lines[i].desc.parent == m_Lines[order[at]].desc.name) {
                     order.push_back(i);
                 }
             }
@@ -260,12 +260,12 @@ bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
     }
     std::map<std::string, int32_t> ordinalOf;
     for (const Line& line : m_Lines) {
-        ordinalOf[line.spec.name] = ordinal[line.index];
+        ordinalOf[line.desc.name] = ordinal[line.index];
     }
     std::map<std::string, std::array<float, 16>> world;
     std::map<std::string, int> attachedBy;
     for (size_t k : order) {
-        const NodeSpec& s = m_Lines[k].spec;
+        const NodeDesc& s = m_Lines[k].desc;
         float* w = world[s.name].data();
         if (s.parent.empty()) {
             memcpy(w, s.local, sizeof s.local);
@@ -275,7 +275,7 @@ bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
         int32_t attached = -1;
         if (!s.attach.empty()) {
             auto a = byName.find(s.attach);
-            if (a == byName.end() || !m_Lines[a->second].spec.parent.empty() || ++attachedBy[s.attach] > 1 ||
+            if (a == byName.end() || !m_Lines[a->second].desc.parent.empty() || ++attachedBy[s.attach] > 1 ||
                 s.attach == s.name) {
                 *error = "node \"" + s.name + "\": \"" + s.attach + "\" is not a root node line attached once";
                 return false;
@@ -284,8 +284,8 @@ bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
         }
         int32_t children = 0, firstChild = -1;
         for (size_t j : order) {
-            if (m_Lines[j].spec.parent == s.name) {
-                firstChild = children++ == 0 ? ordinalOf[m_Lines[j].spec.name] : firstChild;
+            if (m_Lines[j].desc.parent == s.name) {
+                firstChild = children++ == 0 ? ordinalOf[m_Lines[j].desc.name] : firstChild;
             }
         }
         Entry& e = (*entries)[m_Lines[k].index];

@@ -28,7 +28,7 @@
 
 namespace arcwriter {
 
-struct NodeSpec {
+struct NodeDesc {
     uint8_t type = 28;
     std::string name;
     std::string parent; // empty: a root
@@ -41,7 +41,7 @@ struct NodeSpec {
 };
 
 // The 176-byte node part of a record.
-std::vector<uint8_t> NodeRecordBytes(const NodeSpec& spec, const float* world, int32_t attached, int32_t parent,
+std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, int32_t attached, int32_t parent,
                                      int32_t childCount, int32_t firstChild);
 
 class SceneNodeLines {
@@ -55,7 +55,7 @@ public:
 
 private:
     struct Line {
-        NodeSpec spec;
+        NodeDesc desc;
         size_t index;
     };
     std::vector<Line> m_Lines;
