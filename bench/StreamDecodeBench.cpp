@@ -34,18 +34,18 @@ bool MakeTrack() {
     }
     g_Folder = folder;
     g_File = g_Folder + "/track.ogg";
-    oggvorbis::TrackSpec spec;
-    spec.seconds = 60.0f;
-    spec.seed = 11;
+    oggvorbis::TrackDesc desc;
+    desc.seconds = 60.0f;
+    desc.seed = 11;
     std::vector<uint8_t> ogg;
     std::string error;
-    if (!oggvorbis::Encode(oggvorbis::GenerateMusic(spec), spec.channels, spec.rate, 0.2f, &ogg, &error)) {
+    if (!oggvorbis::Encode(oggvorbis::GenerateMusic(desc), desc.channels, desc.rate, 0.2f, &ogg, &error)) {
         fprintf(stderr, "bench: %s\n", error.c_str());
         return false;
     }
     std::ofstream out(g_File, std::ios::binary);
     out.write(reinterpret_cast<const char*>(ogg.data()), static_cast<std::streamsize>(ogg.size()));
-    g_PcmBytes = static_cast<size_t>(spec.seconds * static_cast<float>(spec.rate)) * 4u;
+    g_PcmBytes = static_cast<size_t>(desc.seconds * static_cast<float>(desc.rate)) * 4u;
     return static_cast<bool>(out);
 }
 

@@ -15,6 +15,8 @@ Archive* g_First = nullptr;
 Archive* g_Last = nullptr;
 Archive* g_SharedTexture = nullptr;
 ArchiveCreator g_Creator = nullptr;
+ArchiveSceneOps g_SceneOps;
+bool g_SceneOpsSet = false;
 
 constexpr int kHeaderCountOffsets[15] = {10, 12, 14, 16, 18, 20, 22, 36, 58, 60, 62, 78, 80, 82, 84};
 
@@ -579,6 +581,48 @@ void* Archive::GetFirstFile(int32_t* size) {
             }
             return m_Entries[i].object;
         }
+    }
+    return nullptr;
+}
+
+void SetArchiveSceneOps(const ArchiveSceneOps* ops) {
+    g_SceneOps = ops ? *ops : ArchiveSceneOps();
+    g_SceneOpsSet = ops != nullptr;
+}
+
+const ArchiveSceneOps* GetArchiveSceneOps() { return g_SceneOpsSet ? &g_SceneOps : nullptr; }
+
+void* Archive::FindModelAfter(const char* label, bool clone, bool warn) {
+    Touch();
+    int32_t i = 0;
+    while (i < m_EntryCount && !(m_Entries[i].type == TYPE_LABEL && NameEquals(m_Entries[i].name, label))) {
+        ++i;
+    }
+    // The last entry is the name block, never a model.
+    for (++i; i < m_EntryCount - 1; ++i) {
+        if (m_Entries[i].type == TYPE_LABEL) {
+            if (warn) {
+                DebugPrint("***did not find any models after %s in archive %s (hit next label)!\n", label ? label : "",
+                           m_FileName);
+            }
+            return nullptr;
+        }
+        if (!IsSceneObjectType(m_Entries[i].type)) {
+            continue;
+        }
+        void* model = m_Entries[i].object;
+        if (model == nullptr || !g_SceneOpsSet) {
+            return nullptr;
+        }
+        if (clone && g_SceneOps.isClaimed(model)) {
+            return g_SceneOps.clone(model);
+        }
+        g_SceneOps.claim(model);
+        return model;
+    }
+    if (warn) {
+        DebugPrint("***did not find any models after %s in archive %s (end of archive)!\n", label ? label : "",
+                   m_FileName);
     }
     return nullptr;
 }

@@ -96,6 +96,11 @@ public:
     void* GetFirstFile(int32_t* size);
     void* FindItemContaining(const char* text);
     static bool IsSceneObjectType(int type);
+    // Hands out the first model (scene object) after a label, up to the next label. The
+    // model is marked claimed and returned; when `clone` is set and it is claimed
+    // already, a clone of it is returned instead. Null (logged when warn) when there is
+    // none, or without scene objects registered (SetArchiveSceneOps).
+    void* FindModelAfter(const char* label, bool clone, bool warn = true);
 
     // --- Reference counting ---------------------------------------------------------
     // A new reference cancels a release that is pending.
@@ -187,6 +192,23 @@ private:
     bool m_ObjectsCreated;
     char m_FileName[NAME_LENGTH];
 };
+
+// What the archive asks of its scene objects (the scene registers them; objects are
+// the entries' objects of the scene-object types).
+struct ArchiveSceneOps {
+    bool (*isClaimed)(void* model) = nullptr;
+    void (*claim)(void* model) = nullptr;
+    void* (*clone)(void* model) = nullptr;
+    // Takes back a handed-out node if it is `master` or one of its copies.
+    bool (*releaseCopy)(void* master, void* node) = nullptr;
+    // Empties a node's child list (the children are not deleted).
+    void (*clearChildren)(void* node) = nullptr;
+    // Unclaims `parent` when it is `instance`, else unlinks `instance` from its children.
+    bool (*detachChild)(void* parent, void* instance) = nullptr;
+};
+// Null (or no call) leaves the archive without scene objects to hand out.
+void SetArchiveSceneOps(const ArchiveSceneOps* ops);
+const ArchiveSceneOps* GetArchiveSceneOps();
 
 // Makes the archive object for a name (the concrete loader class); null on failure.
 using ArchiveCreator = Archive* (*)(int32_t id, const char* fileName);

@@ -12,6 +12,9 @@ namespace {
 ArchiveEntryType g_Types[ArchivePC::TYPE_COUNT];
 bool g_TypesReady = false;
 bool g_Warned[ArchivePC::TYPE_COUNT];
+constexpr int kMaxMapPasses = 8;
+ArchiveMapPass g_MapPasses[kMaxMapPasses];
+int g_MapPassCount = 0;
 
 uint32_t ReadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -129,6 +132,8 @@ void InstallBuiltIns() {
     g_Types[ArchivePC::TYPE_SET] = {&CreateSet, nullptr, nullptr};
     g_Types[ArchivePC::TYPE_TABLE] = {&CreateTable, nullptr, nullptr};
     memset(g_Warned, 0, sizeof(g_Warned));
+    g_MapPassCount = 0;
+    SetArchiveSceneOps(nullptr);
     g_TypesReady = true;
 }
 
@@ -236,6 +241,20 @@ const ArchiveEntryType* ArchivePC::GetType(int type) {
 
 void ArchivePC::ResetTypes() { InstallBuiltIns(); }
 
+void ArchivePC::RegisterMapPass(ArchiveMapPass pass) {
+    if (!g_TypesReady) {
+        InstallBuiltIns();
+    }
+    for (int i = 0; i < g_MapPassCount; ++i) {
+        if (g_MapPasses[i] == pass) {
+            return;
+        }
+    }
+    if (pass != nullptr && g_MapPassCount < kMaxMapPasses) {
+        g_MapPasses[g_MapPassCount++] = pass;
+    }
+}
+
 namespace {
 size_t Align16(size_t n) { return (n + 15) & ~static_cast<size_t>(15); }
 } // namespace
@@ -284,8 +303,9 @@ bool ArchivePC::CreateObjects() {
         }
         entry->object = nullptr;
         if (i == count - 1) {
-            // The name block, whatever type the file gives its entry.
-            entry->object = const_cast<uint8_t*>(entry->record);
+            // The name block, whatever type the file gives its entry; under a scene
+            // type its bytes would pass for a scene node in the instance look-ups.
+            entry->object = IsSceneObjectType(entry->type) ? nullptr : const_cast<uint8_t*>(entry->record);
             continue;
         }
         if (entry->type == TYPE_LABEL || entry->type == TYPE_UNTOUCHED) {
@@ -334,6 +354,11 @@ bool ArchivePC::MapData() {
         const ArchiveEntryType* type = GetType(entry->type);
         if (type && type->map && !type->map(this, i, entry)) {
             DebugPrint("ERROR: archive %s: entry %d (\"%s\") could not be mapped\n", GetFileName(), i, entry->name);
+            return false;
+        }
+    }
+    for (int p = 0; p < g_MapPassCount; ++p) {
+        if (!g_MapPasses[p](this)) {
             return false;
         }
     }
@@ -468,4 +493,44 @@ void* ArchivePC::GetMaterialAfter(const char* label, const char* name, int32_t /
         }
     }
     return nullptr;
+}
+
+// --- Scene objects -----------------------------------------------------------------------
+
+bool ArchivePC::ReturnModel(void* model) {
+    const ArchiveSceneOps* ops = GetArchiveSceneOps();
+    if (ops == nullptr || model == nullptr) {
+        return false;
+    }
+    for (int32_t i = 0; i < ObjectEntryCount(); ++i) {
+        ArchiveEntry* e = GetEntry(i);
+        if (IsSceneObjectType(e->type) && e->object && ops->releaseCopy(e->object, model)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ArchivePC::DeleteSceneChildren() {
+    const ArchiveSceneOps* ops = GetArchiveSceneOps();
+    for (int32_t i = 0; ops && i < ObjectEntryCount(); ++i) {
+        ArchiveEntry* e = GetEntry(i);
+        if (e->type != 19 && IsSceneObjectType(e->type) && e->object) {
+            ops->clearChildren(e->object);
+        }
+    }
+}
+
+bool ArchivePC::DetachInstance(void* instance) {
+    const ArchiveSceneOps* ops = GetArchiveSceneOps();
+    if (ops == nullptr || instance == nullptr) {
+        return false;
+    }
+    for (int32_t i = 0; i < ObjectEntryCount(); ++i) {
+        ArchiveEntry* e = GetEntry(i);
+        if (IsSceneObjectType(e->type) && e->object && ops->detachChild(e->object, instance)) {
+            return true;
+        }
+    }
+    return false;
 }

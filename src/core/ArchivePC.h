@@ -20,6 +20,9 @@ using ArchiveEntryCreate = bool (*)(ArchivePC* archive, int32_t index, ArchiveEn
 // Links the object to others after every object exists; false fails the archive.
 using ArchiveEntryMap = bool (*)(ArchivePC* archive, int32_t index, ArchiveEntry* entry);
 using ArchiveEntryDestroy = void (*)(ArchivePC* archive, ArchiveEntry* entry);
+// Runs once per archive after every entry was mapped (the scene links its node trees
+// there); false fails the archive.
+using ArchiveMapPass = bool (*)(ArchivePC* archive);
 
 struct ArchiveEntryType {
     ArchiveEntryCreate create = nullptr;
@@ -95,8 +98,10 @@ public:
     // Sets (or with all-null members clears) the factory of an entry type.
     static void RegisterType(int type, const ArchiveEntryType& factory);
     static const ArchiveEntryType* GetType(int type);
-    // Back to the built-in table.
+    // Back to the built-in table (no map passes, no scene operations).
     static void ResetTypes();
+    // Adds a pass run after mapping, in the order added (once per pass).
+    static void RegisterMapPass(ArchiveMapPass pass);
 
     bool CreateObjects() override;
     bool MapData() override;
@@ -118,6 +123,15 @@ public:
     void* GetMaterialByIndex(int32_t n);
     int32_t GetMaterialCount();
     void* GetMaterialAfter(const char* label, const char* name, int32_t unused = 0);
+
+    // Scene objects (through the operations of SetArchiveSceneOps).
+    // Takes back a node handed out by FindModelAfter: each master is asked in turn;
+    // false when none held it.
+    bool ReturnModel(void* model);
+    // Empties the child list of every scene object; the children are not deleted.
+    void DeleteSceneChildren();
+    // Offers the instance to each scene object in turn until one held it.
+    bool DetachInstance(void* instance);
 
 private:
     // The entries that may hold objects: all but the last, which is the name block

@@ -2,37 +2,6 @@
 
 #include "core/DebugPrint.h"
 
-#include <cstring>
-
-bool ChunkCursor::Skip(size_t bytes) {
-    if (bytes > Remaining()) return false;
-    m_Position += bytes;
-    return true;
-}
-
-bool ChunkCursor::ReadU16(uint16_t* value) {
-    if (Remaining() < 2) return false;
-    const uint8_t* p = Here();
-    *value = static_cast<uint16_t>(p[0] | (p[1] << 8));
-    m_Position += 2;
-    return true;
-}
-
-bool ChunkCursor::ReadU32(uint32_t* value) {
-    if (Remaining() < 4) return false;
-    const uint8_t* p = Here();
-    *value = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-             static_cast<uint32_t>(p[3]) << 24;
-    m_Position += 4;
-    return true;
-}
-
-bool ChunkCursor::ReadF32(float* value) {
-    uint32_t bits = 0;
-    if (!ReadU32(&bits)) return false;
-    std::memcpy(value, &bits, sizeof bits);
-    return true;
-}
 
 uint32_t PictureBytesPerPixel(uint32_t format) {
     switch (format) {

@@ -1,6 +1,6 @@
 #pragma once
 // The stored form of a picture (the image of archive entries of type 1, each texture of
-// a font, the world map's picture) and the cursor that reads archive records.
+// a font, the world map's picture).
 //
 // Record, little-endian: u32 width, u32 height, u32 levels, u32 reserved, u32 Direct3D
 // format, then the levels one after another, level l being (width >> l) x (height >> l)
@@ -9,27 +9,10 @@
 // A picture is read into a PictureRecord (pointers into the record, nothing copied)
 // and checked before any texture is made from it.
 
+#include "scene/ChunkCursor.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// A read position in an archive record. Reads past the end fail and leave it unchanged.
-class ChunkCursor {
-public:
-    ChunkCursor(const uint8_t* data, size_t size) : m_Data(data), m_Size(data ? size : 0) {}
-
-    size_t Position() const { return m_Position; }
-    size_t Remaining() const { return m_Size - m_Position; }
-    const uint8_t* Here() const { return m_Data + m_Position; }
-    bool Skip(size_t bytes);
-    bool ReadU16(uint16_t* value);
-    bool ReadU32(uint32_t* value);
-    bool ReadF32(float* value);
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Position = 0;
-};
 
 struct PictureLevel {
     uint32_t width;   // (picture width >> level)

@@ -3,6 +3,7 @@
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "scene/IndexBuffer.h"
+#include "scene/SceneArchiveNodes.h"
 #include "scene/VertexBuffer.h"
 
 #include <cstddef>
@@ -109,4 +110,5 @@ void RegisterSceneArchiveTypes() {
     ArchivePC::RegisterType(ARCHIVE_TYPE_INDEX_BUFFER, {&CreateIndexBufferEntry, nullptr, &DestroyIndexBufferEntry});
     ArchivePC::RegisterType(ARCHIVE_TYPE_VERTEX_BUFFER,
                             {&CreateVertexBufferEntry, nullptr, &DestroyVertexBufferEntry});
+    RegisterSceneNodeTypes();
 }

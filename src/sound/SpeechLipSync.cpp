@@ -1,6 +1,7 @@
 // Lip-sync: the playing take's phoneme timeline, walked at the game time since its
 // stream started, sets the speaker's current and target phonemes and the blend
 // between them.
+#include <cstdint>
 #include "core/DebugPrint.h"
 #include "shell/GameClock.h"
 #include "sound/Speech.h"
@@ -73,7 +74,9 @@ void speech::UpdateLipSync() {
         if (bad || phoneme == nextPhoneme) {
             target->blend = 1.0f;
         } else {
-            target->blend = static_cast<float>(t - time) / static_cast<float>(nextTime - time);
+            // In 64 bits: times come from the bank's data and may be far apart.
+            target->blend = static_cast<float>(static_cast<int64_t>(t) - time) /
+                            static_cast<float>(static_cast<int64_t>(nextTime) - time);
         }
         return;
     }

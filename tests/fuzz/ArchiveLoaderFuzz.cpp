@@ -1,9 +1,13 @@
 // libFuzzer target for the archive loader: any bytes as an ".arc" file, streamed,
-// created, mapped, looked up and unloaded through the archive manager.
+// created, mapped, looked up and unloaded through the archive manager, with the scene's
+// entry types registered (no device: buffers come out null) and its models handed out,
+// walked, copied and given back.
 
 #include "core/Archive.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "core/ArchivePC.h"
+#include "scene/SceneArchiveTypes.h"
+#include "scene/T_NODE.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +23,42 @@ void Setup() {
     const char* folder = mkdtemp(pattern);
     g_Folder = folder ? folder : "/tmp";
     ArchivePC::Install();
+    RegisterSceneArchiveTypes();
     // Glow lists and particle systems are decoded and made as in the game.
     RegisterEffectArchiveTypes();
+}
+
+// Walks every scene object the archive made: the calls that follow links.
+void ExerciseScene(ArchivePC* pc) {
+    for (int32_t n = 0;; ++n) {
+        if (pc->GetInstanceName(n) == nullptr) {
+            break;
+        }
+        T_INSTANCE* node = static_cast<T_INSTANCE*>(pc->GetInstanceByIndex(n));
+        if (node == nullptr) {
+            continue;
+        }
+        node->CountSubtree();
+        node->FindChild("WHEEL_FR");
+        node->GetMaxAnimTime();
+        int32_t r, g, b;
+        node->GetLightColourAt(12.0f, &r, &g, &b);
+        node->SyncAttached();
+        if (node->GetParent() == nullptr) {
+            node->AdvanceAnim(0.5f);
+        }
+    }
+    T_INSTANCE* master = static_cast<T_INSTANCE*>(pc->FindModelAfter("DEMOMODEL", true, false));
+    T_INSTANCE* copy = static_cast<T_INSTANCE*>(pc->FindModelAfter("DEMOMODEL", true, false));
+    if (copy != nullptr && copy != master) {
+        copy->AdvanceAnim(0.1f);
+        pc->ReturnModel(copy);
+    }
+    if (master != nullptr) {
+        // A copy left out goes with the archive.
+        pc->FindModelAfter("DEMOMODEL", true, false);
+        pc->ReturnModel(master);
+    }
 }
 } // namespace
 
@@ -42,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 4; ++i) {
         UpdateArchives();
     }
-    if (archive && archive->GetState() == 7) {
+    if (archive && archive->IsLoaded()) {
         ArchivePC* pc = static_cast<ArchivePC*>(archive);
+        ExerciseScene(pc);
         pc->GetTable("DEMOTABLE");
         pc->GetImage("PCMOUSE", false);
         int32_t fileSize = 0;

@@ -1,4 +1,5 @@
 #include "ArchiveWriter.h"
+#include "SceneNodeLines.h"
 
 #include "EffectRecords.h"
 #include "FontBuilder.h"
@@ -25,16 +26,6 @@ void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
     out[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-bool IsScene(int t) {
-    switch (t) {
-    case 19: case 28: case 29: case 30: case 31: case 32: case 33: case 34:
-    case 37: case 39: case 40: case 51: case 53: case 54: case 56:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -45,6 +36,16 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
 }
 
 } // namespace
+
+bool IsSceneType(int t) {
+    switch (t) {
+    case 19: case 28: case 29: case 30: case 31: case 32: case 33: case 34:
+    case 37: case 39: case 40: case 51: case 53: case 54: case 56:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::vector<uint8_t> Build(const std::vector<Entry>& entries) {
     const uint32_t count = static_cast<uint32_t>(entries.size() + 1);
@@ -58,7 +59,7 @@ std::vector<uint8_t> Build(const std::vector<Entry>& entries) {
             ++light;
         } else if (e.type == 56) {
             ++emitter;
-        } else if (IsScene(e.type)) {
+        } else if (IsSceneType(e.type)) {
             ++other;
         }
         bodies += e.type == 57 ? 1 : 0;
@@ -150,10 +151,11 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
     std::string line;
     int number = 0;
     long tableAt = -1; // the table whose items are being counted
+    SceneNodeLines scene;
     long glowAt = -1;  // the glow list whose groups and lights follow
     int32_t glowId = 0;
     uint32_t glowBase = 0;
-    std::vector<GlowGroupSpec> glowGroups;
+    std::vector<GlowGroupDesc> glowGroups;
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = "line " + std::to_string(number) + ": " + why;
@@ -180,13 +182,13 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
                 return fail(kind + " without a glow list" + (kind == "glowlight" ? " group" : ""));
             }
             if (kind == "glowgroup") {
-                GlowGroupSpec group;
+                GlowGroupDesc group;
                 if (!ParseGlowGroupLine(words, &group, &why)) {
                     return fail(why);
                 }
                 glowGroups.push_back(group);
             } else {
-                GlowLightSpec light{};
+                GlowLightDesc light{};
                 if (!ParseGlowLightLine(words, &light, &why)) {
                     return fail(why);
                 }
@@ -196,13 +198,13 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             continue;
         }
         if (kind == "particles") {
-            ParticleSystemSpec spec;
+            ParticleSystemDesc desc;
             std::string why;
-            if (!ParseParticleLine(words, &name, &spec, &why)) {
+            if (!ParseParticleLine(words, &name, &desc, &why)) {
                 return fail(why);
             }
             e.type = 55;
-            e.record = ParticleSystemRecord(spec);
+            e.record = ParticleSystemRecord(desc);
         } else if (kind == "glows") {
             if (!(words >> name >> glowId >> glowBase)) {
                 return fail("expected NAME ID BASE");
@@ -318,6 +320,12 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             if (file != "-" && !ReadFile(path(file), &e.record)) {
                 return fail("cannot read " + path(file));
             }
+        } else if (SceneNodeLines::IsKind(kind)) {
+            std::string why;
+            if (!scene.Parse(kind, words, entries->size(), &e, &why)) {
+                return fail(why);
+            }
+            name = e.name;
         } else if (kind == "image") {
             if (!(words >> name >> file)) {
                 return fail("expected NAME FILE.png");
@@ -349,6 +357,10 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
         }
         e.name = name == "-" ? std::string() : name;
         entries->push_back(std::move(e));
+    }
+    std::string why;
+    if (!scene.Place(entries, &why)) {
+        return fail(why);
     }
     return true;
 }

@@ -29,6 +29,7 @@
 //   glowgroup MATERIAL WORD    lines (MATERIAL + BASE is a material ordinal; -1 none),
 //   glowlight X Y Z DX DY DZ WIDTH HEIGHT 0xAARRGGBB
 //                              each group's lights as the lines after it
+//   node, light, sound ...     scene nodes (types 28, 54, 53; see SceneNodeLines.h)
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,8 @@ struct Entry {
 // every other scene object at 10, so that the per-kind counts add up to the scene
 // objects.
 std::vector<uint8_t> Build(const std::vector<Entry>& entries);
+// The scene-object entry types (counted by the ordinals of node references).
+bool IsSceneType(int type);
 
 std::vector<uint8_t> TableRecord(uint32_t word, float value, uint32_t itemCount);
 std::vector<uint8_t> CurveRecord(int16_t a, int16_t b, int16_t c);

@@ -31,7 +31,7 @@ bool Floats(std::istream& words, float* out, int n) {
 
 } // namespace
 
-std::vector<uint8_t> ParticleSystemRecord(const ParticleSystemSpec& s) {
+std::vector<uint8_t> ParticleSystemRecord(const ParticleSystemDesc& s) {
     std::vector<uint8_t> r;
     for (float f : s.vector) {
         PutFloat(r, f);
@@ -53,16 +53,16 @@ std::vector<uint8_t> ParticleSystemRecord(const ParticleSystemSpec& s) {
     return r;
 }
 
-std::vector<uint8_t> GlowListRecord(int32_t id, uint32_t baseWord, const std::vector<GlowGroupSpec>& groups) {
+std::vector<uint8_t> GlowListRecord(int32_t id, uint32_t baseWord, const std::vector<GlowGroupDesc>& groups) {
     std::vector<uint8_t> r;
     PutWord(r, static_cast<uint32_t>(id));
     PutWord(r, baseWord);
     PutWord(r, static_cast<uint32_t>(groups.size()));
-    for (const GlowGroupSpec& g : groups) {
+    for (const GlowGroupDesc& g : groups) {
         PutWord(r, g.materialWord);
         PutWord(r, g.secondWord);
         PutWord(r, static_cast<uint32_t>(g.lights.size()));
-        for (const GlowLightSpec& l : g.lights) {
+        for (const GlowLightDesc& l : g.lights) {
             for (float f : l.position) {
                 PutFloat(r, f);
             }
@@ -77,7 +77,7 @@ std::vector<uint8_t> GlowListRecord(int32_t id, uint32_t baseWord, const std::ve
     return r;
 }
 
-bool ParseParticleLine(std::istream& words, std::string* name, ParticleSystemSpec* s, std::string* why) {
+bool ParseParticleLine(std::istream& words, std::string* name, ParticleSystemDesc* s, std::string* why) {
     if (!(words >> *name >> s->material >> s->flags >> s->life >> s->startWidth >> s->startHeight >>
           s->widthGrowth >> s->heightGrowth >> s->rotationSpeed) ||
         !Floats(words, s->colour, 4)) {
@@ -95,7 +95,7 @@ bool ParseParticleLine(std::istream& words, std::string* name, ParticleSystemSpe
     return true;
 }
 
-bool ParseGlowGroupLine(std::istream& words, GlowGroupSpec* g, std::string* why) {
+bool ParseGlowGroupLine(std::istream& words, GlowGroupDesc* g, std::string* why) {
     long material = 0;
     if (!(words >> material >> g->secondWord)) {
         *why = "expected MATERIAL WORD";
@@ -105,7 +105,7 @@ bool ParseGlowGroupLine(std::istream& words, GlowGroupSpec* g, std::string* why)
     return true;
 }
 
-bool ParseGlowLightLine(std::istream& words, GlowLightSpec* l, std::string* why) {
+bool ParseGlowLightLine(std::istream& words, GlowLightDesc* l, std::string* why) {
     std::string colour;
     if (!Floats(words, l->position, 3) || !Floats(words, l->direction, 3) || !(words >> l->width >> l->height >> colour)) {
         *why = "expected X Y Z DX DY DZ WIDTH HEIGHT 0xAARRGGBB";

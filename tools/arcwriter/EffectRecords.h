@@ -7,7 +7,7 @@
 
 namespace arcwriter {
 
-struct ParticleSystemSpec {
+struct ParticleSystemDesc {
     int32_t material = -1;  // ordinal among the archive's materials, -1 none
     uint32_t flags = 0;     // bit 0 motion-blur copies, bit 1 motion streak
     float life = 1.0f;
@@ -21,31 +21,31 @@ struct ParticleSystemSpec {
 };
 
 // The 88-byte type-55 record (the system index word at +0x54 is 0xFFFFFFFF).
-std::vector<uint8_t> ParticleSystemRecord(const ParticleSystemSpec& spec);
+std::vector<uint8_t> ParticleSystemRecord(const ParticleSystemDesc& desc);
 
-struct GlowLightSpec {
+struct GlowLightDesc {
     float position[3];
     float direction[3];
     float width, height;
     uint32_t colour;  // ARGB
 };
-struct GlowGroupSpec {
+struct GlowGroupDesc {
     uint32_t materialWord = 0xFFFFFFFFu;  // added to the list's base word
     uint32_t secondWord = 0;
-    std::vector<GlowLightSpec> lights;
+    std::vector<GlowLightDesc> lights;
 };
 
 // The type-25 record: id, base word (added to each group's material word to give a
 // material ordinal), the groups and their 36-byte lights.
-std::vector<uint8_t> GlowListRecord(int32_t id, uint32_t baseWord, const std::vector<GlowGroupSpec>& groups);
+std::vector<uint8_t> GlowListRecord(int32_t id, uint32_t baseWord, const std::vector<GlowGroupDesc>& groups);
 
 // Manifest lines (the words after the kind), false with a reason on a bad line:
 //   particles NAME MATERIAL FLAGS LIFE WIDTH HEIGHT WGROWTH HGROWTH ROTATION R G B A [RR RG RB RA]
 //   glows NAME ID BASE        a glow list; its groups are the glowgroup lines after it
 //   glowgroup MATERIAL WORD   a group of the last glow list (MATERIAL -1: none)
 //   glowlight X Y Z DX DY DZ WIDTH HEIGHT 0xAARRGGBB   a light of the last group
-bool ParseParticleLine(std::istream& words, std::string* name, ParticleSystemSpec* spec, std::string* why);
-bool ParseGlowGroupLine(std::istream& words, GlowGroupSpec* group, std::string* why);
-bool ParseGlowLightLine(std::istream& words, GlowLightSpec* light, std::string* why);
+bool ParseParticleLine(std::istream& words, std::string* name, ParticleSystemDesc* desc, std::string* why);
+bool ParseGlowGroupLine(std::istream& words, GlowGroupDesc* group, std::string* why);
+bool ParseGlowLightLine(std::istream& words, GlowLightDesc* light, std::string* why);
 
 } // namespace arcwriter

@@ -20,7 +20,7 @@ void AppendPage(const ogg_page& page, std::vector<uint8_t>* out) {
     out->insert(out->end(), page.body, page.body + page.body_len);
 }
 
-// A small fixed generator, so that the same spec makes the same content everywhere.
+// A small fixed generator, so that the same description makes the same content everywhere.
 struct Random {
     uint32_t state;
     explicit Random(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
@@ -180,8 +180,8 @@ bool Encode(const std::vector<int16_t>& pcm, int channels, int rate, float quali
     return true;
 }
 
-bool ParseTrackManifest(const std::string& text, TrackSpec* out, std::string* error) {
-    TrackSpec spec;
+bool ParseTrackManifest(const std::string& text, TrackDesc* out, std::string* error) {
+    TrackDesc desc;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -198,7 +198,7 @@ bool ParseTrackManifest(const std::string& text, TrackSpec* out, std::string* er
             const std::string tag = "# track:";
             if (line.compare(first, tag.size(), tag) == 0) {
                 std::istringstream name(line.substr(first + tag.size()));
-                name >> spec.name;
+                name >> desc.name;
             }
             continue;
         }
@@ -211,40 +211,40 @@ bool ParseTrackManifest(const std::string& text, TrackSpec* out, std::string* er
             float v = 0.0f;
             bool ok = true;
             if (key == "chords") {
-                spec.chords.clear();
+                desc.chords.clear();
                 std::istringstream items(value);
                 std::string item;
                 while (ok && std::getline(items, item, ',')) {
                     ok = ParseNumber(item, &v) && v >= -24.0f && v <= 24.0f;
-                    spec.chords.push_back(static_cast<int>(v));
+                    desc.chords.push_back(static_cast<int>(v));
                 }
-                ok = ok && !spec.chords.empty();
+                ok = ok && !desc.chords.empty();
             } else if (!ParseNumber(value, &v)) {
                 ok = false;
             } else if (key == "rate") {
                 ok = v >= 8000.0f && v <= 96000.0f;
-                spec.rate = static_cast<int>(v);
+                desc.rate = static_cast<int>(v);
             } else if (key == "channels") {
                 ok = v == 1.0f || v == 2.0f;
-                spec.channels = static_cast<int>(v);
+                desc.channels = static_cast<int>(v);
             } else if (key == "seconds") {
                 ok = v > 0.0f && v <= 600.0f;
-                spec.seconds = v;
+                desc.seconds = v;
             } else if (key == "tempo") {
                 ok = v >= 20.0f && v <= 300.0f;
-                spec.tempo = v;
+                desc.tempo = v;
             } else if (key == "key") {
                 ok = v >= 20.0f && v <= 2000.0f;
-                spec.key = v;
+                desc.key = v;
             } else if (key == "seed") {
                 ok = v >= 0.0f;
-                spec.seed = static_cast<uint32_t>(v);
+                desc.seed = static_cast<uint32_t>(v);
             } else if (key == "volume") {
                 ok = v > 0.0f && v <= 1.0f;
-                spec.volume = v;
+                desc.volume = v;
             } else if (key == "quality") {
                 ok = v >= -0.1f && v <= 1.0f;
-                spec.quality = v;
+                desc.quality = v;
             } else {
                 *error = "line " + std::to_string(number) + ": unknown key \"" + key + "\"";
                 return false;
@@ -255,21 +255,21 @@ bool ParseTrackManifest(const std::string& text, TrackSpec* out, std::string* er
             }
         }
     }
-    *out = spec;
+    *out = desc;
     return true;
 }
 
-std::vector<int16_t> GenerateMusic(const TrackSpec& spec) {
-    const int rate = spec.rate;
-    const int channels = spec.channels;
-    const size_t frames = static_cast<size_t>(spec.seconds * static_cast<float>(rate));
+std::vector<int16_t> GenerateMusic(const TrackDesc& desc) {
+    const int rate = desc.rate;
+    const int channels = desc.channels;
+    const size_t frames = static_cast<size_t>(desc.seconds * static_cast<float>(rate));
     std::vector<float> mix(frames * static_cast<size_t>(channels), 0.0f);
-    Random random(spec.seed);
-    const size_t beat = static_cast<size_t>(60.0f / spec.tempo * static_cast<float>(rate));
+    Random random(desc.seed);
+    const size_t beat = static_cast<size_t>(60.0f / desc.tempo * static_cast<float>(rate));
     const size_t bar = 4 * beat;
     for (size_t b = 0; b * bar < frames; ++b) {
-        const int offset = spec.chords[b % spec.chords.size()];
-        const float root = Semitones(spec.key, offset);
+        const int offset = desc.chords[b % desc.chords.size()];
+        const float root = Semitones(desc.key, offset);
         // Chords on the sixth, second and third degrees are minor.
         const int degree = ((offset % 12) + 12) % 12;
         const int third = (degree == 9 || degree == 2 || degree == 4) ? 3 : 4;
@@ -292,7 +292,7 @@ std::vector<int16_t> GenerateMusic(const TrackSpec& spec) {
             AddNote(mix, rate, channels, start + static_cast<size_t>(q) * beat, beat, hz, 0.3f, 3.0f, 2, 0.5f);
         }
     }
-    Normalise(mix, spec.volume, rate, channels);
+    Normalise(mix, desc.volume, rate, channels);
     return ToPcm(mix);
 }
 

@@ -20,7 +20,7 @@ namespace oggvorbis {
 bool Encode(const std::vector<int16_t>& pcm, int channels, int rate, float quality, std::vector<uint8_t>* out,
             std::string* error);
 
-struct TrackSpec {
+struct TrackDesc {
     std::string name; // from "# track: NAME", else empty
     int rate = 44100;
     int channels = 2;
@@ -34,10 +34,10 @@ struct TrackSpec {
 };
 
 // False (with a reason naming the line) for an unknown key or a bad value.
-bool ParseTrackManifest(const std::string& text, TrackSpec* out, std::string* error);
+bool ParseTrackManifest(const std::string& text, TrackDesc* out, std::string* error);
 // Interleaved PCM: a bass line, arpeggiated chords and a plucked melody over the
-// chords, the same for the same spec.
-std::vector<int16_t> GenerateMusic(const TrackSpec& spec);
+// chords, the same for the same description.
+std::vector<int16_t> GenerateMusic(const TrackDesc& desc);
 
 // A voice-like mono take: a pitched buzz through moving vowel resonances, `syllables`
 // syllables with short pauses between them. `syllableStarts`/`syllableEnds` (ms) and

@@ -20,20 +20,20 @@ int main(int argc, char** argv) {
         fprintf(stderr, "oggtrack: cannot read %s\n", argv[1]);
         return 1;
     }
-    oggvorbis::TrackSpec spec;
+    oggvorbis::TrackDesc desc;
     std::string error;
-    if (!oggvorbis::ParseTrackManifest(text, &spec, &error)) {
+    if (!oggvorbis::ParseTrackManifest(text, &desc, &error)) {
         fprintf(stderr, "oggtrack: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    const std::string name = spec.name.empty() ? std::filesystem::path(argv[1]).stem().string() : spec.name;
+    const std::string name = desc.name.empty() ? std::filesystem::path(argv[1]).stem().string() : desc.name;
     // A track's name is its playlist record's name: at most 16 characters.
     if (name.empty() || name.size() > 16) {
         fprintf(stderr, "oggtrack: the track name \"%s\" must have 1 to 16 characters\n", name.c_str());
         return 1;
     }
     std::vector<uint8_t> ogg;
-    if (!oggvorbis::Encode(oggvorbis::GenerateMusic(spec), spec.channels, spec.rate, spec.quality, &ogg, &error)) {
+    if (!oggvorbis::Encode(oggvorbis::GenerateMusic(desc), desc.channels, desc.rate, desc.quality, &ogg, &error)) {
         fprintf(stderr, "oggtrack: %s: %s\n", argv[1], error.c_str());
         return 1;
     }

@@ -70,21 +70,21 @@ TEST(ParticleRecordTest, DecodesEveryFieldAtItsOffset) {
     EXPECT_EQ(r.word, 0x1234u);
     EXPECT_EQ(r.materialOrdinal, 3);
     // The writer's record is the same bytes.
-    arcwriter::ParticleSystemSpec spec;
-    spec.material = 3;
-    spec.flags = 2;
-    spec.life = 2.0f;
-    spec.startWidth = 0.5f;
-    spec.startHeight = 0.25f;
-    spec.widthGrowth = 1.0f;
-    spec.heightGrowth = 2.0f;
-    spec.rotationSpeed = 0.5f;
+    arcwriter::ParticleSystemDesc desc;
+    desc.material = 3;
+    desc.flags = 2;
+    desc.life = 2.0f;
+    desc.startWidth = 0.5f;
+    desc.startHeight = 0.25f;
+    desc.widthGrowth = 1.0f;
+    desc.heightGrowth = 2.0f;
+    desc.rotationSpeed = 0.5f;
     const float colour[4] = {255, 128, 64, 200}, rates[4] = {80, 0, 0, -10}, vector[3] = {1, 2, 3};
-    std::memcpy(spec.colour, colour, sizeof colour);
-    std::memcpy(spec.colourRates, rates, sizeof rates);
-    std::memcpy(spec.vector, vector, sizeof vector);
-    spec.word = 0x1234;
-    EXPECT_EQ(arcwriter::ParticleSystemRecord(spec), b);
+    std::memcpy(desc.colour, colour, sizeof colour);
+    std::memcpy(desc.colourRates, rates, sizeof rates);
+    std::memcpy(desc.vector, vector, sizeof vector);
+    desc.word = 0x1234;
+    EXPECT_EQ(arcwriter::ParticleSystemRecord(desc), b);
 }
 
 TEST(ParticleRecordTest, ShortRecordsAndValuesThatAreNotNumbersAreRefused) {

@@ -1,0 +1,301 @@
+#include "SceneNodeLines.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace arcwriter {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+void PutF(std::vector<uint8_t>& out, size_t at, float f) {
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    Put32(out, at, bits);
+}
+
+void Multiply(const float* a, const float* b, float* out) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                sum += a[r * 4 + k] * b[k * 4 + c];
+            }
+            out[r * 4 + c] = sum;
+        }
+    }
+}
+
+bool Numbers(const std::string& text, std::vector<float>* out) {
+    out->clear();
+    std::stringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        char* end = nullptr;
+        const float f = strtof(part.c_str(), &end);
+        if (part.empty() || *end != '\0' || !std::isfinite(f)) {
+            return false;
+        }
+        out->push_back(f);
+    }
+    return !out->empty();
+}
+
+bool Whole(const std::string& text, uint32_t max, uint32_t* out) {
+    char* end = nullptr;
+    const unsigned long v = strtoul(text.c_str(), &end, 0);
+    if (text.empty() || text[0] == '-' || *end != '\0' || v > max) {
+        return false;
+    }
+    *out = static_cast<uint32_t>(v);
+    return true;
+}
+
+// local = scale x rotation about x x about y x about z, translated.
+void Compose(const float pos[3], const float rot[3], const float scale[3], float* out) {
+    float m[16] = {scale[0], 0, 0, 0, 0, scale[1], 0, 0, 0, 0, scale[2], 0, 0, 0, 0, 1};
+    for (int axis = 0; axis < 3; ++axis) {
+        const float a = rot[axis] * kPi / 180.0f, c = std::cos(a), s = std::sin(a);
+        float r[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+        r[i * 4 + i] = c;
+        r[i * 4 + j] = s;
+        r[j * 4 + i] = -s;
+        r[j * 4 + j] = c;
+        float product[16];
+        Multiply(m, r, product);
+        memcpy(m, product, sizeof m);
+    }
+    m[12] = pos[0];
+    m[13] = pos[1];
+    m[14] = pos[2];
+    memcpy(out, m, sizeof m);
+}
+
+} // namespace
+
+std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, int32_t attached, int32_t parent,
+                                     int32_t childCount, int32_t firstChild) {
+    std::vector<uint8_t> r(176, 0);
+    Put32(r, 4, desc.flags);
+    for (int i = 0; i < 16; ++i) {
+        PutF(r, 8 + 4 * i, world[i]);
+        PutF(r, 72 + 4 * i, desc.local[i]);
+    }
+    for (int i = 0; i < 6; ++i) {
+        PutF(r, 136 + 4 * i, desc.box[i]);
+    }
+    Put32(r, 160, static_cast<uint32_t>(attached));
+    Put32(r, 164, static_cast<uint32_t>(parent));
+    Put32(r, 168, static_cast<uint32_t>(childCount));
+    Put32(r, 172, static_cast<uint32_t>(firstChild));
+    return r;
+}
+
+bool SceneNodeLines::IsKind(const std::string& kind) { return kind == "node" || kind == "light" || kind == "sound"; }
+
+bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, size_t index, Entry* entry,
+                           std::string* error) {
+    Line line;
+    NodeDesc& s = line.desc;
+    line.index = index;
+    std::string parent;
+    if (!(words >> s.name >> parent) || s.name == "-") {
+        *error = "expected NAME PARENT";
+        return false;
+    }
+    s.parent = parent == "-" ? std::string() : parent;
+    s.type = kind == "light" ? 54 : kind == "sound" ? 53 : 28;
+    float pos[3] = {0, 0, 0}, rot[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
+    // Light: r, g, b, value, falloff, range, flags. Sound: volume, pitch, radii,
+    // intervals, flags.
+    float colour[3] = {1, 1, 1}, range = 0, pitch = 1, interval[2] = {0, 0};
+    uint32_t value = 0, falloff = 0, lightFlags = 0, volume = 100, radius[2] = {0, 0}, soundFlags = 0;
+    std::string option;
+    std::vector<float> n;
+    while (words >> option) {
+        const size_t eq = option.find('=');
+        const std::string key = eq == std::string::npos ? option : option.substr(0, eq);
+        const std::string text = eq == std::string::npos ? std::string() : option.substr(eq + 1);
+        const bool isNode = key == "pos" || key == "rot" || key == "scale" || key == "box" || key == "flags" ||
+                            key == "attach";
+        const bool isLight = s.type == 54 && (key == "colour" || key == "falloff" || key == "range" ||
+                                              key == "lightflags" || key == "value");
+        const bool isSound = s.type == 53 && (key == "volume" || key == "pitch" || key == "radius" ||
+                                              key == "interval" || key == "soundflags");
+        bool ok = isNode || isLight || isSound;
+        if (!ok) {
+            *error = "unknown option \"" + option + "\" for " + kind;
+            return false;
+        }
+        if (key == "attach") {
+            s.attach = text;
+            ok = !text.empty();
+        } else if (key == "flags") {
+            ok = Whole(text, 0xFFFFFFFFu, &s.flags);
+        } else if (key == "falloff") {
+            ok = Whole(text, 0xFFFFFFFFu, &falloff);
+        } else if (key == "value") {
+            ok = Whole(text, 0xFFFFFFFFu, &value);
+        } else if (key == "lightflags") {
+            ok = Whole(text, 255, &lightFlags);
+        } else if (key == "soundflags") {
+            ok = Whole(text, 255, &soundFlags);
+        } else if (key == "volume") {
+            ok = Whole(text, 65535, &volume);
+        } else if (key == "radius") {
+            const size_t comma = text.find(',');
+            ok = comma != std::string::npos && Whole(text.substr(0, comma), 65535, &radius[0]) &&
+                 Whole(text.substr(comma + 1), 65535, &radius[1]);
+        } else {
+            ok = Numbers(text, &n);
+            const size_t want = key == "box" ? 6 : key == "range" || key == "pitch" ? 1 : key == "interval" ? 2 : 3;
+            if (ok && key == "scale" && n.size() == 1) {
+                n.assign(3, n[0]);
+            }
+            ok = ok && n.size() == want;
+            float* to = key == "pos" ? pos : key == "rot" ? rot : key == "scale" ? scale : key == "box" ? s.box
+                      : key == "colour" ? colour : key == "range" ? &range : key == "pitch" ? &pitch : interval;
+            for (size_t i = 0; ok && i < want; ++i) {
+                to[i] = n[i];
+            }
+        }
+        if (!ok) {
+            *error = "bad value in \"" + option + "\"";
+            return false;
+        }
+    }
+    Compose(pos, rot, scale, s.local);
+    if (s.type == 54) {
+        s.tail.assign(28, 0); // to 204 bytes: 176 + 25, padded
+        for (int i = 0; i < 3; ++i) {
+            PutF(s.tail, 4 * static_cast<size_t>(i), colour[i]);
+        }
+        Put32(s.tail, 12, value);
+        Put32(s.tail, 16, falloff);
+        PutF(s.tail, 20, range);
+        s.tail[24] = static_cast<uint8_t>(lightFlags);
+    } else if (s.type == 53) {
+        s.tail.assign(24, 0); // to 200 bytes: 176 + 23, padded
+        s.tail[0] = static_cast<uint8_t>(volume);
+        s.tail[1] = static_cast<uint8_t>(volume >> 8);
+        PutF(s.tail, 4, pitch);
+        s.tail[8] = static_cast<uint8_t>(radius[0]);
+        s.tail[9] = static_cast<uint8_t>(radius[0] >> 8);
+        s.tail[10] = static_cast<uint8_t>(radius[1]);
+        s.tail[11] = static_cast<uint8_t>(radius[1] >> 8);
+        PutF(s.tail, 12, interval[0]);
+        PutF(s.tail, 16, interval[1]);
+        s.tail[21] = static_cast<uint8_t>(soundFlags);
+    }
+    entry->type = s.type;
+    entry->name = s.name;
+    m_Lines.push_back(line);
+    return true;
+}
+
+bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
+    std::map<std::string, size_t> byName; // line of each name
+    for (size_t i = 0; i < m_Lines.size(); ++i) {
+        if (!byName.emplace(m_Lines[i].desc.name, i).second) {
+            *error = "node \"" + m_Lines[i].desc.name + "\" is named twice";
+            return false;
+        }
+    }
+    // Breadth-first order of each run of consecutive node lines.
+    std::vector<size_t> order; // lines in their new places, run by run
+    for (size_t first = 0; first < m_Lines.size();) {
+        size_t end = first + 1;
+        while (end < m_Lines.size() && m_Lines[end].index == m_Lines[end - 1].index + 1) {
+            ++end;
+        }
+        const size_t start = order.size();
+        for (size_t i = first; i < end; ++i) {
+            const NodeDesc& s = m_Lines[i].desc;
+            if (s.parent.empty()) {
+                order.push_back(i);
+                continue;
+            }
+            auto p = byName.find(s.parent);
+            if (p == byName.end() || p->second < first || p->second >= end) {
+                *error = "node \"" + s.name + "\": parent \"" + s.parent + "\" is not in its run of node lines";
+                return false;
+            }
+        }
+        for (size_t at = start; at < order.size(); ++at) {
+            for (size_t i = first; i < end; ++i) {
+                if (m_Lines[i].desc.parent == m_Lines[order[at]].desc.name) {
+                    order.push_back(i);
+                }
+            }
+        }
+        if (order.size() - start != end - first) {
+            *error = "the node lines before line " + std::to_string(end) + " make a loop of parents";
+            return false;
+        }
+        // The run's entries take the new order.
+        const size_t at = m_Lines[first].index;
+        for (size_t k = 0; k < end - first; ++k) {
+            m_Lines[order[start + k]].index = at + k;
+        }
+        first = end;
+    }
+    // Scene ordinals of the entries, then each node's references.
+    std::vector<int32_t> ordinal(entries->size(), -1);
+    int32_t next = 0;
+    for (size_t i = 0; i < entries->size(); ++i) {
+        if (IsSceneType((*entries)[i].type)) {
+            ordinal[i] = next++;
+        }
+    }
+    std::map<std::string, int32_t> ordinalOf;
+    for (const Line& line : m_Lines) {
+        ordinalOf[line.desc.name] = ordinal[line.index];
+    }
+    std::map<std::string, std::array<float, 16>> world;
+    std::map<std::string, int> attachedBy;
+    for (size_t k : order) {
+        const NodeDesc& s = m_Lines[k].desc;
+        float* w = world[s.name].data();
+        if (s.parent.empty()) {
+            memcpy(w, s.local, sizeof s.local);
+        } else {
+            Multiply(s.local, world[s.parent].data(), w);
+        }
+        int32_t attached = -1;
+        if (!s.attach.empty()) {
+            auto a = byName.find(s.attach);
+            if (a == byName.end() || !m_Lines[a->second].desc.parent.empty() || ++attachedBy[s.attach] > 1 ||
+                s.attach == s.name) {
+                *error = "node \"" + s.name + "\": \"" + s.attach + "\" is not a root node line attached once";
+                return false;
+            }
+            attached = ordinalOf[s.attach];
+        }
+        int32_t children = 0, firstChild = -1;
+        for (size_t j : order) {
+            if (m_Lines[j].desc.parent == s.name) {
+                firstChild = children++ == 0 ? ordinalOf[m_Lines[j].desc.name] : firstChild;
+            }
+        }
+        Entry& e = (*entries)[m_Lines[k].index];
+        e.type = s.type;
+        e.name = s.name;
+        e.identity = 0;
+        e.record = NodeRecordBytes(s, w, attached, s.parent.empty() ? -1 : ordinalOf[s.parent], children, firstChild);
+        e.record.insert(e.record.end(), s.tail.begin(), s.tail.end());
+    }
+    return true;
+}
+
+} // namespace arcwriter

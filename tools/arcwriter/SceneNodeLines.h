@@ -1,0 +1,64 @@
+#pragma once
+// Scene node lines of the archive manifest and their layout in the archive.
+//
+//   node  NAME PARENT [OPTIONS]   plain node (type 28)
+//   light NAME PARENT [OPTIONS]   point light (type 54)
+//   sound NAME PARENT [OPTIONS]   sound node (type 53)
+//
+// PARENT is the name of another node line of the same run of node lines, or "-" for a
+// root. Options, as KEY=VALUE with comma-separated numbers:
+//   pos=X,Y,Z  rot=AX,AY,AZ (degrees, about x, then y, then z)  scale=S or SX,SY,SZ
+//   box=MINX,MINY,MINZ,MAXX,MAXY,MAXZ  flags=N  attach=NAME (a root node line: it
+//   follows this node)
+//   light: colour=R,G,B (0..1)  falloff=MODE  range=R  lightflags=N  value=N
+//   sound: volume=PERCENT  pitch=F  radius=INNER,OUTER  interval=MIN,MAX  soundflags=N
+//
+// Each run of consecutive node lines is written breadth first: its roots in manifest
+// order, then the children of each node as one contiguous run of scene entries, the
+// node's first-child ordinal pointing at it. Parents, attached nodes and first children
+// become ordinals of the archive's scene entries; world matrices are the products of
+// the local matrices down each tree.
+
+#include "ArchiveWriter.h"
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace arcwriter {
+
+struct NodeDesc {
+    uint8_t type = 28;
+    std::string name;
+    std::string parent; // empty: a root
+    std::string attach; // empty: none
+    float local[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float box[6] = {0, 0, 0, 0, 0, 0};
+    uint32_t flags = 0;
+    // The bytes of the record after its 176-byte node part.
+    std::vector<uint8_t> tail;
+};
+
+// The 176-byte node part of a record.
+std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, int32_t attached, int32_t parent,
+                                     int32_t childCount, int32_t firstChild);
+
+class SceneNodeLines {
+public:
+    static bool IsKind(const std::string& kind);
+    // Reads the rest of a node line; `entry` receives its type and name, and its record
+    // once Place has run. `index` is the entry's place in the archive's entries.
+    bool Parse(const std::string& kind, std::istringstream& words, size_t index, Entry* entry, std::string* error);
+    // Orders each run of node lines and writes every node's record.
+    bool Place(std::vector<Entry>* entries, std::string* error);
+
+private:
+    struct Line {
+        NodeDesc desc;
+        size_t index;
+    };
+    std::vector<Line> m_Lines;
+};
+
+} // namespace arcwriter
