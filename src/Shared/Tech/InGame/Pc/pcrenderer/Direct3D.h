@@ -74,6 +74,9 @@ public:
     HRESULT createPixelShader(const DWORD* program, IDirect3DPixelShader9** shader);
     // Copies the back buffer 1:1 into the top-left corner of the texture's top level.
     bool copyBackBuffer(IDirect3DTexture9* texture);
+    // Stretches the whole back buffer over the whole top level of the texture, with no
+    // filtering.
+    bool stretchBackBuffer(IDirect3DTexture9* texture);
     HRESULT createVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration);
     HRESULT createVertexShader(const DWORD* program, IDirect3DVertexShader9** shader);
 
