@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ TEST(FilterManagerTest, ConflictsKeepTheLowestOfEachGroup) {
 struct FilterPassTest : testing::Test {
     FilterPassTest() {
         FakeConfig config;
-        config.adapters.push_back(MakeAdapter({{640, 480, D3DFMT_X8R8G8B8}}));
+        config.adapters.push_back(MakeAdapter({{640, 480, D3DFMT_X8R8G8B8}, {800, 600, D3DFMT_X8R8G8B8}}));
         fake = std::make_unique<FakeDirect3DScope>(config);
         TestSettingsClear();
     }
@@ -161,6 +162,33 @@ TEST_F(FilterPassTest, AFilterWithoutItsBuffersDrawsNothing) {
         EXPECT_EQ(fake->log().count("DrawPrimitive ") + fake->log().count("DrawIndexedPrimitive"), 0u) << id;
         EXPECT_EQ(manager->filter(id)->enabled, 0) << id;
     }
+}
+
+// After a reset to another screen size the screen copy and every quad follow it.
+TEST_F(FilterPassTest, AResetRebuildsTheCopyAndTheQuadsForTheNewScreen) {
+    renderer->setScreenWidth(800, true);
+    ASSERT_TRUE(renderer->reset());
+    EXPECT_EQ(manager->screenTexWidth(), 1024u);
+    EXPECT_EQ(manager->screenTexHeight(), 1024u);
+    EXPECT_FLOAT_EQ(manager->screenRect().uMax, 799.5f / 1024.0f);
+    EXPECT_FLOAT_EQ(manager->screenRect().vMax, 599.5f / 1024.0f);
+    // The bottom-right corner of the motion blur's quad: (W, H), screen-copy coordinates
+    // (W / 1024, H / 1024), and the whole small target.
+    const GrFilterVertexBuffer& quad = manager->filter(8)->quad;
+    ASSERT_NE(quad.buffer, nullptr);
+    ASSERT_EQ(quad.stride, 36u);
+    void* data = nullptr;
+    ASSERT_EQ(quad.buffer->Lock(0, 4 * 36, &data, 0), D3D_OK);
+    float corner[8];
+    std::memcpy(corner, static_cast<const uint8_t*>(data) + 3 * 36, 16);
+    std::memcpy(corner + 4, static_cast<const uint8_t*>(data) + 3 * 36 + 20, 16);
+    quad.buffer->Unlock();
+    EXPECT_FLOAT_EQ(corner[0], 800.0f);
+    EXPECT_FLOAT_EQ(corner[1], 600.0f);
+    EXPECT_FLOAT_EQ(corner[4], 800.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(corner[5], 600.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(corner[6], 1.0f);
+    EXPECT_FLOAT_EQ(corner[7], 1.0f);
 }
 
 TEST_F(FilterPassTest, RequestKindsMapOntoFiltersOnlyWhileRequestsAreAllowed) {
