@@ -9,6 +9,7 @@
 #include "core/ArcBank.h"
 #include "core/FileList.h"
 #include "core/MaterialAnimSet.h"
+#include "core/Text.h"
 #include "frontend/GlobalTopState.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
@@ -54,6 +55,8 @@ void DestroyProjectorPool() { ProjectorPool::DestroyInstance(); }
 void BuildFrameTicker() { MaterialFrameTicker::Instance(); }
 void BuildRendererPointer() { GameRendererImpl::getInstance(); }
 void BuildMaterialAnimSet() { MaterialAnimSet::Instance(); }
+// The text loader's file goes with the texts it loaded.
+void ReleaseTexts() { text::UnloadAll(); }
 void CloseFileIndex() { FileList::GetInstance()->Close(); }
 void FreeTrailArena() { g_StreamerSystem.Reset(); }
 void BuildRoot() { GetGlobalTopState(); }
@@ -82,6 +85,7 @@ const GlobalObjectRow kRows[] = {
     // Group 6, the light-trail system: its arena is group 13.
     {7, "g_GrRenderer", &BuildRendererPointer, nullptr},
     {8, "MaterialAnimSet", &BuildMaterialAnimSet, nullptr},
+    {9, "text loader's file", nullptr, &ReleaseTexts},
     {10, "data-file index", nullptr, &CloseFileIndex},
     {13, "light-trail arena", nullptr, &FreeTrailArena},
     {15, "GlobalTopState", &BuildRoot, &DestroyRoot},
