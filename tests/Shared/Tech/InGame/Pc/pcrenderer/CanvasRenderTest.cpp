@@ -164,6 +164,20 @@ TEST_F(CanvasRenderTest, PixelWritesReadsFillsAndBlendsStayInside) {
     EXPECT_EQ(At(10, 10), 0xFF023280u);
     EXPECT_EQ(At(11, 10), 0x07070707u);
     EXPECT_EQ(At(3, 4), 0x0A123456u);  // outside the rectangle
+
+    // A copy from an image's texture lands at the same coordinates, inside the rectangle.
+    source->Fill(nullptr, 9, 8, 7, 255);
+    source->GetTexture()->GetTexture();  // uploaded, so that the copy reads it
+    ImageEntry entry;
+    entry.texture = source->GetTexture();
+    Upload();
+    canvas->CopyFromTextureRGBA(&entry, &rect.Set(20, 30, 4, 2), 1, 2, 3, 4);
+    EXPECT_TRUE(Dirty());
+    EXPECT_EQ(At(20, 30), 0xFF090807u);
+    EXPECT_EQ(At(23, 31), 0xFF090807u);
+    EXPECT_EQ(At(24, 30), 0u);
+    EXPECT_EQ(At(20, 32), 0u);
+    canvas->CopyFromTexture(nullptr, nullptr);  // no image: nothing happens
     GrDeleteCanvas(&source);
     EXPECT_EQ(source, nullptr);
     GrDeleteCanvas(&source);  // a cleared pointer is left alone
