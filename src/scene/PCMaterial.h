@@ -55,6 +55,12 @@ private:
     uint32_t m_Kind;
 };
 
+// A material's texture-stage record as it is handed out for its texture to be replaced:
+// the texture object is held with a reference (the old one is released when replaced).
+struct MaterialStage {
+    TextureObject* texture = nullptr;
+};
+
 // The material record. The renderer applies it through its state writers.
 class PCMaterial {
 public:
@@ -72,6 +78,8 @@ public:
     static constexpr uint16_t KIND_NO_DEPTH_WRITE = 4;
 
     virtual ~PCMaterial() = default;
+    // The first texture-stage record; null when the material keeps none.
+    virtual MaterialStage* GetFirstStage() { return nullptr; }
 
     uint16_t flags = FLAG_ENABLED;
     uint16_t kind = 0;

@@ -31,6 +31,11 @@ Direct3D* Direct3D::getInstance() {
     return g_Direct3D;
 }
 
+void Direct3D::destroyInstance() {
+    delete g_Direct3D;
+    g_Direct3D = nullptr;
+}
+
 Direct3D::Direct3D() {
     initStateRecord(&m_Applied);
     initStateRecord(&m_Requested);

@@ -46,6 +46,8 @@ public:
     static constexpr uint32_t kCommandCapacity = 16384;
 
     static Direct3D* getInstance();
+    // Deletes the one object at exit, when it was made (the next getInstance makes a new one).
+    static void destroyInstance();
 
     Direct3D();
     ~Direct3D() override;
