@@ -122,8 +122,11 @@ bool WriteClip(const std::string& systemPath, const ClipSpec& spec, std::string*
     if (avformat_alloc_output_context2(&e.format, nullptr, "mpeg", nullptr) < 0 || !e.format) {
         return fail("no MPEG program stream muxer");
     }
-    e.video = OpenEncoder(AV_CODEC_ID_MPEG1VIDEO, e, &e.videoStream, SetUpVideo, spec);
-    if (!e.video) return fail("no MPEG-1 video encoder");
+    if (!spec.video && !spec.sound) return fail("a clip needs video or sound");
+    if (spec.video) {
+        e.video = OpenEncoder(AV_CODEC_ID_MPEG1VIDEO, e, &e.videoStream, SetUpVideo, spec);
+        if (!e.video) return fail("no MPEG-1 video encoder");
+    }
     if (spec.sound) {
         e.sound = OpenEncoder(AV_CODEC_ID_MP2, e, &e.soundStream, SetUpSound, spec);
         if (!e.sound) return fail("no MPEG-1 Layer II encoder");
@@ -156,6 +159,7 @@ bool WriteClip(const std::string& systemPath, const ClipSpec& spec, std::string*
             soundSamples += soundFrame;
             if (!e.Send(e.sound, e.soundStream, e.frame)) return fail("sound encoding failed");
         }
+        if (!e.video) continue;
         av_frame_unref(e.frame);
         e.frame->format = AV_PIX_FMT_YUV420P;
         e.frame->width = spec.width;
@@ -165,7 +169,7 @@ bool WriteClip(const std::string& systemPath, const ClipSpec& spec, std::string*
         e.frame->pts = n;
         if (!e.Send(e.video, e.videoStream, e.frame)) return fail("video encoding failed");
     }
-    if (!e.Send(e.video, e.videoStream, nullptr)) return fail("video encoding failed");
+    if (e.video && !e.Send(e.video, e.videoStream, nullptr)) return fail("video encoding failed");
     if (e.sound && !e.Send(e.sound, e.soundStream, nullptr)) return fail("sound encoding failed");
     if (av_write_trailer(e.format) < 0) return fail("cannot finish the file");
     return true;

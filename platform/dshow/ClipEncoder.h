@@ -13,6 +13,7 @@ struct ClipSpec {
     int width = 320;       // even, 16 to 4095
     int height = 240;      // even, 16 to 4095
     int frames = 25;       // at 25 frames per second
+    bool video = true;     // false: a sound-only stream
     bool sound = true;     // 44,100 Hz stereo
     int toneHz = 440;
 };
