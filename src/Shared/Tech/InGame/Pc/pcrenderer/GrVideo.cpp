@@ -200,4 +200,5 @@ void GrVideoDraw(const GrVideoCorner rectangle[2]) {
 }
 
 VideoTexture* GrVideoTexture() { return g_VideoTexture; }
+IGraphBuilder* GrVideoGraph() { return g_Graph; }
 int32_t GrVideoBlendMode() { return g_BlendMode; }

@@ -44,6 +44,8 @@ static_assert(sizeof(GrVideoCorner) == 24, "a corner of the video rectangle");
 // has finished or there is no video texture.
 void GrVideoDraw(const GrVideoCorner rectangle[2]);
 
-// The video texture of the open video (null without one), and the blend mode.
+// The video texture of the open video (null without one), its graph, and the blend mode.
 VideoTexture* GrVideoTexture();
+class IGraphBuilder;
+IGraphBuilder* GrVideoGraph();
 int32_t GrVideoBlendMode();
