@@ -719,15 +719,32 @@ HRESULT GLDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
             glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, x->imageTarget(), x->textureName(), GLint(x->level));
         }
     };
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);
-    bind(GL_READ_FRAMEBUFFER, s);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_BlitFbo);
-    bind(GL_DRAW_FRAMEBUFFER, d);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);
+    bind(GL_READ_FRAMEBUFFER, s);
+    GLuint resolved = 0;
+    const LONG sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    if (s->samples > 0 && (sw != dr.right - dr.left || sh != dr.bottom - dr.top || d->samples != s->samples)) {
+        // A multisampled source is resolved at its own size first: GL blits between
+        // sample counts only without scaling.
+        glGenRenderbuffers(1, &resolved);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolved);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(sw > 0 ? sw : 1), GLsizei(sh > 0 ? sh : 1));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_BlitFbo);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolved);
+        glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolved);
+        sr = RECT{0, 0, sw, sh};
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_BlitFbo);
+    bind(GL_DRAW_FRAMEBUFFER, d);
     glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
                       filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (resolved) glDeleteRenderbuffers(1, &resolved);
     m_TargetsDirty = true;
     GLTouchState();
     return D3D_OK;
