@@ -268,6 +268,8 @@ void InGame::exit() {
             ExitInput();
             m_InputStarted = 0;
         }
+        // A clip still open goes before the sound device and the renderer it plays through.
+        GrVideoStop();
         stopSound();
         stopRenderer();
     }
