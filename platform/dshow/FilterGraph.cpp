@@ -291,7 +291,7 @@ private:
     }
     bool IdleLocked() const {
         if (!m_Thread.joinable() || m_ThreadDone) return true;
-        if (m_State == State_Stopped) return false;
+        if (m_State == State_Stopped || m_SeekRequest) return false;
         return m_Finished || (m_Waiting && (m_State != State_Running || StreamTimeLocked() < m_PendingNs));
     }
     void PostLocked(long code) {
