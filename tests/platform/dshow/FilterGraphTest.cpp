@@ -5,12 +5,15 @@
 #include "ClipFrames.h"
 #include "platform/dshow/ClipEncoder.h"
 #include "platform/dshow/DShowTestHooks.h"
+#include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/Time.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -267,6 +270,53 @@ TEST_F(FilterGraphTest, BadBytesAreRefusedOrEndTheStreamEarly) {
         recorder->Release();
         g->Release();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FilterGraphTest, AClipsSoundPlaysThroughTheOpenSoundDevice) {
+    DirectSoundRegisterClasses();
+    DirectSoundUseLoopback(44100);
+    IDirectSound8* sound = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectSound8, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound8,
+                               reinterpret_cast<void**>(&sound)),
+              S_OK);
+    ASSERT_EQ(sound->Initialize(nullptr), DS_OK);
+    ClipSpec spec;
+    spec.video = false;
+    spec.frames = 10; // 0.4 s of a 440 Hz tone at 8000 / 32768
+    const std::string path = MakeClip(spec);
+    IBaseFilter* source = nullptr;
+    std::u16string wide(path.begin(), path.end());
+    ASSERT_EQ(graph->AddSourceFilter(wide.c_str(), u"Source", &source), S_OK);
+    EXPECT_EQ(Build(nullptr, source), S_OK) << "the sound connects";
+    ASSERT_EQ(control->Run(), S_OK);
+    float loudest = 0.0f;
+    long event = 0;
+    std::vector<float> mix(2 * 4410);
+    for (int step = 0; step < 200 && event == 0; ++step) {
+        ASSERT_TRUE(DirectSoundRenderLoopback(mix.data(), 4410));
+        for (float v : mix) loudest = std::max(loudest, std::abs(v));
+        g_Now += 100 * kMs;
+        DirectShowWaitUntilIdle(graph, 100);
+        event = NextEvent();
+    }
+    EXPECT_EQ(event, EC_COMPLETE);
+    EXPECT_GT(loudest, 0.15f);
+    EXPECT_LT(loudest, 0.35f);
+    control->Stop();
+    position->Release();
+    events->Release();
+    control->Release();
+    graph->Release();
+    position = nullptr;
+    events = nullptr;
+    control = nullptr;
+    graph = nullptr;
+    sound->Release();
+    DirectSoundUseLoopback(0);
 }
 
 } // namespace
