@@ -45,6 +45,7 @@ bool SetUp() {
     spec.height = 480;
     spec.frames = kFrames;
     spec.sound = false;
+    spec.detail = true; // decoding costs what real pictures cost
     std::string error;
     if (!WriteClip(g_Clip, spec, &error)) {
         std::fprintf(stderr, "VideoPlayBench: %s\n", error.c_str());
@@ -62,14 +63,21 @@ double DecodeAlone() {
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-// Seconds to play the whole clip into the video texture, refreshing it for each frame.
-double PlayIntoTexture() {
+// Seconds to play the whole clip into the video texture as the game does: the graph
+// runs (without waiting for the clock), its decoder thread hands each frame to the
+// VideoTexture, and this thread refreshes the texture from the newest frame until the
+// graph reports completion. *refreshes counts the refreshes that found a new frame.
+double PlayIntoTexture(int* played, int* refreshes) {
     IGraphBuilder* graph = nullptr;
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                      reinterpret_cast<void**>(&graph));
     VideoTexture* video = VideoTexture::create();
     graph->AddFilter(video, u"TEXTURERENDERER");
     static_cast<IBaseFilter*>(video)->Release();
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
     const std::u16string path(g_Clip.begin(), g_Clip.end());
     const auto t0 = std::chrono::steady_clock::now();
     IBaseFilter* source = nullptr;
@@ -78,30 +86,52 @@ double PlayIntoTexture() {
         SUCCEEDED(source->FindPin(u"Output", &pin))) {
         graph->Render(pin);
     }
-    int frames = 0;
-    while (DirectShowDecodeSteps(graph, 1) == 1) {
-        video->GetTexture();
-        ++frames;
+    DirectShowSetUnpaced(true);
+    control->Run();
+    int seen = 0;
+    *refreshes = 0;
+    for (;;) {
+        long code = 0;
+        LONG_PTR a = 0, b = 0;
+        const bool done = events->GetEvent(&code, &a, &b, 0) == S_OK && code == EC_COMPLETE;
+        const int now = DirectShowFramesRendered(graph);
+        if (now != seen) {
+            video->GetTexture();
+            seen = now;
+            ++*refreshes;
+        }
+        if (done) break;
     }
     const auto t1 = std::chrono::steady_clock::now();
+    *played = DirectShowFramesRendered(graph);
+    control->Stop();
+    DirectShowSetUnpaced(false);
     if (pin) pin->Release();
     if (source) source->Release();
+    events->Release();
+    control->Release();
     graph->Release();
-    if (frames != kFrames) std::fprintf(stderr, "VideoPlayBench: %d frames played\n", frames);
+    if (*played != kFrames) std::fprintf(stderr, "VideoPlayBench: %d frames played\n", *played);
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
 void BM_PlayAgainstDecodeAlone(benchmark::State& state) {
     double played = 0.0, decoded = 0.0;
+    int refreshes = 0, frames = 0;
     for (auto _ : state) {
         decoded += DecodeAlone();
-        played += PlayIntoTexture();
+        int r = 0, p = 0;
+        played += PlayIntoTexture(&p, &r);
+        refreshes += r;
+        frames += p;
         state.SetIterationTime(0.0);
     }
     const double n = double(state.iterations()) * kFrames;
     state.counters["played_fps"] = played > 0.0 ? n / played : 0.0;
     state.counters["decoded_fps"] = decoded > 0.0 ? n / decoded : 0.0;
     state.counters["ratio"] = played > 0.0 ? decoded / played : 0.0; // played fps / decoded fps
+    // Of the frames played, the share whose picture reached the texture.
+    state.counters["refreshed"] = frames > 0 ? double(refreshes) / frames : 0.0;
 }
 BENCHMARK(BM_PlayAgainstDecodeAlone)->UseManualTime()->Iterations(5);
 

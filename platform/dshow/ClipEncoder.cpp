@@ -78,7 +78,7 @@ void SetUpVideo(AVCodecContext* c, const ClipSpec& spec) {
     c->gop_size = 12;
     c->max_b_frames = 0;
     // Enough bits that the blocks keep clean edges.
-    c->bit_rate = int64_t(spec.width) * spec.height * kFrameRate / 4;
+    c->bit_rate = int64_t(spec.width) * spec.height * kFrameRate / (spec.detail ? 1 : 4);
 }
 
 void SetUpSound(AVCodecContext* c, const ClipSpec&) {
@@ -89,19 +89,30 @@ void SetUpSound(AVCodecContext* c, const ClipSpec&) {
     c->time_base = AVRational{1, kSoundRate};
 }
 
-void FillPicture(AVFrame* f, int number) {
+// A grain of -24 to 24 for each pixel of each frame.
+int Grain(int x, int y, int n) {
+    uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(n) * 83492791u;
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    v ^= v >> 15;
+    return int(v % 49u) - 24;
+}
+
+void FillPicture(AVFrame* f, int number, bool detail) {
     const int w = f->width, h = f->height;
     for (int y = 0; y < h; ++y) {
         uint8_t* row = f->data[0] + size_t(y) * size_t(f->linesize[0]);
         const int cellRow = y * 2 / h;
         for (int x = 0; x < w; ++x) {
             const int cell = cellRow * 4 + x * 4 / w;
-            row[x] = (number >> (7 - cell)) & 1 ? 235 : 16;
+            const int base = (number >> (7 - cell)) & 1 ? 211 : 40;
+            row[x] = uint8_t(detail ? base + Grain(x, y, number) : (base == 211 ? 235 : 16));
         }
     }
     for (int plane = 1; plane < 3; ++plane) {
         for (int y = 0; y < (h + 1) / 2; ++y) {
-            std::memset(f->data[plane] + size_t(y) * size_t(f->linesize[plane]), 128, size_t((w + 1) / 2));
+            uint8_t* row = f->data[plane] + size_t(y) * size_t(f->linesize[plane]);
+            for (int x = 0; x < (w + 1) / 2; ++x) row[x] = uint8_t(detail ? 128 + Grain(x, y, number + plane) / 2 : 128);
         }
     }
 }
@@ -165,7 +176,7 @@ bool WriteClip(const std::string& systemPath, const ClipSpec& spec, std::string*
         e.frame->width = spec.width;
         e.frame->height = spec.height;
         if (av_frame_get_buffer(e.frame, 0) < 0) return fail("out of memory");
-        FillPicture(e.frame, n);
+        FillPicture(e.frame, n, spec.detail);
         e.frame->pts = n;
         if (!e.Send(e.video, e.videoStream, e.frame)) return fail("video encoding failed");
     }

@@ -4,8 +4,8 @@
 //
 // Each picture shows its frame number as eight large blocks: the picture is split
 // into four columns and two rows of cells, read left to right, top row first; cell i is
-// white when bit 7 - i of the frame number (modulo 256) is set, black otherwise. The
-// sound is a sine tone.
+// white when bit 7 - i of the frame number (modulo 256) is set, black otherwise (with
+// `detail`, give or take a grain of at most 24 levels). The sound is a sine tone.
 
 #include <string>
 
@@ -16,6 +16,9 @@ struct ClipSpec {
     bool video = true;     // false: a sound-only stream
     bool sound = true;     // 44,100 Hz stereo
     int toneHz = 440;
+    // Fine grain over the blocks (changing every frame), as camera pictures have: the
+    // blocks stay readable, and decoding costs what it costs for real pictures.
+    bool detail = false;
 };
 
 // Writes the clip to a file of this system; false (with the reason) when it cannot.

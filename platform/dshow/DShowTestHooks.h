@@ -22,6 +22,10 @@ bool DirectShowWaitUntilIdle(IGraphBuilder* graph, DWORD milliseconds);
 // The number of frames the graph handed to its renderer since it was made.
 int DirectShowFramesRendered(IGraphBuilder* graph);
 
+// While set, running graphs hand on each frame as soon as it is decoded, without
+// waiting for the clock (to measure how fast frames can be played).
+void DirectShowSetUnpaced(bool unpaced);
+
 // While set, GetState reports every graph as still changing state
 // (VFW_S_STATE_INTERMEDIATE, the state before Stop), as a graph whose filters do not
 // stop; counts the GetState calls.

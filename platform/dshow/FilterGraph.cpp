@@ -68,6 +68,7 @@ std::string WideToUtf8(const WCHAR* text, size_t limit) {
 namespace {
 
 std::atomic<bool> g_StuckStop{false};
+std::atomic<bool> g_Unpaced{false};
 std::atomic<int> g_GetStateCalls{0};
 std::atomic<int> g_LiveGraphs{0};
 
@@ -454,7 +455,7 @@ bool FilterGraph::WaitForTime(std::unique_lock<std::mutex>& lock, int64_t ns) {
     m_PendingNs = ns;
     m_Changed.notify_all();
     while (!m_StopRequest && !m_SeekRequest) {
-        if (m_State == State_Running && StreamTimeLocked() >= ns) break;
+        if (m_State == State_Running && (g_Unpaced || StreamTimeLocked() >= ns)) break;
         // Short waits: the clock may be a fake one that moves without telling anyone.
         m_Changed.wait_for(lock, std::chrono::milliseconds(1));
     }
@@ -465,6 +466,7 @@ bool FilterGraph::WaitForTime(std::unique_lock<std::mutex>& lock, int64_t ns) {
 void FilterGraph::DecoderThread() {
     std::unique_lock<std::mutex> lock(m_Lock);
     double lastEnd = 0.0;
+    MediaFrame frame; // one buffer for every frame: no allocation per frame
     while (!m_StopRequest) {
         if (HandleSeekLocked()) lastEnd = m_SeekTo;
         if (m_Finished) {
@@ -472,7 +474,6 @@ void FilterGraph::DecoderThread() {
             continue;
         }
         lock.unlock();
-        MediaFrame frame;
         const bool got = m_File->Next(&frame);
         lock.lock();
         if (m_StopRequest) break;
@@ -573,6 +574,7 @@ void DirectShowSimulateStuckStop(bool stuck) {
     g_GetStateCalls = 0;
 }
 int DirectShowGetStateCalls() { return g_GetStateCalls; }
+void DirectShowSetUnpaced(bool unpaced) { g_Unpaced = unpaced; }
 int DirectShowLiveGraphs() { return g_LiveGraphs; }
 
 int DirectShowDecodeFileAlone(const char* systemPath, int* width, int* height) {

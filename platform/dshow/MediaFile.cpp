@@ -229,7 +229,8 @@ bool MediaFile::ConvertVideo(MediaFrame* out) {
     if (!s.scaler) return false;
     const int pitch = RowPitch();
     out->kind = MediaFrame::Kind::Video;
-    out->bytes.assign(size_t(pitch) * size_t(m_Height), 0);
+    // Every row is written; only a new size needs a new (zeroed) buffer.
+    if (out->bytes.size() != size_t(pitch) * size_t(m_Height)) out->bytes.assign(size_t(pitch) * size_t(m_Height), 0);
     // Bottom-up rows: the last row of the buffer is the top of the picture.
     uint8_t* planes[4] = {out->bytes.data() + size_t(pitch) * size_t(m_Height - 1), nullptr, nullptr, nullptr};
     const int strides[4] = {-pitch, 0, 0, 0};

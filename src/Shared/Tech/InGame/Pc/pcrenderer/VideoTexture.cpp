@@ -159,8 +159,10 @@ void VideoTexture::refreshLocked() {
         }
         return;
     }
+    // The picture's part of level 0: the rest of the texture is never drawn.
     D3DLOCKED_RECT locked{};
-    if (FAILED(texture->LockRect(0, &locked, nullptr, m_Dynamic ? D3DLOCK_DISCARD : 0))) return;
+    const RECT picture{0, 0, LONG(m_VideoWidth), LONG(m_VideoHeight)};
+    if (FAILED(texture->LockRect(0, &locked, &picture, m_Dynamic ? D3DLOCK_DISCARD : 0))) return;
     const uint8_t* src = m_Frame;
     auto* dst = static_cast<uint8_t*>(locked.pBits);
     for (uint32_t y = 0; y < m_VideoHeight; ++y, src += m_RowPitch, dst += locked.Pitch) {
