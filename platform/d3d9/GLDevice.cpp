@@ -726,9 +726,10 @@ HRESULT GLDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const LONG sw = sr.right - sr.left, sh = sr.bottom - sr.top;
-    if (s->samples > 0 && (sw != dr.right - dr.left || sh != dr.bottom - dr.top) && sw > 0 && sh > 0) {
-        // GL resolves multisampling only 1:1: resolve the source rectangle into a
-        // single-sampled buffer first, then scale from there.
+    if (s->samples > 0 && (sw != dr.right - dr.left || sh != dr.bottom - dr.top || d->samples != s->samples) && sw > 0 &&
+        sh > 0) {
+        // GL resolves multisampling only 1:1 and between equal sample counts: resolve the
+        // source rectangle into a single-sampled buffer first, then scale from there.
         if (!m_ResolveBuffer || m_ResolveWidth != sw || m_ResolveHeight != sh) {
             if (!m_ResolveBuffer) glGenRenderbuffers(1, &m_ResolveBuffer);
             glBindRenderbuffer(GL_RENDERBUFFER, m_ResolveBuffer);

@@ -464,6 +464,25 @@ TEST(GLDeviceMultisample, FourSamplesResolveOnPresent) {
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, TestWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
               D3D_OK);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699u, 1.0f, 0);
+    // A copy of the multisampled back buffer into a texture of another size is resolved
+    // first, then scaled (as the screen filters copy the screen).
+    IDirect3DTexture9* copy = nullptr;
+    ASSERT_EQ(device->CreateTexture(512, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &copy, nullptr), D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* level = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    copy->GetSurfaceLevel(0, &level);
+    const RECT whole{0, 0, 512, 256};
+    ASSERT_EQ(device->StretchRect(back, nullptr, level, &whole, D3DTEXF_NONE), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row = static_cast<const uint32_t*>(locked.pBits);
+    EXPECT_EQ(row[0], 0xFF336699u);
+    EXPECT_EQ(row[511], 0xFF336699u);
+    copy->UnlockRect(0);
+    level->Release();
+    back->Release();
+    copy->Release();
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     TestImage image;
     ASSERT_TRUE(ReadFrontBuffer(device, 320, 240, &image));
