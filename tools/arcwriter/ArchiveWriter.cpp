@@ -328,21 +328,35 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             name = e.name;
         } else if (kind == "image") {
             if (!(words >> name >> file)) {
-                return fail("expected NAME FILE.png");
+                return fail("expected NAME FILE.png [FORMAT]");
+            }
+            uint32_t format = picturewriter::kFormatA8R8G8B8;
+            if (std::string formatName; words >> formatName) {
+                format = picturewriter::FormatFromName(formatName);
+                if (format == 0) {
+                    return fail("unknown picture format \"" + formatName + "\"");
+                }
             }
             e.type = 1;
             std::string why;
-            if (!picturewriter::PictureFromPng(path(file), &e.record, &why)) {
+            if (!picturewriter::PictureFromPng(path(file), &e.record, &why, format)) {
                 return fail(why);
             }
         } else if (kind == "font") {
             int pixels = 0;
             if (!(words >> name >> file >> pixels)) {
-                return fail("expected NAME FILE.ttf PIXELS");
+                return fail("expected NAME FILE.ttf PIXELS [FORMAT]");
+            }
+            uint32_t format = picturewriter::kFormatA8R8G8B8;
+            if (std::string formatName; words >> formatName) {
+                format = picturewriter::FormatFromName(formatName);
+                if (format == 0) {
+                    return fail("unknown picture format \"" + formatName + "\"");
+                }
             }
             e.type = 12;
             std::string why;
-            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why)) {
+            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why, format)) {
                 return fail(why);
             }
         } else {

@@ -70,7 +70,8 @@ uint32_t Cp1252ToUnicode(uint8_t code) {
     return code;
 }
 
-bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error) {
+bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error,
+               uint32_t pageFormat) {
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = why;
@@ -238,7 +239,7 @@ bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record
     r.insert(r.end(), kerning.begin(), kerning.end());
     r.insert(r.end(), charMap, charMap + 256);
     for (const std::vector<uint32_t>& p : pages) {
-        const std::vector<uint8_t> picture = picturewriter::PictureRecord(pageSize, pageSize, p);
+        const std::vector<uint8_t> picture = picturewriter::PictureRecord(pageSize, pageSize, p, pageFormat);
         r.insert(r.end(), picture.begin(), picture.end());
     }
     if (r.size() > 0xFFFFFF) {
