@@ -4,6 +4,7 @@
 
 #include "EffectRecords.h"
 #include "FontBuilder.h"
+#include "PictureEncoder.h"
 #include "PictureWriter.h"
 
 #include <algorithm>
@@ -342,18 +343,11 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             name = e.name;
         } else if (kind == "image") {
             if (!(words >> name >> file)) {
-                return fail("expected NAME FILE.png [FORMAT]");
-            }
-            uint32_t format = picturewriter::kFormatA8R8G8B8;
-            if (std::string formatName; words >> formatName) {
-                format = picturewriter::FormatFromName(formatName);
-                if (format == 0) {
-                    return fail("unknown picture format \"" + formatName + "\"");
-                }
+                return fail("expected NAME FILE.png");
             }
             e.type = 1;
             std::string why;
-            if (!picturewriter::PictureFromPng(path(file), &e.record, &why, format)) {
+            if (!picturewriter::PictureFromPng(path(file), &e.record, &why)) {
                 return fail(why);
             }
         } else if (kind == "font") {
@@ -363,9 +357,9 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             }
             uint32_t format = picturewriter::kFormatA8R8G8B8;
             if (std::string formatName; words >> formatName) {
-                format = picturewriter::FormatFromName(formatName);
-                if (format == 0) {
-                    return fail("unknown picture format \"" + formatName + "\"");
+                format = picturewriter::ParsePictureFormat(formatName);
+                if (format == 0 || format == picturewriter::kFormatPaletted) {
+                    return fail("font pages cannot be stored as \"" + formatName + "\"");
                 }
             }
             e.type = 12;

@@ -16,13 +16,12 @@
 //                              vertex buffer (type 16) of STRIDE-byte vertices made of
 //                              32-bit words: "0x" hexadecimal words (colours) or floats
 //   entry TYPE NAME PATH       any entry type with the record read from PATH
-//   image NAME FILE.png [FORMAT]
-//                              screen image (type 1): the PNG as a picture of one
-//                              level (tools/picturewriter), A8R8G8B8 unless FORMAT
-//                              says A4R4G4B4
+//   image NAME FILE.png        screen image (type 1): the PNG as an A8R8G8B8 picture of
+//                              one level (tools/picturewriter)
 //   font  NAME FILE.ttf PIXELS [FORMAT]
 //                              font (type 12) of a TrueType file at PIXELS pixels per
-//                              em (tools/fontbuilder), its pages as FORMAT pictures
+//                              em (tools/fontbuilder), its pages A8R8G8B8 or in FORMAT
+//                              (a stored format of the picture line, not paletted)
 //   particles NAME MATERIAL FLAGS LIFE WIDTH HEIGHT WGROWTH HGROWTH ROTATION R G B A [RR RG RB RA]
 //                              particle system (type 55); MATERIAL is an ordinal
 //                              among the materials (-1 none), FLAGS bit 0 motion-blur

@@ -16,38 +16,18 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 } // namespace
 
-std::vector<uint8_t> PictureRecord(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb,
-                                   uint32_t format) {
-    const bool small = format == kFormatA4R4G4B4;
+std::vector<uint8_t> PictureRecord(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb) {
     std::vector<uint8_t> r;
-    r.reserve(20 + (small ? 2 : 4) * argb.size());
+    r.reserve(20 + 4 * argb.size());
     Put32(r, width);
     Put32(r, height);
     Put32(r, 1);
     Put32(r, 0);
-    Put32(r, small ? kFormatA4R4G4B4 : kFormatA8R8G8B8);
+    Put32(r, kFormatA8R8G8B8);
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-        const uint32_t c = i < argb.size() ? argb[i] : 0;
-        if (small) {
-            const uint16_t w = static_cast<uint16_t>(((c >> 28) & 0xF) << 12 | ((c >> 20) & 0xF) << 8 |
-                                                     ((c >> 12) & 0xF) << 4 | ((c >> 4) & 0xF));
-            r.push_back(static_cast<uint8_t>(w));
-            r.push_back(static_cast<uint8_t>(w >> 8));
-        } else {
-            Put32(r, c);
-        }
+        Put32(r, i < argb.size() ? argb[i] : 0);
     }
     return r;
-}
-
-uint32_t FormatFromName(const std::string& name) {
-    if (name == "A8R8G8B8") {
-        return kFormatA8R8G8B8;
-    }
-    if (name == "A4R4G4B4") {
-        return kFormatA4R4G4B4;
-    }
-    return 0;
 }
 
 bool ReadPng(const std::string& path, uint32_t* width, uint32_t* height, std::vector<uint32_t>* argb,
@@ -91,13 +71,13 @@ bool ReadPng(const std::string& path, uint32_t* width, uint32_t* height, std::ve
     return true;
 }
 
-bool PictureFromPng(const std::string& path, std::vector<uint8_t>* record, std::string* error, uint32_t format) {
+bool PictureFromPng(const std::string& path, std::vector<uint8_t>* record, std::string* error) {
     uint32_t width = 0, height = 0;
     std::vector<uint32_t> argb;
     if (!ReadPng(path, &width, &height, &argb, error)) {
         return false;
     }
-    *record = PictureRecord(width, height, argb, format);
+    *record = PictureRecord(width, height, argb);
     return true;
 }
 

@@ -44,6 +44,8 @@ char CashText[kCashTextSize] = {};
 namespace {
 
 T_ARCBANK* s_Bank = nullptr;
+PCMaterial* s_BlankMaterial = nullptr;
+bool s_BlankLookedUp = false;
 int32_t s_InitStage = 0;
 int32_t s_ReleaseStep = 0;
 bool s_Failed = false;
@@ -103,6 +105,8 @@ void InitFonts() {
 
 // The fonts and dummies belong to the archive: nothing may keep pointing at them.
 void ForgetArchiveObjects() {
+    s_BlankMaterial = nullptr;
+    s_BlankLookedUp = false;
     if (ButtonFont != nullptr && Font::GlyphFont() == ButtonFont) {
         Font::SetGlyphFont(nullptr);
     }
@@ -267,6 +271,30 @@ Font* GetFont(const char* name) {
         return fontmgr::DebugFont();
     }
     return static_cast<Font*>(found);
+}
+
+void DrawGradient(uint32_t topColour, uint32_t bottomColour, uint32_t depth) {
+    if (!s_BlankLookedUp) {
+        s_BlankMaterial = LoadMaterial("BLANKMATERIAL");
+        s_BlankLookedUp = true;
+    }
+    if (s_BlankMaterial == nullptr) {
+        return;
+    }
+    const PCMaterial::ScreenVertex quad[4] = {
+        {0.0f, 0.0f, depth, topColour, 0.0f, 0.0f},
+        {640.0f, 0.0f, depth, topColour, 1.0f, 0.0f},
+        {640.0f, 480.0f, depth, bottomColour, 1.0f, 1.0f},
+        {0.0f, 480.0f, depth, bottomColour, 0.0f, 1.0f},
+    };
+    s_BlankMaterial->DrawVertices2D(quad, 4);
+}
+
+void DrawBackdropGradient(uint32_t depth) { DrawGradient(kBackdropTop, kBackdropBottom, depth); }
+
+void DrawBackdropGradientAlpha(uint32_t depth, uint32_t alpha) {
+    const uint32_t a = (alpha & 0xFFu) << 24;
+    DrawGradient((kBackdropTop & 0x00FFFFFFu) | a, (kBackdropBottom & 0x00FFFFFFu) | a, depth);
 }
 
 void FormatNumber(int32_t value, char* buffer, int32_t size, char prefix) {

@@ -74,6 +74,13 @@ PCMaterial* LoadMaterial(const char* name);
 Sprite2D* GetImage(const char* name);
 Font* GetFont(const char* name);
 
+// A full-screen quad of the 640 x 480 screen with "BLANKMATERIAL" (looked up on the
+// first call), top colour above, bottom colour below.
+void DrawGradient(uint32_t topColour, uint32_t bottomColour, uint32_t depth);
+// The front end's dark blue-green backdrop; with an alpha of 0..255.
+void DrawBackdropGradient(uint32_t depth);
+void DrawBackdropGradientAlpha(uint32_t depth, uint32_t alpha);
+
 // Writes value with thousands separators (and the prefix character after any minus
 // sign; 0 for none) into buffer; the empty string when it does not fit.
 void FormatNumber(int32_t value, char* buffer, int32_t size, char prefix);

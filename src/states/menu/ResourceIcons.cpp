@@ -5,7 +5,7 @@
 #include "core/ArchivePC.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
-#include "core/Text.h"
+#include "scene/Material.h"
 #include "states/menu/GSMenuGraphics.h"
 #include "trading/world/WorldRecords.h"
 
@@ -50,7 +50,7 @@ PCMaterial* GetIcon(int32_t n) { return (n >= 0 && n < kIconCount) ? S().icons[n
 PCMaterial* GetIconFor(const ResourceDef* resource) { return resource ? GetIcon(resource->m_Index) : nullptr; }
 
 void BuildArchiveName(char* out, int size) {
-    std::snprintf(out, size_t(size), "%s%s", "RESOURCEICONS", text::GetLanguageSuffix());
+    std::snprintf(out, size_t(size), "%s", BuildResourceName("RESOURCEICONS", 1));
 }
 
 void FillBlank() {

@@ -9,6 +9,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/OutlinedFont.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
+#include "scene/SceneArchiveTypes.h"
 #include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "core/ArchivePC.h"
@@ -70,6 +71,7 @@ struct MenuArchives : GuiFixture {
         ArchivePC::Install();
         ArchivePC::ResetTypes();
         RegisterRendererArchiveTypes();
+        RegisterSceneArchiveTypes();
         ASSERT_TRUE(T_ARCBANK::InitSlotPool(4000));
     }
     void TearDown() override {
@@ -111,7 +113,7 @@ struct MenuArchives : GuiFixture {
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string FontLine(const char* name, int pixels = 8) {
-    return std::string("font ") + name + " " + kFontFile + " " + std::to_string(pixels) + " A4R4G4B4\n";
+    return std::string("font ") + name + " " + kFontFile + " " + std::to_string(pixels) + " 26\n";
 }
 
 // A 2 x 2 A8R8G8B8 picture written by hand: width, height, levels, 0, format 21, pixels.
@@ -124,7 +126,8 @@ std::string Picture() {
 }
 
 std::string MenuAssets() {
-    std::string m = "entry 1 DUMMYIMAGE pic.bin\n";
+    std::string m = "entry 1 DUMMYIMAGE pic.bin\nmaterial DUMMYMATERIAL\nlayer 0 image=DUMMYIMAGE\n"
+                    "material BLANKMATERIAL\nlayer 0 image=DUMMYIMAGE\n";
     for (const char* f : {"ButtonFont", "mediumInner", "mediumOutline", "smallInner", "smallOutline", "smallFont",
                           "bigFont", "TallFont", "BonusFont"}) {
         m += FontLine(f);
@@ -187,8 +190,26 @@ TEST_F(MenuArchives, InitRunsStageByStageAndSetsUpTheSharedFonts) {
     EXPECT_TRUE(log.contains("Font NoSuchFont not found in archive so returning debug font"));
     EXPECT_EQ(GSMenuGraphics::GetImage("NOIMAGE"), GSMenuGraphics::DummyImage);
     EXPECT_TRUE(log.contains("Image NOIMAGE not found in archive so returning dummy image"));
+    ASSERT_NE(GSMenuGraphics::DummyMaterial, nullptr);
     EXPECT_EQ(GSMenuGraphics::LoadMaterial("NOMATERIAL"), GSMenuGraphics::DummyMaterial);
     EXPECT_TRUE(log.contains("Material NOMATERIAL not found in archive so returning dummy material"));
+    EXPECT_EQ(GSMenuGraphics::LoadMaterial("blankmaterial"), arc->GetMaterial("BLANKMATERIAL"));
+
+    // The backdrop: one full-screen quad, the top colour above, the bottom one below.
+    TakeRects();
+    GSMenuGraphics::DrawBackdropGradient(100);
+    ASSERT_GE(renderer->screenBatchCount(), 1u);
+    const std::vector<QueuedVertex> quad = ScreenBatchVertices(renderer, 0);
+    ASSERT_EQ(quad.size(), 6u);
+    for (const QueuedVertex& v : quad) {
+        EXPECT_EQ(v.colour, v.y < 1.0f ? 0xFF1E3034u : 0xFF3C5961u) << v.x << ", " << v.y;
+        EXPECT_TRUE(v.x < 1.0f || v.x > 639.0f);
+        EXPECT_TRUE(v.y < 1.0f || v.y > 479.0f);
+    }
+    TakeRects();
+    GSMenuGraphics::DrawBackdropGradientAlpha(100, 0x40);
+    EXPECT_EQ(ScreenBatchVertices(renderer, 0)[0].colour >> 24, 0x40u);
+    TakeRects();
 
     // Release: the archive goes, the bank once its slots are free, then Init may run again.
     EXPECT_FALSE(GSMenuGraphics::Release());
