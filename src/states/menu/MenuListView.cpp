@@ -317,29 +317,22 @@ void MenuListView::Update() {
             m_AltPressed = m_Count > 0;
         }
     }
-    if (m_Source == nullptr) {
-        return;
-    }
-    const int32_t rows = m_Source->RowCount();
-    const bool scrolling = std::fabs(m_Scroll.value - m_Scroll.target) > kScrollSettled;
-    for (int32_t r = 0; r < rows; ++r) {
-        MenuListRow* row = m_Source->GetRow(r);
-        if (row != nullptr && row->IsEnabled() && (r < rows - 1 || scrolling)) {
-            row->Update();
-        }
-    }
+    ForActiveRows(&MenuListRow::Update);
 }
 
-void MenuListView::Draw() {
+void MenuListView::Draw() { ForActiveRows(&MenuListRow::Draw); }
+
+void MenuListView::ForActiveRows(void (MenuListRow::*operation)()) {
     if (m_Source == nullptr) {
         return;
     }
+    // The rows in use but the last; the last too while the scroll moves.
     const int32_t rows = m_Source->RowCount();
     const bool scrolling = std::fabs(m_Scroll.value - m_Scroll.target) > kScrollSettled;
     for (int32_t r = 0; r < rows; ++r) {
         MenuListRow* row = m_Source->GetRow(r);
         if (row != nullptr && row->IsEnabled() && (r < rows - 1 || scrolling)) {
-            row->Draw();
+            (row->*operation)();
         }
     }
 }

@@ -127,6 +127,8 @@ private:
     void MeasureForLayout(const MenuListItem* record, int32_t* width, int32_t* height) const;
     void Layout();
     void LayoutRows();
+    // Runs a row operation (Update, Draw) on the rows a step updates and draws.
+    void ForActiveRows(void (MenuListRow::*operation)());
     MenuListItem* Item(int32_t index) const;
     int32_t ItemSize(int32_t index) const;
 

@@ -9,6 +9,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/OutlinedFont.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
+#include "scene/PCMaterial.h"
 #include "scene/SceneArchiveTypes.h"
 #include "core/ArcBank.h"
 #include "core/Archive.h"
@@ -20,6 +21,7 @@
 #include "states/menu/GSMenuGraphics.h"
 
 #include <climits>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -280,6 +282,40 @@ TEST_F(MenuArchives, InitEndsFailedWhenTheArchiveCannotBeHad) {
         }
         EXPECT_FALSE(GSMenuGraphics::HasFailed());
     }
+}
+
+// The demo archive of the game tree, read through its data-file index as the game reads
+// it: every name the menus take is there, with no fallback.
+TEST_F(MenuArchives, TheDemoArchiveHoldsEveryNameTheMenusTake) {
+    const std::string data = GV_GAME_DATA_DIR;
+    if (!std::filesystem::exists(data + "/cdfiles.dat")) {
+        GTEST_SKIP() << "the game tree has not been assembled";
+    }
+    ASSERT_EQ(FileList::GetInstance()->Open(("#" + data + "/cdfiles.dat").c_str(), (data + "/").c_str()), 1);
+    MakeStaticBank(80);
+    LogCapture log;
+    InitUntilDone();
+    ASSERT_FALSE(GSMenuGraphics::HasFailed()) << log.text();
+    EXPECT_FALSE(log.contains("WARNING")) << log.text();
+    ASSERT_NE(GSMenuGraphics::DummyMaterial, nullptr);
+    ASSERT_NE(GSMenuGraphics::DummyImage, nullptr);
+    for (const char* name : {"BUTTONEDGE", "BUTTONMID", "SLIDERARROW", "SLIDEREDGE", "SLIDERMID", "SLIDERBAR", "BORDER",
+                             "SHADOW", "SUNBURST", "MENUSTRIP", "DIAMONDS", "TWINKLYSTAR", "STARSTRIPSTAR", "BUTTON",
+                             "ARROW", "BLANKMATERIAL"}) {
+        PCMaterial* m = GSMenuGraphics::LoadMaterial(name);
+        EXPECT_NE(m, nullptr) << name;
+        EXPECT_NE(m, GSMenuGraphics::DummyMaterial) << name;
+        EXPECT_GT(m ? m->GetWidth() : 0, 0) << name << " has its picture";
+    }
+    for (Font* font : {GSMenuGraphics::ButtonFont, GSMenuGraphics::MediumInnerFont, GSMenuGraphics::MediumOutlineFont,
+                       GSMenuGraphics::SmallInnerFont, GSMenuGraphics::SmallOutlineFont, GSMenuGraphics::SmallFont,
+                       GSMenuGraphics::BigFont, GSMenuGraphics::TallFont, GSMenuGraphics::BonusFont}) {
+        ASSERT_NE(font, nullptr);
+        EXPECT_GT(font->GetLineHeight(), 0);
+    }
+    // It fits its bank with the stream's headroom.
+    EXPECT_LE(T_ARCBANK::SlotsForArchive("GLOBALMENUASSETS", GSMenuGraphics::GetSharedBank(), false),
+              GSMenuGraphics::kBankSlots);
 }
 
 // The font manager over font-set archives streamed outside the banks.
