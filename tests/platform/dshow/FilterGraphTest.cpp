@@ -180,6 +180,36 @@ TEST_F(FilterGraphTest, FramesArriveInOrderAtTheirTimesThenTheStreamCompletes) {
     EXPECT_EQ(state, State_Stopped);
 }
 
+// The scaler writes whole blocks of pixels, past the end of a narrow picture's rows;
+// every picture still reads back whole, and nothing is written outside the frame.
+TEST_F(FilterGraphTest, NarrowPicturesReadBackWhole) {
+    for (const int width : {16, 24, 26, 30}) {
+        ClipDesc desc;
+        desc.width = width;
+        desc.height = 16;
+        desc.frames = 16;
+        desc.sound = false;
+        const std::vector<uint8_t> clip = Bytes(MakeClip(desc));
+        IGraphBuilder* own = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&own)),
+                  S_OK);
+        auto* recorder = new Recorder();
+        own->AddFilter(recorder, u"RECORDER");
+        IBaseFilter* source = nullptr;
+        ASSERT_EQ(DirectShowAddMemorySource(own, clip.data(), clip.size(), u"Source", &source), S_OK);
+        IPin* pin = nullptr;
+        ASSERT_EQ(source->FindPin(u"Output", &pin), S_OK);
+        EXPECT_EQ(own->Render(pin), S_OK);
+        pin->Release();
+        source->Release();
+        EXPECT_EQ(DirectShowDecodeSteps(own, 100), 16) << width;
+        EXPECT_EQ(recorder->Frames(), Range(16)) << width;
+        recorder->Release();
+        own->Release();
+    }
+}
+
 TEST_F(FilterGraphTest, AGraphWithNothingConnectedCompletesAtOnce) {
     ClipDesc desc;
     desc.width = 64;
