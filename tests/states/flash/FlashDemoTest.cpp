@@ -1,8 +1,7 @@
 // The demo movies of the game tree: streamed as the game streams them, parsed with
 // their images and labels, and a frame of each drawn onto a recording canvas.
 
-#include "ArchiveSettle.h"
-#include "GuiFixture.h"
+#include "DemoMovies.h"
 #include "Headless.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "core/ArcBank.h"
@@ -39,33 +38,6 @@ struct Variables : FlashVariableHandler {
     bool OnVariable(const char* name, const PCMaterial::ScreenVertex*, PCMaterial*, PCMaterial*, uint32_t) override {
         seen.emplace_back(name);
         return false;
-    }
-};
-
-struct DemoMovies : GuiFixture {
-    void SetUp() override {
-        GuiFixture::SetUp();
-        const std::string data = GV_GAME_DATA_DIR;
-        if (!std::filesystem::exists(data + "/cdfiles.dat")) {
-            GTEST_SKIP() << "the game tree has not been assembled";
-        }
-        ArchivePC::Install();
-        ArchivePC::ResetTypes();
-        RegisterRendererArchiveTypes();
-        RegisterSceneArchiveTypes();
-        ASSERT_EQ(FileList::GetInstance()->Open(("#" + data + "/cdfiles.dat").c_str(), (data + "/").c_str()), 1);
-    }
-    void TearDown() override {
-        UnloadAllArchives();
-        ArchivePC::ResetTypes();
-        FileList::GetInstance()->Close();
-        PCArchiveFileManager::closeManager();
-        GuiFixture::TearDown();
-    }
-    static Archive* Load(const char* name) {
-        Archive* a = StreamArchive(name, -1, 0);
-        UpdateArchivesUntilSettled(a);
-        return a;
     }
 };
 
