@@ -173,15 +173,19 @@ TEST_F(FlashLoop, AHintMovieLoopsUntilAKeyStartsItsOutro) {
     ASSERT_EQ(shots.size(), 2u);
     // The card shows inside the diamond (centre 320, 240; half-size 100), not outside.
     const TestImage& loop = shots[0];
-    EXPECT_TRUE(IsCardYellow(loop, 300, 240)) << "the card inside the mask";
-    EXPECT_TRUE(IsCardYellow(loop, 320, 160));
+    // The card's stripes: yellow, and dark grey (not the black behind the card).
+    EXPECT_TRUE(IsCardYellow(loop, 340, 220)) << "the card inside the mask";
+    EXPECT_TRUE(IsCardYellow(loop, 340, 260));
+    EXPECT_NEAR(Channel(loop, 260, 240, 16), 0x1e, 8);
+    EXPECT_NEAR(Channel(loop, 260, 240, 8), 0x1e, 8);
     EXPECT_FALSE(IsCardYellow(loop, 170, 130)) << "the card's corner is masked out";
     EXPECT_FALSE(IsCardYellow(loop, 470, 350));
+    EXPECT_LT(Channel(loop, 190, 140, 16), 8) << "nothing of the dark stripe outside the mask";
     // The arrow, drawn after the mask, in red.
     EXPECT_GT(Channel(loop, 366, 240, 16), 180);
     EXPECT_LT(Channel(loop, 366, 240, 8), 80);
     // The outro shows the card half seen.
-    const int outroRed = Channel(shots[1], 300, 240, 16);
+    const int outroRed = Channel(shots[1], 340, 220, 16);
     EXPECT_GT(outroRed, 80);
     EXPECT_LT(outroRed, 200);
     EXPECT_FALSE(IsCardYellow(shots[1], 170, 130));
