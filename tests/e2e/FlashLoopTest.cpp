@@ -5,43 +5,26 @@
 // loads both overlay movies, shows the progress movie with its percentage, and unloads
 // them once the request is cleared.
 
-#include "GameTree.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "GameLoop.h"
 #include "VirtualPad.h"
 #include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "frontend/GlobalTopState.h"
 #include "input/Controllers.h"
-#include "platform/win32/Time.h"
-#include "shell/CGVX.h"
+#include "platform/win32/Window.h"
 #include "shell/FatalMessage.h"
-#include "shell/GameClock.h"
 #include "shell/InGame.h"
 #include "states/flash/FlashDialog.h"
 #include "states/flash/GameplayServices.h"
-#include "tests/platform/d3d9/ImageCheck.h"
+#include "states/menu/GSMenuGraphics.h"
+#include "states/menu/ResourceIcons.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
 #include <vector>
 
 namespace {
-
-uint64_t g_FakeNs = 1'000'000'000ull;
-uint64_t FakeNow() { return g_FakeNs += 1000; }
-
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    g_FakeNs += 50'000'000ull; // three fixed steps a frame
-    if (g_OnFrame) g_OnFrame(g_Frames);
-    if (g_Frames > 600) g_QuitFlag = 1; // a safety net
-}
 
 // Plays "transhint" at (160, 120): intro, ambient loop, and the outro on select.
 class HintProbeState : public States::BaseState {
@@ -72,43 +55,19 @@ public:
     int phase = 0;
 };
 
-struct FlashLoop : testing::Test {
-    GameTree tree;
+class FlashLoop : public GameLoopTest {
+protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(GRAVONNE_GAME_TREE "/pc/data", tree.game() + "/pc/data", options);
-        fs::copy(GRAVONNE_GAME_TREE "/lang", tree.game() + "/lang", options);
-        fs::copy(GRAVONNE_GAME_TREE "/GameSpecific", tree.game() + "/GameSpecific", options);
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_Frames = 0;
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
         g_TransitionZone = false;
-        ClearPendingFatalMessage();
-        SetPlatformFrameHook(Hook, nullptr);
-        SetFakeClock(FakeNow);
     }
     void TearDown() override {
-        SetFakeClock(nullptr);
-        SetPlatformFrameHook(nullptr, nullptr);
-        g_OnFrame = nullptr;
-        g_QuitFlag = 0;
+        GameLoopTest::TearDown();
         g_TransitionZone = false;
     }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
-    }
 };
-
-TestImage Presented() {
-    GameRendererImpl* r = GameRendererImpl::getInstance();
-    TestImage image;
-    EXPECT_TRUE(ReadFrontBuffer(r->device(), int(r->screenWidth()), int(r->screenHeight()), &image));
-    return image;
-}
 
 // The channel (shift 16 red, 8 green, 0 blue) at a 640 x 480 point of a frame.
 int Channel(const TestImage& image, int x, int y, int shift) {
@@ -142,7 +101,7 @@ TEST_F(FlashLoop, AHintMovieLoopsUntilAKeyStartsItsOutro) {
     int frameAfterOutro = -1;
     bool heldAtEnd = false;
     std::vector<TestImage> shots; // in the loop, at the end of the outro
-    g_OnFrame = [&](uint32_t at) {
+    onFrame = [&](uint32_t at) {
         if (!probe && at >= 3 && GSTopState::Instance()) {
             probe = new HintProbeState;
             GSTopState::Instance()->SpawnState(probe, false, false);
@@ -198,22 +157,29 @@ TEST_F(FlashLoop, TheTopStateRunsTheTransitionOverlayWhileRequested) {
     int overlayState = -1;
     uint32_t cleared = 0;
     uint32_t progressing = 0;
-    g_OnFrame = [&](uint32_t at) {
+    bool asked = false;
+    onFrame = [&](uint32_t at) {
         GSTopState* top = GSTopState::Instance();
         if (!top) return;
         FlashTransition& overlay = top->Transition();
-        if (at == 3) g_TransitionZone = true;
+        // The percentage is drawn with the shared menu fonts: ask once they are there.
+        if (!asked && GSMenuGraphics::SmallInnerFont != nullptr && ResourceIcons::IsReady()) {
+            g_TransitionZone = true;
+            asked = true;
+        }
         if (overlay.GetState() == 1 && overlay.GetProgressState() == 0) overlay.BeginIntro();
         if (progressing == 0 && overlay.GetProgressState() == 2) {
             overlay.SetProgress(0.5f, 42);
             progressing = at;
             listedWhileRunning = IsArchiveListed("transflash") && IsArchiveListed("transhint");
         }
-        if (progressing != 0 && at == progressing + 3) {
+        if (progressing != 0 && cleared == 0 && at >= progressing + 3) {
             // The percentage image of the progress movie: (280, 340) 80 x 32 from y 51.
             textPixels = YellowPixels(Presented(), 280, 391, 80, 32);
-            g_TransitionZone = false;
-            cleared = at;
+            if (textPixels > 10 || at >= progressing + 30) {
+                g_TransitionZone = false;
+                cleared = at;
+            }
         }
         if (cleared != 0 && overlay.GetState() == 0 && !unloadedAfter) {
             unloadedAfter = !IsArchiveListed("transflash") && !IsArchiveListed("transhint");
