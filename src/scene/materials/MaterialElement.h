@@ -9,7 +9,10 @@
 //   4 TexMatrixLayer          a texture with a coordinate transform (c24, c25)
 //   5 FlipbookTexMatrixLayer  a flip-book with a coordinate transform
 //   6 PaletteFlipbookLayer    a flip-book of paletted textures with paint ranges
-//   7 EnvMapLayer             the renderer's environment
+//   7 EnvMapLayer             the environment cube of the render mode, without a
+//                             coordinate set; on items a world map lights, the world
+//                             map's picture (the world-map programs read it as a flat
+//                             texture)
 //
 // Stream data after the type word (little-endian): texture kinds start with image
 // number, blend mode (-1 opaque), alpha, address u, address v, reserved, parameter
