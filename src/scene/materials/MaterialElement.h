@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+class ArchiveArena;
 class ChunkCursor;
 class Sprite2D;
 class TextureObject;
@@ -55,7 +56,8 @@ public:
 
     // Reads the element of the type word at the cursor; null (logged) for a type above
     // 7 or data that runs past the record.
-    static MaterialElement* Create(ChunkCursor* cursor);
+    // With an arena the element is made in it (and destroyed in place by its owner).
+    static MaterialElement* Create(ChunkCursor* cursor, ArchiveArena* arena = nullptr);
     // Reads the element's stream data after its type word; false when it runs past the
     // record.
     virtual bool Read(ChunkCursor*) { return true; }
