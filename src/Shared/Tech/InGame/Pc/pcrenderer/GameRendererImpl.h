@@ -393,6 +393,7 @@ private:
                   uint8_t needsClipping, const D3DMATRIX* boneMatrices, uint32_t userData, uint8_t secondList,
                   uint32_t materialParameter);
     uint32_t applyStageCommon(DWORD stage, const MaterialElement* element, DWORD addressU, DWORD addressV);
+    IDirect3DBaseTexture9* environmentTexture();
     void fillBatch(PrimitiveBatch* batch, uint32_t primitiveType);
     void finishBatch(PrimitiveBatch* batch);
     void closeViewSegment();
