@@ -1,6 +1,6 @@
 // The PC archive class over archives from the archive writer: built-in entry types,
-// the type table, tables with their items, lookups, malformed records, and the demo
-// archive of the game tree.
+// the type table, lookups, and the demo archive of the game tree. (Animations and
+// their tracks are the scene's types: tests/scene/ArchiveAnimationTest.cpp.)
 #include "ArchiveWriter.h"
 #include "core/ArchivePC.h"
 #include "core/FileList.h"
@@ -72,7 +72,7 @@ protected:
 
 } // namespace
 
-TEST_F(ArchivePCTest, TablesCollectTheirItemsAndBuiltInTypesWork) {
+TEST_F(ArchivePCTest, BuiltInTypesWork) {
     const std::vector<arcwriter::Entry> entries = {
         Make(255, "FIRST"),
         Make(0, "notes.txt", Bytes("embedded")),
@@ -87,24 +87,8 @@ TEST_F(ArchivePCTest, TablesCollectTheirItemsAndBuiltInTypesWork) {
     LogCapture log;
     ArchivePC* a = Load(Put("tables", arcwriter::Build(entries)));
     ASSERT_EQ(a->GetState(), ARCHIVE_LOADED) << log.text();
-    ArchiveTable* table = a->GetTable("GEARS");
-    ASSERT_NE(table, nullptr);
-    EXPECT_STREQ(table->GetName(), "Gears");
-    EXPECT_EQ(table->GetWord(), 3.0);
-    EXPECT_EQ(table->GetFloat(), 2.5f);
-    ASSERT_EQ(table->GetItemCount(), 2);
-    EXPECT_STREQ(table->GetItemName(0), "curveA");
-    const ArchiveCurveRecord* curve = table->GetItemCurve(0);
-    ASSERT_NE(curve, nullptr);
-    EXPECT_EQ(curve->counts[2], 3);
-    EXPECT_EQ(curve->Array(1) - curve->Array(0), 2);   // a x 2 bytes
-    EXPECT_EQ(curve->Array(6) - curve->Array(5), 16 * 3); // c x 16 bytes
-    EXPECT_EQ(table->GetItemSet(0), nullptr);
-    const ArchiveSetRecord* set = table->GetItemSet(1);
-    ASSERT_NE(set, nullptr);
-    EXPECT_EQ(set->Array(1) - set->Array(0), 8); // 3 x 2 padded to 8
-    EXPECT_EQ(set->End() - set->record, 56 + 4 * 8 + 4 * 4);
-    EXPECT_EQ(table->GetItemName(2), nullptr);
+    // Animations are not built in: without the scene's types there is none.
+    EXPECT_EQ(a->GetTable("GEARS"), nullptr);
 
     int32_t size = 0;
     const char* notes = static_cast<const char*>(a->GetFile("NOTES.TXT", &size));
@@ -139,41 +123,9 @@ TEST_F(ArchivePCTest, RegisteredFactoriesCreateAndDestroy) {
     EXPECT_EQ(g_ImagesDestroyed, 2);
 }
 
-TEST_F(ArchivePCTest, MalformedRecordsFailTheArchive) {
-    struct Case {
-        const char* what;
-        std::vector<arcwriter::Entry> entries;
-    };
-    std::vector<uint8_t> shortCurve = arcwriter::CurveRecord(2, 0, 0);
-    shortCurve.resize(60);
-    std::vector<uint8_t> negativeSet = arcwriter::SetRecord(1, 1);
-    negativeSet[4] = 0xFF;
-    negativeSet[5] = 0xFF;
-    std::vector<uint8_t> bigTable = arcwriter::TableRecord(0, 0, 1);
-    bigTable[8] = 0xFF;
-    bigTable[11] = 0x7F;
-    const std::vector<Case> cases = {
-        {"curve head cut", {Make(48, "c", std::vector<uint8_t>(20, 0))}},
-        {"curve counts past the record", {Make(48, "c", shortCurve)}},
-        {"set with a negative count", {Make(49, "s", negativeSet)}},
-        {"set head cut", {Make(49, "s", std::vector<uint8_t>(40, 0))}},
-        {"table head cut", {Make(41, "t", std::vector<uint8_t>(8, 0))}},
-        {"table count past the record", {Make(41, "t", bigTable)}},
-        {"table with missing items", {Make(41, "t", arcwriter::TableRecord(0, 0, 3)), Make(48, "c", arcwriter::CurveRecord(0, 0, 0))}},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LogCapture log;
-        ArchivePC* a = Load(Put("bad" + std::to_string(n++), arcwriter::Build(c.entries)));
-        EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
-        EXPECT_TRUE(log.contains("ERROR")) << log.text();
-    }
-}
-
 TEST_F(ArchivePCTest, TheNameBlockIsNeverTakenForAnObject) {
-    // Whatever type the file gives the last entry (the name block), it is not a table,
-    // an image or an item of the table before it.
+    // Whatever type the file gives the last entry (the name block), it is not an
+    // image, a world map or an object of its type.
     for (uint8_t type : {uint8_t(41), uint8_t(1), uint8_t(48), uint8_t(17), uint8_t(65), uint8_t(255)}) {
         SCOPED_TRACE(static_cast<int>(type));
         std::vector<uint8_t> bytes = arcwriter::Build(
@@ -184,36 +136,12 @@ TEST_F(ArchivePCTest, TheNameBlockIsNeverTakenForAnObject) {
         ArchivePC* a = Load(Put("nameblock" + std::to_string(type), bytes));
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->GetState(), ARCHIVE_LOADED);
-        ArchiveTable* table = a->GetTable("t");
-        ASSERT_NE(table, nullptr);
-        EXPECT_EQ(table->GetItemCount(), 1);
         EXPECT_EQ(a->GetImage("t", false), nullptr);
         EXPECT_EQ(a->GetWorldMap(false), nullptr);
         // Its object is the name block itself, whatever the type.
         EXPECT_EQ(a->GetEntry(2)->object, a->GetEntry(2)->record);
         UnloadAllArchives();
     }
-}
-
-TEST_F(ArchivePCTest, TableItemsAreTheCurvesAndSetsThatFollowEvenPastAnotherTable) {
-    // t names two items, u one: both start at the set after u, and t's second item is
-    // the curve after that.
-    ArchivePC* a = Load(Put("items", arcwriter::Build({Make(41, "t", arcwriter::TableRecord(1, 0, 2)),
-                                                        Make(41, "u", arcwriter::TableRecord(2, 0, 1)),
-                                                        Make(49, "s", arcwriter::SetRecord(0, 0)),
-                                                        Make(48, "c", arcwriter::CurveRecord(0, 0, 0))})));
-    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
-    const ArchiveTable* t = a->GetTable("t");
-    const ArchiveTable* u = a->GetTable("u");
-    ASSERT_NE(t, nullptr);
-    ASSERT_NE(u, nullptr);
-    EXPECT_STREQ(t->GetItemName(0), "s");
-    EXPECT_STREQ(t->GetItemName(1), "c");
-    EXPECT_NE(t->GetItemSet(0), nullptr);
-    EXPECT_NE(t->GetItemCurve(1), nullptr);
-    EXPECT_EQ(t->GetItemName(2), nullptr);
-    EXPECT_EQ(u->GetItemCount(), 1);
-    EXPECT_STREQ(u->GetItemName(0), "s");
 }
 
 TEST_F(ArchivePCTest, ManifestBuildsTheSameArchive) {
@@ -227,8 +155,12 @@ TEST_F(ArchivePCTest, ManifestBuildsTheSameArchive) {
     ASSERT_EQ(entries.size(), 6u);
     ArchivePC* a = Load(Put("manifest", arcwriter::Build(entries)));
     ASSERT_TRUE(a->IsLoaded());
-    ASSERT_NE(a->GetTable("T"), nullptr);
-    EXPECT_EQ(a->GetTable("T")->GetItemCount(), 2);
+    // The animation line counts the track lines after it in its record.
+    EXPECT_EQ(a->GetEntry(2)->type, 41);
+    EXPECT_EQ(a->GetEntry(2)->size, 12u + 2 * 4);
+    EXPECT_EQ(a->GetEntry(2)->record[8], 2);
+    // A set line writes nine arrays: 56 + 4 x 0 + 5 x 4 bytes for two rotation keys.
+    EXPECT_EQ(a->GetEntry(4)->size, 56u + 5 * 4);
     EXPECT_EQ(a->GetInstanceName(0), std::string("*NN"));
     for (const char* bad : {"curve C 1\n", "file X missing.txt\n", "what 1 2\n", "set S -1 0\n", "entry 300 a -\n"}) {
         std::vector<arcwriter::Entry> ignored;
@@ -250,6 +182,4 @@ TEST_F(ArchivePCTest, GameTreeDemoArchiveStreamsFromThePackedFile) {
     const char* text = static_cast<const char*>(a->GetFile("README.TXT", &size));
     ASSERT_NE(text, nullptr);
     EXPECT_NE(std::string(text, size).find("DEMO.arc"), std::string::npos);
-    ASSERT_NE(a->GetTable("DemoTable"), nullptr);
-    EXPECT_EQ(a->GetTable("DemoTable")->GetItemCount(), 2);
 }

@@ -28,7 +28,8 @@ Quat Dequantise(const QuantisedTracks* b, int32_t i) {
 
 } // namespace
 
-bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedTracks** out, uint32_t* consumed) {
+bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedTracks** out, uint32_t* consumed,
+                           bool bindWithoutLength) {
     *out = nullptr;
     *consumed = 0;
     if (header == nullptr || available < QuantisedTracks::HEADER_SIZE) {
@@ -38,7 +39,7 @@ bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedT
     const int16_t length = ReadLES16(header + 2);
     const int32_t np = ReadLES16(header + 4);
     const int32_t nr = ReadLES16(header + 6);
-    if (length <= 0) {
+    if (length <= 0 && !bindWithoutLength) {
         *consumed = QuantisedTracks::HEADER_SIZE;
         return true;
     }

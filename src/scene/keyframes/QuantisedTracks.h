@@ -29,8 +29,10 @@ struct QuantisedTracks {
 
 // Decodes the header at `header` and its arrays within `available` bytes. A length of 0
 // or less gives no block (*out null) and consumes the header only. False (logged) for a
-// header or arrays that do not fit, or a negative count.
-bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedTracks** out, uint32_t* consumed);
+// header or arrays that do not fit, or a negative count. `bindWithoutLength` binds the
+// arrays whatever the length (an archive's tracks).
+bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedTracks** out, uint32_t* consumed,
+                           bool bindWithoutLength = false);
 void FreeQuantisedTracks(QuantisedTracks* tracks);
 
 // Binds the rate float and the block at the cursor to an instance: its time becomes 0,
