@@ -194,7 +194,12 @@ bool T_NODE::ProjectOnto(Projector* projector, float intensity) {
     projector->fieldOfView = std::asin(ratio) * kRadiansToDegrees;
     projector->aspect = 1.0f;
     const Vec3 forward = (centre - position).Normalised();
-    const Vec3 right = Vec3{0.0f, 1.0f, 0.0f}.Cross(forward).Normalised();
+    Vec3 right = Vec3{0.0f, 1.0f, 0.0f}.Cross(forward).Normalised();
+    if (right.LengthSquared() == 0.0f) {
+        // Looking straight up or down: any horizontal axis will do, rather than a
+        // placement without axes that has no inverse.
+        right = Vec3{1.0f, 0.0f, 0.0f};
+    }
     const Vec3 up = forward.Cross(right);
     const float rows[12] = {right.x, right.y, right.z, 0.0f, up.x, up.y, up.z, 0.0f, forward.x, forward.y, forward.z, 0.0f};
     memcpy(projector->orientation, rows, sizeof rows);
