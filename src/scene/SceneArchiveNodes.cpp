@@ -2,6 +2,7 @@
 
 #include "core/DebugPrint.h"
 #include "core/Memory.h"
+#include "scene/KeyframeNode.h"
 #include "scene/PointLightNode.h"
 #include "scene/SoundNode.h"
 
@@ -283,6 +284,10 @@ void DestroySceneNodeEntry(ArchivePC*, ArchiveEntry* entry) {
 
 void RegisterSceneNodeTypes() {
     ArchivePC::RegisterType(ARCHIVE_TYPE_NODE, {&CreateSceneNodeEntry<T_NODE>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_KEYFRAME_NODE,
+                            {&CreateSceneNodeEntry<KeyframeNode>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_CAMERA_NODE,
+                            {&CreateSceneNodeEntry<CameraNode>, nullptr, &DestroySceneNodeEntry});
     ArchivePC::RegisterType(ARCHIVE_TYPE_SOUND_NODE,
                             {&CreateSceneNodeEntry<SoundNode>, nullptr, &DestroySceneNodeEntry});
     ArchivePC::RegisterType(ARCHIVE_TYPE_LIGHT_NODE,

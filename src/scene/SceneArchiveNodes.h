@@ -25,6 +25,8 @@
 
 // Entry types of the nodes built here.
 constexpr uint8_t ARCHIVE_TYPE_NODE = 28;
+constexpr uint8_t ARCHIVE_TYPE_KEYFRAME_NODE = 34;
+constexpr uint8_t ARCHIVE_TYPE_CAMERA_NODE = 37;
 constexpr uint8_t ARCHIVE_TYPE_SOUND_NODE = 53;
 constexpr uint8_t ARCHIVE_TYPE_LIGHT_NODE = 54;
 // Passed over in child runs.

@@ -40,30 +40,6 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
 
 namespace {
 
-// "N,N,...;N,N,..." into groups of `width` numbers.
-bool ParseKeyGroups(const std::string& text, size_t width, std::vector<std::vector<double>>* groups) {
-    std::stringstream keys(text);
-    std::string key;
-    while (std::getline(keys, key, ';')) {
-        std::stringstream numbers(key);
-        std::string number;
-        std::vector<double> values;
-        while (std::getline(numbers, number, ',')) {
-            char* end = nullptr;
-            const double v = strtod(number.c_str(), &end);
-            if (number.empty() || *end != '\0') {
-                return false;
-            }
-            values.push_back(v);
-        }
-        if (values.size() != width) {
-            return false;
-        }
-        groups->push_back(values);
-    }
-    return !groups->empty();
-}
-
 bool KeyTime(double t, int16_t* out) {
     if (t < -32768.0 || t > 32767.0 || t != static_cast<double>(static_cast<int32_t>(t))) {
         return false;

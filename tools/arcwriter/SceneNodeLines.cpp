@@ -1,4 +1,5 @@
 #include "SceneNodeLines.h"
+#include "KeyframeBlocks.h"
 
 #include <array>
 #include <cmath>
@@ -102,7 +103,9 @@ std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, i
     return r;
 }
 
-bool SceneNodeLines::IsKind(const std::string& kind) { return kind == "node" || kind == "light" || kind == "sound"; }
+bool SceneNodeLines::IsKind(const std::string& kind) {
+    return kind == "node" || kind == "light" || kind == "sound" || kind == "keynode" || kind == "camera";
+}
 
 bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, size_t index, Entry* entry,
                            std::string* error) {
@@ -115,7 +118,9 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
         return false;
     }
     s.parent = parent == "-" ? std::string() : parent;
-    s.type = kind == "light" ? 54 : kind == "sound" ? 53 : 28;
+    s.type = kind == "light" ? 54 : kind == "sound" ? 53 : kind == "keynode" ? 34 : kind == "camera" ? 37 : 28;
+    const bool keyframed = s.type == 34 || s.type == 37;
+    KeyframeBlockDesc keys;
     float pos[3] = {0, 0, 0}, rot[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
     // Light: r, g, b, value, falloff, range, flags. Sound: volume, pitch, radii,
     // intervals, flags.
@@ -133,6 +138,33 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
                                               key == "lightflags" || key == "value");
         const bool isSound = s.type == 53 && (key == "volume" || key == "pitch" || key == "radius" ||
                                               key == "interval" || key == "soundflags");
+        if (keyframed && (key == "anim" || key == "kpos" || key == "krot")) {
+            std::vector<std::vector<double>> groups;
+            const size_t width = key == "anim" ? 2 : key == "kpos" ? 4 : 5;
+            bool ok = ParseKeyGroups(text, width, &groups) && (key != "anim" || groups.size() == 1);
+            for (const auto& g : groups) {
+                ok = ok && g[0] >= -32768.0 && g[0] <= 32767.0 && g[0] == static_cast<double>(static_cast<int32_t>(g[0]));
+            }
+            if (!ok) {
+                *error = "bad value in \"" + option + "\" (anim=LENGTH,RATE kpos=T,X,Y,Z;... krot=T,X,Y,Z,W;...)";
+                return false;
+            }
+            for (const auto& g : groups) {
+                const int16_t t = static_cast<int16_t>(g[0]);
+                if (key == "anim") {
+                    keys.length = t;
+                    keys.rate = static_cast<float>(g[1]);
+                } else if (key == "kpos") {
+                    keys.positionTimes.push_back(t);
+                    keys.positions.push_back({static_cast<float>(g[1]), static_cast<float>(g[2]), static_cast<float>(g[3])});
+                } else {
+                    keys.rotationTimes.push_back(t);
+                    keys.rotations.push_back({static_cast<float>(g[1]), static_cast<float>(g[2]), static_cast<float>(g[3]),
+                                              static_cast<float>(g[4])});
+                }
+            }
+            continue;
+        }
         bool ok = isNode || isLight || isSound;
         if (!ok) {
             *error = "unknown option \"" + option + "\" for " + kind;
@@ -197,6 +229,9 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
         PutF(s.tail, 12, interval[0]);
         PutF(s.tail, 16, interval[1]);
         s.tail[21] = static_cast<uint8_t>(soundFlags);
+    }
+    if (keyframed) {
+        s.tail = KeyframeBlock(keys);
     }
     entry->type = s.type;
     entry->name = s.name;

@@ -4,6 +4,8 @@
 //   node  NAME PARENT [OPTIONS]   plain node (type 28)
 //   light NAME PARENT [OPTIONS]   point light (type 54)
 //   sound NAME PARENT [OPTIONS]   sound node (type 53)
+//   keynode NAME PARENT [OPTIONS] key-framed node (type 34)
+//   camera NAME PARENT [OPTIONS]  key-framed camera (type 37)
 //
 // PARENT is the name of another node line of the same run of node lines, or "-" for a
 // root. Options, as KEY=VALUE with comma-separated numbers:
@@ -12,6 +14,8 @@
 //   follows this node)
 //   light: colour=R,G,B (0..1)  falloff=MODE  range=R  lightflags=N  value=N
 //   sound: volume=PERCENT  pitch=F  radius=INNER,OUTER  interval=MIN,MAX  soundflags=N
+//   keynode, camera: anim=LENGTH,RATE  kpos=T,X,Y,Z;...  krot=T,X,Y,Z,W;... (linear
+//   keys of the node's local matrix; without anim the block has length 0)
 //
 // Each run of consecutive node lines is written breadth first: its roots in manifest
 // order, then the children of each node as one contiguous run of scene entries, the
