@@ -1,5 +1,7 @@
 #include "core/ArchivePC.h"
 
+#include "core/MaterialAnimSet.h"
+
 #include "core/DebugPrint.h"
 #include "core/Memory.h"
 #include "platform/win32/Crt.h"
@@ -153,6 +155,9 @@ void ArchivePC::DestroyObjects() {
     if (!m_Created) {
         return;
     }
+    // The material animations that this archive's materials added go first, so that
+    // none is stepped again once its material is gone.
+    MaterialAnimSet::Instance().Remove(this, true);
     // Only other owners' types destroy objects one by one; the built-in ones are
     // the records themselves. The entry table goes right after this, so entries of
     // an archive without such types are left as they are.

@@ -6,6 +6,7 @@
 #include "scene/SceneArchiveNodes.h"
 #include "scene/VertexBuffer.h"
 #include "scene/keyframes/ArchiveAnimation.h"
+#include "scene/materials/MaterialArchiveTypes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -113,4 +114,5 @@ void RegisterSceneArchiveTypes() {
                             {&CreateVertexBufferEntry, nullptr, &DestroyVertexBufferEntry});
     RegisterSceneNodeTypes();
     RegisterArchiveAnimationTypes();
+    RegisterMaterialArchiveTypes();
 }

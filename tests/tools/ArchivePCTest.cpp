@@ -4,6 +4,7 @@
 #include "ArchiveWriter.h"
 #include "core/ArchivePC.h"
 #include "core/FileList.h"
+#include "core/MaterialAnimSet.h"
 #include "shell/pc/PCArchiveFileManager.h"
 #include "ArchiveSettle.h"
 #include "Headless.h"
@@ -40,6 +41,26 @@ bool MakeImage(ArchivePC*, int32_t, ArchiveEntry* entry) {
 void DestroyImage(ArchivePC*, ArchiveEntry* entry) {
     ++g_ImagesDestroyed;
     entry->object = nullptr;
+}
+
+int g_AnimsDeleted = 0;
+
+// A material animation as a material reader adds it: owned by the archive.
+class OwnedAnim : public MaterialAnim {
+public:
+    ~OwnedAnim() override { ++g_AnimsDeleted; }
+    void Update(float) override {}
+};
+
+// A type whose records are always malformed: the archive fails.
+bool RefuseEntry(ArchivePC*, int32_t, ArchiveEntry*) { return false; }
+
+bool MakeAnimatedMaterial(ArchivePC* archive, int32_t, ArchiveEntry* entry) {
+    auto* anim = new OwnedAnim;
+    anim->SetOwner(archive);
+    MaterialAnimSet::Instance().Add(anim);
+    entry->object = anim;
+    return true;
 }
 
 class ArchivePCTest : public ::testing::Test {
@@ -121,6 +142,40 @@ TEST_F(ArchivePCTest, RegisteredFactoriesCreateAndDestroy) {
         UpdateArchives();
     }
     EXPECT_EQ(g_ImagesDestroyed, 2);
+}
+
+TEST_F(ArchivePCTest, UnloadRemovesAndDeletesTheArchivesMaterialAnimations) {
+    g_AnimsDeleted = 0;
+    MaterialAnimSet& set = MaterialAnimSet::Instance();
+    ASSERT_EQ(set.GetFirst(), nullptr);
+    ArchivePC::RegisterType(2, {&MakeAnimatedMaterial, nullptr, nullptr});
+    ArchivePC* first = Load(Put("paintA", arcwriter::Build({Make(2, "Water"), Make(2, "Lava")})));
+    ArchivePC* second = Load(Put("paintB", arcwriter::Build({Make(2, "Neon")})));
+    ASSERT_TRUE(first->IsLoaded());
+    ASSERT_TRUE(second->IsLoaded());
+    ASSERT_EQ(set.GetCount(), 3);
+    MaterialAnim* neon = second->GetEntry(0)->object ? static_cast<MaterialAnim*>(second->GetEntry(0)->object) : nullptr;
+
+    Archive* ref = first;
+    ReleaseArchive(&ref);
+    for (int i = 0; i < 3; ++i) {
+        UpdateArchives();
+    }
+    EXPECT_EQ(g_AnimsDeleted, 2);
+    ASSERT_EQ(set.GetCount(), 1);
+    EXPECT_EQ(set.GetFirst(), neon);
+    set.Update(1.0f / 60.0f); // nothing of the unloaded archive is stepped
+
+    // An archive whose loading fails after its materials were read drops them too.
+    ArchivePC::RegisterType(70, {&RefuseEntry, nullptr, nullptr});
+    ArchivePC* broken = Load(Put("paintC", arcwriter::Build({Make(2, "Smoke"), Make(70, "t")})));
+    EXPECT_EQ(broken->GetState(), ARCHIVE_FAILED);
+    EXPECT_EQ(g_AnimsDeleted, 3);
+    EXPECT_EQ(set.GetCount(), 1);
+
+    UnloadAllArchives();
+    EXPECT_EQ(g_AnimsDeleted, 4);
+    EXPECT_EQ(set.GetFirst(), nullptr);
 }
 
 TEST_F(ArchivePCTest, TheNameBlockIsNeverTakenForAnObject) {

@@ -384,6 +384,23 @@ HRESULT Direct3D::createVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOO
     return recordResult(m_Device->CreateVertexBuffer(length, usage, fvf, pool, buffer, shared));
 }
 
+bool Direct3D::copyBackBuffer(IDirect3DTexture9* texture) {
+    if (!m_Device || !texture) return true;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    texture->GetSurfaceLevel(0, &target);
+    m_Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    if (target && back) {
+        D3DSURFACE_DESC desc{};
+        back->GetDesc(&desc);
+        const RECT rect = {0, 0, LONG(desc.Width), LONG(desc.Height)};
+        m_Device->StretchRect(back, nullptr, target, &rect, D3DTEXF_NONE);
+    }
+    if (back) back->Release();
+    if (target) target->Release();
+    return true;
+}
+
 HRESULT Direct3D::createIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                     IDirect3DIndexBuffer9** buffer, HANDLE* shared) {
     if (!m_Device) return recordResult(D3DERR_INVALIDCALL);

@@ -72,6 +72,8 @@ public:
     HRESULT createDepthSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD quality,
                                BOOL discard, IDirect3DSurface9** surface, HANDLE* shared);
     HRESULT createPixelShader(const DWORD* program, IDirect3DPixelShader9** shader);
+    // Copies the back buffer 1:1 into the top-left corner of the texture's top level.
+    bool copyBackBuffer(IDirect3DTexture9* texture);
     HRESULT createVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration);
     HRESULT createVertexShader(const DWORD* program, IDirect3DVertexShader9** shader);
 

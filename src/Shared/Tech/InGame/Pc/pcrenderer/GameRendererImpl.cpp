@@ -3,6 +3,7 @@
 // resources (pools, shaders, environment cubes, white texture, occlusion query).
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrFilter.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ShaderTables.h"
@@ -350,6 +351,7 @@ bool GameRendererImpl::open(bool windowed, HWND window) {
         const float c0[4] = {0.0f, 255.0f, 0.0f, 0.0f};  // the shaders' constant register c0
         d3d->setVertexConstants(0, c0, 1);
         createPixelShaders();
+        GrFilterManager::getInstance()->createResources();
         createEnvMaps();
         createProjectorTargets();
         createWhiteTexture();
@@ -367,6 +369,7 @@ bool GameRendererImpl::open(bool windowed, HWND window) {
 void GameRendererImpl::recreateAfterReset() {
     m_D3D->resetStates();
     createDynamicPools();
+    GrFilterManager::getInstance()->createResources();
     createEnvMaps();
     createProjectorTargets();
     createWhiteTexture();
@@ -377,6 +380,7 @@ void GameRendererImpl::recreateAfterReset() {
 bool GameRendererImpl::reset() {
     bool ok = true;
     if (m_Device) {
+        GrFilterManager::getInstance()->releaseResources();
         releaseDynamicBuffers();
         releaseEnvMaps();
         releaseProjectorTargets();
@@ -410,6 +414,7 @@ bool GameRendererImpl::reset() {
 }
 
 void GameRendererImpl::releaseDeviceResources() {
+    GrFilterManager::getInstance()->releaseResources();
     releaseSavedTarget();
     if (m_OcclusionQuery) {
         m_OcclusionQuery->Release();
@@ -488,6 +493,10 @@ void GameRendererImpl::rebuildPixelShaders() {
 void GameRendererImpl::setVertexShaderById(uint32_t id) {
     VertexShaderEntry* row = GrFindVertexShader(id);
     Direct3D::getInstance()->setVertexShader(row->shader ? row->shader->shader() : nullptr);
+}
+
+void GameRendererImpl::enableFilterIfAllowed(uint32_t id) {
+    if (m_Options.filterRequestOption) GrFilterManager::getInstance()->enableFilter(id);
 }
 
 void GameRendererImpl::setPixelShaderById(uint32_t id) {

@@ -112,6 +112,12 @@ public:
     // Shaders.
     void setVertexShaderById(uint32_t id);
     void setPixelShaderById(uint32_t id);
+    // Requests a full-screen filter for the next filter pass when filter requests are on.
+    void enableFilterIfAllowed(uint32_t id);
+    // The bloom switch (off; nothing turns it on yet) and whether a video plays (no filter
+    // pass runs then).
+    void setBloomSwitch(bool on) { m_BloomSwitch = on; }
+    void setVideoPlaying(bool on) { m_VideoPlaying = on; }
     void createVertexShaders();
     void createPixelShaders();
     void releaseVertexShaders();
@@ -485,6 +491,8 @@ private:
     float m_PostFilterStrength = 0.0f;
     float m_SecondPostFilterStrength = 0.0f;
     uint32_t m_PostFilterKind = 0;
+    bool m_BloomSwitch = false;
+    bool m_VideoPlaying = false;
     uint8_t m_FlareByte = 0;
     bool m_ResetPending = false;
     ProjectorPass m_ProjectorPass = nullptr;

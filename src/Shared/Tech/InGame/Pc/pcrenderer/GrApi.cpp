@@ -455,6 +455,12 @@ float GrSetFilterStrengthScaled(float factor) {
     return previous;
 }
 
+void GrRequestFilter(uint32_t kind) {
+    static constexpr int kFilterOfKind[12] = {-1, 8, 2, 3, 4, 5, 6, 7, 2, 1, 1, 10};
+    if (kind >= 12 || kFilterOfKind[kind] < 0) return;
+    Renderer()->enableFilterIfAllowed(uint32_t(kFilterOfKind[kind]));
+}
+
 void GrSetPostFilterKind(uint32_t kind) { Renderer()->setPostFilterKind(kind); }
 
 void GrSetBlurStrength(float strength) {

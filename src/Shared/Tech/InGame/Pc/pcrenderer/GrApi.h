@@ -163,6 +163,8 @@ float GrGetBrightness();
 void GrSetFilterStrength(float a, float b);
 // Post-filter strength = min(factor x 1.1, 0.95); returns the factor given before.
 float GrSetFilterStrengthScaled(float factor);
+// Requests the full-screen filter of a request kind (1-11) for the next filter pass.
+void GrRequestFilter(uint32_t kind);
 // 0 makes the frame apply filter 8, 1 filter 9.
 void GrSetPostFilterKind(uint32_t kind);
 // The strength of filter 10.

@@ -5,6 +5,7 @@
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/ConvolutionKernel.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrFilter.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ShaderTables.h"
@@ -91,6 +92,7 @@ void GameRendererImpl::releaseProjectorTargets() {
 }
 
 IDirect3DTexture9* GameRendererImpl::scratchTexture() {
+    if (IDirect3DTexture9* shared = GrFilterManager::getInstance()->scratchA()) return shared;
     if (!m_ScratchTexture && m_D3D && m_Device) {
         m_D3D->createTexture(kProjectorTargetSize, kProjectorTargetSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
                              D3DPOOL_DEFAULT, &m_ScratchTexture, nullptr);

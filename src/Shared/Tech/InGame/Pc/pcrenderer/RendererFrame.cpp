@@ -4,6 +4,7 @@
 // visible-pixel count, and the debug lines.
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrFilter.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
@@ -127,9 +128,16 @@ int GameRendererImpl::renderFrame(bool present) {
     return result;
 }
 
+namespace {
+constexpr float kBloomParameter = 0.45f;
+}
+
 void GameRendererImpl::renderLists(bool draw3D) {
-    // The bloom request and the post filters of the filter manager, and the video poll,
-    // come with them; no video plays and no filter is requested until then.
+    GrFilterManager* filters = GrFilterManager::getInstance();
+    if (m_BloomSwitch && m_Options.bloomOption) {
+        if (GrFilter* bloom = filters->filter(0)) bloom->parameter = kBloomParameter;
+        filters->enableFilter(0);
+    }
     closeViewSegment();
     ++m_ViewSegmentCount;
     closeBatchSegment();
@@ -145,6 +153,19 @@ void GameRendererImpl::renderLists(bool draw3D) {
                 if (view.mainCount == 0 && view.secondCount == 0 && view.worldBatchCount == 0) continue;
                 drawViewSegment(v, draw3D);
             }
+        }
+        if (draw3D && !m_VideoPlaying) {
+            // The post filters, then the filter pass, before the last screen batches.
+            if (m_Options.postFilterOption && m_PostFilterStrength > 0.0f && m_PostFilterKind <= 1) {
+                const uint32_t id = m_PostFilterKind == 0 ? 8 : 9;
+                if (GrFilter* f = filters->filter(id)) f->parameter = m_PostFilterStrength;
+                filters->enableFilter(id);
+            }
+            if (m_Options.postFilterOption && m_SecondPostFilterStrength > 0.0f) {
+                if (GrFilter* f = filters->filter(10)) f->parameter = m_SecondPostFilterStrength;
+                filters->enableFilter(10);
+            }
+            filters->applyFilters();
         }
         if (draw3D) {
             drawScreenBatches(0);

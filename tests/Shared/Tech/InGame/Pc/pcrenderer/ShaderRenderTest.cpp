@@ -157,9 +157,10 @@ std::vector<PixelCase> PixelCases() {
              return r;
          }},
         {23, false, [](C t0, C t1, C t2, C t3, C, C, K) {
-             // Each step as the registers hold it: 4 t0 saturates to 1 first.
+             // Each step as the registers hold it: t0 - t1, + t0, - t2, + t0, - t3, + t0.
              Colour r;
-             for (int i = 0; i < 3; ++i) r[i] = Step(Step(Step(Step(4.0f * t0[i]) - t1[i]) - t2[i]) - t3[i]);
+             for (int i = 0; i < 3; ++i)
+                 r[i] = Step(Step(Step(Step(Step(Step(t0[i] - t1[i]) + t0[i]) - t2[i]) + t0[i]) - t3[i]) + t0[i]);
              r[3] = t0[3];
              return r;
          }},
