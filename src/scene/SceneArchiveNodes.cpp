@@ -5,6 +5,7 @@
 #include "scene/KeyframeNode.h"
 #include "scene/PointLightNode.h"
 #include "scene/SoundNode.h"
+#include "scene/T_MESHINSTANCE.h"
 
 #include <cstring>
 
@@ -284,6 +285,10 @@ void DestroySceneNodeEntry(ArchivePC*, ArchiveEntry* entry) {
 
 void RegisterSceneNodeTypes() {
     ArchivePC::RegisterType(ARCHIVE_TYPE_NODE, {&CreateSceneNodeEntry<T_NODE>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_MESH_INSTANCE,
+                            {&CreateSceneNodeEntry<T_MESHINSTANCE>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_LOD_INSTANCE,
+                            {&CreateSceneNodeEntry<T_LODINSTANCE>, nullptr, &DestroySceneNodeEntry});
     ArchivePC::RegisterType(ARCHIVE_TYPE_KEYFRAME_NODE,
                             {&CreateSceneNodeEntry<KeyframeNode>, nullptr, &DestroySceneNodeEntry});
     ArchivePC::RegisterType(ARCHIVE_TYPE_CAMERA_NODE,
@@ -293,5 +298,6 @@ void RegisterSceneNodeTypes() {
     ArchivePC::RegisterType(ARCHIVE_TYPE_LIGHT_NODE,
                             {&CreateSceneNodeEntry<PointLightNode>, nullptr, &DestroySceneNodeEntry});
     ArchivePC::RegisterMapPass(&LinkSceneNodes);
+    ArchivePC::RegisterMapPass(&ResolveSceneMeshes);
     SetArchiveSceneOps(&kSceneOps);
 }

@@ -25,6 +25,8 @@
 
 // Entry types of the nodes built here.
 constexpr uint8_t ARCHIVE_TYPE_NODE = 28;
+constexpr uint8_t ARCHIVE_TYPE_MESH_INSTANCE = 29;
+constexpr uint8_t ARCHIVE_TYPE_LOD_INSTANCE = 30;
 constexpr uint8_t ARCHIVE_TYPE_KEYFRAME_NODE = 34;
 constexpr uint8_t ARCHIVE_TYPE_CAMERA_NODE = 37;
 constexpr uint8_t ARCHIVE_TYPE_SOUND_NODE = 53;

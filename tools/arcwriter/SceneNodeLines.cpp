@@ -104,7 +104,8 @@ std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, i
 }
 
 bool SceneNodeLines::IsKind(const std::string& kind) {
-    return kind == "node" || kind == "light" || kind == "sound" || kind == "keynode" || kind == "camera";
+    return kind == "node" || kind == "light" || kind == "sound" || kind == "keynode" || kind == "camera" ||
+           kind == "meshinst" || kind == "lodinst";
 }
 
 bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, size_t index, Entry* entry,
@@ -118,7 +119,15 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
         return false;
     }
     s.parent = parent == "-" ? std::string() : parent;
-    s.type = kind == "light" ? 54 : kind == "sound" ? 53 : kind == "keynode" ? 34 : kind == "camera" ? 37 : 28;
+    s.type = kind == "light"     ? 54
+             : kind == "sound"    ? 53
+             : kind == "keynode"  ? 34
+             : kind == "camera"   ? 37
+             : kind == "meshinst" ? 29
+             : kind == "lodinst"  ? 30
+                                  : 28;
+    int32_t meshOrdinal = -1;
+    int32_t lods[4] = {-1, -1, -1, -1};
     const bool keyframed = s.type == 34 || s.type == 37;
     KeyframeBlockDesc keys;
     float pos[3] = {0, 0, 0}, rot[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
@@ -138,6 +147,18 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
                                               key == "lightflags" || key == "value");
         const bool isSound = s.type == 53 && (key == "volume" || key == "pitch" || key == "radius" ||
                                               key == "interval" || key == "soundflags");
+        if ((s.type == 29 && key == "mesh") || (s.type == 30 && key == "lods")) {
+            std::vector<std::vector<double>> groups;
+            const size_t width = key == "mesh" ? 1 : 4;
+            if (!ParseKeyGroups(text, width, &groups) || groups.size() != 1) {
+                *error = "bad value in \"" + option + "\" (mesh=ORDINAL, lods=L0,L1,L2,L3; -1 none)";
+                return false;
+            }
+            for (size_t i = 0; i < width; ++i) {
+                (key == "mesh" ? &meshOrdinal : lods)[i] = static_cast<int32_t>(groups[0][i]);
+            }
+            continue;
+        }
         if (keyframed && (key == "anim" || key == "kpos" || key == "krot")) {
             std::vector<std::vector<double>> groups;
             const size_t width = key == "anim" ? 2 : key == "kpos" ? 4 : 5;
@@ -232,6 +253,20 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
     }
     if (keyframed) {
         s.tail = KeyframeBlock(keys);
+    }
+    if (s.type == 29 || s.type == 30) {
+        // The mesh ordinal and the box's eight corners; a LOD instance's table of 16
+        // ordinals (level x 4 + variant) follows, variant 0 of each level given.
+        s.tail.assign(s.type == 29 ? 100 : 164, 0);
+        Put32(s.tail, 0, static_cast<uint32_t>(meshOrdinal));
+        for (int c = 0; c < 8; ++c) {
+            PutF(s.tail, 4 + 12 * static_cast<size_t>(c), s.box[(c & 1) ? 3 : 0]);
+            PutF(s.tail, 8 + 12 * static_cast<size_t>(c), s.box[(c & 2) ? 4 : 1]);
+            PutF(s.tail, 12 + 12 * static_cast<size_t>(c), s.box[(c & 4) ? 5 : 2]);
+        }
+        for (int k = 0; s.type == 30 && k < 16; ++k) {
+            Put32(s.tail, 100 + 4 * static_cast<size_t>(k), static_cast<uint32_t>(k % 4 == 0 ? lods[k / 4] : -1));
+        }
     }
     entry->type = s.type;
     entry->name = s.name;

@@ -6,6 +6,10 @@
 //   sound NAME PARENT [OPTIONS]   sound node (type 53)
 //   keynode NAME PARENT [OPTIONS] key-framed node (type 34)
 //   camera NAME PARENT [OPTIONS]  key-framed camera (type 37)
+//   meshinst NAME PARENT [OPTIONS] mesh instance (type 29): mesh=ORDINAL (among the
+//                                 mesh entries, -1 none), its box's corners from box=
+//   lodinst NAME PARENT [OPTIONS] LOD instance (type 30): lods=L0,L1,L2,L3 (mesh
+//                                 ordinals of variant 0 of each level, -1 none)
 //
 // PARENT is the name of another node line of the same run of node lines, or "-" for a
 // root. Options, as KEY=VALUE with comma-separated numbers:
