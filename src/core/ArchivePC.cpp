@@ -15,6 +15,7 @@ bool g_TypesReady = false;
 bool g_Warned[ArchivePC::TYPE_COUNT];
 constexpr int kMaxMapPasses = 8;
 ArchiveMapPass g_MapPasses[kMaxMapPasses];
+uint32_t g_ReservedBytes[ArchivePC::TYPE_COUNT];
 int g_MapPassCount = 0;
 
 bool NameEquals(const char* a, const char* b) { return a && b && _stricmp(a, b) == 0; }
@@ -33,6 +34,7 @@ void InstallBuiltIns() {
     g_Types[Archive::TYPE_FILE] = {&CreateRecordPointer, nullptr, nullptr};
     g_Types[Archive::TYPE_RAW] = {&CreateRecordPointer, nullptr, nullptr};
     memset(g_Warned, 0, sizeof(g_Warned));
+    memset(g_ReservedBytes, 0, sizeof(g_ReservedBytes));
     g_MapPassCount = 0;
     SetArchiveSceneOps(nullptr);
     g_TypesReady = true;
@@ -43,9 +45,57 @@ void InstallBuiltIns() {
 // --- ArchivePC ----------------------------------------------------------------------
 
 ArchivePC::ArchivePC(int32_t id, const char* fileName)
-    : Archive(id, fileName), m_Created(false) {}
+    : Archive(id, fileName), m_Created(false), m_ObjectBlock(nullptr), m_ObjectBlockSize(0), m_ObjectBlockUsed(0),
+      m_Adopted(nullptr), m_AdoptedCount(0), m_AdoptedCapacity(0) {}
 
-ArchivePC::~ArchivePC() = default;
+ArchivePC::~ArchivePC() { FreeObjectMemory(); }
+
+void ArchivePC::FreeObjectMemory() {
+    for (int32_t i = 0; i < m_AdoptedCount; ++i) {
+        MemFree(m_Adopted[i]);
+    }
+    MemFree(m_Adopted);
+    m_Adopted = nullptr;
+    m_AdoptedCount = 0;
+    m_AdoptedCapacity = 0;
+    MemFree(m_ObjectBlock);
+    m_ObjectBlock = nullptr;
+    m_ObjectBlockSize = 0;
+    m_ObjectBlockUsed = 0;
+}
+
+void* ArchivePC::TakeObjectMemory(size_t bytes) {
+    const size_t rounded = (bytes + 7) & ~static_cast<size_t>(7);
+    if (rounded < bytes || rounded > m_ObjectBlockSize - m_ObjectBlockUsed) {
+        DebugPrint("ERROR: archive %s: its object block has no room for %zu more bytes\n", GetFileName(), bytes);
+        return nullptr;
+    }
+    void* at = m_ObjectBlock + m_ObjectBlockUsed;
+    m_ObjectBlockUsed += rounded;
+    return at;
+}
+
+bool ArchivePC::AdoptMemory(void* block) {
+    if (block == nullptr) {
+        return true;
+    }
+    if (m_AdoptedCount == m_AdoptedCapacity) {
+        const int32_t capacity = m_AdoptedCapacity == 0 ? 8 : m_AdoptedCapacity * 2;
+        void** grown = static_cast<void**>(MemAlloc(sizeof(void*) * static_cast<size_t>(capacity)));
+        if (grown == nullptr) {
+            MemFree(block);
+            return false;
+        }
+        if (m_AdoptedCount > 0) {
+            memcpy(grown, m_Adopted, sizeof(void*) * static_cast<size_t>(m_AdoptedCount));
+        }
+        MemFree(m_Adopted);
+        m_Adopted = grown;
+        m_AdoptedCapacity = capacity;
+    }
+    m_Adopted[m_AdoptedCount++] = block;
+    return true;
+}
 
 void ArchivePC::Install() { SetArchiveCreator(&ArchivePC::Create); }
 
@@ -73,6 +123,15 @@ const ArchiveEntryType* ArchivePC::GetType(int type) {
 
 void ArchivePC::ResetTypes() { InstallBuiltIns(); }
 
+void ArchivePC::ReserveObjectBytes(int type, uint32_t bytes) {
+    if (!g_TypesReady) {
+        InstallBuiltIns();
+    }
+    if (type >= 0 && type < TYPE_COUNT) {
+        g_ReservedBytes[type] = (bytes + 7) & ~7u;
+    }
+}
+
 void ArchivePC::RegisterMapPass(ArchiveMapPass pass) {
     if (!g_TypesReady) {
         InstallBuiltIns();
@@ -90,6 +149,23 @@ void ArchivePC::RegisterMapPass(ArchiveMapPass pass) {
 bool ArchivePC::CreateObjects() {
     DebugPrint("INFO: Creating data for archive %s\n", GetFileName());
     m_Created = true;
+    FreeObjectMemory();
+    // One block for every type's reserved bytes, sized from the entry counts.
+    uint64_t reserved = 0;
+    for (int type = 0; type < TYPE_COUNT; ++type) {
+        if (g_ReservedBytes[type] != 0) {
+            reserved += static_cast<uint64_t>(g_ReservedBytes[type]) * CountEntriesOfType(type);
+        }
+    }
+    if (reserved > 0) {
+        m_ObjectBlock = reserved <= SIZE_MAX ? static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(reserved))) : nullptr;
+        if (m_ObjectBlock == nullptr) {
+            DebugPrint("ERROR: archive %s: no memory for its %llu bytes of objects\n", GetFileName(),
+                       static_cast<unsigned long long>(reserved));
+        } else {
+            m_ObjectBlockSize = static_cast<size_t>(reserved);
+        }
+    }
     const int32_t count = GetEntryCount();
     constexpr int32_t kAhead = 8; // records are fetched a few entries before they are read
     for (int32_t i = 0; i < count; ++i) {
@@ -136,8 +212,8 @@ bool ArchivePC::MapData() {
     }
     for (int32_t i = 0; anyMap && i < ObjectEntryCount(); ++i) {
         ArchiveEntry* entry = GetEntry(i);
-        const ArchiveEntryType* type = GetType(entry->type);
-        if (type && type->map && !type->map(this, i, entry)) {
+        const ArchiveEntryType& type = g_Types[entry->type];
+        if (type.map && !type.map(this, i, entry)) {
             DebugPrint("ERROR: archive %s: entry %d (\"%s\") could not be mapped\n", GetFileName(), i, entry->name);
             return false;
         }
@@ -174,6 +250,7 @@ void ArchivePC::DestroyObjects() {
         }
         entry->object = nullptr;
     }
+    FreeObjectMemory();
     m_Created = false;
 }
 

@@ -7,6 +7,12 @@
 // own them (RegisterType: the scene's nodes, meshes and animations, the renderer's
 // effects); until then their entries get a null object and a log line.
 // A record that does not fit its entry fails the whole archive (state 255).
+//
+// Types whose objects are small and many (animations and their tracks) reserve a fixed
+// number of bytes per entry (ReserveObjectBytes): one block per archive, sized from the
+// entry counts, holds them all and is freed as a whole after the objects are destroyed.
+// Memory a factory allocates later on its own (a block decoded on first use) can be
+// handed to the archive (AdoptMemory) to be freed with it.
 
 #include "core/Archive.h"
 
@@ -48,6 +54,15 @@ public:
     static void ResetTypes();
     // Adds a pass run after mapping, in the order added (once per pass).
     static void RegisterMapPass(ArchiveMapPass pass);
+    // Bytes each entry of the type may take from the archive's object block (0: none).
+    static void ReserveObjectBytes(int type, uint32_t bytes);
+
+    // `bytes` (rounded up to 8) from the object block, 8-aligned; null (logged) when
+    // the block is used up. Only while the objects are created or mapped.
+    void* TakeObjectMemory(size_t bytes);
+    // Frees `block` (from MemAlloc) when the objects are destroyed; false (the block is
+    // freed at once) when no memory was left to note it.
+    bool AdoptMemory(void* block);
 
     bool CreateObjects() override;
     bool MapData() override;
@@ -77,5 +92,13 @@ private:
     // The entries that may hold objects: all but the last, which is the name block
     // whatever type the file gives it.
     int32_t ObjectEntryCount() const { return GetEntryCount() > 0 ? GetEntryCount() - 1 : 0; }
+    void FreeObjectMemory();
+
     bool m_Created;
+    uint8_t* m_ObjectBlock;    // the block of reserved object bytes (MemAlloc)
+    size_t m_ObjectBlockSize;
+    size_t m_ObjectBlockUsed;
+    void** m_Adopted;          // blocks freed with the objects (MemAlloc)
+    int32_t m_AdoptedCount;
+    int32_t m_AdoptedCapacity;
 };

@@ -44,6 +44,9 @@ private:
 
 bool SceneLinker::Run() {
     const int32_t entries = m_Archive->GetEntryCount() - 1; // the name block is last
+    if (m_Archive->GetRangeFirst(Archive::RANGE_SCENE) < 0) {
+        return true; // no scene entries
+    }
     for (int32_t i = 0; i < entries; ++i) {
         m_Count += Archive::IsSceneObjectType(m_Archive->GetEntry(i)->type) ? 1 : 0;
     }

@@ -134,7 +134,10 @@ TEST_F(ArchiveAnimationTest, TracksAreTheFollowingEntriesUpToTheNextAnimation) {
     EXPECT_NE(walk->GetFloatTrack(0), nullptr);
     EXPECT_EQ(walk->GetQuantisedTrack(0), nullptr);
     EXPECT_STREQ(walk->GetTrackName(1), "knee");
-    EXPECT_NE(walk->GetQuantisedTrack(1), nullptr);
+    ASSERT_NE(walk->GetQuantisedTrack(1), nullptr);
+    // The quantised arrays are read in place from the archive's record.
+    const ArchiveEntry* knee = a->GetEntry(3);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(walk->GetQuantisedTrack(1)->positionTimes), knee->record + 56);
     EXPECT_EQ(walk->GetTrackName(2), nullptr);
     EXPECT_TRUE(log.contains("animation \"Walk\" names 3 tracks but 2 follow it")) << log.text();
     ArchiveAnimation* run = a->FindAnimation("Run");

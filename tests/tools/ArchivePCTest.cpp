@@ -5,6 +5,7 @@
 #include "core/ArchivePC.h"
 #include "core/FileList.h"
 #include "core/MaterialAnimSet.h"
+#include "core/Memory.h"
 #include "shell/pc/PCArchiveFileManager.h"
 #include "ArchiveSettle.h"
 #include "Headless.h"
@@ -142,6 +143,40 @@ TEST_F(ArchivePCTest, RegisteredFactoriesCreateAndDestroy) {
         UpdateArchives();
     }
     EXPECT_EQ(g_ImagesDestroyed, 2);
+}
+
+// Entries of type 1 take 24 bytes of the object block each (reserved: 16), one adopted
+// block each; the third finds no room.
+std::vector<void*> g_Taken;
+bool TakeFromBlock(ArchivePC* archive, int32_t, ArchiveEntry* entry) {
+    void* memory = archive->TakeObjectMemory(17); // rounded to 24
+    g_Taken.push_back(memory);
+    archive->AdoptMemory(MemAlloc(32));
+    entry->object = memory;
+    return true;
+}
+
+TEST_F(ArchivePCTest, ObjectBlockIsSizedFromTheEntryCountsAndRefusesMore) {
+    g_Taken.clear();
+    ArchivePC::RegisterType(1, {&TakeFromBlock, nullptr, nullptr});
+    ArchivePC::ReserveObjectBytes(1, 13); // rounded to 16: 64 bytes for four entries
+    LogCapture log;
+    ArchivePC* a = Load(Put("block", arcwriter::Build({Make(1, "A"), Make(1, "B"), Make(0, "f"), Make(1, "C"),
+                                                        Make(1, "D")})));
+    ASSERT_TRUE(a->IsLoaded()) << log.text();
+    ASSERT_EQ(g_Taken.size(), 4u);
+    ASSERT_NE(g_Taken[0], nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g_Taken[0]) % 8, 0u);
+    EXPECT_EQ(static_cast<uint8_t*>(g_Taken[1]) - static_cast<uint8_t*>(g_Taken[0]), 24);
+    EXPECT_EQ(g_Taken[2], nullptr);
+    EXPECT_EQ(g_Taken[3], nullptr);
+    EXPECT_TRUE(log.contains("object block has no room for 17 more bytes")) << log.text();
+    // The block and the adopted memory go with the objects (the leak check sees them).
+    Archive* ref = a;
+    ReleaseArchive(&ref);
+    for (int i = 0; i < 3; ++i) {
+        UpdateArchives();
+    }
 }
 
 TEST_F(ArchivePCTest, UnloadRemovesAndDeletesTheArchivesMaterialAnimations) {

@@ -2,6 +2,7 @@
 
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
+#include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "scene/ChunkCursor.h"
 #include "scene/T_INSTANCE.h"
@@ -54,17 +55,98 @@ Quat QuatAt(int32_t count, const int16_t* times, const Quat* values, float t) {
 } // namespace
 
 ArchiveAnimation::ArchiveAnimation(const char* name, uint32_t length, float frameRate, uint32_t trackCount)
-    : m_Name(name), m_Length(length), m_FrameRate(frameRate), m_TrackCount(trackCount), m_Tracks(nullptr) {
+    : m_Name(name), m_Length(length), m_FrameRate(frameRate), m_TrackCount(trackCount), m_Tracks(nullptr),
+      m_OwnsTracks(false), m_HeadersDecoded(false), m_Archive(nullptr) {
     if (trackCount > 0) {
         m_Tracks = new (std::nothrow) ArchiveTrack*[trackCount]();
+        m_OwnsTracks = true;
     }
 }
 
-ArchiveAnimation::~ArchiveAnimation() { delete[] m_Tracks; }
+ArchiveAnimation::~ArchiveAnimation() {
+    if (m_OwnsTracks) {
+        delete[] m_Tracks;
+    }
+}
 
-const ArchiveTrack* ArchiveAnimation::Track(int32_t i) const {
+void ArchiveAnimation::UseTracks(ArchivePC* archive, ArchiveTrack** table, uint32_t count) {
+    if (m_OwnsTracks) {
+        delete[] m_Tracks;
+    }
+    m_Archive = archive;
+    m_HeadersDecoded = false;
+    m_Tracks = table;
+    m_TrackCount = table != nullptr ? count : 0;
+    m_OwnsTracks = false;
+}
+
+void ArchiveAnimation::DecodeQuantisedHeaders() {
+    m_HeadersDecoded = true;
+    uint32_t wanted = 0;
+    for (uint32_t i = 0; i < m_TrackCount; ++i) {
+        const ArchiveTrack* t = m_Tracks[i];
+        wanted += t->quantised == nullptr && t->quantisedRecord && t->record != nullptr ? 1 : 0;
+    }
+    if (wanted == 0) {
+        return;
+    }
+    QuantisedTracks* headers = static_cast<QuantisedTracks*>(MemAlloc(sizeof(QuantisedTracks) * wanted));
+    if (headers == nullptr || (m_Archive != nullptr && !m_Archive->AdoptMemory(headers))) {
+        DebugPrint("ERROR: animation \"%s\": no memory for its track headers\n", m_Name ? m_Name : "");
+        if (m_Archive == nullptr) {
+            MemFree(headers);
+        }
+        return;
+    }
+    QuantisedTracks* next = headers;
+    for (uint32_t i = 0; i < m_TrackCount; ++i) {
+        ArchiveTrack* t = m_Tracks[i];
+        if (t->quantised != nullptr || !t->quantisedRecord || t->record == nullptr) {
+            continue;
+        }
+        const uint8_t* record = t->record;
+        t->record = nullptr;
+        if (BindQuantisedTracksInPlace(record, t->recordSize, next)) {
+            t->quantised = next++;
+            continue;
+        }
+        // A record off the 16-bit grid: its arrays are copied out.
+        QuantisedTracks* copy = nullptr;
+        uint32_t consumed = 0;
+        if (DecodeQuantisedTracks(record, t->recordSize, &copy, &consumed, true) && copy != nullptr &&
+            (m_Archive == nullptr || m_Archive->AdoptMemory(copy))) {
+            t->quantised = copy;
+        } else {
+            DebugPrint("ERROR: quantised track \"%s\" could not be decoded\n", t->name ? t->name : "");
+        }
+    }
+}
+
+KeyframeTracks* ArchiveAnimation::FloatBlock(ArchiveTrack* track) {
+    if (track->floatBlock == nullptr && !track->quantisedRecord && track->record != nullptr) {
+        const uint8_t* record = track->record;
+        track->record = nullptr; // one attempt
+        uint32_t consumed = 0;
+        KeyframeTracks* block = nullptr;
+        if (!DecodeKeyframeTracks(record, track->recordSize, false, &block, &consumed, true) || block == nullptr) {
+            DebugPrint("ERROR: float track \"%s\" could not be decoded\n", track->name ? track->name : "");
+            return nullptr;
+        }
+        if (m_Archive != nullptr && !m_Archive->AdoptMemory(block)) {
+            DebugPrint("ERROR: no memory to keep float track \"%s\"\n", track->name ? track->name : "");
+            return nullptr;
+        }
+        track->floatBlock = block;
+    }
+    return track->floatBlock;
+}
+
+ArchiveTrack* ArchiveAnimation::Track(int32_t i) {
     if (m_Tracks == nullptr || i < 0 || static_cast<uint32_t>(i) >= m_TrackCount) {
         return nullptr;
+    }
+    if (!m_HeadersDecoded) {
+        DecodeQuantisedHeaders();
     }
     return m_Tracks[i];
 }
@@ -76,13 +158,15 @@ void ArchiveAnimation::SetTrack(int32_t i, ArchiveTrack* track) {
 }
 
 const char* ArchiveAnimation::GetTrackName(int32_t i) {
-    const ArchiveTrack* track = Track(i);
-    return track ? track->name : nullptr;
+    if (m_Tracks == nullptr || i < 0 || static_cast<uint32_t>(i) >= m_TrackCount) {
+        return nullptr;
+    }
+    return m_Tracks[i]->name;
 }
 
 KeyframeTracks* ArchiveAnimation::GetFloatTrack(int32_t i) {
-    const ArchiveTrack* track = Track(i);
-    return track ? track->floatBlock : nullptr;
+    ArchiveTrack* track = Track(i);
+    return track ? FloatBlock(track) : nullptr;
 }
 
 QuantisedTracks* ArchiveAnimation::GetQuantisedTrack(int32_t i) {
@@ -111,7 +195,7 @@ void ArchiveAnimation::BindToSkin(T_INSTANCE* node) {
 // ---- Evaluation ---------------------------------------------------------------------------
 
 void ArchiveAnimation::GetTrackTranslation(int32_t i, float t, Vec3& out) {
-    const ArchiveTrack* track = Track(i);
+    ArchiveTrack* track = Track(i);
     if (track == nullptr) {
         return;
     }
@@ -125,13 +209,13 @@ void ArchiveAnimation::GetTrackTranslation(int32_t i, float t, Vec3& out) {
         out = f == 0.0f ? DequantisePosition(q, lo) : Mix(DequantisePosition(q, lo), DequantisePosition(q, hi), f);
         return;
     }
-    if (const KeyframeTracks* b = track->floatBlock) {
+    if (const KeyframeTracks* b = FloatBlock(track)) {
         out = VectorAt(b->positionCount, b->positionTimes, b->positionValues, t, Vec3{0.0f, 0.0f, 0.0f});
     }
 }
 
 void ArchiveAnimation::GetTrackRotation(int32_t i, float t, Quat& out) {
-    const ArchiveTrack* track = Track(i);
+    ArchiveTrack* track = Track(i);
     if (track == nullptr) {
         return;
     }
@@ -145,13 +229,13 @@ void ArchiveAnimation::GetTrackRotation(int32_t i, float t, Quat& out) {
         out = SlerpKeys(DequantiseRotation(q, lo), DequantiseRotation(q, hi), f);
         return;
     }
-    if (const KeyframeTracks* b = track->floatBlock) {
+    if (const KeyframeTracks* b = FloatBlock(track)) {
         out = QuatAt(b->rotationCount, b->rotationTimes, b->rotationValues, t);
     }
 }
 
 void ArchiveAnimation::GetTrackScale(int32_t i, float t, Vec3& out) {
-    const ArchiveTrack* track = Track(i);
+    ArchiveTrack* track = Track(i);
     if (track == nullptr) {
         return;
     }
@@ -159,13 +243,13 @@ void ArchiveAnimation::GetTrackScale(int32_t i, float t, Vec3& out) {
         out = Vec3{1.0f, 1.0f, 1.0f};
         return;
     }
-    if (const KeyframeTracks* b = track->floatBlock) {
+    if (const KeyframeTracks* b = FloatBlock(track)) {
         out = VectorAt(b->scaleCount, b->scaleTimes, b->scaleValues, t, Vec3{1.0f, 1.0f, 1.0f});
     }
 }
 
 void ArchiveAnimation::GetTrackScaleAxis(int32_t i, float t, Quat& out) {
-    const ArchiveTrack* track = Track(i);
+    ArchiveTrack* track = Track(i);
     if (track == nullptr) {
         return;
     }
@@ -173,7 +257,7 @@ void ArchiveAnimation::GetTrackScaleAxis(int32_t i, float t, Quat& out) {
         out = Quat::Identity();
         return;
     }
-    if (const KeyframeTracks* b = track->floatBlock) {
+    if (const KeyframeTracks* b = FloatBlock(track)) {
         out = QuatAt(b->scaleCount, b->scaleTimes, b->scaleAxes, t);
     }
 }
@@ -271,84 +355,103 @@ bool CreateAnimation(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
                    index, entry->name, count, entry->size);
         return false;
     }
-    ArchiveAnimation* animation = new ArchiveAnimation(entry->name, ReadLE32(r), ReadLEFloat(r + 4), count);
-    if (animation == nullptr || !animation->IsValid()) {
+    void* memory = archive->TakeObjectMemory(sizeof(ArchiveAnimation));
+    if (memory == nullptr) {
         DebugPrint("ERROR: archive %s: no memory for animation \"%s\"\n", archive->GetFileName(), entry->name);
-        delete animation;
         return true;
     }
-    entry->object = animation;
+    // The tracks are attached when the archive is mapped.
+    entry->object = new (memory) ArchiveAnimation(entry->name, ReadLE32(r), ReadLEFloat(r + 4), 0);
     return true;
 }
 
-// The tracks after the animation's entry.
+bool IsTrackType(uint8_t type) {
+    return type == ArchiveAnimation::TYPE_FLOAT_TRACK || type == ArchiveAnimation::TYPE_QUANTISED_TRACK;
+}
+
+// The tracks after the animation's entry, in a table from the object block (each track
+// entry follows one animation only: the tables together need at most a slot per track).
 bool MapAnimation(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
     ArchiveAnimation* animation = static_cast<ArchiveAnimation*>(entry->object);
     if (animation == nullptr) {
         return true;
     }
-    const int32_t wanted = animation->GetTrackCount();
+    const uint32_t wanted = ReadLE32(entry->record + 8);
     const int32_t entries = archive->GetEntryCount() - 1; // the name block is last
-    int32_t found = 0;
-    for (int32_t i = index + 1; i < entries && found < wanted; ++i) {
-        const ArchiveEntry* e = archive->GetEntry(i);
+    uint32_t found = 0;
+    int32_t end = index + 1;
+    for (; end < entries && found < wanted; ++end) {
+        const ArchiveEntry* e = archive->GetEntry(end);
         if (e->type == ArchiveAnimation::TYPE_ANIMATION) {
             break;
         }
-        if ((e->type == ArchiveAnimation::TYPE_FLOAT_TRACK || e->type == ArchiveAnimation::TYPE_QUANTISED_TRACK) &&
-            e->object != nullptr) {
-            animation->SetTrack(found++, static_cast<ArchiveTrack*>(e->object));
-        }
+        found += IsTrackType(e->type) && e->object != nullptr ? 1 : 0;
     }
     if (found < wanted) {
-        DebugPrint("WARNING: archive %s: animation \"%s\" names %d tracks but %d follow it; it keeps those\n",
+        DebugPrint("WARNING: archive %s: animation \"%s\" names %u tracks but %u follow it; it keeps those\n",
                    archive->GetFileName(), entry->name, wanted, found);
-        animation->SetTrackCount(static_cast<uint32_t>(found));
     }
+    if (found == 0) {
+        return true;
+    }
+    ArchiveTrack** table = static_cast<ArchiveTrack**>(archive->TakeObjectMemory(sizeof(ArchiveTrack*) * found));
+    if (table == nullptr) {
+        DebugPrint("ERROR: archive %s: no memory for the tracks of animation \"%s\"\n", archive->GetFileName(),
+                   entry->name);
+        return true;
+    }
+    uint32_t n = 0;
+    for (int32_t i = index + 1; i < end; ++i) {
+        const ArchiveEntry* e = archive->GetEntry(i);
+        if (IsTrackType(e->type) && e->object != nullptr) {
+            table[n++] = static_cast<ArchiveTrack*>(e->object);
+        }
+    }
+    animation->UseTracks(archive, table, n);
     return true;
 }
 
-void DestroyAnimation(ArchivePC*, ArchiveEntry* entry) {
-    delete static_cast<ArchiveAnimation*>(entry->object);
-    entry->object = nullptr;
+// A float block's counts against its record (its arrays are decoded on first use).
+bool FloatTrackFits(const uint8_t* r, uint32_t size) {
+    if (size < KeyframeTracks::HEADER_SIZE) {
+        return false;
+    }
+    const int32_t np = ReadLES16(r + 2), nr = ReadLES16(r + 4), ns = ReadLES16(r + 6);
+    return np >= 0 && nr >= 0 && ns >= 0 &&
+           KeyframeTracks::HEADER_SIZE + 14ull * np + 18ull * nr + 30ull * ns <= size;
 }
 
 bool CreateTrack(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
     const bool quantised = entry->type == ArchiveAnimation::TYPE_QUANTISED_TRACK;
-    ArchiveTrack* track = new ArchiveTrack;
-    if (track == nullptr) {
+    const bool fits = quantised ? QuantisedTracksFit(entry->record, entry->size) : FloatTrackFits(entry->record, entry->size);
+    if (!fits) {
+        DebugPrint("ERROR: archive %s: track %d (\"%s\") does not fit its %u bytes\n", archive->GetFileName(), index,
+                   entry->name, entry->size);
+        return false;
+    }
+    void* memory = archive->TakeObjectMemory(sizeof(ArchiveTrack));
+    if (memory == nullptr) {
         DebugPrint("ERROR: archive %s: no memory for track \"%s\"\n", archive->GetFileName(), entry->name);
         return true;
     }
+    ArchiveTrack* track = new (memory) ArchiveTrack;
     track->name = entry->name;
-    uint32_t consumed = 0;
-    const bool ok = quantised
-                        ? DecodeQuantisedTracks(entry->record, entry->size, &track->quantised, &consumed, true)
-                        : DecodeKeyframeTracks(entry->record, entry->size, false, &track->floatBlock, &consumed, true);
-    if (!ok) {
-        DebugPrint("ERROR: archive %s: track %d (\"%s\") does not fit its %u bytes\n", archive->GetFileName(), index,
-                   entry->name, entry->size);
-        delete track;
-        return false;
-    }
+    track->record = entry->record;
+    track->recordSize = entry->size;
+    track->quantisedRecord = quantised;
     entry->object = track;
     return true;
-}
-
-void DestroyTrack(ArchivePC*, ArchiveEntry* entry) {
-    ArchiveTrack* track = static_cast<ArchiveTrack*>(entry->object);
-    if (track != nullptr) {
-        FreeKeyframeTracks(track->floatBlock);
-        FreeQuantisedTracks(track->quantised);
-        delete track;
-    }
-    entry->object = nullptr;
 }
 
 } // namespace
 
 void RegisterArchiveAnimationTypes() {
-    ArchivePC::RegisterType(ArchiveAnimation::TYPE_ANIMATION, {&CreateAnimation, &MapAnimation, &DestroyAnimation});
-    ArchivePC::RegisterType(ArchiveAnimation::TYPE_FLOAT_TRACK, {&CreateTrack, nullptr, &DestroyTrack});
-    ArchivePC::RegisterType(ArchiveAnimation::TYPE_QUANTISED_TRACK, {&CreateTrack, nullptr, &DestroyTrack});
+    ArchivePC::RegisterType(ArchiveAnimation::TYPE_ANIMATION, {&CreateAnimation, &MapAnimation, nullptr});
+    ArchivePC::RegisterType(ArchiveAnimation::TYPE_FLOAT_TRACK, {&CreateTrack, nullptr, nullptr});
+    ArchivePC::RegisterType(ArchiveAnimation::TYPE_QUANTISED_TRACK, {&CreateTrack, nullptr, nullptr});
+    // An animation; a track and its share of the track tables (one slot per track entry).
+    ArchivePC::ReserveObjectBytes(ArchiveAnimation::TYPE_ANIMATION, sizeof(ArchiveAnimation));
+    const uint32_t track = static_cast<uint32_t>(((sizeof(ArchiveTrack) + 7) & ~7u) + sizeof(ArchiveTrack*));
+    ArchivePC::ReserveObjectBytes(ArchiveAnimation::TYPE_FLOAT_TRACK, track);
+    ArchivePC::ReserveObjectBytes(ArchiveAnimation::TYPE_QUANTISED_TRACK, track);
 }

@@ -27,11 +27,18 @@ struct ArchiveEntry;
 struct KeyframeTracks;
 struct QuantisedTracks;
 
-// The object of a type-48 or type-49 entry: one of the two blocks, decoded.
+// The object of a type-48 or type-49 entry: its name and record, checked against its
+// counts at load. The arrays are read in place from the archive's record; the headers
+// are decoded when the animation is first evaluated or bound (a quantised block's for
+// all the animation's tracks at once, a float block on its own), their memory freed
+// with the archive. A track built in code sets `floatBlock` or `quantised` itself.
 struct ArchiveTrack {
     const char* name = nullptr;            // the entry's name, not owned
-    KeyframeTracks* floatBlock = nullptr;  // type 48
-    QuantisedTracks* quantised = nullptr;  // type 49
+    KeyframeTracks* floatBlock = nullptr;  // type 48 (once decoded)
+    QuantisedTracks* quantised = nullptr;  // type 49 (once decoded)
+    const uint8_t* record = nullptr;       // the entry's record while not yet decoded
+    uint32_t recordSize = 0;
+    bool quantisedRecord = false;          // the record is a type-49 block
 };
 
 class ArchiveAnimation : public AnimationSet {
@@ -49,6 +56,9 @@ public:
 
     // False when no memory was left for the track table.
     bool IsValid() const { return m_TrackCount == 0 || m_Tracks != nullptr; }
+    // The archive's: the tracks found after the entry, in a table the archive owns,
+    // which frees the headers decoded later.
+    void UseTracks(ArchivePC* archive, ArchiveTrack** table, uint32_t count);
 
     virtual const char* GetName() { return m_Name; }
     virtual float GetLength() { return static_cast<float>(m_Length); }
@@ -95,17 +105,27 @@ public:
     void SetTrackCount(uint32_t count) { m_TrackCount = count < m_TrackCount ? count : m_TrackCount; }
 
 private:
-    const ArchiveTrack* Track(int32_t i) const;
+    ArchiveTrack* Track(int32_t i);
+    // The quantised headers of every track, decoded into one block on first use.
+    void DecodeQuantisedHeaders();
+    // The track's float block, decoded on first use; null for a quantised track or one
+    // whose block cannot be decoded (logged once).
+    KeyframeTracks* FloatBlock(ArchiveTrack* track);
     float AverageVelocity(int axis);
 
     const char* m_Name;
     uint32_t m_Length;
     float m_FrameRate;
     uint32_t m_TrackCount;
-    ArchiveTrack** m_Tracks; // owned array; the tracks are the archive's entries
+    ArchiveTrack** m_Tracks; // the tracks are the archive's entries
+    bool m_OwnsTracks;       // the table was allocated here (an animation built in code)
+    bool m_HeadersDecoded;
+    ArchivePC* m_Archive;    // frees the headers decoded on first use (null: built in code)
 };
 
-// Registers the factories of types 41, 48 and 49 with the PC archive loader. The
+// Registers the factories of types 41, 48 and 49 with the PC archive loader. Their
+// objects and the track tables live in the archive's object block: nothing is freed
+// one by one. The
 // tracks of an animation are the type-48 and type-49 entries after it, other types
 // passed over, up to its track count, the next animation or the end of the table; an
 // animation that finds fewer keeps those found, its count lowered (logged).
