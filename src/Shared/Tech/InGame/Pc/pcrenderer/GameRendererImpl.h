@@ -293,6 +293,8 @@ public:
     const D3DMATRIX& viewMatrix() const { return m_View; }
     void setFieldOfView(float radians) { m_FieldOfView = radians; }
     void setFieldOfViewRatio(float ratio) { m_FieldOfViewRatio = ratio; }
+    // The level-of-detail distance scale: 1.0 at the default field of view.
+    float fieldOfViewRatio() const { return m_FieldOfViewRatio; }
     void setLodDistance(float d) { m_LodDistance = d; }
     void setDrawPriority(int8_t p) { m_DrawPriority = p; }
     int8_t drawPriority() const { return m_DrawPriority; }
