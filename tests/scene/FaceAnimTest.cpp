@@ -51,6 +51,17 @@ TEST_F(FaceTest, SetupFindsThePartsAndTheirRest) {
     EXPECT_NEAR(std::fabs(rest.y), std::sqrt(0.5f), 1e-5f);
     EXPECT_NEAR(std::fabs(rest.w), std::sqrt(0.5f), 1e-5f);
     EXPECT_EQ(eyes.GetRestRotation(0).w, 1.0f);
+
+    // A node set up directly that goes before its graph leaves the graph's eye list.
+    {
+        UserAnimNode brief;
+        brief.Setup(model, &graph, "head", "eyeL", "eyeR");
+        brief.Update(1.0f / 60);
+    }
+    BlendAnimNode root;
+    graph.SetRoot(&root);
+    graph.Update(1.0f / 60);
+    graph.SetRoot(nullptr);
 }
 
 TEST_F(FaceTest, BlinksCloseAndOpenInTwentyUpdatesOnTheirChannel) {

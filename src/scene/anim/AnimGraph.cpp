@@ -137,6 +137,7 @@ AnimNode* AnimGraph::FindNode(int32_t id) const {
 }
 
 void AnimGraph::ReleaseNodes() {
+    m_EyeNodes.clear();
     for (int32_t i = 0; i < m_Capacity; ++i) {
         if (m_Nodes[i] != nullptr) {
             AnimNode::Destroy(m_Nodes[i]);
@@ -144,7 +145,6 @@ void AnimGraph::ReleaseNodes() {
         }
     }
     m_Root = nullptr;
-    m_EyeNodes.clear();
     // The embedded nodes only ever hold the table's nodes (or each other).
     for (int i = 0; i < 2; ++i) {
         m_Transitions[i].Reset();
@@ -288,4 +288,8 @@ void AnimGraph::AddEyeNode(UserAnimNode* node) {
     if (node != nullptr && std::find(m_EyeNodes.begin(), m_EyeNodes.end(), node) == m_EyeNodes.end()) {
         m_EyeNodes.push_back(node);
     }
+}
+
+void AnimGraph::RemoveEyeNode(UserAnimNode* node) {
+    m_EyeNodes.erase(std::remove(m_EyeNodes.begin(), m_EyeNodes.end(), node), m_EyeNodes.end());
 }

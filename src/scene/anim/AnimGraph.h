@@ -102,6 +102,7 @@ public:
     // Eye nodes whose turn is applied after the bones are set (the reader registers
     // the script's; code that sets one up directly registers it here).
     void AddEyeNode(UserAnimNode* node);
+    void RemoveEyeNode(UserAnimNode* node);
 
 protected:
     std::vector<T_INSTANCE*> m_Bones;

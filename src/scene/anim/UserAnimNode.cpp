@@ -57,6 +57,12 @@ T_INSTANCE* FindUnder(T_INSTANCE* model, const char* name) {
 
 } // namespace
 
+UserAnimNode::~UserAnimNode() {
+    if (m_Graph != nullptr) {
+        m_Graph->RemoveEyeNode(this);
+    }
+}
+
 void UserAnimNode::FindInstances(T_INSTANCE* model, const char* head, const char* firstEye, const char* secondEye) {
     m_Model = model;
     m_Head = FindUnder(model, head);

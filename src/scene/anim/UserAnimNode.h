@@ -18,6 +18,11 @@ public:
     static constexpr float DEFAULT_LIMIT = 0.8726646f; // 50 degrees
     static constexpr int32_t DEFAULT_BLINK_CHANNEL = 11;
 
+    UserAnimNode() = default;
+    // Leaves the graph it was registered with (a node set up directly must not outlive
+    // that graph).
+    ~UserAnimNode() override;
+
     // Reads the script block; the instances are found under the model.
     void ReadScript(ScriptReader& reader, AnimGraph& graph) override;
     void Read(ScriptReader& reader, T_INSTANCE* model, AnimGraph& graph);
