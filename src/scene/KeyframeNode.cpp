@@ -4,16 +4,19 @@
 #include "scene/keyframes/KeyframeEval.h"
 #include "scene/keyframes/KeyframeTracks.h"
 
-void KeyframeNode::SetAnimTime(float time) {
-    const KeyframeTracks* block = GetAnimRecord();
-    NodeRecord* record = GetRecord();
+void SetKeyframedAnimTime(T_NODE* node, float time) {
+    const KeyframeTracks* block = node->GetAnimRecord();
+    NodeRecord* record = node->GetRecord();
     if (block == nullptr || block->length <= 0 || record == nullptr) {
         return;
     }
     const float length = static_cast<float>(block->length);
-    m_AnimTime = time >= length ? length : time;
-    EvaluateKeyframes(IsEnabled() ? record->local : record->world, block, m_AnimTime);
+    const float t = time >= length ? length : time;
+    node->SetTimeField(t);
+    EvaluateKeyframes(node->IsEnabled() ? record->local : record->world, block, t);
 }
+
+void KeyframeNode::SetAnimTime(float time) { SetKeyframedAnimTime(this, time); }
 
 bool KeyframeNode::ShareRecord(ChunkCursor* cursor) {
     return T_NODE::ShareRecord(cursor) && LoadKeyframeTracks(this, cursor);

@@ -9,6 +9,12 @@
 
 #include "scene/T_NODE.h"
 
+// The key-framed step of every archive class with its own track block: with a block of
+// length above 0 the time becomes `time` (the length at or past it) and the tracks are
+// evaluated into the local matrix of an enabled node, the world matrix of a root.
+// Without a block, or with length 0 or less, nothing changes.
+void SetKeyframedAnimTime(T_NODE* node, float time);
+
 class KeyframeNode : public T_NODE {
 public:
     void SetAnimTime(float time) override;

@@ -210,7 +210,7 @@ void T_MESHINSTANCE::SetDrawMatrix(bool allowBillboard) {
     GrSetWorldMatrix(world);
 }
 
-bool T_MESHINSTANCE::SubmitMesh() {
+bool T_MESHINSTANCE::SubmitMesh(const float* bones) {
     Mesh* mesh = GetMesh();
     GameRendererImpl* renderer = GameRendererImpl::getInstance();
     float depths[2] = {0.0f, 0.0f};
@@ -229,7 +229,7 @@ bool T_MESHINSTANCE::SubmitMesh() {
         renderer->setCullMode(cull == 2 ? 3 : cull == 3 ? 2 : cull);
     }
     renderer->submitMesh(mesh, m_Listeners, MeshRecord()->corners, depths, FloatBits(m_Alpha), clip != 0 ? 1 : 0,
-                         nullptr, 0, this, static_cast<uint32_t>(m_TextureFrameOffset));
+                         reinterpret_cast<const D3DMATRIX*>(bones), 0, this, static_cast<uint32_t>(m_TextureFrameOffset));
     renderer->setCullMode(cull);
     return true;
 }
@@ -428,9 +428,25 @@ void T_LODINSTANCE::CopyLodInto(T_INSTANCE* target) {
 
 // ---- Resolving the archive's mesh ordinals ---------------------------------------------------
 
+namespace {
+
+// The entry types whose objects are mesh instances (mesh ordinal at +176), and which
+// of them hold a LOD table (16 ordinals at +276).
+bool IsMeshInstanceType(uint8_t type) {
+    return type == kMeshInstanceType || type == kLodInstanceType || type == 31 || type == 32 || type == 33 ||
+           type == 40;
+}
+bool IsLodInstanceType(uint8_t type) { return type == kLodInstanceType || type == 32; }
+
+} // namespace
+
 bool ResolveSceneMeshes(ArchivePC* archive) {
     const int32_t entries = archive->GetEntryCount() - 1;
-    if (archive->CountEntriesOfType(kMeshInstanceType) + archive->CountEntriesOfType(kLodInstanceType) == 0) {
+    int32_t instances = 0;
+    for (uint8_t type : {uint8_t(29), uint8_t(30), uint8_t(31), uint8_t(32), uint8_t(33), uint8_t(40)}) {
+        instances += archive->CountEntriesOfType(type);
+    }
+    if (instances == 0) {
         return true;
     }
     std::vector<Mesh*> meshes; // by ordinal
@@ -446,12 +462,12 @@ bool ResolveSceneMeshes(ArchivePC* archive) {
     };
     for (int32_t i = 0; i < entries; ++i) {
         const ArchiveEntry* e = archive->GetEntry(i);
-        if ((e->type != kMeshInstanceType && e->type != kLodInstanceType) || e->object == nullptr) {
+        if (!IsMeshInstanceType(e->type) || e->object == nullptr) {
             continue;
         }
         T_MESHINSTANCE* instance = static_cast<T_MESHINSTANCE*>(static_cast<T_INSTANCE*>(e->object));
         instance->SetMesh(meshAt(ReadLES32(e->record + 176)));
-        if (e->type == kLodInstanceType) {
+        if (IsLodInstanceType(e->type)) {
             T_LODINSTANCE* lod = static_cast<T_LODINSTANCE*>(instance);
             for (int32_t k = 0; k < 16; ++k) {
                 lod->SetTableMesh(k / 4, k % 4, meshAt(ReadLES32(e->record + 276 + 4 * k)));

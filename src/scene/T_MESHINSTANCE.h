@@ -84,8 +84,9 @@ protected:
     // Sets the renderer's world matrix for drawing the mesh (billboards, the parent's
     // matrix for nodes that use it).
     void SetDrawMatrix(bool allowBillboard);
-    // Queues the mesh: culling, lights, cull order; true when it was queued.
-    bool SubmitMesh();
+    // Queues the mesh: culling, lights, cull order; true when it was queued. `bones`:
+    // the bone palette (16 floats a bone) of a skinned mesh.
+    bool SubmitMesh(const float* bones = nullptr);
 
 private:
     float m_Alpha = 1.0f;

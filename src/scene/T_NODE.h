@@ -105,6 +105,10 @@ public:
     // enabled under an animated parent), false clears both.
     virtual void SetAnimated(bool animated);
     virtual bool DrawToProjector(Projector* projector);
+    // Fills a skin's bone palette (`count` matrices of 16 floats) with the skin's bind
+    // matrix `m`: bones write their entries; every node passes the call to all its
+    // children, enabled or not.
+    virtual void BuildBonePalette(float* palette, int32_t count, const float* m);
     // Clears the copies link, flags, links and child count, and the animation record,
     // time and next sibling; matrices and box stay.
     virtual void Reset();

@@ -188,6 +188,8 @@ void ArchiveAnimation::BindToSkin(T_INSTANCE* node) {
     if (node != nullptr && node->IsSkinned()) {
         if (T_INSTANCE* root = node->GetBoneRoot()) {
             BindToTree(root);
+            // The skin's time runs over its skeleton's new length.
+            node->SetAnimLength(root->GetAnimLength());
         }
     }
 }

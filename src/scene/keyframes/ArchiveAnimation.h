@@ -70,7 +70,8 @@ public:
     virtual QuantisedTracks* GetQuantisedTrack(int32_t i);
     // Binds the tracks onto the tree under `node` when its name is track 0's.
     virtual void BindToTree(T_INSTANCE* node);
-    // BindToTree on the bone root of a skinned instance; nothing for other nodes.
+    // BindToTree on the bone root of a skinned instance, whose animation length becomes
+    // the bone root's; nothing for other nodes.
     virtual void BindToSkin(T_INSTANCE* node);
 
     // AnimationSet: the entries are the tracks.
