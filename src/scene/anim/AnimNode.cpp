@@ -80,6 +80,25 @@ bool StaticAnimNode::BindAnimation(ArchiveAnimation* animation, T_INSTANCE* cons
     return true;
 }
 
+bool StaticAnimNode::SetBoneTracks(const int32_t* tracks, int32_t count) {
+    delete[] m_BoneTable;
+    m_BoneTable = nullptr;
+    m_BoneCount = 0;
+    if (count <= 0) {
+        return true;
+    }
+    m_BoneTable = new (std::nothrow) int32_t[static_cast<size_t>(count)];
+    if (m_BoneTable == nullptr) {
+        return false;
+    }
+    const int32_t trackCount = m_Animation != nullptr ? m_Animation->GetTrackCount() : 0;
+    for (int32_t n = 0; n < count; ++n) {
+        m_BoneTable[n] = (tracks[n] >= 0 && tracks[n] < trackCount) ? tracks[n] : -1;
+    }
+    m_BoneCount = count;
+    return true;
+}
+
 int32_t StaticAnimNode::GetBoneTrack(int32_t bone) const {
     if (m_Animation == nullptr || m_BoneTable == nullptr || bone < 0 || bone >= m_BoneCount) {
         return -1;

@@ -140,6 +140,9 @@ public:
     float GetPreviousTime() const { return m_PreviousTime; }
     float GetTimeStep() const { return m_TimeStep; }
     int32_t GetBoneTrack(int32_t bone) const;
+    // Replaces the bone table: bone n answers track tracks[n] (-1 none), whatever the
+    // names. False (the node then answers no bone) without memory.
+    bool SetBoneTracks(const int32_t* tracks, int32_t count);
     // The animation, times and speed, and a copy of the binding (bone table and root
     // track), so that a clone answers as its source until it is bound again. False
     // without memory for the table.
