@@ -41,6 +41,12 @@ VideoTexture::~VideoTexture() {
     DeleteCriticalSection(&m_Lock);
 }
 
+void VideoTexture::OnLastRelease() {
+    // The filter side's texture reference: deletes the object unless a frame still
+    // holds the texture for its batches.
+    TextureObject::Release();
+}
+
 HRESULT VideoTexture::CheckMediaType(const CMediaType* type) {
     if (!type || !(*type->FormatType() == FORMAT_VideoInfo)) return E_INVALIDARG;
     if (!(*type->Type() == MEDIATYPE_Video) || !(*type->Subtype() == MEDIASUBTYPE_RGB24)) return E_FAIL;

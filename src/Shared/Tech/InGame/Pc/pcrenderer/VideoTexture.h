@@ -15,8 +15,10 @@ public:
     // A new filter (one COM reference, which the graph takes over) with texture
     // reference count 1 and name "VIDEO"; null when there is no memory.
     static VideoTexture* create();
-    // Releases the texture and the frame buffer. The graph's last release deletes the
-    // filter; deleting it as a texture object destroys the whole filter too.
+    // Releases the texture and the frame buffer. The object lives while the graph holds
+    // the filter (the texture reference that create gives belongs to the filter side and
+    // goes with the last COM release) or anyone holds a texture reference (a frame whose
+    // batches draw it); the last of them deletes the whole filter.
     ~VideoTexture() override;
 
     // Only video as 24-bit RGB in a video-info block: E_INVALIDARG for another format
@@ -44,6 +46,9 @@ public:
     // A copy of the frame buffer's bytes (row pitch x video height); false when there is
     // none.
     bool copyFrame(uint8_t* out, size_t size);
+
+protected:
+    void OnLastRelease() override;
 
 private:
     VideoTexture();
