@@ -1,8 +1,11 @@
 #pragma once
 // The video renderer filter at the end of the playback graph, and the texture the
 // renderer draws the video with. The graph's decoder thread hands it 24-bit RGB frames,
-// which it copies into its frame buffer under its lock; the main thread turns the
-// newest frame into the Direct3D texture whenever a batch asks for the texture.
+// which it copies into its frame buffers; the main thread turns the newest frame into
+// the Direct3D texture whenever a batch asks for the texture. Three buffers keep the
+// two threads apart: the decoder fills one, the newest whole frame waits in another,
+// the main thread uploads from the third; the lock is held only to trade them, so
+// neither thread waits for the other's copy.
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "platform/dshow/dshow.h"
@@ -43,7 +46,7 @@ public:
     float vScale() const { return m_VScale; }
     bool converts() const { return m_Convert != 0; }
     bool dynamic() const { return m_Dynamic != 0; }
-    // A copy of the frame buffer's bytes (row pitch x video height); false when there is
+    // A copy of the newest frame's bytes (row pitch x video height); false when there is
     // none.
     bool copyFrame(uint8_t* out, size_t size);
 
@@ -52,7 +55,8 @@ protected:
 
 private:
     VideoTexture();
-    void refreshLocked();
+    // Uploads a frame into the texture (main thread; the frame is the main thread's).
+    void upload(const uint8_t* frame);
 
     CRITICAL_SECTION m_Lock;
     uint32_t m_VideoWidth = 0;
@@ -60,7 +64,14 @@ private:
     uint32_t m_RowPitch = 0;
     float m_UScale = 0.0f;
     float m_VScale = 0.0f;
-    uint8_t* m_Frame = nullptr;
+    // The frame buffers (row pitch x video height each) by role; m_Fresh when the
+    // waiting frame is newer than the one the main thread has.
+    uint8_t* m_Frames[3] = {};
+    uint8_t m_Filling = 0;
+    uint8_t m_Waiting = 1;
+    uint8_t m_Showing = 2;
+    bool m_Fresh = false;
+    bool m_Uploaded = false; // main thread: the showing frame is in the texture
     uint8_t m_Convert = 0;
     uint8_t m_Dynamic = 0;
 };
