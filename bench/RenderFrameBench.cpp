@@ -74,8 +74,8 @@ bool SetUp() {
     const uint16_t tri[6] = {0, 1, 2, 2, 1, 3};
     std::memcpy(i, tri, sizeof tri);
     s->indices->Unlock();
-    s->material.vertexShader = GrFindVertexShader(VS_SIMPLE);
-    s->material.pixelShader = GrFindPixelShader(PS_SIMPLE);
+    s->material.record->vertexShader = GrFindVertexShader(VS_SIMPLE);
+    s->material.record->pixelShader = GrFindPixelShader(PS_SIMPLE);
     s->group = {&s->material, s->indices, s->vertices.get(), 0, 4, 0, 0, 1, s->records};
     s->mesh.groupCount = 1;
     s->mesh.groups = &s->group;

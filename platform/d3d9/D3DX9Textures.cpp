@@ -5,8 +5,11 @@
 
 #include "core/DebugPrint.h"
 
+#include <squish.h>
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -88,7 +91,26 @@ void Encode(D3DFORMAT format, uint32_t c, uint8_t* p) {
     p[1] = uint8_t(v >> 8);
 }
 
-bool IsSourceFormat(D3DFORMAT format) { return PixelBytes(format) != 0 && format != D3DFMT_X1R5G5B5; }
+// Bytes of one 4 x 4 block of a compressed format; 0 for others.
+UINT BlockBytes(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_DXT1: return 8;
+    case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5: return 16;
+    default: return 0;
+    }
+}
+
+int SquishFlags(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_DXT1: return squish::kDxt1;
+    case D3DFMT_DXT2: case D3DFMT_DXT3: return squish::kDxt3;
+    default: return squish::kDxt5;
+    }
+}
+
+bool IsSourceFormat(D3DFORMAT format) {
+    return (PixelBytes(format) != 0 && format != D3DFMT_X1R5G5B5) || BlockBytes(format) != 0;
+}
 
 bool IsDestinationFormat(D3DFORMAT format) { return PixelBytes(format) != 0 && format != D3DFMT_R8G8B8; }
 
@@ -155,14 +177,23 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destSurface, const PALETTEE
         srcRect->right < srcRect->left || srcRect->bottom < srcRect->top) {
         return D3DERR_INVALIDCALL;
     }
-    const UINT inBytes = PixelBytes(srcFormat);
     const UINT outBytes = PixelBytes(desc.Format);
     const LONG srcWidth = srcRect->right - srcRect->left, srcHeight = srcRect->bottom - srcRect->top;
-    if (srcWidth > 0 && srcPitch < UINT(srcWidth) * inBytes) {
+    const bool compressed = BlockBytes(srcFormat) != 0;
+    if (compressed && (srcRect->left != 0 || srcRect->top != 0)) {
         return D3DERR_INVALIDCALL;
     }
     const LONG destWidth = dest.right - dest.left, destHeight = dest.bottom - dest.top;
     const LONG copyWidth = std::min(srcWidth, destWidth), copyHeight = std::min(srcHeight, destHeight);
+    // The pixels that land on the surface, decoded once.
+    std::vector<uint32_t> pixels(size_t(std::max<LONG>(copyWidth, 0)) * size_t(std::max<LONG>(copyHeight, 0)));
+    const UINT inBytes = PixelBytes(srcFormat);
+    const auto* source = static_cast<const uint8_t*>(srcMemory) + size_t(srcRect->top) * srcPitch +
+                         size_t(srcRect->left) * inBytes;
+    if (!pixels.empty() && !D3DXDecodePixels(srcFormat, source, srcPitch, UINT(copyWidth), UINT(copyHeight),
+                                             pixels.data())) {
+        return D3DERR_INVALIDCALL;
+    }
 
     // The whole surface is rewritten when the rectangle covers it, so its old contents
     // need not be read back.
@@ -171,21 +202,12 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destSurface, const PALETTEE
     if (FAILED(destSurface->LockRect(&locked, &dest, coversWhole ? D3DLOCK_DISCARD : 0))) {
         return D3DERR_INVALIDCALL;
     }
-    const auto* source = static_cast<const uint8_t*>(srcMemory) + size_t(srcRect->top) * srcPitch +
-                         size_t(srcRect->left) * inBytes;
     for (LONG y = 0; y < destHeight; ++y) {
         uint8_t* row = static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
         LONG x = 0;
         if (y < copyHeight) {
-            const uint8_t* in = source + size_t(y) * srcPitch;
-            if (srcFormat == desc.Format) {
-                std::memcpy(row, in, size_t(copyWidth) * outBytes);
-                x = copyWidth;
-            } else {
-                for (; x < copyWidth; ++x) {
-                    Encode(desc.Format, Decode(srcFormat, in + size_t(x) * inBytes), row + size_t(x) * outBytes);
-                }
-            }
+            const uint32_t* in = pixels.data() + size_t(y) * size_t(copyWidth);
+            for (; x < copyWidth; ++x) Encode(desc.Format, in[x], row + size_t(x) * outBytes);
         }
         // Transparent black beyond the picture (formats without alpha keep theirs opaque).
         for (; x < destWidth; ++x) Encode(desc.Format, 0, row + size_t(x) * outBytes);
@@ -207,6 +229,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destSurface, const PALETTE
     }
     D3DSURFACE_DESC in{}, out{};
     if (FAILED(srcSurface->GetDesc(&in)) || FAILED(destSurface->GetDesc(&out)) || !IsSourceFormat(in.Format) ||
+        BlockBytes(in.Format) != 0 ||
         !IsDestinationFormat(out.Format)) {
         return D3DERR_INVALIDCALL;
     }
@@ -241,4 +264,35 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destSurface, const PALETTE
     destSurface->UnlockRect();
     srcSurface->UnlockRect();
     return D3D_OK;
+}
+
+bool D3DXDecodePixels(D3DFORMAT format, const void* memory, UINT pitch, UINT width, UINT height, uint32_t* out) {
+    if (!memory || !out) return false;
+    const auto* bytes = static_cast<const uint8_t*>(memory);
+    if (const UINT block = BlockBytes(format)) {
+        const UINT across = (width + 3) / 4;
+        if (width > 0 && pitch < across * block) return false;
+        const int flags = SquishFlags(format);
+        uint8_t rgba[64];
+        for (UINT by = 0; by < (height + 3) / 4; ++by) {
+            for (UINT bx = 0; bx < across; ++bx) {
+                squish::Decompress(rgba, bytes + size_t(by) * pitch + size_t(bx) * block, flags);
+                for (UINT py = 0; py < 4 && by * 4 + py < height; ++py) {
+                    for (UINT px = 0; px < 4 && bx * 4 + px < width; ++px) {
+                        const uint8_t* p = rgba + 4 * (py * 4 + px);
+                        out[size_t(by * 4 + py) * width + bx * 4 + px] =
+                            uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                    }
+                }
+            }
+        }
+        return true;
+    }
+    const UINT inBytes = PixelBytes(format);
+    if (inBytes == 0 || format == D3DFMT_X1R5G5B5 || (width > 0 && pitch < width * inBytes)) return false;
+    for (UINT y = 0; y < height; ++y) {
+        const uint8_t* row = bytes + size_t(y) * pitch;
+        for (UINT x = 0; x < width; ++x) out[size_t(y) * width + x] = Decode(format, row + size_t(x) * inBytes);
+    }
+    return true;
 }

@@ -20,8 +20,17 @@ HRESULT D3DXSaveSurfaceToFileA(const char* fileName, D3DXIMAGE_FILEFORMAT format
 D3DMATRIX* D3DXMatrixMultiplyTranspose(D3DMATRIX* out, const D3DMATRIX* a, const D3DMATRIX* b);
 D3DMATRIX* D3DXMatrixMultiply(D3DMATRIX* out, const D3DMATRIX* a, const D3DMATRIX* b);
 D3DMATRIX* D3DXMatrixIdentity(D3DMATRIX* out);
+// out = the inverse of m (row-vector convention, any 4 x 4 matrix); the determinant is
+// written when asked for. Null, out untouched, for a singular matrix.
+D3DMATRIX* D3DXMatrixInverse(D3DMATRIX* out, float* determinant, const D3DMATRIX* m);
 
 // ---- Textures ----
+
+// The pixel decoder behind D3DXLoadSurfaceFromMemory: `width` x `height` pixels of
+// `memory` (rows `pitch` bytes apart; for DXT formats rows of 4 x 4 blocks, every block
+// the rectangle touches present) as A8R8G8B8 words into `out` (width x height words).
+// False for a format it does not read or a pitch too small for the width.
+bool D3DXDecodePixels(D3DFORMAT format, const void* memory, UINT pitch, UINT width, UINT height, uint32_t* out);
 
 constexpr UINT D3DX_DEFAULT = 0xFFFFFFFFu;
 constexpr DWORD D3DX_FILTER_NONE = 1;
@@ -38,13 +47,15 @@ HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT
                                      DWORD usage, D3DFORMAT* format, D3DPOOL pool);
 
 // Copies the `srcRect` pixels of `srcMemory` (rows `srcPitch` bytes apart, in
-// `srcFormat`: D3DFMT_R8G8B8, A8R8G8B8, X8R8G8B8, R5G6B5, A1R5G5B5 or A4R4G4B4) into
+// `srcFormat`: D3DFMT_R8G8B8, A8R8G8B8, X8R8G8B8, R5G6B5, A1R5G5B5, A4R4G4B4, or DXT1 to
+// DXT5, whose rows are rows of 4 x 4 blocks and whose rectangle starts at 0, 0) into
 // `destRect` of the surface (the whole surface when null), converting to the
 // surface's format (A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5 or A4R4G4B4).
 // Only D3DX_FILTER_NONE: the picture lands in the top-left corner of the rectangle
 // without scaling, what it does not cover becomes transparent black and what lies
 // beyond the rectangle is cut off. Palettes and the colour key are not supported (a
 // key other than 0 is refused). D3DERR_INVALIDCALL for anything else.
+// The caller hands whole blocks: a DXT level smaller than 4 x 4 is one block.
 HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destSurface, const PALETTEENTRY* destPalette,
                                   const RECT* destRect, const void* srcMemory, D3DFORMAT srcFormat, UINT srcPitch,
                                   const PALETTEENTRY* srcPalette, const RECT* srcRect, DWORD filter,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class ChunkCursor;
 class TextureObject;
 
 struct WorldMap {
@@ -16,4 +17,11 @@ struct WorldMap {
     float xOrigin = 0.0f;
     float zOrigin = 0.0f;
     TextureObject* texture = nullptr;
+
+    // The world map of an archive record (entry type 17): twelve words, of which the
+    // offsets, scales and origins above are words 2, 4, 6, 7, 10 and 12 (floats), then
+    // the map's picture (a Material). Null (logged) when the record is damaged.
+    static WorldMap* Create(ChunkCursor* cursor, const char* name);
+    // Releases the picture and frees the object.
+    static void Destroy(WorldMap* map);
 };

@@ -17,6 +17,22 @@ uint32_t PictureBytesPerPixel(uint32_t format) {
     }
 }
 
+bool PictureIsCompressed(uint32_t format) {
+    return format >= 0x31545844u && format <= 0x35545844u && (format & 0x00FFFFFFu) == 0x00545844u;
+}
+
+uint64_t PictureLevelBytes(uint32_t format, uint32_t width, uint32_t height) {
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (format == 0x31545844u) return pixels / 2;  // DXT1
+    if (PictureIsCompressed(format)) return pixels;
+    return pixels * PictureBytesPerPixel(format);
+}
+
+uint32_t PicturePitch(uint32_t format, uint32_t width) {
+    if (PictureIsCompressed(format)) return ((width + 3) / 4) * (format == 0x31545844u ? 8u : 16u);
+    return width * PictureBytesPerPixel(format);
+}
+
 bool ReadPictureRecord(ChunkCursor* cursor, const char* name, PictureRecord* picture) {
     if (!name) name = "";
     ChunkCursor c = *cursor;
@@ -38,8 +54,35 @@ bool ReadPictureRecord(ChunkCursor* cursor, const char* name, PictureRecord* pic
                    p.width, p.height, fullChain);
         return false;
     }
-    const uint32_t bytesPerPixel = PictureBytesPerPixel(p.format);
-    if (bytesPerPixel == 0) {
+    if (p.format == kPictureFormatPaletted) {
+        uint32_t count = 0;
+        if (!c.ReadU32(&count) || count == 0) {
+            DebugPrint("ERROR: picture \"%s\": a paletted picture without palettes\n", name);
+            return false;
+        }
+        p.palettes = c.Here();
+        if (!c.Skip(static_cast<size_t>(count) * PictureRecord::kPaletteBytes)) {
+            DebugPrint("ERROR: picture \"%s\": its %u palettes run past the end of the record\n", name, count);
+            return false;
+        }
+        if (count > PictureRecord::kMaxPalettes) {
+            DebugPrint("WARNING: picture \"%s\": %u palettes, the last %u are left out\n", name, count,
+                       count - PictureRecord::kMaxPalettes);
+            count = PictureRecord::kMaxPalettes;
+        }
+        p.paletteCount = count;
+        p.indices = c.Here();
+        if (!c.Skip(static_cast<size_t>(p.width) * p.height)) {
+            DebugPrint("ERROR: picture \"%s\": its palette indices run past the end of the record\n", name);
+            return false;
+        }
+        p.levelCount = 1;
+        p.levels[0] = {p.width, p.height, p.width, p.indices, static_cast<size_t>(p.width) * p.height};
+        *picture = p;
+        *cursor = c;
+        return true;
+    }
+    if (PictureBytesPerPixel(p.format) == 0 && !PictureIsCompressed(p.format)) {
         DebugPrint("ERROR: picture \"%s\": format %u is not a picture format\n", name, p.format);
         return false;
     }
@@ -47,10 +90,10 @@ bool ReadPictureRecord(ChunkCursor* cursor, const char* name, PictureRecord* pic
         PictureLevel& level = p.levels[l];
         level.width = p.width >> l;
         level.height = p.height >> l;
-        level.pitch = level.width * bytesPerPixel;
-        const size_t bytes = static_cast<size_t>(level.pitch) * level.height;
+        level.pitch = PicturePitch(p.format, level.width);
+        level.bytes = static_cast<size_t>(PictureLevelBytes(p.format, level.width, level.height));
         level.pixels = c.Here();
-        if (!c.Skip(bytes)) {
+        if (!c.Skip(level.bytes)) {
             DebugPrint("ERROR: picture \"%s\": the pixels of level %u run past the end of the record\n", name, l);
             return false;
         }

@@ -5,6 +5,7 @@
 #include "scene/IndexBuffer.h"
 #include "scene/SceneArchiveNodes.h"
 #include "scene/VertexBuffer.h"
+#include "scene/materials/MaterialArchiveTypes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -111,4 +112,5 @@ void RegisterSceneArchiveTypes() {
     ArchivePC::RegisterType(ARCHIVE_TYPE_VERTEX_BUFFER,
                             {&CreateVertexBufferEntry, nullptr, &DestroyVertexBufferEntry});
     RegisterSceneNodeTypes();
+    RegisterMaterialArchiveTypes();
 }

@@ -8,7 +8,11 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "platform/d3d9/D3D9TestHooks.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
+#include "core/Text.h"
+#include "scene/ChunkCursor.h"
 #include "scene/Material.h"
+#include "scene/PCMaterial.h"
 #include "scene/PictureRecord.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +82,8 @@ TEST(PictureRecord, RefusesDamagedPicturesAndLeavesTheCursor) {
         {"more levels than the chain", Picture(4, 4, 4, 21, 4 * 4 * 4 + 16 + 4 + 4)},
         {"format 24 has no size", Picture(4, 4, 1, 24, 32)},
         {"paletted", Picture(4, 4, 1, 41, 4096)},
-        {"DXT1", Picture(4, 4, 1, 0x31545844u, 64)},
+        {"DXT1 cut short", Picture(8, 8, 1, 0x31545844u, 31)},
+        {"paletted without palettes", Picture(4, 4, 1, 41, 0)},
         {"pixels cut short", Picture(4, 4, 1, 21, 63)},
         {"second level cut short", Picture(4, 4, 2, 21, 64 + 15)},
     };
@@ -216,6 +221,126 @@ TEST_F(MaterialTest, DamagedPicturesGiveNoMaterialAndAFailedTextureLeavesNone) {
     EXPECT_EQ(m->GetTexture(), nullptr);
     EXPECT_EQ(Direct3D::getInstance()->errorState(), DEVICE_ERROR_OUT_OF_MEMORY);
     m->Release();
+}
+
+
+// A paletted picture of three palettes (entry i of palette p is red p, green i): one
+// texture per palette; selecting beyond the palettes changes nothing.
+std::vector<uint8_t> Paletted(uint32_t w, uint32_t h, uint32_t palettes) {
+    std::vector<uint8_t> b = Picture(w, h, 1, 41, 0);
+    Word(b, palettes);
+    for (uint32_t p = 0; p < palettes; ++p) {
+        for (uint32_t i = 0; i < 256; ++i) b.insert(b.end(), {uint8_t(p * 10), uint8_t(i), 0, 255});
+    }
+    for (uint32_t i = 0; i < w * h; ++i) b.push_back(uint8_t(i));
+    return b;
+}
+
+TEST_F(MaterialTest, PalettedPicturesGetOneTexturePerPalette) {
+    std::vector<uint8_t> bytes = Paletted(4, 2, 3);
+    bytes.push_back(0xEE);
+    ChunkCursor cursor(bytes.data(), bytes.size());
+    Material* m = Material::Create(&cursor, "PAINT");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(cursor.Position(), bytes.size() - 1);
+    EXPECT_EQ(m->GetPaletteCount(), 3u);
+    EXPECT_EQ(m->m_Format, D3DFMT_A8R8G8B8);
+    IDirect3DBaseTexture9* first = m->GetTexture();
+    ASSERT_NE(first, nullptr);
+    m->SelectPalette(2);
+    IDirect3DBaseTexture9* third = m->GetTexture();
+    EXPECT_NE(third, first);
+    m->SelectPalette(3);
+    EXPECT_EQ(m->GetTexture(), third);
+    UINT w = 0, h = 0;
+    std::vector<uint32_t> texels = Texels(m, 0, &w, &h);
+    ASSERT_EQ(texels.size(), size_t(4 * 2));
+    EXPECT_EQ(texels[5], 0xFF000000u | (20u << 16) | (5u << 8));  // palette 2, index 5
+    m->Release();
+}
+
+// A DXT1 picture of one 4 x 4 block: colour 0 pure red, colour 1 pure blue, the top
+// row of indices 1 (blue), the rest 0 (red). The device holds it as A8R8G8B8.
+TEST_F(MaterialTest, DxtPicturesAreDecodedIntoTheirTexture) {
+    std::vector<uint8_t> bytes = Picture(4, 4, 1, 0x31545844u, 0);
+    bytes.insert(bytes.end(), {0x00, 0xF8, 0x1F, 0x00, 0x55, 0x00, 0x00, 0x00});
+    ChunkCursor cursor(bytes.data(), bytes.size());
+    Material* m = Material::Create(&cursor, "DXT");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(cursor.Position(), bytes.size());
+    EXPECT_EQ(m->m_Format, D3DFMT_A8R8G8B8);
+    UINT w = 0, h = 0;
+    std::vector<uint32_t> texels = Texels(m, 0, &w, &h);
+    ASSERT_EQ(texels.size(), size_t(16));
+    EXPECT_EQ(texels[0], 0xFF0000FFu);
+    EXPECT_EQ(texels[3], 0xFF0000FFu);
+    EXPECT_EQ(texels[4], 0xFFFF0000u);
+    EXPECT_EQ(texels[15], 0xFFFF0000u);
+    m->Release();
+}
+
+// A palette layer over a two-palette picture whose reference palette holds (255, 128,
+// 64, 200) at every entry, paint ranges 10, 20, 30 and shade 128.
+TEST_F(MaterialTest, RecolourWritesPaletteTFromTheReference) {
+    std::vector<uint8_t> picture = Picture(16, 16, 1, 41, 0);
+    Word(picture, 2);
+    for (int p = 0; p < 2; ++p) {
+        for (int i = 0; i < 256; ++i) picture.insert(picture.end(), {255, 128, 64, 200});
+    }
+    for (int i = 0; i < 256; ++i) picture.push_back(uint8_t(i));
+    ChunkCursor pc(picture.data(), picture.size());
+    Sprite2D* image = new Sprite2D(Material::Create(&pc, "PAINT"), "PAINT");
+    image->GetMaterial()->Release();
+
+    std::vector<uint8_t> chunk;
+    for (uint32_t w : {0u, 0u, 0u}) Word(chunk, w);  // base, flags/kind, anim/program
+    Word(chunk, 0);                                   // sprite mode and kept bytes
+    for (uint32_t w : {0u, 0u, 1u, 3u, 0u, 0xFFFFFFFFu, 255u, 3u, 3u, 0u, 0u}) Word(chunk, w);
+    chunk.insert(chunk.end(), {10, 20, 30, 128});
+    ChunkCursor mc(chunk.data(), chunk.size());
+    PCMaterial* material = PCMaterial::Read(nullptr, &mc);
+    ASSERT_NE(material, nullptr);
+    material->SetImage(image);
+
+    const int32_t neutral[10] = {0, 0, 0, 100, 100, 0, 0, 0, 100, 100};
+    material->Recolour(neutral, 0);
+    Material* m = image->GetMaterial();
+    const uint8_t* d = m->GetPalette(0)->entries;
+    EXPECT_EQ(d[0], 253);      // 255 through two truncated multiplications by 255/256
+    EXPECT_EQ(d[1], 126);      // 128 likewise
+    EXPECT_EQ(d[3], 200);      // range A keeps the alpha
+    EXPECT_EQ(d[4 * 11 + 3], 255);  // range B is opaque
+    // Range B blends colour B (253) with the shade colour by the alpha 200:
+    // shade q = 128, G = ((255 x 128) >> 8) x 255 >> 8 = 126; (200 x 253 + 55 x 126) >> 8.
+    EXPECT_EQ(d[4 * 11], (200 * 253 + 55 * 126) >> 8);
+    // Past e1 the source colour is kept over the shade.
+    EXPECT_EQ(d[4 * 25], (200 * 255 + 55 * 126) >> 8);
+    EXPECT_EQ(d[4 * 31], 255);  // past e2 untouched
+    EXPECT_EQ(m->GetCurrentPalette(), 0u);
+    // The reference palette is never a target.
+    material->Recolour(neutral, 1);
+    EXPECT_EQ(m->GetPalette(1)->entries[0], 255);
+    EXPECT_EQ(m->GetPalette(1)->ownsData, 0u);
+
+    const uint8_t colours[8] = {10, 20, 30, 40, 1, 2, 3, 4};
+    material->SetPaletteColours(colours, 2, 0);
+    EXPECT_EQ(d[0], 30);
+    EXPECT_EQ(d[1], 20);
+    EXPECT_EQ(d[2], 10);
+    EXPECT_EQ(d[3], 40);
+    material->SetPaletteColours(colours, 2, 1);  // refused: the reference
+    EXPECT_EQ(m->GetPalette(1)->entries[0], 255);
+    delete material;
+    delete image;
+}
+
+TEST(BuildResourceName, AddsTheChosenSuffixes) {
+    const int32_t saved = g_CurrentLanguage;
+    g_CurrentLanguage = 2;
+    EXPECT_STREQ(BuildResourceName("LOAD", 1), "LOAD_GER");
+    EXPECT_STREQ(BuildResourceName("LOAD", 7), "LOAD_GER_PAL_PC");
+    EXPECT_STREQ(BuildResourceName("LOAD", 0), "LOAD");
+    g_CurrentLanguage = saved;
 }
 
 }  // namespace

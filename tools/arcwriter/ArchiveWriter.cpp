@@ -1,5 +1,6 @@
 #include "ArchiveWriter.h"
 #include "SceneNodeLines.h"
+#include "MaterialLines.h"
 
 #include "EffectRecords.h"
 #include "FontBuilder.h"
@@ -156,6 +157,7 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
     int32_t glowId = 0;
     uint32_t glowBase = 0;
     std::vector<GlowGroupDesc> glowGroups;
+    MaterialLines materials;
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = "line " + std::to_string(number) + ": " + why;
@@ -176,6 +178,18 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
         }
         Entry e;
         std::string name, file;
+        {
+            bool handled = false;
+            std::string why;
+            if (!materials.Parse(kind, words, folder, entries, &handled, &why)) {
+                return fail(why);
+            }
+            if (handled) {
+                tableAt = -1;
+                glowAt = -1;
+                continue;
+            }
+        }
         if (kind == "glowgroup" || kind == "glowlight") {
             std::string why;
             if (glowAt < 0 || (kind == "glowlight" && glowGroups.empty())) {

@@ -30,6 +30,9 @@
 //   glowlight X Y Z DX DY DZ WIDTH HEIGHT 0xAARRGGBB
 //                              each group's lights as the lines after it
 //   node, light, sound ...     scene nodes (types 28, 54, 53; see SceneNodeLines.h)
+//   picture, material, layer, program, texanim, spriterecord, mesh, group, list,
+//   strip, bones                pictures in every stored format, materials and meshes
+//                              (types 1, 2, 9; see MaterialLines.h)
 
 #include <cstdint>
 #include <string>

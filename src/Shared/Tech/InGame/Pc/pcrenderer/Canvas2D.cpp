@@ -191,7 +191,7 @@ void Canvas2D::BlendFromRGBA(const Canvas2D* source, const Rect* rect, uint32_t 
 }
 
 void Canvas2D::ApplyToMaterial(PCMaterial* material) {
-    if (!material || material->stageCount == 0) return;
+    if (!material) return;
     MaterialStage* stage = material->GetFirstStage();
     if (!stage || stage->texture == m_Texture) return;
     if (m_Texture) m_Texture->AddRef();

@@ -112,12 +112,12 @@ void GlowList::draw(uint32_t batchClass, uint32_t key) {
     for (uint32_t g = 0; g < groupCount; ++g) {
         const GlowGroup& group = groups[g];
         PCMaterial* material = group.material;
-        if (!material || !(material->flags & PCMaterial::FLAG_ENABLED) || !material->glowParams) continue;
-        const GlowParams& params = *material->glowParams;
-        const uint32_t type = material->glow & 7;
+        if (!material || !(material->record->flags & PCMaterial::FLAG_ENABLED) || !material->record->glowParams) continue;
+        const GlowParams& params = *material->record->glowParams;
+        const uint32_t type = material->record->glow & 7;
         r->setMaterial(material);
         uint32_t slot = 0;
-        if ((material->glow & 0x80) && g_StreamerSystem.ManagerCount() > 0) slot = (key >> 28) & 0xF;
+        if ((material->record->glow & 0x80) && g_StreamerSystem.ManagerCount() > 0) slot = (key >> 28) & 0xF;
         r->beginPrimitive3D(D3DPT_TRIANGLELIST, batchClass);
         for (uint32_t l = 0; l < group.lightCount; ++l) {
             const GlowLight& light = group.lights[l];

@@ -20,7 +20,7 @@ constexpr uint32_t kBatchClassTextured = 18;
 int32_t MaterialOpacity(const PCMaterial*) { return 128; }
 // Without a material the quads are drawn opaque (alpha 255).
 uint32_t Opaque(const PCMaterial* m, uint32_t colour) { return m ? colour : colour | 0xFF000000u; }
-int32_t MaterialTextureMode(const PCMaterial* m) { return m && m->stageCount > 0 ? 0 : -1; }
+int32_t MaterialTextureMode(const PCMaterial* m) { return m && m->record->stageCount > 0 ? 0 : -1; }
 
 int32_t Clamp128(int32_t v) { return v < 0 ? 0 : v > 128 ? 128 : v; }
 

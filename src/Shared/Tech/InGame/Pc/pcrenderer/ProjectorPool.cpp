@@ -27,7 +27,7 @@ bool AcceptsProjections(const MeshRenderItem* item) {
     if (!mesh || !mesh->groups) return false;
     for (uint32_t g = 0; g < mesh->groupCount; ++g) {
         const PCMaterial* m = mesh->groups[g].material;
-        if (m && (m->flags & (kHighlightMask | kTextureMask | kShadowMask))) return true;
+        if (m && (m->record->flags & (kHighlightMask | kTextureMask | kShadowMask))) return true;
     }
     return false;
 }
@@ -39,10 +39,8 @@ bool AcceptsProjections(const MeshRenderItem* item) {
 void Projector::SetTexture(const ImageEntry* entry) { texture = entry ? entry->texture : nullptr; }
 
 void Projector::SetTextureFromMaterial(const PCMaterial* material) {
-    const MaterialElement* e =
-        material && material->stageCount > 0 && material->elements ? material->elements[0] : nullptr;
-    const ImageEntry* image = e ? e->GetImage() : nullptr;
-    texture = image ? image->texture : nullptr;
+    const MaterialElement* e = material ? material->FirstLayer() : nullptr;
+    texture = e ? e->GetTexture() : nullptr;
 }
 
 void Projector::SetBlendMode(int32_t code) {

@@ -158,16 +158,16 @@ void GameRendererImpl::fillBatch(PrimitiveBatch* batch, uint32_t primitiveType) 
     clearStaging();
     batch->material = m_CurrentMaterial;
     if (m_CurrentMaterial) {
-        uint32_t stages = m_CurrentMaterial->stageCount < 4 ? m_CurrentMaterial->stageCount : 4;
+        uint32_t stages = m_CurrentMaterial->record->stageCount < 4 ? m_CurrentMaterial->record->stageCount : 4;
         for (uint32_t u = 0; u < stages; ++u) {
-            const MaterialElement* e = m_CurrentMaterial->elements ? m_CurrentMaterial->elements[u] : nullptr;
+            const MaterialElement* e = m_CurrentMaterial->record->elements ? m_CurrentMaterial->record->elements[u] : nullptr;
             if (!e) continue;
             batch->stages[u].addressU = e->GetAddressU();
             batch->stages[u].addressV = e->GetAddressV();
-            batch->stages[u].texture = e->GetImage() ? e->GetImage()->texture : nullptr;
+            batch->stages[u].texture = e->GetTexture();
         }
-        if (stages > 0 && m_CurrentMaterial->elements && m_CurrentMaterial->elements[0]) {
-            batch->elementState = m_CurrentMaterial->elements[0]->GetState();
+        if (stages > 0 && m_CurrentMaterial->record->elements && m_CurrentMaterial->record->elements[0]) {
+            batch->elementState = m_CurrentMaterial->record->elements[0]->GetState();
         }
     } else if (m_CurrentTexture) {
         batch->stages[0].texture = m_CurrentTexture;

@@ -129,17 +129,20 @@ void GameRendererImpl::drawGroups(MeshRenderItem* item, uint32_t first, uint32_t
     for (uint32_t g = first; g < end && mesh->groups; ++g) {
         const MeshPrimitiveGroup& group = mesh->groups[g];
         const PCMaterial* material = group.material;
-        if (!material || !(material->flags & PCMaterial::FLAG_ENABLED) || group.drawRecordCount == 0) continue;
-        if (groupMask && !(material->flags & groupMask)) continue;
+        if (!material || !(material->record->flags & PCMaterial::FLAG_ENABLED) || group.drawRecordCount == 0) continue;
+        if (groupMask && !(material->record->flags & groupMask)) continue;
         if (setUp) {
             applyMaterialTextures(material, item->materialParameter);
-            setDepthWrite((material->flags & PCMaterial::FLAG_NO_DEPTH_WRITE) ? 0 : 1);
-            setDepthTest((material->flags & PCMaterial::FLAG_NO_DEPTH_TEST) ? 0 : 1);
+            setDepthWrite((material->record->flags & PCMaterial::FLAG_NO_DEPTH_WRITE) ||
+                                  material->record->kind == PCMaterial::KIND_NO_DEPTH_WRITE
+                              ? 0
+                              : 1);
+            setDepthTest((material->record->flags & PCMaterial::FLAG_NO_DEPTH_TEST) ? 0 : 1);
         }
         m_D3D->setRenderState(D3DRS_CULLMODE,
-                              (material->flags & PCMaterial::FLAG_TWO_SIDED) ? DWORD(D3DCULL_NONE) : item->cullMode);
-        const VertexShaderEntry* entry = material->vertexShader ? material->vertexShader
-                                                                : GrFindVertexShader(material->vertexShaderId);
+                              (material->record->flags & PCMaterial::FLAG_TWO_SIDED) ? DWORD(D3DCULL_NONE) : item->cullMode);
+        const VertexShaderEntry* entry = material->record->vertexShader ? material->record->vertexShader
+                                                                : GrFindVertexShader(material->record->vertexShaderId);
         bool skinned = entry->id == VS_SKINNED;
         if (groupMask) {
             entry = &VertexShaderTable[skinned ? VS_TEX_PROJECTION_SKINNED : VS_TEX_PROJECTION_SIMPLE];
@@ -149,8 +152,8 @@ void GameRendererImpl::drawGroups(MeshRenderItem* item, uint32_t first, uint32_t
         m_D3D->setVertexShader(ShaderOf(entry));
         m_D3D->setVertexDeclaration(entry->declaration);
         if (setUp) {
-            const PixelShader* pixel = material->pixelShader ? material->pixelShader
-                                                             : GrFindPixelShader(material->pixelShaderId);
+            const PixelShader* pixel = material->record->pixelShader ? material->record->pixelShader
+                                                             : GrFindPixelShader(material->record->pixelShaderId);
             m_D3D->setPixelShader(pixel ? pixel->shader() : nullptr);
             if (mesh->morphTargetCount > 3 && mesh->morphTable) writeMorphTargets(item, group);
         }

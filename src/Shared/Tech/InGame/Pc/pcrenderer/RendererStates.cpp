@@ -154,20 +154,20 @@ void GameRendererImpl::applyBatchState(const PrimitiveBatch* batch) {
 void GameRendererImpl::applyBatchMaterial(const PrimitiveBatch* batch) {
     Direct3D* d = Direct3D::getInstance();
     const PCMaterial* material = batch->material;
-    setDepthTest((material->flags & PCMaterial::FLAG_NO_DEPTH_TEST) ? 0 : 1);
-    bool depthWrite = material->kind != PCMaterial::KIND_NO_DEPTH_WRITE &&
-                      !(material->flags & PCMaterial::FLAG_NO_DEPTH_WRITE);
+    setDepthTest((material->record->flags & PCMaterial::FLAG_NO_DEPTH_TEST) ? 0 : 1);
+    bool depthWrite = material->record->kind != PCMaterial::KIND_NO_DEPTH_WRITE &&
+                      !(material->record->flags & PCMaterial::FLAG_NO_DEPTH_WRITE);
     setDepthWrite(depthWrite ? 1 : 0);
     bool screen = batch->batchClass == kScreenBatchClassOpaque || batch->batchClass == kScreenBatchClassBlended;
     d->setRenderState(D3DRS_CULLMODE,
-                      (material->flags & PCMaterial::FLAG_TWO_SIDED) || screen ? D3DCULL_NONE : D3DCULL_CCW);
-    uint32_t stages = std::min<uint32_t>(material->stageCount, 4);
-    const MaterialElement* firstElement = stages > 0 && material->elements ? material->elements[0] : nullptr;
+                      (material->record->flags & PCMaterial::FLAG_TWO_SIDED) || screen ? D3DCULL_NONE : D3DCULL_CCW);
+    uint32_t stages = std::min<uint32_t>(material->record->stageCount, 4);
+    const MaterialElement* firstElement = stages > 0 && material->record->elements ? material->record->elements[0] : nullptr;
     int32_t blend = firstElement ? firstElement->GetBlendMode() : -1;
     setBlendMode(blend == -1 ? 2 : blend);
     DWORD coordinateSet = 0;
     for (uint32_t u = 0; u < stages; ++u) {
-        const MaterialElement* e = material->elements[u];
+        const MaterialElement* e = material->record->elements[u];
         uint32_t kind = applyStageCommon(u, e, batch->stages[u].addressU, batch->stages[u].addressV);
         if (kind == MaterialElement::KIND_LIGHTING) {
             d->setTexture(u, m_WhiteTexture);
@@ -179,9 +179,9 @@ void GameRendererImpl::applyBatchMaterial(const PrimitiveBatch* batch) {
         }
     }
     if (stages < 8) d->setTexture(stages, nullptr);
-    d->setPixelShader(material->pixelShader ? material->pixelShader->shader() : nullptr);
-    d->setVertexShader(material->vertexShader && material->vertexShader->shader
-                           ? material->vertexShader->shader->shader()
+    d->setPixelShader(material->record->pixelShader ? material->record->pixelShader->shader() : nullptr);
+    d->setVertexShader(material->record->vertexShader && material->record->vertexShader->shader
+                           ? material->record->vertexShader->shader->shader()
                            : nullptr);
 }
 
@@ -192,11 +192,11 @@ void GameRendererImpl::applyMaterialTextures(const PCMaterial* material, uint32_
         d->setTexture(0, nullptr);
         return;
     }
-    uint32_t stages = std::min<uint32_t>(material->stageCount, 8);
-    const MaterialElement* firstElement = stages > 0 && material->elements ? material->elements[0] : nullptr;
+    uint32_t stages = std::min<uint32_t>(material->record->stageCount, 8);
+    const MaterialElement* firstElement = stages > 0 && material->record->elements ? material->record->elements[0] : nullptr;
     setBlendMode(firstElement ? firstElement->GetBlendMode() : -1);
     for (uint32_t u = 0; u < stages; ++u) {
-        const MaterialElement* e = material->elements[u];
+        const MaterialElement* e = material->record->elements[u];
         if (!e) continue;
         uint32_t kind = applyStageCommon(u, e, e->GetAddressU(), e->GetAddressV());
         if (kind == MaterialElement::KIND_LIGHTING) {
@@ -204,7 +204,7 @@ void GameRendererImpl::applyMaterialTextures(const PCMaterial* material, uint32_
             IDirect3DBaseTexture9* texture = map ? map->GetTexture() : nullptr;
             d->setTexture(u, texture ? texture : m_WhiteTexture);
         } else if (kind <= 6 && kind != MaterialElement::KIND_ENVIRONMENT) {
-            TextureObject* texture = e->GetImage() ? e->GetImage()->texture : nullptr;
+            TextureObject* texture = e->GetTexture();
             if (texture) texture->SelectFrame(time + uint32_t(e->GetFrameOffset()));
             d->setTexture(u, texture ? texture->GetTexture() : nullptr);
         }

@@ -42,29 +42,23 @@ struct L24 {
     float u, v;
 };
 
-// A stage element that draws whatever texture its material's first stage holds.
+// A texture layer whose stage record (what a canvas replaces) is what it draws.
 class StageElement : public TestElement {
 public:
-    explicit StageElement(const MaterialStage* stage) : TestElement(0), m_Stage(stage) {}
-    const ImageEntry* GetImage() const override {
-        m_Entry.texture = m_Stage->texture;
-        return &m_Entry;
-    }
-
-private:
-    const MaterialStage* m_Stage;
-    mutable ImageEntry m_Entry;
-};
-
-// A material with one stage record, as an archive material hands it out.
-class StageMaterial : public TestMaterial {
-public:
-    StageMaterial() : TestMaterial(VS_SIMPLE, PS_SIMPLE, {new StageElement(&stage)}) {}
-    ~StageMaterial() override {
+    StageElement() : TestElement(0) {}
+    ~StageElement() override {
         if (stage.texture) stage.texture->Release();
     }
-    MaterialStage* GetFirstStage() override { return &stage; }
+    MaterialStage* GetStage() override { return &stage; }
+    TextureObject* GetTexture() const override { return stage.texture; }
     MaterialStage stage;
+};
+
+// A material with one texture layer, as an archive material has.
+class StageMaterial : public TestMaterial {
+public:
+    StageMaterial() : TestMaterial(VS_SIMPLE, PS_SIMPLE, {new StageElement}) {}
+    MaterialStage& stage() { return static_cast<StageElement*>(owned[0].get())->stage; }
 };
 
 class CanvasRenderTest : public testing::Test {
@@ -193,19 +187,18 @@ TEST_F(CanvasRenderTest, DrawnAtItsSizeTurnedAndThroughAMaterial) {
     EditableTexture* previous = EditableTexture::Create();
     ASSERT_NE(previous, nullptr);
     previous->AddRef();
-    material.stage.texture = previous;
+    material.stage().texture = previous;
     EditableTexture* texture = canvas->GetTexture();
     ASSERT_EQ(texture->m_RefCount, 1);
     canvas->ApplyToMaterial(&material);
-    EXPECT_EQ(material.stage.texture, texture);
+    EXPECT_EQ(material.stage().texture, texture);
     EXPECT_EQ(texture->m_RefCount, 2);
     EXPECT_EQ(previous->m_RefCount, 1);
     previous->Release();
-    // A material without stages is left alone.
-    StageMaterial bare;
-    bare.stageCount = 0;
+    // A material without texture stages is left alone.
+    TestMaterial bare(VS_SIMPLE, PS_SIMPLE, {});
+    EXPECT_EQ(bare.GetFirstStage(), nullptr);
     canvas->ApplyToMaterial(&bare);
-    EXPECT_EQ(bare.stage.texture, nullptr);
     EXPECT_EQ(texture->m_RefCount, 2);
 
     renderer->beginFrame(7);
@@ -252,5 +245,5 @@ TEST_F(CanvasRenderTest, DrawnAtItsSizeTurnedAndThroughAMaterial) {
     // The canvas goes, the material keeps the texture alive.
     GrDeleteCanvas(&canvas);
     EXPECT_EQ(texture->m_RefCount, 1);
-    EXPECT_EQ(material.stage.texture, texture);
+    EXPECT_EQ(material.stage().texture, texture);
 }

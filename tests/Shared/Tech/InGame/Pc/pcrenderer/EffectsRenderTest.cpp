@@ -445,11 +445,11 @@ TEST_F(EffectsRenderTest, EachParticleDrawerShowsItsQuads) {
 TEST_F(EffectsRenderTest, BillboardAndBeamGlowsShow) {
     GlowParams params{1.0f, 1.0f, 2.0f, 2.0f, 2.0f, 2.0f, 0.0f, 0.0f, 1000.0f, 1000.0f, 0, 0};
     TestMaterial billboard{VS_SIMPLE, PS_SIMPLE, {}};
-    billboard.glowParams = &params;
-    billboard.glow = 1;
+    billboard.record->glowParams = &params;
+    billboard.record->glow = 1;
     TestMaterial beam{VS_SIMPLE, PS_SIMPLE, {}, uint16_t(PCMaterial::FLAG_ENABLED | PCMaterial::FLAG_TWO_SIDED)};
-    beam.glowParams = &params;
-    beam.glow = 2;
+    beam.record->glowParams = &params;
+    beam.record->glow = 2;
     GlowListRecord record{1, 0, {{0, 0, {{{-3, 0, 10}, {0, 0, -1}, 1, 1, 0xFFFF0000u}}},
                                  {0, 0, {{{3, -2, 10}, {0, 1, 0}, 1, 4, 0xFF0000FFu}}}}};
     std::unique_ptr<GlowList> list(GlowList::FromRecord(record));

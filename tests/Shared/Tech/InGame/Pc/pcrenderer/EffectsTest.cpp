@@ -573,8 +573,8 @@ struct GlowTest : EffectsTest {
         EffectsTest::SetUp();
         GrSetFieldOfView(75.0f);  // level-of-detail scale 1
         renderer->setViewMatrix(Identity());
-        material.glowParams = &params;
-        material.glow = 1;
+        material.record->glowParams = &params;
+        material.record->glow = 1;
     }
     void TearDown() override {
         delete list;
@@ -642,13 +642,13 @@ TEST_F(GlowTest, FarLightsGrowWithDistanceAndBillboardsBeyondTheLimitGo) {
     list->draw(16, 0);
     EXPECT_EQ(renderer->worldBatchCount(), 0u);
     // A beam beyond the limit is still drawn.
-    material.glow = 2;
+    material.record->glow = 2;
     list->draw(16, 0);
     EXPECT_EQ(WorldVertices(0).size(), 6u);
 }
 
 TEST_F(GlowTest, BeamsRunAlongTheLightsDirection) {
-    material.glow = 3;
+    material.record->glow = 3;
     const float up[3] = {0, 1, 0};
     Make(10.0f, up, 0x80FF0000u);
     list->draw(1, 0);
@@ -702,7 +702,7 @@ TEST_F(GlowTest, ATurnedBillboardTurnsAboutTheViewDirection) {
 TEST_F(GlowTest, TrailFeedingGlowsReportTheirLightsToTheSlotsManager) {
     const float away[3] = {0, 0, -1};
     g_StreamerSystem.CreateManager(10, 2, 4, 1.0f);
-    material.glow = 0x81;
+    material.record->glow = 0x81;
     renderer->setLightTrailOption(1);
     Make(5.0f, away, 0xFF808080u);
     list->draw(16, (1u << 12) << 16);  // draw priority 1: slot 1

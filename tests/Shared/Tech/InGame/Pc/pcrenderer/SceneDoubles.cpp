@@ -10,20 +10,26 @@ TestTexture::~TestTexture() {
 
 TestMaterial::TestMaterial(uint32_t vertexShaderId, uint32_t pixelShaderId, std::vector<TestElement*> stages,
                            uint16_t materialFlags) {
-    flags = materialFlags;
-    this->vertexShaderId = vertexShaderId;
-    this->pixelShaderId = pixelShaderId;
+    record->flags = materialFlags;
+    record->vertexShaderId = vertexShaderId;
+    record->pixelShaderId = pixelShaderId;
     for (TestElement* e : stages) {
         owned.emplace_back(e);
         list.push_back(e);
     }
-    stageCount = uint32_t(list.size());
-    elements = list.empty() ? nullptr : list.data();
+    record->stageCount = uint32_t(list.size());
+    record->elements = list.empty() ? nullptr : list.data();
+}
+
+// The elements belong to the test, not to the material's own record.
+TestMaterial::~TestMaterial() {
+    ownRecord.stageCount = 0;
+    ownRecord.elements = nullptr;
 }
 
 void TestMaterial::Resolve() {
-    vertexShader = GrFindVertexShader(vertexShaderId);
-    pixelShader = GrFindPixelShader(pixelShaderId);
+    record->vertexShader = GrFindVertexShader(record->vertexShaderId);
+    record->pixelShader = GrFindPixelShader(record->pixelShaderId);
 }
 
 TestMesh::~TestMesh() {

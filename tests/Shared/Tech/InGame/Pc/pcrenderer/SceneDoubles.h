@@ -28,10 +28,11 @@ public:
     explicit TestElement(uint32_t kind, TextureObject* texture = nullptr) : MaterialElement(kind) {
         image.texture = texture;
     }
+    MaterialElement* Clone() const override { return nullptr; }
     int32_t GetBlendMode() const override { return blendMode; }
     uint32_t GetAddressU() const override { return addressU; }
     uint32_t GetAddressV() const override { return addressV; }
-    const ImageEntry* GetImage() const override { return &image; }
+    TextureObject* GetTexture() const override { return image.texture; }
     int32_t GetFrameOffset() const override { return frameOffset; }
     const float* GetTextureMatrix() const override { return textureMatrix; }
     void GetReflection(float* a, float* b, float* c) const override {
@@ -55,6 +56,7 @@ class TestMaterial : public PCMaterial {
 public:
     TestMaterial(uint32_t vertexShaderId, uint32_t pixelShaderId, std::vector<TestElement*> stages,
                  uint16_t materialFlags = PCMaterial::FLAG_ENABLED);
+    ~TestMaterial() override;
     // Resolves the shader ids against the tables (once the renderer has opened).
     void Resolve();
     std::vector<std::unique_ptr<TestElement>> owned;

@@ -1,0 +1,17 @@
+#pragma once
+// The archive entry types of pictures, materials and meshes: 2 material, 9 and 21
+// mesh, 17 world map, 52 shared texture (the image of the same identity in the
+// shared-texture archive). After loading, one pass binds every material's images and
+// resolves every mesh group's material, index buffer and vertex buffer (their ordinals
+// plus the mesh's base numbers), light table (raw data, 38) and companion (glow list,
+// 25).
+
+#include <cstdint>
+
+constexpr uint8_t ARCHIVE_TYPE_MATERIAL = 2;
+constexpr uint8_t ARCHIVE_TYPE_MESH = 9;
+constexpr uint8_t ARCHIVE_TYPE_MESH_ALT = 21;
+constexpr uint8_t ARCHIVE_TYPE_WORLD_MAP = 17;
+constexpr uint8_t ARCHIVE_TYPE_SHARED_TEXTURE = 52;
+
+void RegisterMaterialArchiveTypes();
