@@ -1,5 +1,6 @@
 #include "frontend/GlobalTopState.h"
 
+#include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "core/Text.h"
 #include "frontend/MemoryBanks.h"
@@ -7,6 +8,10 @@
 #include "shell/SafeAreaGuides.h"
 #include "states/StateHooks.h"
 #include "states/gui/MenuInput.h"
+#include "states/menu/FESounds.h"
+#include "states/menu/FontManager.h"
+#include "states/menu/GSMenuGraphics.h"
+#include "states/menu/ResourceIcons.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 
@@ -72,6 +77,7 @@ void GSTopState::Setup() {
     if (!CreateMemoryBanks()) {
         DebugPrint("ERROR: GSTopState: the memory banks could not be made\n");
     }
+    fontmgr::Init();
 }
 
 int32_t GSTopState::Load() {
@@ -93,10 +99,33 @@ int32_t GSTopState::Load() {
         }
         m_LoadStep = 1;
     }
+    if (m_LoadStep == 1) {
+        if (!GSMenuGraphics::Init()) {
+            return -1;
+        }
+        // The front end's sounds (no character chosen yet) stream while the icons load.
+        FESounds::StreamBank(-1);
+        fontmgr::SetArchiveBank(g_StaticGraphicsBank);
+        m_LoadStep = 2;
+    }
+    if (m_LoadStep == 2) {
+        if (!ResourceIcons::Load(true)) {
+            return -1;
+        }
+        m_LoadStep = 3;
+    }
     return 0;
 }
 
+int32_t GSTopState::Reload() { return ResourceIcons::Update(); }
+
 void GSTopState::Cleanup() {
+    // The archive upkeep no longer runs: what the menus hold is released at once and
+    // the archives and banks go with the program's own clean-up.
+    fontmgr::Reset();
+    FESounds::Reset();
+    ResourceIcons::ReleaseAll();
+    GSMenuGraphics::ReleaseAtExit();
     PlayerProfile::Destroy();
     if (s_Instance == this) {
         s_Instance = nullptr;
@@ -123,6 +152,7 @@ void GSTopState::Control() {
 }
 
 int32_t GSTopState::Update() {
+    FESounds::TickTimers();
     LoadWorld();
     CallFrontEndHook();
     return -1; // runs until the program ends

@@ -35,8 +35,11 @@ public:
     static GSTopState* Instance();
 
     void Setup() override;
-    // The front end's load: text sections 0, then 5.
+    // The front end's load: text sections 0, then 5, the shared menu graphics, then the
+    // front-end sounds, the resource icons and the font manager's bank.
     int32_t Load() override;
+    // After a language change: the icons of the new language.
+    int32_t Reload() override;
     void Cleanup() override;
     int32_t Update() override;
     // Every tick: while the focus navigation flag is set, the game buttons move the focus

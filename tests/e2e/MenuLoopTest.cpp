@@ -10,6 +10,7 @@
 #include "core/ArchivePC.h"
 #include "core/Text.h"
 #include "frontend/GlobalTopState.h"
+#include "states/menu/ResourceIcons.h"
 #include "platform/win32/Time.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
@@ -147,13 +148,18 @@ TEST_F(MenuLoop, DownDownSelectMovesTheFocusShowsItAndPressesTheThirdItem) {
     std::vector<int> focusedAt;   // the focused box, frame by frame
     std::vector<TestImage> shots; // after start, after the first and the second down
     uint32_t pressedId = 0;
-    g_OnFrame = [&](uint32_t frame) {
-        if (frame == 5) {
+    uint32_t start = 0;
+    g_OnFrame = [&](uint32_t at) {
+        // The probe comes once the front end has loaded its menu assets (from frame 5);
+        // the frames below count from then as if it had been frame 5.
+        if (!probe && at >= 5 && ResourceIcons::IsReady()) {
             ASSERT_NE(GSTopState::Instance(), nullptr);
             probe = new MenuProbeState;
             GSTopState::Instance()->SpawnState(probe, false, false);
+            start = at;
         }
         if (!probe) return;
+        const uint32_t frame = at - start + 5;
         int focused = -1;
         for (int i = 0; i < 4; ++i) {
             if (probe->menu.boxes[i]->IsFocused()) focused = i;

@@ -6,6 +6,7 @@
 #include "shell/FatalMessage.h"
 #include "shell/InGame.h"
 #include "frontend/GlobalTopState.h"
+#include "states/menu/ResourceIcons.h"
 #include "frontend/TopStates.h"
 #include "shell/GamePaths.h"
 #include "shell/MainFrameWnd.h"
@@ -110,7 +111,12 @@ TEST(FilterSysKeys, AltF4OpensOneQuitConfirmationAndAltSpaceIsSwallowed) {
     EXPECT_TRUE(FilterSysKeys(&down));
 
     TopStates::Init();
-    TopStates::Update();
+    // The front end's load takes a few steps (its menu assets and icons; none in this tree).
+    for (int i = 0; i < 100 && !ResourceIcons::IsReady(); ++i) {
+        TopStates::Update();
+    }
+    TopStates::Update(); // the load reports done
+    TopStates::Update(); // and the top state runs
     GSTopState* top = GSTopState::Instance();
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->GetDeepestChild(), top);

@@ -1,9 +1,13 @@
 #include "ArchiveWriter.h"
+
+#include "Fl1Writer.h"
+#include "tools/ToolFiles.h"
 #include "SceneNodeLines.h"
 #include "MaterialLines.h"
 
 #include "EffectRecords.h"
 #include "FontBuilder.h"
+#include "PictureEncoder.h"
 #include "PictureWriter.h"
 
 #include <algorithm>
@@ -234,6 +238,20 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             if (!ReadFile(path(file), &e.record)) {
                 return fail("cannot read " + path(file));
             }
+        } else if (kind == "movie") {
+            // A flash movie compiled from its text source by the FL1 writer.
+            if (!(words >> name >> file)) {
+                return fail("expected NAME SOURCE");
+            }
+            std::string source, reason;
+            fl1writer::Movie movie;
+            if (!toolfiles::ReadText(path(file), &source)) {
+                return fail("cannot read " + path(file));
+            }
+            if (!fl1writer::ParseSource(source, &movie, &reason) || !fl1writer::Build(movie, &e.record, &reason)) {
+                return fail(path(file) + ": " + reason);
+            }
+            e.type = 0;
         } else if (kind == "label") {
             if (!(words >> name)) {
                 return fail("expected NAME");
@@ -352,11 +370,18 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
         } else if (kind == "font") {
             int pixels = 0;
             if (!(words >> name >> file >> pixels)) {
-                return fail("expected NAME FILE.ttf PIXELS");
+                return fail("expected NAME FILE.ttf PIXELS [FORMAT]");
+            }
+            uint32_t format = picturewriter::kFormatA8R8G8B8;
+            if (std::string formatName; words >> formatName) {
+                format = picturewriter::ParsePictureFormat(formatName);
+                if (format == 0 || format == picturewriter::kFormatPaletted) {
+                    return fail("font pages cannot be stored as \"" + formatName + "\"");
+                }
             }
             e.type = 12;
             std::string why;
-            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why)) {
+            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why, format)) {
                 return fail(why);
             }
         } else {

@@ -6,6 +6,8 @@
 // the manifest's folder; "-" stands for no name or no file):
 //   file  NAME PATH            embedded file (type 0)
 //   raw   NAME PATH            raw data (type 38)
+//   movie NAME SOURCE          embedded file (type 0): a flash movie compiled from its
+//                              text source (tools/fl1writer)
 //   label NAME                 label (type 255)
 //   table NAME WORD FLOAT      table (type 41); its items are the curve and set
 //                              lines that follow it
@@ -18,8 +20,10 @@
 //   entry TYPE NAME PATH       any entry type with the record read from PATH
 //   image NAME FILE.png        screen image (type 1): the PNG as an A8R8G8B8 picture of
 //                              one level (tools/picturewriter)
-//   font  NAME FILE.ttf PIXELS font (type 12) of a TrueType file at PIXELS pixels per
-//                              em (tools/fontbuilder)
+//   font  NAME FILE.ttf PIXELS [FORMAT]
+//                              font (type 12) of a TrueType file at PIXELS pixels per
+//                              em (tools/fontbuilder), its pages A8R8G8B8 or in FORMAT
+//                              (a stored format of the picture line, not paletted)
 //   particles NAME MATERIAL FLAGS LIFE WIDTH HEIGHT WGROWTH HGROWTH ROTATION R G B A [RR RG RB RA]
 //                              particle system (type 55); MATERIAL is an ordinal
 //                              among the materials (-1 none), FLAGS bit 0 motion-blur

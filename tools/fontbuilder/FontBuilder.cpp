@@ -1,5 +1,6 @@
 #include "FontBuilder.h"
 
+#include "PictureEncoder.h"
 #include "PictureWriter.h"
 
 #include <ft2build.h>
@@ -70,7 +71,8 @@ uint32_t Cp1252ToUnicode(uint8_t code) {
     return code;
 }
 
-bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error) {
+bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error,
+               uint32_t pageFormat) {
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = why;
@@ -238,7 +240,13 @@ bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record
     r.insert(r.end(), kerning.begin(), kerning.end());
     r.insert(r.end(), charMap, charMap + 256);
     for (const std::vector<uint32_t>& p : pages) {
-        const std::vector<uint8_t> picture = picturewriter::PictureRecord(pageSize, pageSize, p);
+        std::vector<uint8_t> picture;
+        std::string why;
+        if (pageFormat == picturewriter::kFormatA8R8G8B8) {
+            picture = picturewriter::PictureRecord(pageSize, pageSize, p);
+        } else if (!picturewriter::EncodePicture(pageSize, pageSize, p, pageFormat, 1, 1, &picture, &why)) {
+            return fail("font " + path + ": " + why);
+        }
         r.insert(r.end(), picture.begin(), picture.end());
     }
     if (r.size() > 0xFFFFFF) {

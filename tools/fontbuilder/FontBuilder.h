@@ -26,6 +26,9 @@ uint32_t Cp1252ToUnicode(uint8_t code);
 // The record of the font file at `pixels` pixels per em. False with a reason naming the
 // file when it cannot be read, the size is not 1-255, or an advance (or a glyph with its
 // kerning) passes 255 pixels at this size.
-bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error);
+// The pages are A8R8G8B8 pictures, or pictures of another stored format (A4R4G4B4
+// takes half the memory) when asked.
+bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error,
+               uint32_t pageFormat = 21);
 
 } // namespace fontbuilder

@@ -167,6 +167,10 @@ public:
 
     void Setup(bool red, const Rect& placement, uint32_t depth, float opacity, const Rect& clip, uint32_t green);
     bool IsEnabled() const { return enabled; }
+    // In use (set by Setup) or not.
+    void SetEnabled(bool on) { enabled = on; }
+    bool IsRed() const { return red; }
+    const Rect& GetClip() const { return clip; }
     // The drawn box after clipping (false when nothing is drawn).
     bool ClippedArea(Rect* out) const;
 

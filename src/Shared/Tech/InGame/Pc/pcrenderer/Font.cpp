@@ -195,8 +195,11 @@ float Font::GetCharWidth(uint32_t character) const {
 
 float Font::GetPairAdvance(uint32_t character, uint32_t next) const {
     const TextStyle& s = *m_Style;
-    float pitch = float(s.spacing);
+    // Proportional spacing is signed: the outlined menu styles close their letters up
+    // by a few pixels. A fixed pitch is a width.
+    float pitch = float(int16_t(s.spacing));
     if (s.fixedPitch) {
+        pitch = float(s.spacing);
         if (s.spacing == 0) pitch = float(m_Widest);
         return pitch * s.scale;
     }

@@ -35,7 +35,7 @@ struct TextStyle {
 
     uint8_t fixedPitch = 0;
     int8_t spaceWidth = -1;     // negative: a third of the line height
-    uint16_t spacing = 0;       // added to every advance; in fixed pitch the advance (0: widest glyph)
+    uint16_t spacing = 0;       // added to every advance (as a signed value); in fixed pitch the advance (0: widest glyph)
     int16_t lineSpacing = 0;    // added to the line height between lines
     int16_t verticalOffset = 0; // subtracted from the text's top
     float scale = 1.0f;
