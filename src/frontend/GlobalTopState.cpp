@@ -7,6 +7,7 @@
 #include "platform/win32/Time.h"
 #include "shell/SafeAreaGuides.h"
 #include "states/StateHooks.h"
+#include "states/flash/GameplayServices.h"
 #include "states/gui/MenuInput.h"
 #include "states/menu/FESounds.h"
 #include "states/menu/FontManager.h"
@@ -125,6 +126,7 @@ void GSTopState::Cleanup() {
     fontmgr::Reset();
     FESounds::Reset();
     ResourceIcons::ReleaseAll();
+    m_Transition.Stop();
     GSMenuGraphics::ReleaseAtExit();
     PlayerProfile::Destroy();
     if (s_Instance == this) {
@@ -154,9 +156,12 @@ void GSTopState::Control() {
 int32_t GSTopState::Update() {
     FESounds::TickTimers();
     LoadWorld();
+    m_Transition.Update();
     CallFrontEndHook();
     return -1; // runs until the program ends
 }
+
+void GSTopState::Draw() { GSHud::DrawHudDialogs(); }
 
 void SpawnGSTopState(States::BaseState* root) {
     if (!root) {

@@ -4,6 +4,7 @@
 // state, its only child, below which every screen and the game itself run.
 
 #include "states/BaseState.h"
+#include "states/flash/FlashTransition.h"
 
 class GlobalTopState : public States::BaseState {
 public:
@@ -42,6 +43,9 @@ public:
     int32_t Reload() override;
     void Cleanup() override;
     int32_t Update() override;
+    // Draws the HUD's dialogs (the transition overlay) while no in-game HUD does.
+    void Draw() override;
+    FlashTransition& Transition() { return m_Transition; }
     // Every tick: while the focus navigation flag is set, the game buttons move the focus
     // of the current focus group and press its focused control.
     void Control() override;
@@ -56,6 +60,7 @@ private:
     int32_t m_LoadStep = 0;
     bool m_WorldLoaded = false;
     bool m_FocusNavigation = false;
+    FlashTransition m_Transition;
 };
 
 // Creates the top state and spawns it as the root's child (the start hook's callback).
