@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +100,9 @@ double PlayIntoTexture(int* played, int* refreshes) {
             video->GetTexture();
             seen = now;
             ++*refreshes;
+        } else {
+            // The game's loop does not burn a core while it waits for a frame.
+            std::this_thread::yield();
         }
         if (done) break;
     }

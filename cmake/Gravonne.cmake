@@ -47,10 +47,11 @@ function(gv_library name)
 endfunction()
 
 # gv_executable(<name> SOURCES ... [LIBS ...])
-# Every program links the game's heap (operator new/delete) as an object.
+# Every program links the game's heap (operator new/delete) and the sanitizer
+# run-time's defaults as objects.
 function(gv_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:gv_memory>)
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:gv_memory> $<TARGET_OBJECTS:gv_sanitizer_defaults>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 

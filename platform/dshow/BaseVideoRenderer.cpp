@@ -35,7 +35,7 @@ ULONG CBaseVideoRenderer::AddRef() { return ++m_Refs; }
 
 ULONG CBaseVideoRenderer::Release() {
     const ULONG left = --m_Refs;
-    if (left == 0) delete this;
+    if (left == 0) OnLastRelease();
     return left;
 }
 

@@ -293,6 +293,8 @@ private:
     bool IdleLocked() const {
         if (!m_Thread.joinable() || m_ThreadDone) return true;
         if (m_State == State_Stopped || m_SeekRequest) return false;
+        // Waiting for the sound device to play a segment: idle until it has.
+        if (m_SoundBlocked) return !m_Sound->HasRoom();
         return m_Finished || (m_Waiting && (m_State != State_Running || StreamTimeLocked() < m_PendingNs));
     }
     void PostLocked(long code) {
@@ -309,9 +311,14 @@ private:
     // Waits until stream time reaches `ns` (or a stop or seek comes); false for those.
     bool WaitForTime(std::unique_lock<std::mutex>& lock, int64_t ns);
     void DecoderThread();
+    // Asked by the sound output while every segment waits to be played.
     std::function<bool()> AbortCheck() {
         return [this] {
             std::lock_guard<std::mutex> g(m_Lock);
+            if (!m_SoundBlocked) {
+                m_SoundBlocked = true;
+                m_Changed.notify_all();
+            }
             return m_StopRequest || m_SeekRequest;
         };
     }
@@ -332,6 +339,7 @@ private:
     bool m_ThreadDone = false;
     bool m_Finished = false;
     bool m_Waiting = false;
+    bool m_SoundBlocked = false; // the decoder waits for the sound device to play a segment
     int64_t m_PendingNs = 0;
     int64_t m_StreamBaseNs = 0;
     int64_t m_RunStartNs = 0;
@@ -484,6 +492,7 @@ void FilterGraph::DecoderThread() {
                 lock.unlock();
                 m_Sound->Drain(AbortCheck());
                 lock.lock();
+                m_SoundBlocked = false;
             }
             if (!WaitForTime(lock, int64_t(lastEnd * 1e9))) continue;
             m_Finished = true;
@@ -496,6 +505,7 @@ void FilterGraph::DecoderThread() {
             lock.unlock();
             m_Sound->Write(frame.bytes.data(), frame.bytes.size(), AbortCheck());
             lock.lock();
+            m_SoundBlocked = false;
             continue;
         }
         lastEnd = std::max(lastEnd, frame.seconds + frame.duration);

@@ -206,6 +206,14 @@ std::unique_ptr<MediaFile> MediaFile::Open(std::unique_ptr<MediaReader> reader) 
         return nullptr;
     }
     if (s.format->duration > 0) file->m_Duration = double(s.format->duration) / AV_TIME_BASE;
+    // Sound shares the video's time line, on which the first picture comes at 0: a
+    // program stream's clock starts anywhere.
+    const int first = file->m_VideoStream >= 0 ? file->m_VideoStream : file->m_SoundStream;
+    const AVStream* timed = s.format->streams[first];
+    if (timed->start_time != AV_NOPTS_VALUE) {
+        const double origin = double(timed->start_time) * av_q2d(timed->time_base);
+        if (std::isfinite(origin)) file->m_SoundOrigin = origin;
+    }
     s.packet = av_packet_alloc();
     s.frame = av_frame_alloc();
     if (!s.packet || !s.frame) return nullptr;
@@ -278,7 +286,8 @@ bool MediaFile::ConvertSound(MediaFrame* out) {
     if (n <= 0) return false;
     out->bytes.resize(size_t(n) * 4);
     const AVRational base = s.format->streams[m_SoundStream]->time_base;
-    out->seconds = f->best_effort_timestamp != AV_NOPTS_VALUE ? double(f->best_effort_timestamp) * av_q2d(base) : 0.0;
+    const double t = f->best_effort_timestamp != AV_NOPTS_VALUE ? double(f->best_effort_timestamp) * av_q2d(base) : 0.0;
+    out->seconds = std::isfinite(t) ? t - m_SoundOrigin : 0.0;
     out->duration = double(n) / kSoundRate;
     return true;
 }

@@ -31,7 +31,7 @@ constexpr int kMaxPictureSide = 8192;
 struct MediaFrame {
     enum class Kind { Video, Sound };
     Kind kind = Kind::Video;
-    double seconds = 0.0;          // on the stream's time line, the first video frame at 0
+    double seconds = 0.0;          // on the stream's time line, the first video frame (else the sound) at 0
     double duration = 0.0;         // video: how long it is shown
     std::vector<uint8_t> bytes;    // video: row pitch x height; sound: interleaved 16-bit PCM
 };
@@ -79,6 +79,7 @@ private:
     double m_FrameDuration = 1.0 / 25.0;
     double m_Duration = 0.0;
     int m_SoundRate = 0;
+    double m_SoundOrigin = 0.0; // subtracted from sound times (see Open)
     double m_FirstVideoTime = -1.0;
     double m_NextVideoTime = 0.0;
     bool m_Ended = false;

@@ -57,6 +57,24 @@ void SoundOutput::ResetLocked() {
     m_Pending.clear();
 }
 
+void SoundOutput::TakePlayed(DWORD milliseconds) {
+    for (bool first = true;; first = false) {
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            if (m_Free >= kSegments) return;
+        }
+        if (m_Notify->WaitForNotification(first ? milliseconds : 0) >= WAIT_OBJECT_0 + kSegments) return;
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Free = std::min(m_Free + 1, int(kSegments));
+    }
+}
+
+bool SoundOutput::HasRoom() {
+    TakePlayed(0);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Free > 0;
+}
+
 bool SoundOutput::QueueSegment(const uint8_t* bytes, const std::function<bool()>& abort) {
     for (;;) {
         {
@@ -64,11 +82,7 @@ bool SoundOutput::QueueSegment(const uint8_t* bytes, const std::function<bool()>
             if (m_Free > 0) break;
         }
         if (abort && abort()) return false;
-        const DWORD woke = m_Notify->WaitForNotification(10);
-        if (woke < WAIT_OBJECT_0 + kSegments) {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            m_Free = std::min(m_Free + 1, int(kSegments));
-        }
+        TakePlayed(10);
     }
     std::lock_guard<std::mutex> lock(m_Lock);
     void* part = nullptr;

@@ -30,10 +30,14 @@ public:
     void Resume();
     void Stop();
     void Flush();
+    // Whether a segment can be written without waiting (takes back the segments played).
+    bool HasRoom();
 
 private:
     SoundOutput() = default;
     bool QueueSegment(const uint8_t* bytes, const std::function<bool()>& abort);
+    // Takes back the segments played, waiting at most `milliseconds` for the first.
+    void TakePlayed(DWORD milliseconds);
     void ResetLocked();
 
     static constexpr int kSegments = 4;

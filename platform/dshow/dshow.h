@@ -193,6 +193,9 @@ public:
 
 protected:
     ~CBaseVideoRenderer() override;
+    // What the last COM release does: deletes the filter. A subclass whose object has
+    // other owners as well (a texture in the renderer's batches) hands it over to them.
+    virtual void OnLastRelease() { delete this; }
 
 private:
     class InputPin;

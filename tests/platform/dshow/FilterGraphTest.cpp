@@ -349,4 +349,51 @@ TEST_F(FilterGraphTest, AClipsSoundPlaysThroughTheOpenSoundDevice) {
     DirectSoundUseLoopback(0);
 }
 
+// A program stream's clock starts anywhere (our encoder's at about half a second):
+// the sound's times are on the pictures' time line, so a clip with sound completes when
+// its last picture and its sound are over, not half a second later. (The sound comes
+// later in the file than the pictures it goes with, so its end is heard after 418 ms.)
+TEST_F(FilterGraphTest, SoundAndPicturesShareOneTimeLine) {
+    DirectSoundRegisterClasses();
+    DirectSoundUseLoopback(44100);
+    IDirectSound8* sound = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectSound8, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound8,
+                               reinterpret_cast<void**>(&sound)),
+              S_OK);
+    ASSERT_EQ(sound->Initialize(nullptr), DS_OK);
+    ClipDesc desc;
+    desc.width = 160;
+    desc.height = 120;
+    desc.frames = 10; // pictures until 400 ms; sound in 1152-sample frames until 418 ms
+    const std::string path = MakeClip(desc);
+    Recorder* recorder = AddRecorder();
+    IBaseFilter* source = nullptr;
+    std::u16string wide(path.begin(), path.end());
+    ASSERT_EQ(graph->AddSourceFilter(wide.c_str(), u"Source", &source), S_OK);
+    ASSERT_EQ(Build(recorder, source), S_OK);
+    ASSERT_EQ(control->Run(), S_OK);
+    std::vector<float> mix(2 * 441);
+    int completedAt = -1;
+    for (int ms = 0; ms <= 1500 && completedAt < 0; ms += 10) {
+        ASSERT_TRUE(DirectShowWaitUntilIdle(graph, 20000));
+        if (NextEvent() == EC_COMPLETE) completedAt = ms;
+        ASSERT_TRUE(DirectSoundRenderLoopback(mix.data(), 441)); // 10 ms of sound
+        g_Now += 10 * kMs;
+    }
+    EXPECT_EQ(recorder->Frames(), Range(10));
+    EXPECT_GE(completedAt, 420);
+    EXPECT_LT(completedAt, 700);
+    control->Stop();
+    position->Release();
+    events->Release();
+    control->Release();
+    graph->Release();
+    position = nullptr;
+    events = nullptr;
+    control = nullptr;
+    graph = nullptr;
+    sound->Release();
+    DirectSoundUseLoopback(0);
+}
+
 } // namespace

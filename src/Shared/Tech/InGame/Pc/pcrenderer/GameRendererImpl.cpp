@@ -102,6 +102,7 @@ GameRendererImpl::GameRendererImpl() {
 }
 
 GameRendererImpl::~GameRendererImpl() {
+    releaseHeldTextures();
     if (m_Device) {
         releaseDeviceResources();
     }
@@ -420,6 +421,8 @@ bool GameRendererImpl::reset() {
 }
 
 void GameRendererImpl::releaseDeviceResources() {
+    // The queued batches are never drawn on this device: their textures go while it exists.
+    resetQueues(true);
     GrFilterManager::getInstance()->releaseResources();
     releaseSavedTarget();
     if (m_OcclusionQuery) {

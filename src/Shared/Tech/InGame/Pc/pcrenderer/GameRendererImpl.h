@@ -189,6 +189,11 @@ public:
     void setScreenLayer(uint32_t screenLayer, uint32_t groupValue);
     void setMaskMode(uint32_t maskMode);
     void setTexture(TextureObject* texture);
+    // Keeps a reference to a texture that a queued batch draws with, for a texture whose
+    // owner may let it go before the frame is drawn (the video's): released when the
+    // screen batches are dropped.
+    void holdForQueuedBatches(TextureObject* texture);
+    size_t heldTextureCount() const { return m_HeldTextures.size(); }
     void setMaterial(PCMaterial* material);
     // The key the last mesh submission computed (draw priority << 12 | address bits).
     uint32_t lastSortKey() const { return m_LastSortKey; }
@@ -421,6 +426,8 @@ private:
     float m_NearClip = 0.4f, m_FarClip = 10000.0f, m_AspectRatio = 0.0f, m_LodDistance = 10000.0f;
     PCMaterial* m_CurrentMaterial = nullptr;
     TextureObject* m_CurrentTexture = nullptr;
+    std::vector<TextureObject*> m_HeldTextures;
+    void releaseHeldTextures();
     int32_t m_CullMode = 3;
     uint8_t m_EnvMapRefresh = 1;
     IDirect3DSurface9* m_SavedTarget = nullptr;

@@ -149,7 +149,9 @@ void GrVideoStop() {
     }
     ReleaseInterface(g_Events);
     ReleaseInterface(g_Position);
-    ReleaseInterface(g_Graph); // destroys the video texture with the graph
+    // The graph releases the filter: the video texture goes with it, or at the end of
+    // the frame that still draws it.
+    ReleaseInterface(g_Graph);
     g_VideoTexture = nullptr;
     g_Playing = 0;
     SetRendererVideoPlaying();
@@ -189,6 +191,9 @@ void GrVideoDraw(const GrVideoCorner rectangle[2]) {
     const uint32_t colour = rectangle[0].colour;
     const float uS = g_VideoTexture->uScale(), vS = g_VideoTexture->vScale();
     r->setTexture(g_VideoTexture);
+    // GrVideoStop may release the graph (and with it the filter) before this frame is
+    // drawn: the frame keeps the texture until its batches are dropped.
+    r->holdForQueuedBatches(g_VideoTexture);
     r->setBlendMode2D(g_BlendMode);
     r->beginPrimitive(D3DPT_TRIANGLEFAN, kScreenBatchClassAuto);
     // The frame rows are stored bottom-up: the top of the rectangle takes v = vS.

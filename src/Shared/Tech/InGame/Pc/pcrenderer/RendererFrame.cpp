@@ -423,6 +423,7 @@ void GameRendererImpl::resetQueues(bool includeScreen) {
         m_ScreenBatchCount = 0;
         m_SidePoolCount = 0;
         m_OpenScreenBatch = nullptr;
+        releaseHeldTextures();
     }
     m_BatchSegmentCount = 0;
     m_ItemCount = 0;
@@ -471,6 +472,23 @@ void GameRendererImpl::addRenderItem(Projector* projector, Mesh* mesh, const Not
 void GameRendererImpl::setTexture(TextureObject* texture) {
     m_CurrentTexture = texture;
     m_CurrentMaterial = nullptr;
+}
+
+void GameRendererImpl::holdForQueuedBatches(TextureObject* texture) {
+    if (!texture) return;
+    // One reference per texture is enough however many batches draw it.
+    for (TextureObject* held : m_HeldTextures) {
+        if (held == texture) return;
+    }
+    texture->AddRef();
+    m_HeldTextures.push_back(texture);
+}
+
+void GameRendererImpl::releaseHeldTextures() {
+    // Taken out first: a release may delete a texture whose destructor reaches the renderer.
+    std::vector<TextureObject*> held;
+    held.swap(m_HeldTextures);
+    for (TextureObject* texture : held) texture->Release();
 }
 
 void GameRendererImpl::setMaterial(PCMaterial* material) {

@@ -37,8 +37,14 @@ VideoTexture::VideoTexture() : CBaseVideoRenderer(kVideoTextureClassId, nullptr,
 VideoTexture::~VideoTexture() {
     if (m_Texture) m_Texture->Release();
     m_Texture = nullptr;
-    std::free(m_Frame);
+    for (uint8_t*& frame : m_Frames) std::free(frame);
     DeleteCriticalSection(&m_Lock);
+}
+
+void VideoTexture::OnLastRelease() {
+    // The filter side's texture reference: deletes the object unless a frame still
+    // holds the texture for its batches.
+    TextureObject::Release();
 }
 
 HRESULT VideoTexture::CheckMediaType(const CMediaType* type) {
@@ -109,18 +115,31 @@ HRESULT VideoTexture::SetMediaType(const CMediaType* type) {
     }
     if (m_Texture) m_Texture->Release();
     m_Texture = texture;
-    std::free(m_Frame);
-    m_Frame = static_cast<uint8_t*>(std::calloc(size_t(m_RowPitch) * m_VideoHeight, 1));
-    if (!m_Frame) {
+    bool allocated = true;
+    for (uint8_t*& frame : m_Frames) {
+        std::free(frame);
+        frame = static_cast<uint8_t*>(std::calloc(size_t(m_RowPitch) * m_VideoHeight, 1));
+        allocated = allocated && frame;
+    }
+    if (!allocated) {
+        for (uint8_t*& frame : m_Frames) {
+            std::free(frame);
+            frame = nullptr;
+        }
         m_Texture->Release();
         m_Texture = nullptr;
         LeaveCriticalSection(&m_Lock);
         DebugPrint("Video: no memory for a %ux%u frame\n", m_VideoWidth, m_VideoHeight);
         return E_FAIL;
     }
-    // The texture starts black.
-    refreshLocked();
+    m_Filling = 0;
+    m_Waiting = 1;
+    m_Showing = 2;
+    m_Fresh = false;
     LeaveCriticalSection(&m_Lock);
+    // The texture starts black.
+    upload(m_Frames[m_Showing]);
+    m_Uploaded = true;
     return S_OK;
 }
 
@@ -128,32 +147,49 @@ HRESULT VideoTexture::DoRenderSample(IMediaSample* sample) {
     BYTE* data = nullptr;
     if (!sample || FAILED(sample->GetPointer(&data)) || !data) return S_OK;
     const long held = sample->GetActualDataLength();
+    if (held <= 0) return S_OK;
     EnterCriticalSection(&m_Lock);
-    if (m_Frame && held > 0) {
-        std::memcpy(m_Frame, data, std::min(size_t(m_RowPitch) * m_VideoHeight, size_t(held)));
-    }
+    uint8_t* frame = m_Frames[m_Filling];
+    const size_t size = size_t(m_RowPitch) * m_VideoHeight;
+    LeaveCriticalSection(&m_Lock);
+    if (!frame) return S_OK;
+    // Only this thread touches the buffer being filled: the copy needs no lock.
+    std::memcpy(frame, data, std::min(size, size_t(held)));
+    EnterCriticalSection(&m_Lock);
+    std::swap(m_Filling, m_Waiting);
+    m_Fresh = true;
     LeaveCriticalSection(&m_Lock);
     return S_OK;
 }
 
 IDirect3DBaseTexture9* VideoTexture::GetTexture() {
     EnterCriticalSection(&m_Lock);
-    refreshLocked();
     IDirect3DBaseTexture9* texture = m_Texture;
+    if (m_Fresh) {
+        std::swap(m_Showing, m_Waiting);
+        m_Fresh = false;
+        m_Uploaded = false;
+    }
+    const uint8_t* frame = m_Frames[m_Showing];
     LeaveCriticalSection(&m_Lock);
+    // Only this thread touches the showing buffer, the texture and its description.
+    if (texture && frame && !m_Uploaded) {
+        upload(frame);
+        m_Uploaded = true;
+    }
     return texture;
 }
 
-void VideoTexture::refreshLocked() {
+void VideoTexture::upload(const uint8_t* frame) {
     auto* texture = static_cast<IDirect3DTexture9*>(m_Texture);
-    if (!texture || !m_Frame) return;
+    if (!texture || !frame) return;
     if (m_Convert) {
         // D3DX converts the format; with no filtering a picture larger than the texture
         // is cut off.
         IDirect3DSurface9* surface = nullptr;
         if (SUCCEEDED(texture->GetSurfaceLevel(0, &surface)) && surface) {
             const RECT source{0, 0, LONG(m_VideoWidth), LONG(m_VideoHeight)};
-            D3DXLoadSurfaceFromMemory(surface, nullptr, nullptr, m_Frame, D3DFMT_R8G8B8, m_RowPitch, nullptr, &source,
+            D3DXLoadSurfaceFromMemory(surface, nullptr, nullptr, frame, D3DFMT_R8G8B8, m_RowPitch, nullptr, &source,
                                       D3DX_FILTER_NONE, 0);
             surface->Release();
         }
@@ -163,7 +199,7 @@ void VideoTexture::refreshLocked() {
     D3DLOCKED_RECT locked{};
     const RECT picture{0, 0, LONG(m_VideoWidth), LONG(m_VideoHeight)};
     if (FAILED(texture->LockRect(0, &locked, &picture, m_Dynamic ? D3DLOCK_DISCARD : 0))) return;
-    const uint8_t* src = m_Frame;
+    const uint8_t* src = frame;
     auto* dst = static_cast<uint8_t*>(locked.pBits);
     for (uint32_t y = 0; y < m_VideoHeight; ++y, src += m_RowPitch, dst += locked.Pitch) {
         if (m_Format == D3DFMT_R8G8B8) {
@@ -194,8 +230,9 @@ void VideoTexture::refreshLocked() {
 
 bool VideoTexture::copyFrame(uint8_t* out, size_t size) {
     EnterCriticalSection(&m_Lock);
-    const bool ok = m_Frame && out && size >= size_t(m_RowPitch) * m_VideoHeight;
-    if (ok) std::memcpy(out, m_Frame, size_t(m_RowPitch) * m_VideoHeight);
+    const uint8_t* newest = m_Frames[m_Fresh ? m_Waiting : m_Showing];
+    const bool ok = newest && out && size >= size_t(m_RowPitch) * m_VideoHeight;
+    if (ok) std::memcpy(out, newest, size_t(m_RowPitch) * m_VideoHeight);
     LeaveCriticalSection(&m_Lock);
     return ok;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The video renderer filter at the end of the playback graph, and the texture the
 // renderer draws the video with. The graph's decoder thread hands it 24-bit RGB frames,
-// which it copies into its frame buffer under its lock; the main thread turns the
-// newest frame into the Direct3D texture whenever a batch asks for the texture.
+// which it copies into its frame buffers; the main thread turns the newest frame into
+// the Direct3D texture whenever a batch asks for the texture. Three buffers keep the
+// two threads apart: the decoder fills one, the newest whole frame waits in another,
+// the main thread uploads from the third; the lock is held only to trade them, so
+// neither thread waits for the other's copy.
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "platform/dshow/dshow.h"
@@ -15,8 +18,10 @@ public:
     // A new filter (one COM reference, which the graph takes over) with texture
     // reference count 1 and name "VIDEO"; null when there is no memory.
     static VideoTexture* create();
-    // Releases the texture and the frame buffer. The graph's last release deletes the
-    // filter; deleting it as a texture object destroys the whole filter too.
+    // Releases the texture and the frame buffer. The object lives while the graph holds
+    // the filter (the texture reference that create gives belongs to the filter side and
+    // goes with the last COM release) or anyone holds a texture reference (a frame whose
+    // batches draw it); the last of them deletes the whole filter.
     ~VideoTexture() override;
 
     // Only video as 24-bit RGB in a video-info block: E_INVALIDARG for another format
@@ -41,13 +46,17 @@ public:
     float vScale() const { return m_VScale; }
     bool converts() const { return m_Convert != 0; }
     bool dynamic() const { return m_Dynamic != 0; }
-    // A copy of the frame buffer's bytes (row pitch x video height); false when there is
+    // A copy of the newest frame's bytes (row pitch x video height); false when there is
     // none.
     bool copyFrame(uint8_t* out, size_t size);
 
+protected:
+    void OnLastRelease() override;
+
 private:
     VideoTexture();
-    void refreshLocked();
+    // Uploads a frame into the texture (main thread; the frame is the main thread's).
+    void upload(const uint8_t* frame);
 
     CRITICAL_SECTION m_Lock;
     uint32_t m_VideoWidth = 0;
@@ -55,7 +64,14 @@ private:
     uint32_t m_RowPitch = 0;
     float m_UScale = 0.0f;
     float m_VScale = 0.0f;
-    uint8_t* m_Frame = nullptr;
+    // The frame buffers (row pitch x video height each) by role; m_Fresh when the
+    // waiting frame is newer than the one the main thread has.
+    uint8_t* m_Frames[3] = {};
+    uint8_t m_Filling = 0;
+    uint8_t m_Waiting = 1;
+    uint8_t m_Showing = 2;
+    bool m_Fresh = false;
+    bool m_Uploaded = false; // main thread: the showing frame is in the texture
     uint8_t m_Convert = 0;
     uint8_t m_Dynamic = 0;
 };

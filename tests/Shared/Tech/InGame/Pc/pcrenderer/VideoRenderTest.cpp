@@ -207,6 +207,39 @@ TEST_F(VideoRenderTest, AClipsFramesReachTheTextureInOrderAndOnTimeThenItFinishe
     EXPECT_EQ(GrVideoTexture(), nullptr);
 }
 
+TEST_F(VideoRenderTest, AVideoStoppedAfterItsDrawIsStillDrawnThatFrameThenFreed) {
+    Clip("001.dat", 160, 120, 3);
+    GrVideoOpen(nullptr, "001.dat", 0);
+    GrVideoPlay();
+    GrVideoSetMode(-1);
+    ASSERT_TRUE(DirectShowWaitUntilIdle(GrVideoGraph(), 20000));
+    g_Now += 40 * kMs; // frame 1: 0000 0001, the last cell of the bottom row white
+    ASSERT_TRUE(DirectShowWaitUntilIdle(GrVideoGraph(), 20000));
+    ASSERT_EQ(DirectShowFramesRendered(GrVideoGraph()), 2);
+    // Our own reference to the Direct3D texture tells when the video texture lets it go.
+    IDirect3DBaseTexture9* d3dTexture = GrVideoTexture()->GetTexture();
+    ASSERT_NE(d3dTexture, nullptr);
+    d3dTexture->AddRef();
+
+    renderer->beginFrame(7);
+    GrSetViewport(0, 0, 640, 480, 0, 1);
+    const GrVideoCorner corners[2] = {{0, 0, 100, 0xFFFFFFFFu, {}}, {640, 480, 100, 0xFFFFFFFFu, {}}};
+    GrVideoDraw(corners);
+    // The player skips between the draw and the frame: the graph and its filter go.
+    GrVideoStop();
+    EXPECT_EQ(DirectShowLiveGraphs(), 0);
+    EXPECT_EQ(GrVideoTexture(), nullptr);
+    EXPECT_EQ(renderer->heldTextureCount(), 1u);
+    ASSERT_GE(renderer->renderFrame(true), 0);
+    ASSERT_TRUE(ReadFrontBuffer(renderer->device(), 640, 480, &image));
+    EXPECT_TRUE(RegionIs(image, 540, 300, 620, 440, 0xFFFFFFFFu, 24));
+    EXPECT_TRUE(RegionIs(image, 380, 300, 460, 440, 0xFF000000u, 24));
+    // Once drawn, the frame lets the texture go.
+    EXPECT_EQ(renderer->heldTextureCount(), 0u);
+    Direct3D::getInstance()->flushStates(); // the device drops the frame's binding
+    EXPECT_EQ(d3dTexture->Release(), 0u);
+}
+
 TEST_F(VideoRenderTest, OpeningNothingLeavesTheVideoFinished) {
     LogCapture log;
     const std::string longName(300, 'a');
