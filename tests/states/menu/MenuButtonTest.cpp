@@ -1,11 +1,14 @@
 // Menu buttons: the clip step's texture maths, the look of each state (the focused
 // label's pulse), the measure without materials, the flat box drawn without materials,
-// and the appear/disappear cascade as its messages reach the owner state.
+// the appear/disappear cascade as its messages reach the owner state, and the slider's
+// held input and a refused change.
 
 #include "GuiFixture.h"
 #include "GuiStates.h"
 #include "states/gui/MenuDialog.h"
+#include "MenuTestSupport.h"
 #include "states/menu/MenuButton.h"
+#include "states/menu/MenuSlider.h"
 
 #include <vector>
 
@@ -99,6 +102,12 @@ TEST_F(MenuButtonTest, WithoutMaterialsItMeasuresAtLeast64By32AndDrawsAFlatBox) 
     EXPECT_TRUE(TakeRects().empty());
 }
 
+// A dialog that can refuse the slider's value messages.
+struct RefusingDialog : MenuDialog {
+    bool FilterMessage(States::GSMessage* message) override { return !(refuse && message->code == MENU_VALUE_CHANGED); }
+    bool refuse = false;
+};
+
 struct ButtonCascade : GuiFixture {
     void SetUp() override {
         GuiFixture::SetUp();
@@ -128,7 +137,7 @@ struct ButtonCascade : GuiFixture {
     }
     TestRoot root;
     ProbeDialogState* state = nullptr;
-    MenuDialog dialog;
+    RefusingDialog dialog;
     ControlGroup group;
 };
 
@@ -165,6 +174,80 @@ TEST_F(ButtonCascade, AppearGrowsThenFadesTheLabelInAndDisappearReversesIt) {
     EXPECT_FLOAT_EQ(button.GetHeight(), 0.0f);
     EXPECT_FALSE(button.IsDisappearing());
     EXPECT_EQ(Codes(), (std::vector<int32_t>{MENU_ITEM_APPEARED, MENU_ITEM_DISAPPEARED}));
+}
+
+using SliderInput = ButtonCascade;
+
+const char16_t* const kValues[] = {u"a", u"b", u"c", u"d", u"e"};
+
+TEST_F(SliderInput, HeldRightMovesAtOnceWaitsThenFollowsTheSlideAndStopsAtTheEnd) {
+    menutest::FakeController pad;
+    Controller* slot = &pad;
+    MenuSlider& slider = *new MenuSlider(nullptr, kValues, 5, 0, true);
+    slider.GetKeyRepeat().SetController(&slot);
+    slider.SetRect(100, 100, 1000, 200, 40, true);
+    dialog.GetItemList().AddItem(&slider, false);
+    for (int i = 0; i < 3; ++i) Step();
+    ASSERT_TRUE(slider.IsFocused());
+    EXPECT_FLOAT_EQ(slider.LeftArrowBrightness().target, 0.5f) << "at index 0 the left arrow dims";
+
+    pad.Press(27);
+    std::vector<int> moves; // steps at which the index went up
+    int32_t last = slider.GetValue();
+    for (int s = 0; s < 200; ++s) {
+        Step();
+        pad.NextStep();
+        if (slider.GetValue() != last) {
+            moves.push_back(s);
+            last = slider.GetValue();
+        }
+    }
+    ASSERT_EQ(moves.size(), 4u) << "never past the last value";
+    EXPECT_EQ(moves[0], 0) << "the first press moves at once";
+    EXPECT_GE(moves[1] - moves[0], 24) << "then 0.4 s of waiting";
+    for (size_t i = 2; i < moves.size(); ++i) {
+        // Each further move waits for the slide (5 values a second: 12 steps) and no longer
+        // than the slide and one repeat interval.
+        EXPECT_GE(moves[i] - moves[i - 1], 10);
+        EXPECT_LE(moves[i] - moves[i - 1], 16);
+    }
+    EXPECT_EQ(slider.GetValue(), 4);
+    EXPECT_FLOAT_EQ(slider.RightArrowBrightness().target, 0.5f);
+    EXPECT_FLOAT_EQ(slider.RightArrowScale().target, 0.5f);
+    EXPECT_FLOAT_EQ(slider.LeftArrowBrightness().target, 1.0f);
+    // Each move posted 259 with the new index.
+    std::vector<int32_t> indices;
+    for (const States::GSMessage& m : state->received)
+        if (m.code == MENU_VALUE_CHANGED) indices.push_back(m.value);
+    EXPECT_EQ(indices, (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(SliderInput, ARefusedChangeKeepsTheOldValueAndLockedValuesOutsideTheListReadLocked) {
+    menutest::FakeController pad;
+    Controller* slot = &pad;
+    MenuSlider& slider = *new MenuSlider(u"Volume", kValues, 5, 2, true);
+    slider.GetKeyRepeat().SetController(&slot);
+    slider.SetRect(100, 100, 1000, 200, 40, true);
+    dialog.GetItemList().AddItem(&slider, false);
+    for (int i = 0; i < 3; ++i) Step();
+    dialog.refuse = true;
+    pad.Press(26);
+    Step();
+    EXPECT_EQ(slider.GetValue(), 2);
+    pad.NextStep();
+    pad.Release(26);
+    Step();
+    dialog.refuse = false;
+    pad.Press(26);
+    Step();
+    EXPECT_EQ(slider.GetValue(), 1);
+
+    slider.SetValueLocked(3, true);
+    slider.SetValueLocked(9, false);
+    EXPECT_TRUE(slider.IsValueLocked(3));
+    EXPECT_FALSE(slider.IsValueLocked(0));
+    EXPECT_TRUE(slider.IsValueLocked(-1));
+    EXPECT_TRUE(slider.IsValueLocked(5));
 }
 
 } // namespace
