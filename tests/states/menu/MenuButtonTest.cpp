@@ -1,13 +1,14 @@
 // Menu buttons: the clip step's texture maths, the look of each state (the focused
 // label's pulse), the measure without materials, the flat box drawn without materials,
 // the appear/disappear cascade as its messages reach the owner state, and the slider's
-// held input and a refused change.
+// held input and a refused change, and the list's press handed to its selected button.
 
 #include "GuiFixture.h"
 #include "GuiStates.h"
 #include "states/gui/MenuDialog.h"
 #include "MenuTestSupport.h"
 #include "states/menu/MenuButton.h"
+#include "states/menu/MenuList.h"
 #include "states/menu/MenuSlider.h"
 
 #include <vector>
@@ -248,6 +249,59 @@ TEST_F(SliderInput, ARefusedChangeKeepsTheOldValueAndLockedValuesOutsideTheListR
     EXPECT_FALSE(slider.IsValueLocked(0));
     EXPECT_TRUE(slider.IsValueLocked(-1));
     EXPECT_TRUE(slider.IsValueLocked(5));
+}
+
+using ListInput = ButtonCascade;
+
+TEST_F(ListInput, DownMovesTheSelectionAndAPressReachesTheOwnerAsTheSelectedButtons) {
+    menutest::FakeController pad;
+    Controller* slot = &pad;
+    MenuList& list = *new MenuList(4, 3);
+    list.GetView().GetKeyRepeat().SetController(&slot);
+    MenuButton a(u"One", true), b(u"Two", true);
+    EXPECT_EQ(list.AddItem(&a), a.GetId());
+    EXPECT_EQ(list.AddItem(&b), b.GetId());
+    EXPECT_TRUE(a.IsDisabled());
+    list.SetRect(100, 100, 1000, 220, 310, true);
+    dialog.GetItemList().AddItem(&list, false);
+    EXPECT_EQ(a.GetOwner(), &dialog);
+    for (int i = 0; i < 3; ++i) Step();
+    ASSERT_TRUE(list.IsViewReady());
+    EXPECT_EQ(list.GetSelection(), 0);
+    EXPECT_TRUE(a.IsFocused()) << "the selected row forces its button's focus";
+    EXPECT_FALSE(b.IsFocused());
+
+    pad.Press(25);
+    Step();
+    pad.NextStep();
+    pad.Release(25);
+    for (int i = 0; i < 2; ++i) Step();
+    EXPECT_EQ(list.GetSelection(), 1);
+    EXPECT_TRUE(b.IsFocused());
+
+    state->received.clear();
+    FocusManager::PressFocused();
+    for (int i = 0; i < 4; ++i) Step();
+    std::vector<uint32_t> pressedIds;
+    for (const States::GSMessage& m : state->received)
+        if (m.code == MENU_PRESSED) pressedIds.push_back(m.itemId);
+    EXPECT_EQ(pressedIds, (std::vector<uint32_t>{list.GetId(), b.GetId()}));
+    // The list goes before the stack buttons it points at.
+    dialog.GetItemList().Clear(true);
+}
+
+TEST_F(ListInput, AnEmptyListPressedForwardsNothing) {
+    MenuList& list = *new MenuList(4, 3);
+    list.SetRect(100, 100, 1000, 220, 310, true);
+    dialog.GetItemList().AddItem(&list, false);
+    for (int i = 0; i < 3; ++i) Step();
+    state->received.clear();
+    FocusManager::PressFocused();
+    for (int i = 0; i < 4; ++i) Step();
+    std::vector<uint32_t> pressedIds;
+    for (const States::GSMessage& m : state->received)
+        if (m.code == MENU_PRESSED) pressedIds.push_back(m.itemId);
+    EXPECT_EQ(pressedIds, std::vector<uint32_t>{list.GetId()});
 }
 
 } // namespace
