@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
   libsdl2-dev libepoxy-dev libopenal-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
-  libavcodec-dev libavformat-dev libswscale-dev libode-dev libfreetype-dev libsquish-dev
+  libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libode-dev libfreetype-dev libsquish-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl1 clang libclang-rt-14-dev libtsan2 fonts-dejavu-core
 )

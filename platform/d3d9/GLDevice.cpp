@@ -312,6 +312,8 @@ GLDevice::~GLDevice() {
     glDeleteFramebuffers(1, &m_DrawFbo);
     glDeleteFramebuffers(1, &m_ReadFbo);
     glDeleteFramebuffers(1, &m_BlitFbo);
+    if (m_ResolveBuffer) glDeleteRenderbuffers(1, &m_ResolveBuffer);
+    m_ResolveBuffer = 0;
     glDeleteTextures(1, &m_WhiteTexture);
     glDeleteTextures(1, &m_WhiteCube);
     glDeleteTextures(1, &m_GammaTexture);
@@ -721,10 +723,30 @@ HRESULT GLDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     };
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);
     bind(GL_READ_FRAMEBUFFER, s);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_BlitFbo);
-    bind(GL_DRAW_FRAMEBUFFER, d);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const LONG sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    if (s->samples > 0 && (sw != dr.right - dr.left || sh != dr.bottom - dr.top || d->samples != s->samples) && sw > 0 &&
+        sh > 0) {
+        // GL resolves multisampling only 1:1 and between equal sample counts: resolve the
+        // source rectangle into a single-sampled buffer first, then scale from there.
+        if (!m_ResolveBuffer || m_ResolveWidth != sw || m_ResolveHeight != sh) {
+            if (!m_ResolveBuffer) glGenRenderbuffers(1, &m_ResolveBuffer);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_ResolveBuffer);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(sw), GLsizei(sh));
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            m_ResolveWidth = sw;
+            m_ResolveHeight = sh;
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_BlitFbo);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ResolveBuffer);
+        glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ResolveBuffer);
+        sr = {0, 0, sw, sh};
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_BlitFbo);
+    bind(GL_DRAW_FRAMEBUFFER, d);
     glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
                       filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -110,6 +110,9 @@ private:
     GLSurface* m_BackBuffer = nullptr;
     GLSurface* m_AutoDepth = nullptr;
     GLuint m_FrontTexture = 0, m_FrontFbo = 0, m_ReadFbo = 0, m_DrawFbo = 0, m_BlitFbo = 0;
+    // A single-sampled copy of a multisampled source that StretchRect scales from.
+    GLuint m_ResolveBuffer = 0;
+    LONG m_ResolveWidth = 0, m_ResolveHeight = 0;
     GLSurface* m_Target = nullptr;  // held references
     GLSurface* m_Depth = nullptr;
     bool m_TargetsDirty = true;

@@ -103,6 +103,7 @@ public:
     std::vector<std::vector<uint8_t>> lockMemory;
     std::vector<DWORD> lockFlags;
     std::vector<bool> lockedLevel;
+    std::vector<RECT> lockRect; // what the lock covers: what its unlock sends
 };
 
 // A cube texture; its faces are render targets when made with D3DUSAGE_RENDERTARGET.

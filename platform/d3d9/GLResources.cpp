@@ -187,6 +187,7 @@ GLTexture::GLTexture(GLDevice* device, UINT width, UINT height, UINT levels, DWO
     lockMemory.resize(levels);
     lockFlags.resize(levels);
     lockedLevel.resize(levels);
+    lockRect.resize(levels);
     if (pool == D3DPOOL_DEFAULT) {
         GLCountDefaultResource(1);
     }
@@ -232,7 +233,11 @@ HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
     UINT w = levelWidth(level), h = levelHeight(level);
     UINT pitch = w * info.bytesPerPixel;
     auto& mem = lockMemory[level];
-    mem.assign(size_t(pitch) * h, 0);
+    // A dynamic texture keeps its lock memory for the next lock (it is locked every
+    // frame); what a discarding lock leaves in it is undefined, as in Direct3D.
+    if (!(usage & D3DUSAGE_DYNAMIC) || mem.size() != size_t(pitch) * h) {
+        mem.assign(size_t(pitch) * h, 0);
+    }
     if (!(flags & D3DLOCK_DISCARD)) {
         // Keep what the level holds, so that partial writes and reads see the texture.
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -249,6 +254,7 @@ HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
         }
         offset = size_t(rect->top) * pitch + size_t(rect->left) * info.bytesPerPixel;
     }
+    lockRect[level] = rect ? *rect : RECT{0, 0, LONG(w), LONG(h)};
     locked->Pitch = int32_t(pitch);
     locked->pBits = mem.data() + offset;
     lockFlags[level] = flags;
@@ -262,14 +268,22 @@ HRESULT GLTexture::UnlockRect(UINT level) {
     }
     lockedLevel[level] = false;
     if (!(lockFlags[level] & D3DLOCK_READONLY)) {
+        // Only the locked rectangle can have changed.
+        const RECT& r = lockRect[level];
+        const size_t pitch = size_t(levelWidth(level)) * info.bytesPerPixel;
         glBindTexture(GL_TEXTURE_2D, texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(levelWidth(level)), GLsizei(levelHeight(level)),
-                        info.format, info.type, lockMemory[level].data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(levelWidth(level)));
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, r.right - r.left, r.bottom - r.top, info.format,
+                        info.type,
+                        lockMemory[level].data() + size_t(r.top) * pitch + size_t(r.left) * info.bytesPerPixel);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
         GLTouchState();
     }
-    std::vector<uint8_t>().swap(lockMemory[level]);
+    if (!(usage & D3DUSAGE_DYNAMIC)) {
+        std::vector<uint8_t>().swap(lockMemory[level]);
+    }
     return D3D_OK;
 }
 

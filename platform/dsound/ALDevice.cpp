@@ -289,6 +289,8 @@ DsDevice::DsDevice() : m_Refs(1), m_Open(false) {}
 
 DsDevice::~DsDevice() {
     if (m_Open) {
+        std::lock_guard<std::recursive_mutex> guard(Al().lock);
+        Al().owner = nullptr;
         AlClose();
     }
 }
@@ -323,6 +325,9 @@ HRESULT DsDevice::Initialize(const GUID*) {
     }
     const HRESULT result = AlOpen();
     m_Open = SUCCEEDED(result);
+    if (m_Open) {
+        Al().owner = this;
+    }
     return result;
 }
 
@@ -622,4 +627,17 @@ void DirectSoundRegisterClasses() {
     registered = true;
     CoRegisterClassFactory(CLSID_EAXDirectSound8, CreateDevice);
     CoRegisterClassFactory(CLSID_DirectSound8, CreateDevice);
+}
+
+HRESULT DirectSoundGetOpenDevice(IDirectSound8** device) {
+    if (device == nullptr) {
+        return E_INVALIDARG;
+    }
+    std::lock_guard<std::recursive_mutex> guard(Al().lock);
+    *device = Al().alive ? Al().owner : nullptr;
+    if (*device == nullptr) {
+        return DSERR_UNINITIALIZED;
+    }
+    (*device)->AddRef();
+    return DS_OK;
 }

@@ -52,6 +52,7 @@ struct AlBackend {
     std::vector<DsBuffer*> buffers;
     std::vector<DsSample*> samples;
     std::vector<DsStreamBuffer*> streams;
+    IDirectSound8* owner = nullptr; // the device object that opened the backend
     DsBuffer* primary = nullptr;
     // Notified after each loopback mix, so that streaming threads waiting for a played
     // segment look at once rather than at their next poll.

@@ -29,6 +29,10 @@
 
 // Registers the two device classes with the component runtime (once; later calls do nothing).
 void DirectSoundRegisterClasses();
+class IDirectSound8;
+// Ours: the device object that has the playback device open (a further reference), as
+// a system's other sound users share the one output; DSERR_UNINITIALIZED when none.
+HRESULT DirectSoundGetOpenDevice(IDirectSound8** device);
 
 extern const CLSID CLSID_DirectSound8;
 extern const CLSID CLSID_EAXDirectSound8; // the EAX unified object: the same device here

@@ -41,9 +41,24 @@ void GlobalTopState::Draw() {
     }
 }
 
+namespace {
+GlobalTopState* s_Root = nullptr;
+} // namespace
+
 GlobalTopState& GetGlobalTopState() {
-    static GlobalTopState root;
-    return root;
+    if (s_Root == nullptr) {
+        s_Root = new GlobalTopState;
+    }
+    return *s_Root;
+}
+
+void DestroyGlobalTopState() {
+    if (s_Root == nullptr) {
+        return;
+    }
+    s_Root->Shutdown();
+    delete s_Root;
+    s_Root = nullptr;
 }
 
 GSTopState::GSTopState() { SetName("GSTopState"); }

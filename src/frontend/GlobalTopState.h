@@ -22,8 +22,10 @@ private:
     static bool s_SafeAreaGuides;
 };
 
-// The root of the state tree.
+// The root of the state tree, made on first use.
 GlobalTopState& GetGlobalTopState();
+// Shuts the root down and deletes it, when it was made (at exit).
+void DestroyGlobalTopState();
 
 class GSTopState : public States::BaseState {
 public:

@@ -38,9 +38,20 @@ bool IsBindableKey(int code) {
 
 } // namespace
 
+namespace {
+DirectInputAdapter* s_DirectInputAdapterInstance = nullptr;
+} // namespace
+
 DirectInputAdapter* DirectInputAdapter::GetInstance() {
-    static DirectInputAdapter* instance = new DirectInputAdapter;
-    return instance;
+    if (s_DirectInputAdapterInstance == nullptr) {
+        s_DirectInputAdapterInstance = new DirectInputAdapter;
+    }
+    return s_DirectInputAdapterInstance;
+}
+
+void DirectInputAdapter::DestroyInstance() {
+    delete s_DirectInputAdapterInstance;
+    s_DirectInputAdapterInstance = nullptr;
 }
 
 DirectInputAdapter::DirectInputAdapter()

@@ -50,6 +50,8 @@ public:
 
     // The program's adapter, created on first use; it lives until the program ends.
     static DirectInputAdapter* GetInstance();
+    // Deletes the one object at exit, when it was made (the next GetInstance makes a new one).
+    static void DestroyInstance();
 
     DirectInputAdapter();
     virtual ~DirectInputAdapter();

@@ -14,15 +14,6 @@ bool ChunkCursor::ReadU16(uint16_t* value) {
     return true;
 }
 
-bool ChunkCursor::ReadU32(uint32_t* value) {
-    if (Remaining() < 4) return false;
-    const uint8_t* p = Here();
-    *value = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-             static_cast<uint32_t>(p[3]) << 24;
-    m_Position += 4;
-    return true;
-}
-
 bool ChunkCursor::ReadF32(float* value) {
     uint32_t bits = 0;
     if (!ReadU32(&bits)) return false;

@@ -20,7 +20,15 @@ public:
     const uint8_t* Here() const { return m_Data + m_Position; }
     bool Skip(size_t bytes);
     bool ReadU16(uint16_t* value);
-    bool ReadU32(uint32_t* value);
+    // Inline: the mesh and material readers take most of their fields through it.
+    bool ReadU32(uint32_t* value) {
+        if (Remaining() < 4) return false;
+        const uint8_t* p = m_Data + m_Position;
+        *value = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+                 static_cast<uint32_t>(p[3]) << 24;
+        m_Position += 4;
+        return true;
+    }
     bool ReadF32(float* value);
 
 private:

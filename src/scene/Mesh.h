@@ -93,6 +93,7 @@ public:
 private:
     void FreeGroups();
     bool m_OwnsGroups = false;
+    void* m_Block = nullptr;  // what Read allocated
 };
 
 // A mesh that owns its two buffers (the tyre generator's).

@@ -77,6 +77,12 @@ public:
     virtual ~PCMaterial();
     PCMaterial(const PCMaterial&) = delete;
     PCMaterial& operator=(const PCMaterial&) = delete;
+    // The first texture-stage record (the first layer's), whose texture replaces the
+    // layer's image when set; null when the material has no texture layer.
+    virtual MaterialStage* GetFirstStage() {
+        MaterialElement* layer = FirstLayer();
+        return layer ? layer->GetStage() : nullptr;
+    }
 
     // Reads a material at the cursor. The cursor passes the elements and the program;
     // the texture-transform block and the sprite record are read after them. Null

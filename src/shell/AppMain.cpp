@@ -6,14 +6,12 @@
 #include "platform/win32/Shell.h"
 #include "platform/win32/Window.h"
 #include "shell/CGVX.h"
+#include "shell/GlobalObjects.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
-
-// The one application object.
-CGVX theApp;
 
 int GravonneMain(int argc, char** argv) {
     // The program's own folder is its working folder, so that it finds its data
@@ -29,5 +27,12 @@ int GravonneMain(int argc, char** argv) {
     if (const char* driver = getenv("SDL_VIDEODRIVER"); driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))) {
         SetMessageBoxHeadless(true);
     }
-    return AfxWinMain(&theApp, argc, argv);
+    return RunApplication(argc, argv);
+}
+
+int RunApplication(int argc, char** argv) {
+    GlobalObjects::Build();
+    const int result = AfxWinMain(GetTheApp(), argc, argv);
+    GlobalObjects::Destroy();
+    return result;
 }

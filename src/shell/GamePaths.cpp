@@ -26,9 +26,20 @@ bool Join(char* entry, const char* a, const char* b) {
 }
 } // namespace
 
+namespace {
+GamePaths* s_GamePathsInstance = nullptr;
+} // namespace
+
 GamePaths* GamePaths::getInstance() {
-    static GamePaths* instance = new GamePaths;
-    return instance;
+    if (s_GamePathsInstance == nullptr) {
+        s_GamePathsInstance = new GamePaths;
+    }
+    return s_GamePathsInstance;
+}
+
+void GamePaths::destroyInstance() {
+    delete s_GamePathsInstance;
+    s_GamePathsInstance = nullptr;
 }
 
 GamePaths::GamePaths() : m_WorkingFolder{}, m_SetUp(0) {

@@ -18,6 +18,8 @@ public:
     static constexpr int PATH_LENGTH = 260;
 
     static GamePaths* getInstance();
+    // Deletes the one object at exit, when it was made (the next getInstance makes a new one).
+    static void destroyInstance();
 
     GamePaths();
     virtual ~GamePaths() = default;

@@ -8,6 +8,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrVideo.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/StreamerSystem.h"
@@ -233,6 +234,7 @@ void InGame::pauseMedia() {
     m_MusicPaused = Music::PauseIfPlaying() ? 1 : 0;
     speech::Stop(false);
     Sound::StopAllVoices();
+    GrVideoStop();
 }
 
 void InGame::resumeMedia() {
@@ -266,6 +268,8 @@ void InGame::exit() {
             ExitInput();
             m_InputStarted = 0;
         }
+        // A clip still open goes before the sound device and the renderer it plays through.
+        GrVideoStop();
         stopSound();
         stopRenderer();
     }

@@ -25,6 +25,11 @@ StreamPlayer* StreamPlayer::GetInstance() {
 
 bool StreamPlayer::Exists() { return g_Instance != nullptr; }
 
+void StreamPlayer::DestroyInstance() {
+    delete g_Instance;
+    g_Instance = nullptr;
+}
+
 StreamPlayer::StreamPlayer()
     : m_PlaylistName{}, m_RequestedTrack(0), m_RequestedStart(0.0f),
       m_Volume(Sound::kMaxVolume), m_Playlist(nullptr), m_Tracks(nullptr), m_TrackCount(0), m_CurrentTrack(0),

@@ -53,6 +53,8 @@ public:
     };
 
     static StreamPlayer* GetInstance();
+    // Deletes the one object at exit, when it was made (the next GetInstance makes a new one).
+    static void DestroyInstance();
     // Whether the singleton has been created (without creating it).
     static bool Exists();
 

@@ -200,3 +200,24 @@ TEST_F(MaterialAnimSetTest, AnimationDrawsDoNotDependOnTheGamesDrawsBetweenSteps
     EXPECT_EQ(run(5), quiet);
     EXPECT_EQ(run(17), quiet);
 }
+
+TEST_F(MaterialAnimSetTest, AFullSeedStackSkipsTheStepAndLeavesTheStackAlone) {
+    MaterialAnimSet set;
+    TestAnim a(1, nullptr, 1);
+    set.Add(&a);
+    while (RandNum::GetLevel() < RandNum::kLevels - 1) {
+        ASSERT_TRUE(RandNum::PushSeeds(5, 6));
+    }
+    RandNum::SetSeeds(21, 22);
+    set.Update(0.5f);
+    EXPECT_TRUE(a.steps.empty());
+    EXPECT_EQ(RandNum::GetLevel(), RandNum::kLevels - 1);
+    uint32_t s1 = 0, s2 = 0;
+    RandNum::GetSeeds(&s1, &s2);
+    EXPECT_EQ(s1, 21u);
+    EXPECT_EQ(s2, 22u);
+    // With room again it steps.
+    RandNum::PopSeeds();
+    set.Update(0.5f);
+    EXPECT_EQ(a.steps, std::vector<float>{0.5f});
+}

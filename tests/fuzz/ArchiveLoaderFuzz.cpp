@@ -24,8 +24,9 @@ void Setup() {
     g_Folder = folder ? folder : "/tmp";
     ArchivePC::Install();
     RegisterSceneArchiveTypes();
-    // Glow lists and particle systems are decoded and made as in the game.
-    RegisterEffectArchiveTypes();
+    // Images, fonts, glow lists and particle systems are decoded and made as in the
+    // game, so that materials bind their images and meshes their materials.
+    RegisterRendererArchiveTypes();
 }
 
 // Walks every scene object the archive made: the calls that follow links.

@@ -26,10 +26,16 @@ uint32_t Walk(const uint8_t* p, size_t n) {
 
 uint32_t WalkPicture(const PictureRecord& picture) {
     uint32_t sum = 0;
+    if (picture.format == kPictureFormatPaletted) {
+        if (picture.paletteCount < 1 || picture.paletteCount > PictureRecord::kMaxPalettes) abort();
+        sum += Walk(picture.palettes, size_t(picture.paletteCount) * PictureRecord::kPaletteBytes);
+        return sum + Walk(picture.indices, size_t(picture.width) * picture.height);
+    }
     for (uint32_t l = 0; l < picture.levelCount; ++l) {
         const PictureLevel& level = picture.levels[l];
-        if (level.pitch != level.width * PictureBytesPerPixel(picture.format)) abort();
-        sum += Walk(level.pixels, size_t(level.pitch) * level.height);
+        if (level.pitch != PicturePitch(picture.format, level.width)) abort();
+        if (level.bytes != PictureLevelBytes(picture.format, level.width, level.height)) abort();
+        sum += Walk(level.pixels, level.bytes);
     }
     return sum;
 }

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -112,6 +113,36 @@ TEST_F(MaterialArchiveTest, MaterialsDrawTheirPicturesAndTheLampBlinks) {
     EXPECT_EQ(lamp->GetFrame(), 1);
     const int on = Brightness(Draw(lamp, 300, 200).at(330, 230));
     EXPECT_GT(on, off + 200);
+}
+
+// The demo mesh queued with submitMesh under a flat projection (clip = x, y, z / 100):
+// its front quad (x -1..1, y 0.5..2 at z 3) covers the top quarter of the screen with
+// the DXT grille's checker; the roof quad lies edge-on and shows nothing.
+TEST_F(MaterialArchiveTest, TheDemoMeshDrawsItsGroupsWithTheirMaterials) {
+    Mesh* mesh = static_cast<Mesh*>(archive->GetNthOfType(0, 9));
+    ASSERT_NE(mesh, nullptr);
+    D3DMATRIX identity{};
+    identity.m[0][0] = identity.m[1][1] = identity.m[2][2] = identity.m[3][3] = 1.0f;
+    D3DMATRIX flat = identity;
+    flat.m[2][2] = 0.01f;
+    renderer->beginFrame(7);
+    renderer->setViewMatrix(identity);
+    renderer->setWorldMatrix(identity);
+    renderer->setProjectionMatrix(flat);
+    const float depths[2] = {3, 3};
+    renderer->submitMesh(mesh, nullptr, nullptr, depths, 0, 0, nullptr, 0, mesh, 0);
+    ASSERT_GE(renderer->renderFrame(true), 0);
+    TestImage image;
+    ASSERT_TRUE(ReadFrontBuffer(renderer->device(), 640, 480, &image));
+    int lowest = 3 * 255, highest = 0;
+    for (int x = 2; x < 638; x += 7) {
+        const int b = Brightness(image.at(x, 60));
+        lowest = std::min(lowest, b);
+        highest = std::max(highest, b);
+    }
+    EXPECT_GT(highest, lowest + 200) << "the checker's light and dark squares";
+    EXPECT_GT(lowest, 0) << "the quad covers the whole row";
+    EXPECT_TRUE(RegionIs(image, 0, 250, 640, 480, 0xFF000000u, 0)) << "nothing below the quad";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "scene/MaterialAnim.h"
 #include "scene/Mesh.h"
 #include "scene/PCMaterial.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,42 @@ TEST(MaterialCopies, ACopyDrawsWithItsSourceUntilItUsesItsOwnRecord) {
     EXPECT_EQ(source->CopiesLink(), a);
     EXPECT_EQ(source->FirstLayer()->GetBlendMode(), 2) << "the source's elements are untouched";
     delete source;
+}
+
+// A texture object that counts its references, as a canvas's texture does.
+class CountedTexture : public TextureObject {
+public:
+    IDirect3DBaseTexture9* GetTexture() override { return nullptr; }
+    void CheckRequirements() override {}
+};
+
+TEST(MaterialCopies, AStageTextureReplacesTheImageAndIsHeldByEveryCopy) {
+    Bytes b = Header(1);
+    Layer(b, 0, 0);
+    ChunkCursor c(b.b.data(), b.b.size());
+    PCMaterial* source = PCMaterial::Read(nullptr, &c);
+    ASSERT_NE(source, nullptr);
+    MaterialStage* stage = source->GetFirstStage();
+    ASSERT_NE(stage, nullptr);
+    auto* texture = new CountedTexture;  // the caller's reference
+    texture->AddRef();
+    stage->texture = texture;  // the stage's reference
+    EXPECT_EQ(source->FirstLayer()->GetTexture(), texture);
+    PCMaterial* copy = source->Clone();
+    ASSERT_NE(copy, nullptr);
+    copy->UseOwnRecord();
+    EXPECT_EQ(copy->FirstLayer()->GetTexture(), texture);
+    EXPECT_EQ(texture->m_RefCount, 3);
+    delete source;  // deletes its copies too
+    EXPECT_EQ(texture->m_RefCount, 1);
+    texture->Release();
+    // A material without elements has no stage to take a texture.
+    Bytes none = Header(0);
+    ChunkCursor c2(none.b.data(), none.b.size());
+    PCMaterial* bare = PCMaterial::Read(nullptr, &c2);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->GetFirstStage(), nullptr);
+    delete bare;
 }
 
 // Runs `updates` updates of 100 ms and lists the frame shown by each. A wait starts

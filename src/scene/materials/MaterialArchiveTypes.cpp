@@ -143,8 +143,12 @@ void Resolve(const Ordinals& o, Mesh* mesh) {
         group.vertexBuffer =
             static_cast<VertexBuffer*>(At(o.vertexBuffers, uint64_t(group.vertexBufferRef) + mesh->headerWords[2]));
         if (!group.material || !group.indexBuffer || !group.vertexBuffer) {
-            DebugPrint("WARNING: mesh \"%s\": group %u lacks its material or a buffer and is not drawn\n", mesh->name,
-                       g);
+            // A group written without buffers (-1) is quietly left undrawn.
+            if (group.materialRef != 0xFFFFFFFFu && group.indexBufferRef != 0xFFFFFFFFu &&
+                group.vertexBufferRef != 0xFFFFFFFFu) {
+                DebugPrint("WARNING: mesh \"%s\": group %u lacks its material or a buffer and is not drawn\n",
+                           mesh->name, g);
+            }
             group.material = nullptr;  // the renderer passes over groups without a material
         }
     }

@@ -1,6 +1,7 @@
 #include "scene/materials/MaterialElement.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "core/DebugPrint.h"
 #include "scene/ChunkCursor.h"
 #include "scene/Material.h"
@@ -48,7 +49,28 @@ bool TextureLayer::Read(ChunkCursor* cursor) {
     return true;
 }
 
-TextureObject* TextureLayer::GetTexture() const { return m_Image ? m_Image->GetMaterial() : nullptr; }
+TextureLayer::TextureLayer(const TextureLayer& other) : MaterialElement(other) {
+    m_Stage = other.m_Stage;
+    if (m_Stage.texture) m_Stage.texture->AddRef();
+    m_ImageRef = other.m_ImageRef;
+    m_Image = other.m_Image;
+    m_BlendMode = other.m_BlendMode;
+    m_Alpha = other.m_Alpha;
+    m_AddressU = other.m_AddressU;
+    m_AddressV = other.m_AddressV;
+    m_Reserved = other.m_Reserved;
+    m_Param = other.m_Param;
+    m_AuthoredBlendMode = other.m_AuthoredBlendMode;
+}
+
+TextureLayer::~TextureLayer() {
+    if (m_Stage.texture) m_Stage.texture->Release();
+}
+
+TextureObject* TextureLayer::GetTexture() const {
+    if (m_Stage.texture) return m_Stage.texture;
+    return m_Image ? m_Image->GetMaterial() : nullptr;
+}
 
 FlipbookLayer::FlipbookLayer(const FlipbookLayer& other) : TextureLayer(other) {
     m_FrameCount = other.m_FrameCount;

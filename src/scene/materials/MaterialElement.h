@@ -25,6 +25,12 @@ class ChunkCursor;
 class Sprite2D;
 class TextureObject;
 
+// A texture-stage record handed out for its texture to be replaced (a 2D canvas): the
+// texture object is held with a reference and, when set, is what the stage binds.
+struct MaterialStage {
+    TextureObject* texture = nullptr;
+};
+
 class MaterialElement {
 public:
     enum Kind : uint32_t {
@@ -78,6 +84,8 @@ public:
     virtual uint32_t GetState() const { return GetCurrentFrame(); }
 
     // ---- The element's own operations ----
+    // The replaceable texture-stage record; null for kinds without a texture stage.
+    virtual MaterialStage* GetStage() { return nullptr; }
     // The image number before binding (-1 for kinds without an image).
     virtual int32_t GetImageRef() const { return -1; }
     virtual void SetImage(Sprite2D*) {}
@@ -123,8 +131,11 @@ private:
 class TextureLayer : public MaterialElement {
 public:
     explicit TextureLayer(uint32_t kind = KIND_TEXTURE) : MaterialElement(kind) {}
+    TextureLayer(const TextureLayer& other);
+    ~TextureLayer() override;
     bool Read(ChunkCursor* cursor) override;
     MaterialElement* Clone() const override { return new TextureLayer(*this); }
+    MaterialStage* GetStage() override { return &m_Stage; }
 
     int32_t GetBlendMode() const override { return m_BlendMode; }
     uint32_t GetAddressU() const override { return m_AddressU; }
@@ -142,6 +153,7 @@ public:
     float GetParam() const override { return m_Param; }
 
 protected:
+    MaterialStage m_Stage;  // a texture set in place of the image (a canvas), held
     int32_t m_ImageRef = -1;
     Sprite2D* m_Image = nullptr;
     int32_t m_BlendMode = -1;

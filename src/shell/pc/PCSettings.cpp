@@ -62,9 +62,20 @@ uint8_t* ReadWholeFile(const std::string& path, size_t limit, size_t* size) {
 
 } // namespace
 
+namespace {
+PCSettings* s_PCSettingsInstance = nullptr;
+} // namespace
+
 PCSettings* PCSettings::GetInstance() {
-    static PCSettings* instance = new PCSettings;
-    return instance;
+    if (s_PCSettingsInstance == nullptr) {
+        s_PCSettingsInstance = new PCSettings;
+    }
+    return s_PCSettingsInstance;
+}
+
+void PCSettings::DestroyInstance() {
+    delete s_PCSettingsInstance;
+    s_PCSettingsInstance = nullptr;
 }
 
 PCSettings::PCSettings() : m_Path{}, m_Version(0), m_Blobs{} {}

@@ -19,6 +19,8 @@ public:
     static constexpr size_t kMaxFileBytes = 1u << 20;
 
     static PCSettings* GetInstance();
+    // Deletes the one object at exit, when it was made (the next GetInstance makes a new one).
+    static void DestroyInstance();
 
     PCSettings();
     virtual ~PCSettings();

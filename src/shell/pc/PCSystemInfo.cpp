@@ -118,9 +118,20 @@ uint32_t ReadMxcsrMask() {
 
 } // namespace
 
+namespace {
+PCSystemInfo* s_PCSystemInfoInstance = nullptr;
+} // namespace
+
 PCSystemInfo* PCSystemInfo::getInstance() {
-    static PCSystemInfo* instance = new PCSystemInfo;
-    return instance;
+    if (s_PCSystemInfoInstance == nullptr) {
+        s_PCSystemInfoInstance = new PCSystemInfo;
+    }
+    return s_PCSystemInfoInstance;
+}
+
+void PCSystemInfo::destroyInstance() {
+    delete s_PCSystemInfoInstance;
+    s_PCSystemInfoInstance = nullptr;
 }
 
 void PCSystemInfo::SetNoPageFileForTest(bool none) { g_NoPageFileForTest = none; }

@@ -40,6 +40,8 @@ public:
     };
 
     static PCSystemInfo* getInstance();
+    // Deletes the one object at exit, when it was made (the next getInstance makes a new one).
+    static void destroyInstance();
 
     // Probes the machine; every step that fails leaves its fields cleared.
     PCSystemInfo();

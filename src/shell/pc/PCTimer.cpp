@@ -2,9 +2,20 @@
 
 #include "platform/win32/Time.h"
 
+namespace {
+PCTimer* s_PCTimerInstance = nullptr;
+} // namespace
+
 PCTimer* PCTimer::getInstance() {
-    static PCTimer* instance = new PCTimer;
-    return instance;
+    if (s_PCTimerInstance == nullptr) {
+        s_PCTimerInstance = new PCTimer;
+    }
+    return s_PCTimerInstance;
+}
+
+void PCTimer::destroyInstance() {
+    delete s_PCTimerInstance;
+    s_PCTimerInstance = nullptr;
 }
 
 PCTimer::PCTimer() : m_HasPerformanceCounter(0), m_Frequency(0.0), m_StartMs(0.0), m_Paused(0), m_ElapsedAtResume(0.0) {

@@ -7,6 +7,8 @@
 class PCTimer {
 public:
     static PCTimer* getInstance();
+    // Deletes the one object at exit, when it was made (the next getInstance makes a new one).
+    static void destroyInstance();
 
     PCTimer();
     virtual ~PCTimer() = default;

@@ -32,9 +32,20 @@ int32_t Default3dLimit(int32_t hardware) {
 }
 } // namespace
 
+namespace {
+SoundDevice* s_SoundDeviceInstance = nullptr;
+} // namespace
+
 SoundDevice* SoundDevice::GetInstance() {
-    static SoundDevice* instance = new SoundDevice;
-    return instance;
+    if (s_SoundDeviceInstance == nullptr) {
+        s_SoundDeviceInstance = new SoundDevice;
+    }
+    return s_SoundDeviceInstance;
+}
+
+void SoundDevice::DestroyInstance() {
+    delete s_SoundDeviceInstance;
+    s_SoundDeviceInstance = nullptr;
 }
 
 SoundDevice::SoundDevice()

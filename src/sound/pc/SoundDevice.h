@@ -50,6 +50,8 @@ public:
     static constexpr uint32_t kSoundBlobBytes = kSettingCount * 4;
 
     static SoundDevice* GetInstance();
+    // Deletes the one object at exit, when it was made (the next GetInstance makes a new one).
+    static void DestroyInstance();
 
     SoundDevice();
     ~SoundDevice() override;

@@ -20,6 +20,11 @@ SpeechStream* SpeechStream::GetInstance() {
 
 bool SpeechStream::Exists() { return g_Instance != nullptr; }
 
+void SpeechStream::DestroyInstance() {
+    delete g_Instance;
+    g_Instance = nullptr;
+}
+
 SpeechStream::SpeechStream()
     : m_State(STATE_STOPPED), m_Stream(nullptr), m_StartRecorded(0), m_Busy(0), m_CurrentCommand(CMD_NONE),
       m_FileName{}, m_FirstByte(0), m_LastByte(0), m_Volume(speech::kMaxVolume) {}

@@ -33,6 +33,8 @@ public:
     };
 
     static SpeechStream* GetInstance();
+    // Deletes the one object at exit, when it was made (the next GetInstance makes a new one).
+    static void DestroyInstance();
     static bool Exists();
 
     SpeechStream();

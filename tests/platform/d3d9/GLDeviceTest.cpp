@@ -464,10 +464,94 @@ TEST(GLDeviceMultisample, FourSamplesResolveOnPresent) {
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, TestWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
               D3D_OK);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699u, 1.0f, 0);
+    // A copy of the multisampled back buffer into a texture of another size is resolved
+    // first, then scaled (as the screen filters copy the screen).
+    IDirect3DTexture9* copy = nullptr;
+    ASSERT_EQ(device->CreateTexture(512, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &copy, nullptr), D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* level = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    copy->GetSurfaceLevel(0, &level);
+    const RECT whole{0, 0, 512, 256};
+    ASSERT_EQ(device->StretchRect(back, nullptr, level, &whole, D3DTEXF_NONE), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row = static_cast<const uint32_t*>(locked.pBits);
+    EXPECT_EQ(row[0], 0xFF336699u);
+    EXPECT_EQ(row[511], 0xFF336699u);
+    copy->UnlockRect(0);
+    level->Release();
+    back->Release();
+    copy->Release();
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     TestImage image;
     ASSERT_TRUE(ReadFrontBuffer(device, 320, 240, &image));
     EXPECT_TRUE(RegionIs(image, 0, 0, 320, 240, 0xFF336699u, 1));
+    device->Release();
+    d3d->Release();
+}
+
+// A multisampled back buffer stretched into a smaller texture is resolved first (GL
+// blits multisampled pixels only 1:1), so the texture holds the picture scaled down.
+TEST(GLDeviceMultisample, StretchRectScalesAMultisampledBackBuffer) {
+    ASSERT_NE(TestWindow(), nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = 320;
+    p.BackBufferHeight = 240;
+    p.BackBufferFormat = D3DFMT_A8R8G8B8;
+    p.hDeviceWindow = TestWindow();
+    p.Windowed = TRUE;
+    p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, TestWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+              D3D_OK);
+    IDirect3DTexture9* small = nullptr;
+    ASSERT_EQ(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &small,
+                                    nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(small->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    const D3DRECT left = {0, 0, 160, 240}, right = {160, 0, 320, 240};
+    device->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+    device->Clear(1, &right, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    ASSERT_EQ(device->StretchRect(back, nullptr, level, nullptr, D3DTEXF_NONE), D3D_OK);
+
+    // The texture drawn 1:1 at the top-left corner of a black picture.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    const Vertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {64, 0, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                            {0, 64, 0.5f, 1, 0xFFFFFFFFu, 0, 1}, {64, 64, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, kFVF, D3DPOOL_DEFAULT, &vb, nullptr), D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, quad, sizeof quad);
+    vb->Unlock();
+    device->SetFVF(kFVF);
+    device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->SetTexture(0, small);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    device->SetTexture(0, nullptr);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    TestImage image;
+    ASSERT_TRUE(ReadFrontBuffer(device, 320, 240, &image));
+    EXPECT_TRUE(RegionIs(image, 1, 1, 31, 63, 0xFFFF0000u, 1));
+    EXPECT_TRUE(RegionIs(image, 33, 1, 63, 63, 0xFF0000FFu, 1));
+    EXPECT_TRUE(RegionIs(image, 66, 0, 320, 240, 0xFF000000u, 0));
+    back->Release();
+    level->Release();
+    small->Release();
     device->Release();
     d3d->Release();
 }

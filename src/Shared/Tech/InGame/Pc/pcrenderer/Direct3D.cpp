@@ -31,6 +31,11 @@ Direct3D* Direct3D::getInstance() {
     return g_Direct3D;
 }
 
+void Direct3D::destroyInstance() {
+    delete g_Direct3D;
+    g_Direct3D = nullptr;
+}
+
 Direct3D::Direct3D() {
     initStateRecord(&m_Applied);
     initStateRecord(&m_Requested);
@@ -384,20 +389,33 @@ HRESULT Direct3D::createVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOO
     return recordResult(m_Device->CreateVertexBuffer(length, usage, fvf, pool, buffer, shared));
 }
 
-bool Direct3D::copyBackBuffer(IDirect3DTexture9* texture) {
-    if (!m_Device || !texture) return true;
+namespace {
+
+// The back buffer into the texture's top level: 1:1 at its top-left corner, or over all of it.
+void CopyBackBufferInto(IDirect3DDevice9* device, IDirect3DTexture9* texture, bool stretch) {
     IDirect3DSurface9* target = nullptr;
     IDirect3DSurface9* back = nullptr;
     texture->GetSurfaceLevel(0, &target);
-    m_Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     if (target && back) {
         D3DSURFACE_DESC desc{};
         back->GetDesc(&desc);
         const RECT rect = {0, 0, LONG(desc.Width), LONG(desc.Height)};
-        m_Device->StretchRect(back, nullptr, target, &rect, D3DTEXF_NONE);
+        device->StretchRect(back, nullptr, target, stretch ? nullptr : &rect, D3DTEXF_NONE);
     }
     if (back) back->Release();
     if (target) target->Release();
+}
+
+}  // namespace
+
+bool Direct3D::copyBackBuffer(IDirect3DTexture9* texture) {
+    if (m_Device && texture) CopyBackBufferInto(m_Device, texture, false);
+    return true;
+}
+
+bool Direct3D::stretchBackBuffer(IDirect3DTexture9* texture) {
+    if (m_Device && texture) CopyBackBufferInto(m_Device, texture, true);
     return true;
 }
 

@@ -46,6 +46,8 @@ public:
     static constexpr uint32_t kCommandCapacity = 16384;
 
     static Direct3D* getInstance();
+    // Deletes the one object at exit, when it was made (the next getInstance makes a new one).
+    static void destroyInstance();
 
     Direct3D();
     ~Direct3D() override;
@@ -74,6 +76,9 @@ public:
     HRESULT createPixelShader(const DWORD* program, IDirect3DPixelShader9** shader);
     // Copies the back buffer 1:1 into the top-left corner of the texture's top level.
     bool copyBackBuffer(IDirect3DTexture9* texture);
+    // Stretches the whole back buffer over the whole top level of the texture, with no
+    // filtering.
+    bool stretchBackBuffer(IDirect3DTexture9* texture);
     HRESULT createVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration);
     HRESULT createVertexShader(const DWORD* program, IDirect3DVertexShader9** shader);
 

@@ -83,6 +83,12 @@ GameRendererImpl* GameRendererImpl::getInstance() {
     return g_Renderer;
 }
 
+void GameRendererImpl::destroyInstance() {
+    delete g_Renderer;
+    g_Renderer = nullptr;
+    g_GrRenderer = nullptr;
+}
+
 GameRendererImpl::GameRendererImpl() {
     Identity(&m_World);
     Identity(&m_View);

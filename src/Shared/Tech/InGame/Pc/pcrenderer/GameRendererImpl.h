@@ -82,6 +82,8 @@ public:
     static constexpr int kProjectorItemLimit = 64;
 
     static GameRendererImpl* getInstance();
+    // Deletes the one object at exit, when it was made (the next getInstance makes a new one).
+    static void destroyInstance();
 
     GameRendererImpl();
     ~GameRendererImpl() override;

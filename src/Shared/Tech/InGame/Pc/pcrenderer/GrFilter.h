@@ -7,6 +7,7 @@
 #include "platform/d3d9/d3d9.h"
 
 #include <cstdint>
+#include <new>
 
 // One vertex buffer a filter owns, filled once per device.
 struct GrFilterVertexBuffer {
@@ -45,6 +46,15 @@ public:
     uint8_t enabled = 0;
     float parameter = 0.0f;
     GrFilterVertexBuffer quad;
+
+    // The states every pass starts from: z writes off, z test "always", alpha blending
+    // and alpha testing off, no culling.
+    static void setPassStates();
+    // The viewport over the whole screen, depth 0 to 1.
+    static void setScreenViewport();
+    // Binds a buffer of four vertices as stream 0, flushes the queued states and draws
+    // it as a strip of two triangles.
+    static void drawStrip(const GrFilterVertexBuffer& strip, DWORD fvf);
 };
 
 class GrFilterManager {
@@ -99,5 +109,13 @@ private:
     uint32_t m_BackBufferCopies = 0;
 };
 
-// The filters' classes, made by the manager's constructor (null for an id with none).
+// The filters' classes, made by the manager's constructor (null for an id with none or
+// when the allocation fails).
 GrFilter* GrCreateScreenFilter(uint32_t id);
+// The blur, bloom and motion-blur filters (ids 0, 8, 9 and 10; null for the others).
+GrFilter* GrCreateBlurFilter(uint32_t id);
+
+template <class T>
+GrFilter* GrMakeFilter(uint32_t id) {
+    return new (std::nothrow) T(id);
+}

@@ -45,6 +45,30 @@ void GrFilterVertexBuffer::release() {
     used = 0;
 }
 
+// ---- What the filters share ----
+
+void GrFilter::setPassStates() {
+    Direct3D* d3d = Direct3D::getInstance();
+    d3d->setRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    d3d->setRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    d3d->setRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d3d->setRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    d3d->setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+}
+
+void GrFilter::setScreenViewport() {
+    GameRendererImpl* r = GameRendererImpl::getInstance();
+    Direct3D::getInstance()->setViewport({0, 0, DWORD(r->screenWidth()), DWORD(r->screenHeight()), 0.0f, 1.0f});
+}
+
+void GrFilter::drawStrip(const GrFilterVertexBuffer& strip, DWORD fvf) {
+    Direct3D* d3d = Direct3D::getInstance();
+    d3d->setFVF(fvf);
+    d3d->setStreamSource(0, strip.buffer, 0, strip.stride);
+    d3d->flushStates();
+    d3d->device()->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+}
+
 // ---- The manager ----
 
 namespace {

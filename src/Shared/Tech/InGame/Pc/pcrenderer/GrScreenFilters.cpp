@@ -7,7 +7,6 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 
 #include <cmath>
-#include <new>
 
 namespace {
 
@@ -33,30 +32,17 @@ Quad CurrentQuad() {
 // fractions of the screen, y down.
 constexpr float kCorners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 
-// The states every filter sets, with screenCopy on stages 0 .. stages-1.
+// The pass states with screenCopy on stages 0 .. stages-1, clamped, over the screen.
 void CommonStates(Direct3D* d3d, uint32_t stages) {
-    d3d->setRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    d3d->setRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
-    d3d->setRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    d3d->setRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    d3d->setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    GrFilter::setPassStates();
+    GrFilter::setScreenViewport();
     IDirect3DTexture9* copy = GrFilterManager::getInstance()->screenCopy();
     for (uint32_t s = 0; s < stages; ++s) {
         d3d->setTexture(s, copy);
         d3d->setSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
         d3d->setSamplerState(s, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     }
-    GameRendererImpl* r = GameRendererImpl::getInstance();
-    D3DVIEWPORT9 viewport{0, 0, DWORD(r->screenWidth()), DWORD(r->screenHeight()), 0.0f, 1.0f};
-    d3d->setViewport(viewport);
     d3d->setVertexDeclaration(nullptr);
-}
-
-void Draw(Direct3D* d3d, const GrFilterVertexBuffer& quad, DWORD fvf) {
-    d3d->setFVF(fvf);
-    d3d->setStreamSource(0, quad.buffer, 0, quad.stride);
-    d3d->flushStates();
-    d3d->device()->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }
 
 bool Ready(const GrFilterVertexBuffer& quad) {
@@ -99,7 +85,7 @@ public:
             for (int b = 0; b < 4; ++b) t.m[a][b] = r->matrix2D().m[b][a];
         d3d->setVertexConstants(1, &t.m[0][0], 4);
         selectShader();
-        Draw(d3d, quad, kFvf);
+        drawStrip(quad, kFvf);
     }
     virtual void selectShader() = 0;
 };
@@ -152,7 +138,7 @@ public:
         d3d->setTransform(D3DTS_VIEW, identity);
         d3d->setTransform(D3DTS_PROJECTION, r->matrix2D());
         selectShader();
-        Draw(d3d, quad, kFvf);
+        drawStrip(quad, kFvf);
     }
     void selectShader() override { GameRendererImpl::getInstance()->setPixelShaderById(kEdgeDetect); }
 };
@@ -192,26 +178,21 @@ public:
         CommonStates(d3d, 4);
         d3d->setVertexShader(nullptr);
         GameRendererImpl::getInstance()->setPixelShaderById(kSharpen);
-        Draw(d3d, quad, kFvf);
+        drawStrip(quad, kFvf);
     }
 };
-
-template <class T>
-GrFilter* Make(uint32_t id) {
-    return new (std::nothrow) T(id);
-}
 
 }  // namespace
 
 GrFilter* GrCreateScreenFilter(uint32_t id) {
     switch (id) {
-        case 1: return Make<GrColourSatFilter>(id);
-        case 2: return Make<GrEdgeDetectFilter>(id);
-        case 3: return Make<GrBlackWhiteFilter>(id);
-        case 4: return Make<GrNegativeFilter>(id);
-        case 5: return Make<GrOutlineFilter>(id);
-        case 6: return Make<GrSharpenFilter>(id);
-        case 7: return Make<GrSepiaFilter>(id);
-        default: return nullptr;  // the blur, bloom and motion-blur filters are not built yet
+        case 1: return GrMakeFilter<GrColourSatFilter>(id);
+        case 2: return GrMakeFilter<GrEdgeDetectFilter>(id);
+        case 3: return GrMakeFilter<GrBlackWhiteFilter>(id);
+        case 4: return GrMakeFilter<GrNegativeFilter>(id);
+        case 5: return GrMakeFilter<GrOutlineFilter>(id);
+        case 6: return GrMakeFilter<GrSharpenFilter>(id);
+        case 7: return GrMakeFilter<GrSepiaFilter>(id);
+        default: return GrCreateBlurFilter(id);
     }
 }

@@ -164,9 +164,20 @@ void Projector::DrawFrustum() {
 
 // ---- Pool ----
 
+namespace {
+ProjectorPool* s_ProjectorPoolInstance = nullptr;
+} // namespace
+
 ProjectorPool* ProjectorPool::GetInstance() {
-    static ProjectorPool* pool = new ProjectorPool();
-    return pool;
+    if (s_ProjectorPoolInstance == nullptr) {
+        s_ProjectorPoolInstance = new ProjectorPool;
+    }
+    return s_ProjectorPoolInstance;
+}
+
+void ProjectorPool::DestroyInstance() {
+    delete s_ProjectorPoolInstance;
+    s_ProjectorPoolInstance = nullptr;
 }
 
 Projector* ProjectorPool::Alloc() {

@@ -15,6 +15,8 @@ public:
     static constexpr int kProjectorCount = 32;
 
     static ProjectorPool* GetInstance();
+    // Deletes the one object at exit, when it was made (the next GetInstance makes a new one).
+    static void DestroyInstance();
 
     ProjectorPool() = default;
     virtual ~ProjectorPool() = default;

@@ -145,8 +145,9 @@ void GameRendererImpl::renderLists(bool draw3D) {
         if (draw3D) drawDebugLines();
     } else {
         std::stable_sort(m_BatchSegmentList, m_BatchSegmentList + m_BatchSegmentCount, CompareSegments);
-        if (draw3D) drawScreenBatches(1);
-        for (uint32_t priority = 0; priority < kDrawPriorityCount; ++priority) {
+        // While a video plays only its quad (a batch of screen layer 0) is drawn.
+        if (draw3D && !m_VideoPlaying) drawScreenBatches(1);
+        for (uint32_t priority = 0; priority < kDrawPriorityCount && !m_VideoPlaying; ++priority) {
             for (uint32_t v = 0; v < m_ViewSegmentCount; ++v) {
                 const ViewSegment& view = m_ViewSegments[v];
                 if (view.drawPriority != priority) continue;

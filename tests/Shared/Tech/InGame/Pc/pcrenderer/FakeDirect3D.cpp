@@ -53,8 +53,12 @@ public:
     FakeTexture(UINT w, UINT h) : width(w), height(h), memory(size_t(w) * h * 4) {}
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return 1; }
-    HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
+        if (level != 0 || !desc) return D3DERR_INVALIDCALL;
+        *desc = {D3DFMT_A8R8G8B8, D3DRTYPE_SURFACE, 0, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, width, height};
+        return D3D_OK;
+    }
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
     HRESULT LockRect(UINT, D3DLOCKED_RECT* r, const RECT*, DWORD) override {
         r->Pitch = int32_t(width * 4);
         r->pBits = memory.data();
@@ -87,6 +91,12 @@ public:
     HRESULT UnlockRect() override { return D3DERR_INVALIDCALL; }
     std::string name;
 };
+
+HRESULT FakeTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    if (level != 0 || !surface) return D3DERR_INVALIDCALL;
+    *surface = new FakeSurface(Text("texture %ux%u", width, height));
+    return D3D_OK;
+}
 
 class FakeCubeTexture : public Counted<IDirect3DCubeTexture9> {
 public:
