@@ -40,14 +40,14 @@ bool SetUp() {
     DirectShowRegisterClasses();
     g_Clip = (std::filesystem::temp_directory_path() / ("gravonne-video-bench-" + std::to_string(getpid()) + ".mpg"))
                  .string();
-    ClipSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.frames = kFrames;
-    spec.sound = false;
-    spec.detail = true; // decoding costs what real pictures cost
+    ClipDesc desc;
+    desc.width = 640;
+    desc.height = 480;
+    desc.frames = kFrames;
+    desc.sound = false;
+    desc.detail = true; // decoding costs what real pictures cost
     std::string error;
-    if (!WriteClip(g_Clip, spec, &error)) {
+    if (!WriteClip(g_Clip, desc, &error)) {
         std::fprintf(stderr, "VideoPlayBench: %s\n", error.c_str());
         return false;
     }

@@ -48,8 +48,8 @@ struct Encoder {
     }
 };
 
-AVCodecContext* OpenEncoder(AVCodecID id, Encoder& e, AVStream** stream, void (*setup)(AVCodecContext*, const ClipSpec&),
-                            const ClipSpec& spec) {
+AVCodecContext* OpenEncoder(AVCodecID id, Encoder& e, AVStream** stream, void (*setup)(AVCodecContext*, const ClipDesc&),
+                            const ClipDesc& desc) {
     const AVCodec* codec = avcodec_find_encoder(id);
     if (!codec) return nullptr;
     *stream = avformat_new_stream(e.format, nullptr);
@@ -58,7 +58,7 @@ AVCodecContext* OpenEncoder(AVCodecID id, Encoder& e, AVStream** stream, void (*
         avcodec_free_context(&c);
         return nullptr;
     }
-    setup(c, spec);
+    setup(c, desc);
     c->thread_count = 1;
     if (e.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(c, codec, nullptr) < 0 || avcodec_parameters_from_context((*stream)->codecpar, c) < 0) {
@@ -69,19 +69,19 @@ AVCodecContext* OpenEncoder(AVCodecID id, Encoder& e, AVStream** stream, void (*
     return c;
 }
 
-void SetUpVideo(AVCodecContext* c, const ClipSpec& spec) {
-    c->width = spec.width;
-    c->height = spec.height;
+void SetUpVideo(AVCodecContext* c, const ClipDesc& desc) {
+    c->width = desc.width;
+    c->height = desc.height;
     c->time_base = AVRational{1, kFrameRate};
     c->framerate = AVRational{kFrameRate, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = 12;
     c->max_b_frames = 0;
     // Enough bits that the blocks keep clean edges.
-    c->bit_rate = int64_t(spec.width) * spec.height * kFrameRate / (spec.detail ? 1 : 4);
+    c->bit_rate = int64_t(desc.width) * desc.height * kFrameRate / (desc.detail ? 1 : 4);
 }
 
-void SetUpSound(AVCodecContext* c, const ClipSpec&) {
+void SetUpSound(AVCodecContext* c, const ClipDesc&) {
     c->sample_fmt = AV_SAMPLE_FMT_S16;
     c->sample_rate = kSoundRate;
     av_channel_layout_default(&c->ch_layout, 2);
@@ -119,13 +119,13 @@ void FillPicture(AVFrame* f, int number, bool detail) {
 
 } // namespace
 
-bool WriteClip(const std::string& systemPath, const ClipSpec& spec, std::string* error) {
+bool WriteClip(const std::string& systemPath, const ClipDesc& desc, std::string* error) {
     auto fail = [&](const char* why) {
         if (error) *error = why;
         return false;
     };
-    if (spec.width < 16 || spec.height < 16 || spec.width > 4095 || spec.height > 4095 || (spec.width & 1) ||
-        (spec.height & 1) || spec.frames < 1) {
+    if (desc.width < 16 || desc.height < 16 || desc.width > 4095 || desc.height > 4095 || (desc.width & 1) ||
+        (desc.height & 1) || desc.frames < 1) {
         return fail("unsupported clip size");
     }
     av_log_set_level(AV_LOG_ERROR);
@@ -133,13 +133,13 @@ bool WriteClip(const std::string& systemPath, const ClipSpec& spec, std::string*
     if (avformat_alloc_output_context2(&e.format, nullptr, "mpeg", nullptr) < 0 || !e.format) {
         return fail("no MPEG program stream muxer");
     }
-    if (!spec.video && !spec.sound) return fail("a clip needs video or sound");
-    if (spec.video) {
-        e.video = OpenEncoder(AV_CODEC_ID_MPEG1VIDEO, e, &e.videoStream, SetUpVideo, spec);
+    if (!desc.video && !desc.sound) return fail("a clip needs video or sound");
+    if (desc.video) {
+        e.video = OpenEncoder(AV_CODEC_ID_MPEG1VIDEO, e, &e.videoStream, SetUpVideo, desc);
         if (!e.video) return fail("no MPEG-1 video encoder");
     }
-    if (spec.sound) {
-        e.sound = OpenEncoder(AV_CODEC_ID_MP2, e, &e.soundStream, SetUpSound, spec);
+    if (desc.sound) {
+        e.sound = OpenEncoder(AV_CODEC_ID_MP2, e, &e.soundStream, SetUpSound, desc);
         if (!e.sound) return fail("no MPEG-1 Layer II encoder");
     }
     if (avio_open(&e.format->pb, systemPath.c_str(), AVIO_FLAG_WRITE) < 0) return fail("cannot create the file");
@@ -150,8 +150,8 @@ bool WriteClip(const std::string& systemPath, const ClipSpec& spec, std::string*
 
     int64_t soundSamples = 0;
     const int soundFrame = e.sound ? e.sound->frame_size : 0;
-    const double step = 2.0 * M_PI * spec.toneHz / kSoundRate;
-    for (int n = 0; n < spec.frames; ++n) {
+    const double step = 2.0 * M_PI * desc.toneHz / kSoundRate;
+    for (int n = 0; n < desc.frames; ++n) {
         // The sound up to the end of this picture, then the picture.
         while (e.sound && soundSamples * kFrameRate < int64_t(n + 1) * kSoundRate) {
             av_frame_unref(e.frame);
@@ -173,10 +173,10 @@ bool WriteClip(const std::string& systemPath, const ClipSpec& spec, std::string*
         if (!e.video) continue;
         av_frame_unref(e.frame);
         e.frame->format = AV_PIX_FMT_YUV420P;
-        e.frame->width = spec.width;
-        e.frame->height = spec.height;
+        e.frame->width = desc.width;
+        e.frame->height = desc.height;
         if (av_frame_get_buffer(e.frame, 0) < 0) return fail("out of memory");
-        FillPicture(e.frame, n, spec.detail);
+        FillPicture(e.frame, n, desc.detail);
         e.frame->pts = n;
         if (!e.Send(e.video, e.videoStream, e.frame)) return fail("video encoding failed");
     }

@@ -9,7 +9,7 @@
 
 #include <string>
 
-struct ClipSpec {
+struct ClipDesc {
     int width = 320;       // even, 16 to 4095
     int height = 240;      // even, 16 to 4095
     int frames = 25;       // at 25 frames per second
@@ -22,4 +22,4 @@ struct ClipSpec {
 };
 
 // Writes the clip to a file of this system; false (with the reason) when it cannot.
-bool WriteClip(const std::string& systemPath, const ClipSpec& spec, std::string* error);
+bool WriteClip(const std::string& systemPath, const ClipDesc& desc, std::string* error);

@@ -61,6 +61,8 @@ private:
 
 constexpr int kIoBufferSize = 32768;
 constexpr int kSoundRate = 44100;
+// Bytes the scaler may write past the end of a row (44 measured for narrow pictures).
+constexpr size_t kScaleSlack = 128;
 
 int ReadPacket(void* opaque, uint8_t* buffer, int size) {
     const int n = static_cast<MediaReader*>(opaque)->Read(buffer, size);
@@ -100,6 +102,8 @@ struct MediaFile::State {
     SwrContext* resampler = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    // The scaler's output: top-down rows with room after each row (see ConvertVideo).
+    std::vector<uint8_t> scaled;
     bool flushed = false;
     bool reportedDamage = false;
 
@@ -228,13 +232,23 @@ bool MediaFile::ConvertVideo(MediaFrame* out) {
                                     AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.scaler) return false;
     const int pitch = RowPitch();
-    out->kind = MediaFrame::Kind::Video;
-    // Every row is written; only a new size needs a new (zeroed) buffer.
-    if (out->bytes.size() != size_t(pitch) * size_t(m_Height)) out->bytes.assign(size_t(pitch) * size_t(m_Height), 0);
-    // Bottom-up rows: the last row of the buffer is the top of the picture.
-    uint8_t* planes[4] = {out->bytes.data() + size_t(pitch) * size_t(m_Height - 1), nullptr, nullptr, nullptr};
-    const int strides[4] = {-pitch, 0, 0, 0};
+    const size_t rowBytes = size_t(m_Width) * 3;
+    // The scaler's vector code writes whole blocks of pixels and so can write up to a few
+    // dozen bytes past the end of a row; it writes into rows of its own, each with room
+    // behind it, and the visible bytes are then copied into the frame.
+    const size_t scaledPitch = (rowBytes + kScaleSlack + 63) & ~size_t(63);
+    s.scaled.resize(scaledPitch * size_t(m_Height) + kScaleSlack);
+    uint8_t* planes[4] = {s.scaled.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {int(scaledPitch), 0, 0, 0};
     if (sws_scale(s.scaler, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return false;
+    out->kind = MediaFrame::Kind::Video;
+    // Every row is written; only a new size needs a new (zeroed) buffer, whose row padding stays zero.
+    if (out->bytes.size() != size_t(pitch) * size_t(m_Height)) out->bytes.assign(size_t(pitch) * size_t(m_Height), 0);
+    // Bottom-up rows: the last row of the frame is the top of the picture.
+    for (int y = 0; y < m_Height; ++y) {
+        std::memcpy(out->bytes.data() + size_t(pitch) * size_t(m_Height - 1 - y), s.scaled.data() + scaledPitch * size_t(y),
+                    rowBytes);
+    }
     const AVRational base = s.format->streams[m_VideoStream]->time_base;
     double t = f->best_effort_timestamp != AV_NOPTS_VALUE ? double(f->best_effort_timestamp) * av_q2d(base)
                                                           : m_NextVideoTime + (m_FirstVideoTime < 0 ? 0.0 : m_FirstVideoTime);

@@ -139,9 +139,10 @@ TEST_F(VideoLoop, AFilterIsSkippedWhileAClipPlaysAndLosingActivationStopsIt) {
     ASSERT_NE(shownAt, 0u) << "a frame of the clip reached the texture";
     ASSERT_GT(during.width, 0);
     const int w = during.width, h = during.height;
-    // The clip shows in the top half: the intro's early frames (numbers below 16) have a
-    // black top row of cells, where the negative would have made them white.
-    EXPECT_TRUE(RegionIs(during, 8, 8, w - 8, h / 4 - 8, 0xFF000000u, 24));
+    // The clip shows in the top half. Its first cell carries bit 7 of the frame number,
+    // dark in every frame of the 75-frame intro (whichever frame a busy machine reached),
+    // where the negative would have made it white.
+    EXPECT_TRUE(RegionIs(during, 8, 8, w / 4 - 8, h / 4 - 8, 0xFF000000u, 24));
     // While it plays, the layer-1 quad and the filter pass are skipped: no white.
     EXPECT_TRUE(RegionIs(during, 8, h / 2 + 8, w - 8, h - 8, 0xFF000000u, 0));
     EXPECT_TRUE(stopped) << "losing activation stopped the clip";

@@ -1,4 +1,7 @@
 #include "ArchiveWriter.h"
+
+#include "Fl1Writer.h"
+#include "tools/ToolFiles.h"
 #include "SceneNodeLines.h"
 #include "MaterialLines.h"
 
@@ -235,6 +238,20 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             if (!ReadFile(path(file), &e.record)) {
                 return fail("cannot read " + path(file));
             }
+        } else if (kind == "movie") {
+            // A flash movie compiled from its text source by the FL1 writer.
+            if (!(words >> name >> file)) {
+                return fail("expected NAME SOURCE");
+            }
+            std::string source, reason;
+            fl1writer::Movie movie;
+            if (!toolfiles::ReadText(path(file), &source)) {
+                return fail("cannot read " + path(file));
+            }
+            if (!fl1writer::ParseSource(source, &movie, &reason) || !fl1writer::Build(movie, &e.record, &reason)) {
+                return fail(path(file) + ": " + reason);
+            }
+            e.type = 0;
         } else if (kind == "label") {
             if (!(words >> name)) {
                 return fail("expected NAME");

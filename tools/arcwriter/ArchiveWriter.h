@@ -6,6 +6,8 @@
 // the manifest's folder; "-" stands for no name or no file):
 //   file  NAME PATH            embedded file (type 0)
 //   raw   NAME PATH            raw data (type 38)
+//   movie NAME SOURCE          embedded file (type 0): a flash movie compiled from its
+//                              text source (tools/fl1writer)
 //   label NAME                 label (type 255)
 //   table NAME WORD FLOAT      table (type 41); its items are the curve and set
 //                              lines that follow it

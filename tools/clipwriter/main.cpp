@@ -17,7 +17,7 @@
 
 namespace {
 
-bool ParseManifest(const std::string& text, ClipSpec* spec, std::string* file, std::string* error) {
+bool ParseManifest(const std::string& text, ClipDesc* desc, std::string* file, std::string* error) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -40,15 +40,15 @@ bool ParseManifest(const std::string& text, ClipSpec* spec, std::string* file, s
                 *error = "\"" + key + "\" needs a number";
                 return false;
             } else if (key == "width") {
-                spec->width = int(number);
+                desc->width = int(number);
             } else if (key == "height") {
-                spec->height = int(number);
+                desc->height = int(number);
             } else if (key == "frames") {
-                spec->frames = int(number);
+                desc->frames = int(number);
             } else if (key == "sound") {
-                spec->sound = number != 0;
+                desc->sound = number != 0;
             } else if (key == "tone") {
-                spec->toneHz = int(number);
+                desc->toneHz = int(number);
             } else {
                 *error = "unknown key \"" + key + "\"";
                 return false;
@@ -60,7 +60,7 @@ bool ParseManifest(const std::string& text, ClipSpec* spec, std::string* file, s
         *error = "\"file\" must name a file without folders";
         return false;
     }
-    if (spec->frames < 1 || spec->frames > 10000) {
+    if (desc->frames < 1 || desc->frames > 10000) {
         *error = "frames must lie between 1 and 10000";
         return false;
     }
@@ -79,14 +79,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "clipwriter: cannot read %s\n", argv[1]);
         return 1;
     }
-    ClipSpec spec;
+    ClipDesc desc;
     std::string file, error;
-    if (!ParseManifest(text, &spec, &file, &error)) {
+    if (!ParseManifest(text, &desc, &file, &error)) {
         fprintf(stderr, "clipwriter: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
     const std::filesystem::path path = std::filesystem::path(argv[2]) / file;
-    if (!WriteClip(path.string(), spec, &error)) {
+    if (!WriteClip(path.string(), desc, &error)) {
         fprintf(stderr, "clipwriter: %s: %s\n", path.string().c_str(), error.c_str());
         return 1;
     }

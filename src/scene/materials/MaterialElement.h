@@ -249,10 +249,10 @@ struct TextureMatrixRows {
     }
 };
 
-class TexMatrixLayer : public TextureLayer {
+// The two rows of a texture matrix (kinds 4 and 5) on top of a texture or flip-book layer.
+template <class Layer> class WithTextureMatrix : public Layer {
 public:
-    TexMatrixLayer() : TextureLayer(KIND_TEXTURE_MATRIX) {}
-    MaterialElement* Clone() const override { return new TexMatrixLayer(*this); }
+    using Layer::Layer;
     const float* GetTextureMatrix() const override { return m_Matrix.rows; }
     void SetTranslation(float u, float v) override {
         m_Matrix.rows[3] = u;
@@ -265,20 +265,16 @@ private:
     TextureMatrixRows m_Matrix;
 };
 
-class FlipbookTexMatrixLayer : public FlipbookLayer {
+class TexMatrixLayer : public WithTextureMatrix<TextureLayer> {
 public:
-    FlipbookTexMatrixLayer() : FlipbookLayer(KIND_TEXTURE_MATRIX_ALT) {}
-    MaterialElement* Clone() const override { return new FlipbookTexMatrixLayer(*this); }
-    const float* GetTextureMatrix() const override { return m_Matrix.rows; }
-    void SetTranslation(float u, float v) override {
-        m_Matrix.rows[3] = u;
-        m_Matrix.rows[7] = v;
-    }
-    void SetMatrix(const float* m) override { m_Matrix.Set(m); }
-    const float* GetMatrix() const override { return m_Matrix.rows; }
+    TexMatrixLayer() : WithTextureMatrix(KIND_TEXTURE_MATRIX) {}
+    MaterialElement* Clone() const override { return new TexMatrixLayer(*this); }
+};
 
-private:
-    TextureMatrixRows m_Matrix;
+class FlipbookTexMatrixLayer : public WithTextureMatrix<FlipbookLayer> {
+public:
+    FlipbookTexMatrixLayer() : WithTextureMatrix(KIND_TEXTURE_MATRIX_ALT) {}
+    MaterialElement* Clone() const override { return new FlipbookTexMatrixLayer(*this); }
 };
 
 class PaletteFlipbookLayer : public FlipbookLayer {

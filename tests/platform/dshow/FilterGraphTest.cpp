@@ -84,9 +84,9 @@ protected:
         SetFakeClock(nullptr);
         CoUninitialize();
     }
-    std::string MakeClip(const ClipSpec& spec, const char* name = "clip.mpg") {
+    std::string MakeClip(const ClipDesc& desc, const char* name = "clip.mpg") {
         std::string error;
-        EXPECT_TRUE(WriteClip(dir.file(name), spec, &error)) << error;
+        EXPECT_TRUE(WriteClip(dir.file(name), desc, &error)) << error;
         return dir.file(name);
     }
     std::vector<uint8_t> Bytes(const std::string& path) {
@@ -131,12 +131,12 @@ std::vector<int> Range(int n) {
 }
 
 TEST_F(FilterGraphTest, FramesArriveInOrderAtTheirTimesThenTheStreamCompletes) {
-    ClipSpec spec;
-    spec.width = 160;
-    spec.height = 120;
-    spec.frames = 10;
-    spec.sound = false;
-    const std::string path = MakeClip(spec, "007.dat"); // found by content, not by name
+    ClipDesc desc;
+    desc.width = 160;
+    desc.height = 120;
+    desc.frames = 10;
+    desc.sound = false;
+    const std::string path = MakeClip(desc, "007.dat"); // found by content, not by name
     Recorder* recorder = AddRecorder();
     IBaseFilter* source = nullptr;
     std::u16string wide(path.begin(), path.end());
@@ -180,13 +180,43 @@ TEST_F(FilterGraphTest, FramesArriveInOrderAtTheirTimesThenTheStreamCompletes) {
     EXPECT_EQ(state, State_Stopped);
 }
 
+// The scaler writes whole blocks of pixels, past the end of a narrow picture's rows;
+// every picture still reads back whole, and nothing is written outside the frame.
+TEST_F(FilterGraphTest, NarrowPicturesReadBackWhole) {
+    for (const int width : {16, 24, 26, 30}) {
+        ClipDesc desc;
+        desc.width = width;
+        desc.height = 16;
+        desc.frames = 16;
+        desc.sound = false;
+        const std::vector<uint8_t> clip = Bytes(MakeClip(desc));
+        IGraphBuilder* own = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&own)),
+                  S_OK);
+        auto* recorder = new Recorder();
+        own->AddFilter(recorder, u"RECORDER");
+        IBaseFilter* source = nullptr;
+        ASSERT_EQ(DirectShowAddMemorySource(own, clip.data(), clip.size(), u"Source", &source), S_OK);
+        IPin* pin = nullptr;
+        ASSERT_EQ(source->FindPin(u"Output", &pin), S_OK);
+        EXPECT_EQ(own->Render(pin), S_OK);
+        pin->Release();
+        source->Release();
+        EXPECT_EQ(DirectShowDecodeSteps(own, 100), 16) << width;
+        EXPECT_EQ(recorder->Frames(), Range(16)) << width;
+        recorder->Release();
+        own->Release();
+    }
+}
+
 TEST_F(FilterGraphTest, AGraphWithNothingConnectedCompletesAtOnce) {
-    ClipSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.frames = 5;
-    spec.sound = false;
-    const std::string path = MakeClip(spec);
+    ClipDesc desc;
+    desc.width = 64;
+    desc.height = 48;
+    desc.frames = 5;
+    desc.sound = false;
+    const std::string path = MakeClip(desc);
     // A renderer that refuses the frames' type: the connection fails.
     AddRecorder(/*refuse=*/true);
     IBaseFilter* source = nullptr;
@@ -209,14 +239,14 @@ TEST_F(FilterGraphTest, AMissingFileOpensNoSource) {
 }
 
 TEST_F(FilterGraphTest, BadBytesAreRefusedOrEndTheStreamEarly) {
-    ClipSpec spec;
-    spec.width = 320;
-    spec.height = 240;
-    spec.frames = 20;
-    spec.sound = false;
-    const std::vector<uint8_t> clip = Bytes(MakeClip(spec));
+    ClipDesc desc;
+    desc.width = 320;
+    desc.height = 240;
+    desc.frames = 20;
+    desc.sound = false;
+    const std::vector<uint8_t> clip = Bytes(MakeClip(desc));
     ASSERT_GE(clip.size(), 4 * 2048u); // several packs
-    ClipSpec soundOnly = spec;
+    ClipDesc soundOnly = desc;
     soundOnly.video = false;
     soundOnly.sound = true;
     const std::vector<uint8_t> sound = Bytes(MakeClip(soundOnly, "sound.mpg"));
@@ -284,10 +314,10 @@ TEST_F(FilterGraphTest, AClipsSoundPlaysThroughTheOpenSoundDevice) {
                                reinterpret_cast<void**>(&sound)),
               S_OK);
     ASSERT_EQ(sound->Initialize(nullptr), DS_OK);
-    ClipSpec spec;
-    spec.video = false;
-    spec.frames = 10; // 0.4 s of a 440 Hz tone at 8000 / 32768
-    const std::string path = MakeClip(spec);
+    ClipDesc desc;
+    desc.video = false;
+    desc.frames = 10; // 0.4 s of a 440 Hz tone at 8000 / 32768
+    const std::string path = MakeClip(desc);
     IBaseFilter* source = nullptr;
     std::u16string wide(path.begin(), path.end());
     ASSERT_EQ(graph->AddSourceFilter(wide.c_str(), u"Source", &source), S_OK);

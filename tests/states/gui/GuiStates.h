@@ -19,7 +19,7 @@ public:
     }
     int32_t Update() override { return -1; }
     // Ticks until the root runs.
-    void Start() {
+    void Start() override {
         for (int i = 0; i < 4 && GetPhase() != PhaseRunning; ++i) Tick();
     }
 };

@@ -129,13 +129,13 @@ protected:
         EXPECT_EQ(D3D9LiveDefaultResources(), 0);
     }
     void Clip(const char* name, int width, int height, int frames) {
-        ClipSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.frames = frames;
-        spec.sound = false;
+        ClipDesc desc;
+        desc.width = width;
+        desc.height = height;
+        desc.frames = frames;
+        desc.sound = false;
         std::string error;
-        ASSERT_TRUE(WriteClip(tree.game() + "/pc/videos/" + name, spec, &error)) << error;
+        ASSERT_TRUE(WriteClip(tree.game() + "/pc/videos/" + name, desc, &error)) << error;
     }
     void DrawFrame() {
         renderer->beginFrame(7);
