@@ -11,6 +11,7 @@
 #include "states/menu/FESounds.h"
 #include "states/menu/FontManager.h"
 #include "states/menu/GSMenuGraphics.h"
+#include "states/menu/MenuButtons.h"
 #include "states/menu/ResourceIcons.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
@@ -74,6 +75,9 @@ GSTopState* GSTopState::Instance() { return s_Instance; }
 void GSTopState::Setup() {
     s_Instance = this;
     m_FocusNavigation = true;
+    drawAfterChild = true;
+    m_PromptEnableCount = 0;
+    m_ButtonStack.Init();
     if (!CreateMemoryBanks()) {
         DebugPrint("ERROR: GSTopState: the memory banks could not be made\n");
     }
@@ -146,16 +150,39 @@ void GSTopState::LoadWorld() {
 }
 
 void GSTopState::Control() {
+    // The prompts are collected while no child runs over the screens (the prompt panel
+    // itself is a child: it keeps showing the prompts of the frame it was opened in).
+    if (ButtonPromptsOn() && GetPhase() == PhaseRunning && !HasActiveChild()) {
+        m_ButtonStack.StartFrame();
+    }
     if (m_FocusNavigation) {
         MenuInput::NavigateFocus(true, nullptr);
     }
 }
 
 int32_t GSTopState::Update() {
-    FESounds::TickTimers();
     LoadWorld();
     CallFrontEndHook();
+    if (ButtonPromptsOn() && !HasActiveChild()) {
+        if (m_ButtonStack.EndFrame() > 0 && MenuInput::ButtonPressed(GSButtonStack::ShowButtonId(), false)) {
+            m_ButtonStack.Layout(this);
+        }
+    }
+    FESounds::TickTimers();
     return -1; // runs until the program ends
+}
+
+void GSTopState::AddButtonPrompt(int32_t button, uint32_t textId) {
+    if (!ButtonPromptsOn()) {
+        return;
+    }
+    m_ButtonStack.AddToStack(button, textId);
+}
+
+void GSTopState::Draw() {
+    if (ButtonPromptsOn()) {
+        m_ButtonStack.Draw();
+    }
 }
 
 void SpawnGSTopState(States::BaseState* root) {

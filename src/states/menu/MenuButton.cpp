@@ -168,20 +168,20 @@ void MenuButton::GetPreferredSize(int32_t* outWidth, int32_t* outHeight) const {
     if (outHeight) *outHeight = h;
 }
 
-MenuButton::ClipResult MenuButton::ClipQuad(const Rect& rect) {
-    ClippedQuad& q = clippedQuad;
+int32_t ClipQuadToRect(const Rect& rect, const Rect& clip, ClippedQuad* out) {
+    ClippedQuad& q = *out;
     q.left = float(rect.x);
     q.right = float(rect.x + rect.w - 1);
     q.top = float(rect.y);
     q.bottom = float(rect.y + rect.h - 1);
     q.uLeft = q.vTop = 0.0f;
     q.uRight = q.vBottom = 1.0f;
-    q.clipLeft = float(clipRect.x);
-    q.clipRight = float(clipRect.x + clipRect.w);
-    q.clipTop = float(clipRect.y);
-    q.clipBottom = float(clipRect.y + clipRect.h);
+    q.clipLeft = float(clip.x);
+    q.clipRight = float(clip.x + clip.w);
+    q.clipTop = float(clip.y);
+    q.clipBottom = float(clip.y + clip.h);
     if (q.right < q.clipLeft || q.left > q.clipRight || q.bottom < q.clipTop || q.top > q.clipBottom) {
-        return CLIP_NONE_VISIBLE;
+        return MenuButton::CLIP_NONE_VISIBLE;
     }
     bool clipped = false;
     if (q.left < q.clipLeft) {
@@ -202,7 +202,11 @@ MenuButton::ClipResult MenuButton::ClipQuad(const Rect& rect) {
         q.bottom = q.clipBottom;
         clipped = true;
     }
-    return clipped ? CLIP_CLIPPED : CLIP_UNCLIPPED;
+    return clipped ? MenuButton::CLIP_CLIPPED : MenuButton::CLIP_UNCLIPPED;
+}
+
+MenuButton::ClipResult MenuButton::ClipQuad(const Rect& rect) {
+    return ClipResult(ClipQuadToRect(rect, clipRect, &clippedQuad));
 }
 
 void MenuButton::DrawBackground(const Rect& area, uint32_t depth, uint32_t colour) {

@@ -136,6 +136,11 @@ protected:
     ClippedQuad clippedQuad{};
 };
 
+// Clips the quad of `rect` (its right and bottom edges at x + w - 1 and y + h - 1, the
+// whole texture) against `clip`: at most one side per axis, the texture range cut with
+// it. A MenuButton::ClipResult.
+int32_t ClipQuadToRect(const Rect& rect, const Rect& clip, ClippedQuad* out);
+
 // One quad of `material` from (left, top) to (right, bottom) with the texture range.
 void DrawMenuQuad(PCMaterial* material, float left, float top, float right, float bottom, float u0, float v0,
                   float u1, float v1, uint32_t depth, uint32_t colour);
