@@ -1,6 +1,6 @@
 // The renderer inside the real start-up and loop: device failures and their messages,
 // and screenshots.
-#include "GameTree.h"
+#include "GameLoop.h"
 #include "JpegRead.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "platform/d3d9/D3D9TestHooks.h"
@@ -18,42 +18,15 @@
 #include <vector>
 
 namespace {
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    if (g_OnFrame) {
-        g_OnFrame(g_Frames);
-    }
-    if (g_Frames > 600) {
-        g_QuitFlag = 1; // a safety net: no test here runs this long
-    }
-}
-
-struct DeviceLoop : testing::Test {
-    GameTree tree;
+struct DeviceLoop : GameLoopTest {
     void SetUp() override {
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_FrameCounter = 0;
-        g_Frames = 0;
-        ClearPendingFatalMessage();
+        GameLoopTest::SetUp();
         ClearLastMessageBoxText();
-        SetPlatformFrameHook(Hook, nullptr);
     }
     void TearDown() override {
-        SetPlatformFrameHook(nullptr, nullptr);
-        g_OnFrame = nullptr;
+        GameLoopTest::TearDown();
         D3D9ClearCreationFaults();
         Direct3D::getInstance()->setErrorState(0);
-        g_QuitFlag = 0;
-    }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
     }
 };
 
@@ -95,7 +68,7 @@ TEST_F(DeviceLoop, DeviceFailuresAtStartUpEndWithTheirMessage) {
 }
 
 TEST_F(DeviceLoop, ADeviceErrorAfterAFrameEndsTheGameWithItsMessage) {
-    g_OnFrame = [](uint32_t frame) {
+    onFrame = [](uint32_t frame) {
         if (frame == 10) {
             Direct3D::getInstance()->setErrorState(1);
         }
@@ -106,7 +79,7 @@ TEST_F(DeviceLoop, ADeviceErrorAfterAFrameEndsTheGameWithItsMessage) {
 }
 
 TEST_F(DeviceLoop, ForcedLossIsSurvivedAndFramesGoOn) {
-    g_OnFrame = [](uint32_t frame) {
+    onFrame = [](uint32_t frame) {
         if (frame == 10) {
             D3D9ForceDeviceLoss();
         }
@@ -122,7 +95,7 @@ TEST_F(DeviceLoop, ForcedLossIsSurvivedAndFramesGoOn) {
 TEST_F(DeviceLoop, PrintScreenSavesOneScreenshotPerPress) {
     bool fullScreen = false;
     int modeWidth = 0, modeHeight = 0;
-    g_OnFrame = [&](uint32_t frame) {
+    onFrame = [&](uint32_t frame) {
         if (frame == 5) {
             Direct3D* d3d = Direct3D::getInstance();
             fullScreen = d3d->fullScreen() == 1;

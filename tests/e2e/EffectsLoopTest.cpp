@@ -2,7 +2,7 @@
 // targets, the demo archive loaded through the game's loader makes its particle systems
 // (and kills them when it goes), and particles added to them show in the presented
 // frame, drawn by the game's own frame.
-#include "GameTree.h"
+#include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GlowList.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -26,45 +26,16 @@
 
 namespace {
 
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    if (g_OnFrame) g_OnFrame(g_Frames);
-    if (g_Frames > 600) g_QuitFlag = 1;  // a safety net
-}
-
 D3DMATRIX Identity() {
     D3DMATRIX m{};
     m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
     return m;
 }
 
-struct EffectsLoop : testing::Test {
-    GameTree tree;
+struct EffectsLoop : GameLoopTest {
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(GRAVONNE_GAME_TREE "/pc/data", tree.game() + "/pc/data", options);
-        fs::copy(GRAVONNE_GAME_TREE "/GameSpecific", tree.game() + "/GameSpecific", options);
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_FrameCounter = 0;
-        g_Frames = 0;
-        ClearPendingFatalMessage();
-        SetPlatformFrameHook(Hook, nullptr);
-    }
-    void TearDown() override {
-        SetPlatformFrameHook(nullptr, nullptr);
-        g_OnFrame = nullptr;
-        g_QuitFlag = 0;
-    }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "GameSpecific"});
     }
 };
 
@@ -76,7 +47,7 @@ TEST_F(EffectsLoop, DemoParticleSystemsDrawInThePresentedFrame) {
     bool killed = false, glowsRead = false;
     TestImage frame;
     Archive* demo = nullptr;
-    g_OnFrame = [&](uint32_t n) {
+    onFrame = [&](uint32_t n) {
         GameRendererImpl* r = GameRendererImpl::getInstance();
         if (n == 2) {
             shadowMode = r->shadowMode();

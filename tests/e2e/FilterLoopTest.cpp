@@ -1,7 +1,7 @@
 // A screen filter requested through the render API from the frame hook, inside the real
 // start-up and loop: the game's own frame applies it to what was drawn before the pass,
 // leaves the last screen batches alone, and the request lasts that one frame.
-#include "GameTree.h"
+#include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "shell/CGVX.h"
@@ -16,15 +16,6 @@
 
 namespace {
 
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    if (g_OnFrame) g_OnFrame(g_Frames);
-    if (g_Frames > 600) g_QuitFlag = 1;  // a safety net
-}
-
 // A quad of the virtual screen, queued as a screen batch of the given layer (layer 1 is
 // drawn before the world and the filter pass, layer 0 after them).
 void QueueQuad(uint32_t layer, float x0, float y0, float x1, float y1, uint32_t colour) {
@@ -38,34 +29,7 @@ void QueueQuad(uint32_t layer, float x0, float y0, float x1, float y1, uint32_t 
     r->setScreenLayer(0, 0);
 }
 
-TestImage Presented() {
-    GameRendererImpl* r = GameRendererImpl::getInstance();
-    TestImage image;
-    EXPECT_TRUE(ReadFrontBuffer(r->device(), int(r->screenWidth()), int(r->screenHeight()), &image));
-    return image;
-}
-
-struct FilterLoop : testing::Test {
-    GameTree tree;
-    void SetUp() override {
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_FrameCounter = 0;
-        g_Frames = 0;
-        ClearPendingFatalMessage();
-        SetPlatformFrameHook(Hook, nullptr);
-    }
-    void TearDown() override {
-        SetPlatformFrameHook(nullptr, nullptr);
-        g_OnFrame = nullptr;
-        g_QuitFlag = 0;
-    }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
-    }
+struct FilterLoop : GameLoopTest {
 };
 
 }  // namespace
@@ -78,7 +42,7 @@ TEST_F(FilterLoop, AFilterRequestedFromTheFrameHookShowsInThePresentedFrame) {
         QueueQuad(1, 0, 0, 320, 480, 0xFFFF0000u);
         QueueQuad(0, 400, 300, 560, 420, 0xFF0000FFu);
     };
-    g_OnFrame = [&](uint32_t frame) {
+    onFrame = [&](uint32_t frame) {
         if (frame == 5) {
             draw();
             GrRequestFilter(3);  // black and white

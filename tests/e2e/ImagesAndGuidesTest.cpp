@@ -2,7 +2,7 @@
 // fonts of its archives, the menu archive's pointer image reaches the render API, text
 // in the demo font shows, and with the guide switch set the safe-area guides show in the
 // presented frame.
-#include "GameTree.h"
+#include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Font.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -25,48 +25,15 @@
 
 namespace {
 
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    if (g_OnFrame) g_OnFrame(g_Frames);
-    if (g_Frames > 600) g_QuitFlag = 1;  // a safety net
-}
-
-TestImage Presented() {
-    GameRendererImpl* r = GameRendererImpl::getInstance();
-    TestImage image;
-    EXPECT_TRUE(ReadFrontBuffer(r->device(), int(r->screenWidth()), int(r->screenHeight()), &image));
-    return image;
-}
-
-struct ImagesAndGuides : testing::Test {
-    GameTree tree;
+struct ImagesAndGuides : GameLoopTest {
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(GRAVONNE_GAME_TREE "/pc/data", tree.game() + "/pc/data", options);
-        fs::copy(GRAVONNE_GAME_TREE "/GameSpecific", tree.game() + "/GameSpecific", options);
-        ASSERT_TRUE(fs::exists(tree.game() + "/pc/data/cdfiles.dat"));
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_FrameCounter = 0;
-        g_Frames = 0;
-        ClearPendingFatalMessage();
-        SetPlatformFrameHook(Hook, nullptr);
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "GameSpecific"});
+        ASSERT_TRUE(std::filesystem::exists(tree.game() + "/pc/data/cdfiles.dat"));
     }
     void TearDown() override {
-        SetPlatformFrameHook(nullptr, nullptr);
+        GameLoopTest::TearDown();
         GlobalTopState::SetSafeAreaGuides(false);
-        g_OnFrame = nullptr;
-        g_QuitFlag = 0;
-    }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
     }
 };
 
@@ -77,7 +44,7 @@ TEST_F(ImagesAndGuides, ThePointerImageAndTheDemoFontComeFromTheGameTreesArchive
     int lineHeight = 0, textWidth = 0;
     TestImage text;
     Archive* demo = nullptr;
-    g_OnFrame = [&](uint32_t frame) {
+    onFrame = [&](uint32_t frame) {
         if (frame == 3) {
             Sprite2D* pointer = GrGetPointerSprite();
             ASSERT_NE(pointer, nullptr);
@@ -131,7 +98,7 @@ TEST_F(ImagesAndGuides, ThePointerImageAndTheDemoFontComeFromTheGameTreesArchive
 // area 16 and 32 in (drawn in that order, so later colours cover earlier ones).
 TEST_F(ImagesAndGuides, WithTheGuideSwitchSetTheSafeAreaLinesShow) {
     TestImage plain, guides;
-    g_OnFrame = [&](uint32_t frame) {
+    onFrame = [&](uint32_t frame) {
         if (frame == 3) plain = Presented();
         if (frame == 3) GlobalTopState::SetSafeAreaGuides(true);
         if (frame == 5) {

@@ -1,7 +1,7 @@
 // Input in the running game, headless: keys and a virtual pad read once per fixed
 // step before the state tree, typed characters through the frame window, and a game
 // that cannot start its input ending quietly.
-#include "GameTree.h"
+#include "GameLoop.h"
 #include "VirtualPad.h"
 #include "frontend/GlobalTopState.h"
 #include "input/Controllers.h"
@@ -20,11 +20,6 @@
 #include <functional>
 
 namespace {
-
-// The loop's clock moves only when the test moves it (and a microsecond per read, so
-// that no wait spins for ever).
-uint64_t g_FakeNs = 1'000'000'000ull;
-uint64_t FakeNow() { return g_FakeNs += 1000; }
 
 // What a state in the tree sees of the controllers, step by step.
 struct StepLog {
@@ -53,46 +48,20 @@ public:
     }
 };
 
-struct Frames {
-    uint32_t count = 0;
-    std::function<void(uint32_t)> onFrame;
-};
-
-void FrameHook(void* context) {
-    Frames& frames = *static_cast<Frames*>(context);
-    ++frames.count;
-    if (frames.onFrame) {
-        frames.onFrame(frames.count);
-    }
-}
-
-class InputLoopTest : public ::testing::Test {
+class InputLoopTest : public GameLoopTest {
 protected:
     void SetUp() override {
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_FrameCounter = 0;
+        GameLoopTest::SetUp();
+        // Three fixed steps a frame, so that a press held across a frame's steps shows.
+        UseFakeClock(50'000'000ull);
         g_Log = StepLog{};
         DInputSetVirtualJoysticksOnly(true);
-        SetPlatformFrameHook(FrameHook, &frames);
-        SetFakeClock(FakeNow);
     }
     void TearDown() override {
-        SetFakeClock(nullptr);
-        SetPlatformFrameHook(nullptr, nullptr);
+        GameLoopTest::TearDown();
         DInputSetVirtualJoysticksOnly(false);
         DInputSetFailCreate(false);
-        g_QuitFlag = 0;
     }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
-    }
-
-    GameTree tree;
-    Frames frames;
 };
 
 } // namespace
@@ -101,9 +70,7 @@ TEST_F(InputLoopTest, AKeyPressIsSeenInOneStepAndATypedCharacterReachesTheAdapte
     VirtualPad pad; // attached before start-up: player 2 reads its secondary bindings
     bool typedSeen = false;
     uint8_t typed = 0;
-    frames.onFrame = [&](uint32_t frame) {
-        // Three fixed steps a frame, so that a press held across a frame's steps shows.
-        g_FakeNs += 50'000'000ull;
+    onFrame = [&](uint32_t frame) {
         if (frame == 5) {
             ASSERT_NE(GSTopState::Instance(), nullptr);
             GSTopState::Instance()->SpawnState(new InputProbeState, false, false);
@@ -147,7 +114,7 @@ TEST_F(InputLoopTest, AGameWhoseInputCannotStartEndsQuietly) {
     ClearLastMessageBoxText();
     LogCapture log;
     EXPECT_EQ(RunApp(), 0);
-    EXPECT_EQ(frames.count, 0u);
+    EXPECT_EQ(frames, 0u);
     EXPECT_TRUE(log.contains("DIRECT INPUT 9: FAILED TO CREATE DIRECT INPUT DEVICE!!!"));
     EXPECT_STREQ(GetLastMessageBoxText(), "") << "no message for a failed input start";
 }

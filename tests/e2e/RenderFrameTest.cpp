@@ -1,7 +1,7 @@
 // The renderer's frame inside the real start-up and loop: a screen batch queued from
 // the frame hook shows in the presented picture, and after a forced device loss the
 // shaders are the same objects and frames draw again.
-#include "GameTree.h"
+#include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ShaderTables.h"
@@ -17,19 +17,6 @@
 #include <functional>
 
 namespace {
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    if (g_OnFrame) {
-        g_OnFrame(g_Frames);
-    }
-    if (g_Frames > 600) {
-        g_QuitFlag = 1;  // a safety net
-    }
-}
-
 // A quad of the virtual screen, queued as a screen batch.
 void QueueQuad(float x0, float y0, float x1, float y1, uint32_t colour) {
     GameRendererImpl* r = GameRendererImpl::getInstance();
@@ -40,36 +27,11 @@ void QueueQuad(float x0, float y0, float x1, float y1, uint32_t colour) {
     r->endPrimitive();
 }
 
-// What the last frame presented.
-TestImage Presented() {
-    GameRendererImpl* r = GameRendererImpl::getInstance();
-    TestImage image;
-    EXPECT_TRUE(ReadFrontBuffer(r->device(), int(r->screenWidth()), int(r->screenHeight()), &image));
-    return image;
-}
-
-struct RenderFrame : testing::Test {
-    GameTree tree;
-    void SetUp() override {
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_FrameCounter = 0;
-        g_Frames = 0;
-        ClearPendingFatalMessage();
-        SetPlatformFrameHook(Hook, nullptr);
-    }
+struct RenderFrame : GameLoopTest {
     void TearDown() override {
-        SetPlatformFrameHook(nullptr, nullptr);
-        g_OnFrame = nullptr;
+        GameLoopTest::TearDown();
         D3D9ClearCreationFaults();
         Direct3D::getInstance()->setErrorState(0);
-        g_QuitFlag = 0;
-    }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
     }
 };
 
@@ -80,7 +42,7 @@ TEST_F(RenderFrame, ABatchQueuedFromTheFrameHookShowsAndShadersSurviveALoss) {
     PixelShader* simple = nullptr;
     IDirect3DVertexShader9* screenSpaceShader = nullptr;
     TestImage before, after;
-    g_OnFrame = [&](uint32_t frame) {
+    onFrame = [&](uint32_t frame) {
         if (frame == 5) {
             screenSpace = VertexShaderTable[VS_SCREEN_SPACE].shader;
             simple = PixelShaderTable[PS_SIMPLE].shader;

@@ -2,7 +2,7 @@
 // device opens with the game, the sound update runs in every step, losing the focus
 // stops the voices and pauses the music, the demo playlist and speech bank play, and
 // a device that cannot open ends start-up with its message.
-#include "GameTree.h"
+#include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "core/ArcBank.h"
 #include "platform/dsound/DSoundTestHooks.h"
@@ -32,19 +32,6 @@
 #include <thread>
 
 namespace {
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    if (g_OnFrame) {
-        g_OnFrame(g_Frames);
-    }
-    if (g_Frames > 2000) {
-        g_QuitFlag = 1; // a safety net
-    }
-}
-
 // The null device mixes in real time: waits are on conditions, with a generous limit.
 template <class Condition> bool WaitFor(Condition done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -65,32 +52,17 @@ bool MusicSourcePlays() {
 
 HWND MainWindow() { return static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle(); }
 
-struct SoundLoop : testing::Test {
-    GameTree tree;
+struct SoundLoop : GameLoopTest {
     void SetUp() override {
+        GameLoopTest::SetUp();
+        lastFrame = 2000;
         // The demo data: the game tree's index, packed data file and loose files.
-        namespace fs = std::filesystem;
-        fs::copy(std::string(GRAVONNE_GAME_TREE) + "/pc/data", tree.game() + "/pc/data",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_FrameCounter = 0;
-        g_Frames = 0;
-        ClearPendingFatalMessage();
+        CopyFromGameTree({"pc/data"});
         ClearLastMessageBoxText();
-        SetPlatformFrameHook(Hook, nullptr);
     }
     void TearDown() override {
-        SetPlatformFrameHook(nullptr, nullptr);
+        GameLoopTest::TearDown();
         SetMessageWaitHook(nullptr, nullptr);
-        g_OnFrame = nullptr;
-        g_QuitFlag = 0;
-    }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
     }
 };
 } // namespace
@@ -106,7 +78,7 @@ TEST_F(SoundLoop, TheGameRunsWithSoundAndDeactivationStopsTheVoices) {
     bool stoppedByDeactivation = false;
     bool listenerFollowed = false;
     bool archiveWent = false;
-    g_OnFrame = [&](uint32_t frame) {
+    onFrame = [&](uint32_t frame) {
         if (frame == 2) {
             ASSERT_TRUE(SoundDevice::GetInstance()->IsCreated()) << "opened by the game's start-up";
             ASSERT_EQ(Sound::GetEffectsVolume(), 16383);
@@ -207,7 +179,7 @@ TEST_F(SoundLoop, TheThemePlaysAndDeactivationPausesAndResumesIt) {
         }
     } waker{&pausedWhileInactive};
 
-    g_OnFrame = [&](uint32_t frame) {
+    onFrame = [&](uint32_t frame) {
         if (frame == 2) {
             Music::LoadPlaylist("m_theme");
             bank = SpeechBank::Reference("OptsSpeech");

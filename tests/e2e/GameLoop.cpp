@@ -1,0 +1,73 @@
+#include "GameLoop.h"
+
+#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "platform/win32/Time.h"
+#include "shell/CGVX.h"
+#include "shell/FatalMessage.h"
+#include "shell/GameClock.h"
+#include "shell/InGame.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+uint64_t g_FakeNs = 0;
+uint64_t FakeNow() { return g_FakeNs += 1000; }
+} // namespace
+
+void GameLoopTest::SetUp() {
+    GameClock::ResetAll();
+    g_QuitFlag = 0;
+    g_FrameCounter = 0;
+    frames = 0;
+    ClearPendingFatalMessage();
+    SetPlatformFrameHook(FrameHook, this);
+}
+
+void GameLoopTest::TearDown() {
+    if (m_FakeClock) SetFakeClock(nullptr);
+    m_FakeClock = false;
+    m_PerFrameNs = 0;
+    SetPlatformFrameHook(nullptr, nullptr);
+    onFrame = nullptr;
+    g_QuitFlag = 0;
+}
+
+void GameLoopTest::CopyFromGameTree(std::initializer_list<const char*> folders) {
+    namespace fs = std::filesystem;
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    for (const char* folder : folders) {
+        fs::copy(std::string(GRAVONNE_GAME_TREE) + "/" + folder, tree.game() + "/" + folder, options);
+    }
+}
+
+void GameLoopTest::UseFakeClock(uint64_t perFrameNs) {
+    g_FakeNs = 1'000'000'000ull;
+    m_PerFrameNs = perFrameNs;
+    SetFakeClock(FakeNow);
+    m_FakeClock = true;
+}
+
+void GameLoopTest::AdvanceClock(uint64_t ns) { g_FakeNs += ns; }
+
+int GameLoopTest::RunApp() {
+    CGVX app;
+    char program[] = "gravonne";
+    char* argv[] = {program};
+    return AfxWinMain(&app, 1, argv);
+}
+
+void GameLoopTest::FrameHook(void* self) {
+    auto* t = static_cast<GameLoopTest*>(self);
+    ++t->frames;
+    g_FakeNs += t->m_PerFrameNs;
+    if (t->onFrame) t->onFrame(t->frames);
+    if (t->frames > t->lastFrame) g_QuitFlag = 1;
+}
+
+TestImage GameLoopTest::Presented() {
+    GameRendererImpl* r = GameRendererImpl::getInstance();
+    TestImage image;
+    EXPECT_TRUE(ReadFrontBuffer(r->device(), int(r->screenWidth()), int(r->screenHeight()), &image));
+    return image;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The whole game (CGVX through AfxWinMain) started from a test's own game tree, with a
+// callback on each platform frame and a safety net that ends a run gone astray. The
+// fixture resets what one run leaves behind (the game clocks, the quit flag, the frame
+// counter, a pending fatal message) before each test.
+
+#include "GameTree.h"
+#include "tests/platform/d3d9/ImageCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+class GameLoopTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Copies folders of the assembled demo game tree (such as "pc/data") into the test's tree.
+    void CopyFromGameTree(std::initializer_list<const char*> folders);
+    // The counters read a fake clock that starts at 1 s and moves on 1 µs at each
+    // reading (so that no wait spins for ever) and `perFrameNs` before each frame's
+    // callback, so that the frames' times do not depend on how fast the machine is.
+    void UseFakeClock(uint64_t perFrameNs = 0);
+    // Moves the fake clock on.
+    static void AdvanceClock(uint64_t ns);
+    // Runs the application until it quits; returns its exit code.
+    int RunApp();
+    // What the renderer's last frame presented.
+    static TestImage Presented();
+
+    GameTree tree;
+    // Called on each platform frame with the frame's number, counted from 1.
+    std::function<void(uint32_t)> onFrame;
+    uint32_t frames = 0;
+    // Past this frame the run is told to quit: no test here needs that many.
+    uint32_t lastFrame = 600;
+
+private:
+    static void FrameHook(void* self);
+    bool m_FakeClock = false;
+    uint64_t m_PerFrameNs = 0;
+};
