@@ -6,46 +6,25 @@
 // read back show the strip, the logo and the hint line, and then the prompt panel over
 // the dimmed screen.
 
-#include "GameTree.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "GameLoop.h"
 #include "VirtualPad.h"
 #include "frontend/GlobalTopState.h"
-#include "platform/win32/Time.h"
-#include "shell/CGVX.h"
-#include "shell/FatalMessage.h"
-#include "shell/GameClock.h"
-#include "shell/InGame.h"
 #include "states/menu/GSMenuState.h"
 #include "states/menu/MenuButton.h"
 #include "states/menu/MenuList.h"
 #include "states/menu/MenuPanel.h"
 #include "states/menu/MenuSlider.h"
 #include "states/menu/ResourceIcons.h"
-#include "tests/platform/d3d9/ImageCheck.h"
+#include "platform/win32/Window.h"
+#include "shell/InGame.h"
 
 #include <SDL.h>
-#include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-uint64_t g_FakeNs = 1'000'000'000ull;
-uint64_t FakeNow() { return g_FakeNs += 1000; }
-
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    g_FakeNs += 50'000'000ull; // three fixed steps a frame
-    if (g_OnFrame) g_OnFrame(g_Frames);
-    if (g_Frames > 600) g_QuitFlag = 1; // a safety net
-}
 
 const char16_t* const kLevels[] = {u"Low", u"Medium", u"High"};
 
@@ -89,43 +68,15 @@ public:
     MenuButton* go = nullptr;
 };
 
-struct MenuStripLoop : testing::Test {
-    GameTree tree;
+class MenuStripLoop : public GameLoopTest {
+protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(GRAVONNE_GAME_TREE "/pc/data", tree.game() + "/pc/data", options);
-        fs::copy(GRAVONNE_GAME_TREE "/lang", tree.game() + "/lang", options);
-        fs::copy(GRAVONNE_GAME_TREE "/GameSpecific", tree.game() + "/GameSpecific", options);
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_FrameCounter = 0;
-        g_Frames = 0;
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
         g_Received.clear();
-        ClearPendingFatalMessage();
-        SetPlatformFrameHook(Hook, nullptr);
-        SetFakeClock(FakeNow);
-    }
-    void TearDown() override {
-        SetFakeClock(nullptr);
-        SetPlatformFrameHook(nullptr, nullptr);
-        g_OnFrame = nullptr;
-        g_QuitFlag = 0;
-    }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
     }
 };
-
-TestImage Presented() {
-    GameRendererImpl* r = GameRendererImpl::getInstance();
-    TestImage image;
-    EXPECT_TRUE(ReadFrontBuffer(r->device(), int(r->screenWidth()), int(r->screenHeight()), &image));
-    return image;
-}
 
 // The share of pixels in the 640 x 480 rectangle with a channel above `level`.
 float LitShare(const TestImage& image, int x0, int y0, int x1, int y1, int level = 24) {
@@ -184,7 +135,7 @@ TEST_F(MenuStripLoop, KeysSkipTheOpeningChangeTheSliderPressAButtonAndShowThePro
         phase = p;
         since = at;
     };
-    g_OnFrame = [&](uint32_t at) {
+    onFrame = [&](uint32_t at) {
         switch (phase) {
         case WAIT:
             if (at >= 5 && ResourceIcons::IsReady() && GSTopState::Instance()) {
