@@ -77,7 +77,6 @@ void GSTopState::Setup() {
     m_FocusNavigation = true;
     drawAfterChild = true;
     m_PromptEnableCount = 0;
-    m_ButtonStack.Init();
     if (!CreateMemoryBanks()) {
         DebugPrint("ERROR: GSTopState: the memory banks could not be made\n");
     }
@@ -107,6 +106,8 @@ int32_t GSTopState::Load() {
         if (!GSMenuGraphics::Init()) {
             return -1;
         }
+        // The prompt bar takes its frame's materials from the shared menu archive.
+        m_ButtonStack.Init();
         // The front end's sounds (no character chosen yet) stream while the icons load.
         FESounds::StreamBank(-1);
         fontmgr::SetArchiveBank(g_StaticGraphicsBank);
