@@ -11,6 +11,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/Font.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "core/Archive.h"
 #include "core/ArchivePC.h"
 #include "core/LString.h"
@@ -117,6 +118,7 @@ bool LoadAssets(Bench& b) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     ArchivePC::Install();
     RegisterSceneArchiveTypes();
+    RegisterRendererArchiveTypes(); // the font, as the game registers it
     b.archive = LoadArchive((dir + "/panelbench").c_str());
     ArchivePC* pc = dynamic_cast<ArchivePC*>(b.archive);
     if (pc == nullptr) return false;
@@ -174,7 +176,7 @@ bool SetUp() {
 // The panel's step and draw and the plain loop in turns; the ratio is the figure the
 // goal is about.
 void BM_PanelOfButtonsAgainstPlainQuads(benchmark::State& state) {
-    if (!g_Bench || g_Bench->material == nullptr) {
+    if (!g_Bench || !g_Bench->panel) {
         state.SkipWithError("no renderer, material or font");
         return;
     }
