@@ -46,8 +46,8 @@ public:
         play = new MenuButton(u"Play", true);
         slider = new MenuSlider(u"Detail", kLevels, 3, 0, true);
         list = new MenuList(3, 2);
-        list->AddItem(new MenuButton(u"One", true));
-        list->AddItem(new MenuButton(u"Two", true));
+        list->AddItem(&one);
+        list->AddItem(&two);
         go = new MenuButton(u"Go", true);
         for (MenuItemList* item : {static_cast<MenuItemList*>(play), static_cast<MenuItemList*>(slider),
                                    static_cast<MenuItemList*>(list), static_cast<MenuItemList*>(go)}) {
@@ -61,6 +61,9 @@ public:
         g_Received.push_back(*message);
         GSMenuState::OnMessage(message);
     }
+    // A list's buttons are not its own; they outlive the strip that holds the list.
+    MenuButton one{u"One", true};
+    MenuButton two{u"Two", true};
     MenuStrip strip;
     MenuButton* play = nullptr;
     MenuSlider* slider = nullptr;
