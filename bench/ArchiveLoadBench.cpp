@@ -1,10 +1,11 @@
-// Creating and mapping a generated archive of 100k entries (tables with their curve and
-// set items, divided by labels), beside the time to read the archive's bytes from the
+// Creating and mapping a generated archive of 100k entries (animations with their float
+// and quantised tracks, divided by labels), beside the time to read the archive's bytes from the
 // same file in the same run.
 #include "BestSeconds.h"
 #include "ArchiveWriter.h"
 #include "core/Archive.h"
 #include "core/ArchivePC.h"
+#include "scene/SceneArchiveTypes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +55,8 @@ bool MakeArchive() {
     fclose(f);
     g_Bytes = bytes.size();
     ArchivePC::Install();
+    // Animations and their tracks are the scene's entry types.
+    RegisterSceneArchiveTypes();
     return true;
 }
 

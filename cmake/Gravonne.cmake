@@ -66,8 +66,11 @@ function(gv_test name)
     set(ARG_LABELS unit)
   endif()
   gv_executable(${name} SOURCES ${ARG_SOURCES} LIBS gv_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # Listing a test program's tests runs it; on a loaded machine that can take longer
+  # than the default five seconds.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS "${ARG_LABELS}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -439,6 +439,21 @@ void Archive::SetKeep(bool keep) {
 
 // --- Lookups ----------------------------------------------------------------------
 
+ArchiveAnimation* Archive::FindAnimation(const char* name) {
+    Touch();
+    constexpr uint8_t kAnimation = 41;
+    if (name == nullptr || CountEntriesOfType(kAnimation) == 0) {
+        return nullptr;
+    }
+    for (int32_t i = 0; i + 1 < m_EntryCount; ++i) {
+        const ArchiveEntry* e = &m_Entries[i];
+        if (e->type == kAnimation && e->name != nullptr && _stricmp(e->name, name) == 0) {
+            return static_cast<ArchiveAnimation*>(e->object);
+        }
+    }
+    return nullptr;
+}
+
 bool Archive::IsSceneObjectType(int type) {
     switch (type) {
     case 19: case 28: case 29: case 30: case 31: case 32: case 33: case 34:

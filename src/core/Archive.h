@@ -32,6 +32,8 @@ enum ArchiveState : uint32_t {
     ARCHIVE_FAILED = 255,
 };
 
+class ArchiveAnimation;
+
 // One decoded entry of the table.
 struct ArchiveEntry {
     void* object;          // the entry's object once created (null otherwise)
@@ -96,6 +98,9 @@ public:
     void* GetFirstFile(int32_t* size);
     void* FindItemContaining(const char* text);
     static bool IsSceneObjectType(int type);
+    // The animation of an entry of type 41 whose name equals `name` ignoring case (the
+    // first in table order); null when there is none or its type is not registered.
+    ArchiveAnimation* FindAnimation(const char* name);
     // Hands out the first model (scene object) after a label, up to the next label. The
     // model is marked claimed and returned; when `clone` is set and it is claimed
     // already, a clone of it is returned instead. Null (logged when warn) when there is

@@ -7,24 +7,20 @@ MaterialAnimSet& MaterialAnimSet::Instance() {
     return set;
 }
 
+// An archive adds its animations one after another, so the list keeps its end and
+// each animation the set that lists it: adding costs the same however long the list.
 void MaterialAnimSet::Add(MaterialAnim* animation) {
-    if (animation == nullptr) {
+    if (animation == nullptr || animation->m_ListedIn == this) {
         return;
-    }
-    if (m_First == nullptr) {
-        animation->SetNext(nullptr);
-        m_First = animation;
-        return;
-    }
-    MaterialAnim* last = m_First;
-    for (MaterialAnim* a = m_First; a; a = a->GetNext()) {
-        if (a == animation) {
-            return;
-        }
-        last = a;
     }
     animation->SetNext(nullptr);
-    last->SetNext(animation);
+    animation->m_ListedIn = this;
+    if (m_First == nullptr) {
+        m_First = animation;
+    } else {
+        m_Last->SetNext(animation);
+    }
+    m_Last = animation;
 }
 
 void MaterialAnimSet::Update(float stepTime) {
@@ -45,15 +41,18 @@ void MaterialAnimSet::Update(float stepTime) {
 
 void MaterialAnimSet::Remove(uintptr_t owner, bool destroy) {
     MaterialAnim** link = &m_First;
+    m_Last = nullptr;
     while (*link) {
         MaterialAnim* current = *link;
         if (current->GetOwner() == owner) {
             *link = current->GetNext();
             current->SetNext(nullptr);
+            current->m_ListedIn = nullptr;
             if (destroy) {
                 delete current;
             }
         } else {
+            m_Last = current;
             link = &current->m_Next;
         }
     }

@@ -41,4 +41,5 @@ private:
     uint32_t m_SeedA = 0;
     uint32_t m_SeedB = 0;
     MaterialAnim* m_First = nullptr;
+    MaterialAnim* m_Last = nullptr;  // the end of the list, where Add appends
 };

@@ -7,6 +7,7 @@
 #include "platform/win32/Time.h"
 #include "shell/SafeAreaGuides.h"
 #include "states/StateHooks.h"
+#include "states/flash/GameplayServices.h"
 #include "states/gui/MenuInput.h"
 #include "states/menu/FESounds.h"
 #include "states/menu/FontManager.h"
@@ -130,6 +131,7 @@ void GSTopState::Cleanup() {
     fontmgr::Reset();
     FESounds::Reset();
     ResourceIcons::ReleaseAll();
+    m_Transition.Stop();
     GSMenuGraphics::ReleaseAtExit();
     PlayerProfile::Destroy();
     if (s_Instance == this) {
@@ -163,6 +165,7 @@ void GSTopState::Control() {
 
 int32_t GSTopState::Update() {
     LoadWorld();
+    m_Transition.Update();
     CallFrontEndHook();
     if (ButtonPromptsOn() && !HasActiveChild()) {
         if (m_ButtonStack.EndFrame() > 0 && MenuInput::ButtonPressed(GSButtonStack::ShowButtonId(), false)) {
@@ -181,6 +184,7 @@ void GSTopState::AddButtonPrompt(int32_t button, uint32_t textId) {
 }
 
 void GSTopState::Draw() {
+    GSHud::DrawHudDialogs();
     if (ButtonPromptsOn()) {
         m_ButtonStack.Draw();
     }

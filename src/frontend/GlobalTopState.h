@@ -5,6 +5,7 @@
 
 #include "states/BaseState.h"
 #include "states/menu/GSButtonStack.h"
+#include "states/flash/FlashTransition.h"
 
 class GlobalTopState : public States::BaseState {
 public:
@@ -43,13 +44,15 @@ public:
     int32_t Reload() override;
     void Cleanup() override;
     int32_t Update() override;
+    // Draws the HUD's dialogs (the transition overlay) while no in-game HUD does, and
+    // the button-prompt bar while prompts are on (after the screens below it).
+    void Draw() override;
+    FlashTransition& Transition() { return m_Transition; }
     // Every tick: while the focus navigation flag is set, the game buttons move the focus
     // of the current focus group and press its focused control.
     void Control() override;
     void SetFocusNavigation(bool on) { m_FocusNavigation = on; }
     bool GetFocusNavigation() const { return m_FocusNavigation; }
-    // The button-prompt bar while prompts are on.
-    void Draw() override;
 
     // The button-prompt bar: fed, updated and drawn while the enable count is 1 or more
     // (0 at set-up). Screens add their prompts every frame; a prompt is ignored while
@@ -70,6 +73,7 @@ private:
     bool m_FocusNavigation = false;
     int32_t m_PromptEnableCount = 0;
     GSButtonStack m_ButtonStack;
+    FlashTransition m_Transition;
 };
 
 // Creates the top state and spawns it as the root's child (the start hook's callback).

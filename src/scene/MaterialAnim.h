@@ -77,6 +77,7 @@ private:
     float m_ScrollU = 0.0f, m_ScrollV = 0.0f;
     float m_SpeedU = 0.0f, m_SpeedV = 0.0f;
     MaterialAnim* m_Next = nullptr;
+    const void* m_ListedIn = nullptr;  // the set whose list holds it
     PCMaterial* m_Material = nullptr;
     uintptr_t m_Owner = 0;
 };

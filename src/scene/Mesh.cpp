@@ -4,6 +4,7 @@
 #include "scene/ChunkCursor.h"
 #include "scene/IndexBuffer.h"
 #include "scene/VertexBuffer.h"
+#include "scene/materials/ArchiveArena.h"
 
 #include <new>
 
@@ -13,7 +14,8 @@ Mesh::~Mesh() { FreeGroups(); }
 // records and the bone lists.
 void Mesh::FreeGroups() {
     if (!m_OwnsGroups) return;
-    ::operator delete(m_Block);
+    if (!m_BlockInArena) ::operator delete(m_Block);
+    m_BlockInArena = false;
     m_Block = nullptr;
     groups = nullptr;
     groupCount = 0;
@@ -67,7 +69,7 @@ MeshCounts CountMesh(ChunkCursor c, uint32_t groups) {
 
 }  // namespace
 
-bool Mesh::Read(const char* meshName, ChunkCursor* cursor) {
+bool Mesh::Read(const char* meshName, ChunkCursor* cursor, ArchiveArena* arena) {
     name = meshName ? meshName : "";
     FreeGroups();
     uint32_t w[13];
@@ -98,7 +100,8 @@ bool Mesh::Read(const char* meshName, ChunkCursor* cursor) {
     }
     const size_t bytes = sizeof(MeshPrimitiveGroup) * count + sizeof(MeshDrawRecord*) * n.records +
                          sizeof(MeshDrawRecord) * n.records + sizeof(uint32_t) * n.bones;
-    m_Block = ::operator new(bytes ? bytes : 1, std::nothrow);
+    m_Block = arena ? arena->Allocate(bytes) : ::operator new(bytes ? bytes : 1, std::nothrow);
+    m_BlockInArena = arena != nullptr;
     if (!m_Block) {
         DebugPrint("ERROR: mesh \"%s\": no memory for its groups\n", name);
         return false;
@@ -110,31 +113,33 @@ bool Mesh::Read(const char* meshName, ChunkCursor* cursor) {
     groups = groupsAt;
     groupCount = count;
     m_OwnsGroups = true;
+    // The first pass found every group and record inside the record, so the second
+    // reads the words in place.
+    const uint8_t* at = cursor->Here();
+    const uint8_t* const begin = at;
     for (uint32_t g = 0; g < count; ++g) {
         MeshPrimitiveGroup& group = *new (&groupsAt[g]) MeshPrimitiveGroup{};
         group.owner = this;
-        uint32_t v[8] = {};
-        for (uint32_t& word : v) cursor->ReadU32(&word);
-        group.materialRef = v[0];
-        group.indexBufferRef = v[1];
-        group.vertexBufferRef = v[2];
-        group.firstVertex = v[3];
-        group.vertexCount = v[4];
-        group.morphRow = v[5];
-        group.word = v[6];
-        group.drawRecordCount = v[7];
+        group.materialRef = ReadLE32(at);
+        group.indexBufferRef = ReadLE32(at + 4);
+        group.vertexBufferRef = ReadLE32(at + 8);
+        group.firstVertex = ReadLE32(at + 12);
+        group.vertexCount = ReadLE32(at + 16);
+        group.morphRow = ReadLE32(at + 20);
+        group.word = ReadLE32(at + 24);
+        const uint32_t recordCount = ReadLE32(at + 28);
+        at += 32;
+        group.drawRecordCount = recordCount;
         group.drawRecords = pointers;
-        pointers += v[7];
-        for (uint32_t p = 0; p < v[7]; ++p) {
-            uint32_t type = 0;
-            cursor->ReadU32(&type);
+        pointers += recordCount;
+        for (uint32_t p = 0; p < recordCount; ++p) {
+            const uint32_t type = ReadLE32(at);
+            at += 4;
             group.drawRecords[p] = nullptr;
             if (type == MESH_DRAW_TRIANGLE_LIST || type == MESH_DRAW_TRIANGLE_STRIP) {
-                uint32_t start = 0, indices = 0, low = 0, vertices = 0;
-                cursor->ReadU32(&start);
-                cursor->ReadU32(&indices);
-                cursor->ReadU32(&low);
-                cursor->ReadU32(&vertices);
+                const uint32_t start = ReadLE32(at), indices = ReadLE32(at + 4);
+                const uint32_t low = ReadLE32(at + 8), vertices = ReadLE32(at + 12);
+                at += 16;
                 uint32_t primitives = 0;
                 if (indices != 0 && vertices != 0) {
                     // A strip of n indices holds n - 2 triangles, a list n / 3.
@@ -143,16 +148,18 @@ bool Mesh::Read(const char* meshName, ChunkCursor* cursor) {
                 group.drawRecords[p] =
                     new (records++) MeshDrawRecord{type, start, nullptr, low, vertices, primitives, indices};
             } else if (type == MESH_DRAW_BONE_PALETTE) {
-                uint32_t count2 = 0;
-                cursor->ReadU32(&count2);
-                for (uint32_t b = 0; b < count2; ++b) cursor->ReadU32(&bones[b]);
-                group.drawRecords[p] = new (records++) MeshDrawRecord{type, count2, bones, 0, 0, 0, 0};
-                bones += count2;
+                const uint32_t boneCount = ReadLE32(at);
+                at += 4;
+                for (uint32_t b = 0; b < boneCount; ++b) bones[b] = ReadLE32(at + 4 * size_t(b));
+                at += 4 * size_t(boneCount);
+                group.drawRecords[p] = new (records++) MeshDrawRecord{type, boneCount, bones, 0, 0, 0, 0};
+                bones += boneCount;
             } else {
                 DebugPrint("WARNING: mesh \"%s\": primitive type %u is left out\n", name, type);
             }
         }
     }
+    cursor->Skip(size_t(at - begin));
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class ArchiveArena;
 class ChunkCursor;
 class GlowList;
 class IndexBuffer;
@@ -70,7 +71,8 @@ public:
 
     // Fills a new mesh from a mesh record at the cursor. False (logged) when the
     // record ends early; the mesh is then empty.
-    virtual bool Read(const char* meshName, ChunkCursor* cursor);
+    // With an arena, what Read allocates comes from it and stays there.
+    virtual bool Read(const char* meshName, ChunkCursor* cursor, ArchiveArena* arena = nullptr);
 
     const char* name = "";
     uint32_t flags = 0;
@@ -94,6 +96,7 @@ private:
     void FreeGroups();
     bool m_OwnsGroups = false;
     void* m_Block = nullptr;  // what Read allocated
+    bool m_BlockInArena = false;
 };
 
 // A mesh that owns its two buffers (the tyre generator's).

@@ -6,6 +6,7 @@
 #include "scene/ChunkCursor.h"
 #include "scene/Material.h"
 #include "scene/keyframes/TextureTransform.h"
+#include "scene/materials/ArchiveArena.h"
 #include "scene/materials/MaterialAnimReader.h"
 
 #include <cstring>
@@ -56,9 +57,18 @@ bool ReadSpriteRecord(ChunkCursor* c, GlowParams* p) {
 
 PCMaterial::PCMaterial() : record(&ownRecord) { m_Tick.owner = this; }
 
-PCMaterial* PCMaterial::Read(ArchivePC* archive, ChunkCursor* cursor) {
-    PCMaterial* m = new (std::nothrow) PCMaterial;
+PCMaterial* PCMaterial::Read(ArchivePC* archive, ChunkCursor* cursor, ArchiveArena* arena) {
+    PCMaterial* m = arena ? ArenaNew<PCMaterial>(arena) : new (std::nothrow) PCMaterial;
     if (!m) return nullptr;
+    m->m_InArena = arena != nullptr;
+    // A material read into an arena is destroyed in place; its memory is the arena's.
+    auto discard = [m] {
+        if (m->m_InArena) {
+            m->~PCMaterial();
+        } else {
+            delete m;
+        }
+    };
     MaterialRecord& r = m->ownRecord;
     uint16_t programLength = 0;
     uint32_t count = 0;
@@ -66,7 +76,7 @@ PCMaterial* PCMaterial::Read(ArchivePC* archive, ChunkCursor* cursor) {
     if (!cursor->ReadU32(&m->m_ImageBase) || !cursor->ReadU16(&r.flags) || !cursor->ReadU16(&r.kind) ||
         !cursor->ReadU16(&r.textureAnimation) || !cursor->ReadU16(&programLength) || !cursor->Has(4)) {
         DebugPrint("ERROR: material: the record ends inside its header\n");
-        delete m;
+        discard();
         return nullptr;
     }
     r.programLength = int16_t(programLength);
@@ -76,23 +86,24 @@ PCMaterial* PCMaterial::Read(ArchivePC* archive, ChunkCursor* cursor) {
     if (!cursor->ReadU32(&r.vertexShaderId) || !cursor->ReadU32(&r.pixelShaderId) || !cursor->ReadU32(&count) ||
         !cursor->Has(uint64_t(count) * 4)) {
         DebugPrint("ERROR: material: the record ends inside its header\n");
-        delete m;
+        discard();
         return nullptr;
     }
     // The images are bound after the archive's objects exist.
     r.flags = uint16_t(r.flags & ~FLAG_ENABLED);
     if (count) {
-        r.elements = new (std::nothrow) MaterialElement*[count]();
+        r.elements = arena ? static_cast<MaterialElement**>(arena->Allocate(sizeof(MaterialElement*) * count))
+                           : new (std::nothrow) MaterialElement*[count]();
         if (!r.elements) {
-            delete m;
+            discard();
             return nullptr;
         }
     }
     for (uint32_t i = 0; i < count; ++i) {
-        MaterialElement* e = MaterialElement::Create(cursor);
+        MaterialElement* e = MaterialElement::Create(cursor, arena);
         if (!e) {
             r.stageCount = i;
-            delete m;
+            discard();
             return nullptr;
         }
         r.elements[i] = e;
@@ -101,7 +112,7 @@ PCMaterial* PCMaterial::Read(ArchivePC* archive, ChunkCursor* cursor) {
     if (r.programLength > 0) {
         if (!cursor->Has(uint64_t(r.programLength) * 2)) {
             DebugPrint("ERROR: material: its animation program runs past the record\n");
-            delete m;
+            discard();
             return nullptr;
         }
         program = cursor->Here();
@@ -113,7 +124,7 @@ PCMaterial* PCMaterial::Read(ArchivePC* archive, ChunkCursor* cursor) {
     if (r.textureAnimation != 0) {
         if (!DecodeTextureTransformTracks(&after, &r.textureAnim)) {
             DebugPrint("ERROR: material: its texture animation is damaged\n");
-            delete m;
+            discard();
             return nullptr;
         }
         // A block of no length cannot be stepped: it stays, unregistered.
@@ -128,7 +139,7 @@ PCMaterial* PCMaterial::Read(ArchivePC* archive, ChunkCursor* cursor) {
     if (spriteMode == kSpriteOwnRecord) {
         if (!ReadSpriteRecord(&after, &m->m_OwnSprite)) {
             DebugPrint("ERROR: material: its light-sprite record runs past the record\n");
-            delete m;
+            discard();
             return nullptr;
         }
         r.glowParams = &m->m_OwnSprite;
@@ -196,8 +207,14 @@ PCMaterial* PCMaterial::Clone() {
 }
 
 void PCMaterial::DeleteOwnElements() {
-    for (uint32_t i = 0; i < ownRecord.stageCount; ++i) delete ownRecord.elements[i];
-    delete[] ownRecord.elements;
+    for (uint32_t i = 0; i < ownRecord.stageCount; ++i) {
+        if (m_InArena) {
+            if (ownRecord.elements[i]) ownRecord.elements[i]->~MaterialElement();
+        } else {
+            delete ownRecord.elements[i];
+        }
+    }
+    if (!m_InArena) delete[] ownRecord.elements;
     ownRecord.elements = nullptr;
     ownRecord.stageCount = 0;
 }

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+class ArchiveArena;
 class ArchivePC;
 class ChunkCursor;
 class MaterialAnim;
@@ -89,7 +90,9 @@ public:
     // (logged) when the record is damaged or an element type is above 7. The material
     // animation, when there is one, joins the global set under `archive`; a material
     // with a texture-transform block of a length above 0 registers with the frame ticker.
-    static PCMaterial* Read(ArchivePC* archive, ChunkCursor* cursor);
+    // With an arena, the material and its elements are made in it: the material is
+    // then destroyed by calling its destructor, never deleted.
+    static PCMaterial* Read(ArchivePC* archive, ChunkCursor* cursor, ArchiveArena* arena = nullptr);
 
     // Every flip-book takes frame 0 as its image; the shaders are looked up by id.
     void FinishBinding();
@@ -206,6 +209,7 @@ private:
     PCMaterial* m_Source = nullptr;      // copy: its source
     uint32_t m_ImageBase = 0;
     bool m_Ticking = false;
+    bool m_InArena = false;  // the material, its element array and elements are an arena's
     TickTarget m_Tick;
 };
 

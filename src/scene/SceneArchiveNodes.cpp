@@ -2,8 +2,14 @@
 
 #include "core/DebugPrint.h"
 #include "core/Memory.h"
+#include "scene/CellMeshInstance.h"
+#include "scene/KeyframeMeshInstance.h"
+#include "scene/KeyframeNode.h"
+#include "scene/ParticleEmitter.h"
+#include "scene/SkinnedObject.h"
 #include "scene/PointLightNode.h"
 #include "scene/SoundNode.h"
+#include "scene/T_MESHINSTANCE.h"
 
 #include <cstring>
 
@@ -42,6 +48,9 @@ private:
 
 bool SceneLinker::Run() {
     const int32_t entries = m_Archive->GetEntryCount() - 1; // the name block is last
+    if (m_Archive->GetRangeFirst(Archive::RANGE_SCENE) < 0) {
+        return true; // no scene entries
+    }
     for (int32_t i = 0; i < entries; ++i) {
         m_Count += Archive::IsSceneObjectType(m_Archive->GetEntry(i)->type) ? 1 : 0;
     }
@@ -250,6 +259,80 @@ bool LinkSceneNodes(ArchivePC* archive) {
     return linker.Run();
 }
 
+bool ResolveSceneReferences(ArchivePC* archive) {
+    if (archive->CountEntriesOfType(ARCHIVE_TYPE_SKINNED_INSTANCE) +
+            archive->CountEntriesOfType(ARCHIVE_TYPE_PARTICLE_EMITTER) ==
+        0) {
+        return true;
+    }
+    const int32_t entries = archive->GetEntryCount() - 1;
+    // Scene ordinals and particle-system ordinals to entries.
+    int32_t* block = static_cast<int32_t*>(MemAlloc(sizeof(int32_t) * 2 * static_cast<size_t>(entries > 0 ? entries : 1)));
+    if (block == nullptr) {
+        DebugPrint("ERROR: archive %s: no memory to resolve its skins and emitters\n", archive->GetFileName());
+        return false;
+    }
+    int32_t* sceneEntry = block;
+    int32_t* systemEntry = block + entries;
+    int32_t scenes = 0, systems = 0;
+    for (int32_t i = 0; i < entries; ++i) {
+        const uint8_t type = archive->GetEntry(i)->type;
+        if (Archive::IsSceneObjectType(type)) {
+            sceneEntry[scenes++] = i;
+        } else if (type == ARCHIVE_TYPE_PARTICLE_SYSTEM) {
+            systemEntry[systems++] = i;
+        }
+    }
+    for (int32_t i = 0; i < entries; ++i) {
+        ArchiveEntry* e = archive->GetEntry(i);
+        if (e->object == nullptr) {
+            continue;
+        }
+        if (e->type == ARCHIVE_TYPE_SKINNED_INSTANCE) {
+            SkinnedObjectInstance* skin = static_cast<SkinnedObjectInstance*>(Instance(e->object));
+            const int32_t ordinal = ReadLES32(e->record + 284);
+            T_INSTANCE* root = nullptr;
+            if (ordinal >= 0 && ordinal < scenes) {
+                const ArchiveEntry* r = archive->GetEntry(sceneEntry[ordinal]);
+                root = (r->type == ARCHIVE_TYPE_BONE_NODE) ? Instance(r->object) : nullptr;
+            }
+            if (root == nullptr && ordinal != -1) {
+                DebugPrint("WARNING: archive %s: skin \"%s\": its bone root %d is no bone; it is drawn undeformed\n",
+                           archive->GetFileName(), e->name, ordinal);
+            }
+            skin->SetBoneRoot(root);
+        } else if (e->type == ARCHIVE_TYPE_PARTICLE_EMITTER) {
+            ParticleEmitter* emitter = static_cast<ParticleEmitter*>(Instance(e->object));
+            const int32_t ordinal = ReadLES32(e->record + 200);
+            ArchiveParticleSystem* system = nullptr;
+            if (ordinal >= 0 && ordinal < systems) {
+                system = static_cast<ArchiveParticleSystem*>(archive->GetEntry(systemEntry[ordinal])->object);
+            }
+            if (system == nullptr && ordinal != -1) {
+                DebugPrint("WARNING: archive %s: emitter \"%s\": particle system %d is not one of its %d; it emits "
+                           "nothing\n",
+                           archive->GetFileName(), e->name, ordinal, systems);
+            }
+            emitter->SetParticleSystem(system);
+        }
+    }
+    MemFree(block);
+    // The skins start at time 0 with their skeletons' length.
+    for (int32_t i = 0; i < entries; ++i) {
+        ArchiveEntry* e = archive->GetEntry(i);
+        if (e->type != ARCHIVE_TYPE_SKINNED_INSTANCE || e->object == nullptr) {
+            continue;
+        }
+        SkinnedObjectInstance* skin = static_cast<SkinnedObjectInstance*>(Instance(e->object));
+        T_INSTANCE* root = skin->GetBoneRoot();
+        skin->SetAnimLength(root ? root->GetAnimLength() : 0);
+        skin->SetAnimRate(30.0f);
+        skin->SetAnimTimeTree(0.0f);
+        skin->AdvanceAnim(0.0f);
+    }
+    return true;
+}
+
 bool DetachChildInstance(T_INSTANCE* parent, T_INSTANCE* instance) {
     if (parent == nullptr || instance == nullptr) {
         return false;
@@ -283,10 +366,31 @@ void DestroySceneNodeEntry(ArchivePC*, ArchiveEntry* entry) {
 
 void RegisterSceneNodeTypes() {
     ArchivePC::RegisterType(ARCHIVE_TYPE_NODE, {&CreateSceneNodeEntry<T_NODE>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_MESH_INSTANCE,
+                            {&CreateSceneNodeEntry<T_MESHINSTANCE>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_LOD_INSTANCE,
+                            {&CreateSceneNodeEntry<T_LODINSTANCE>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_KEYFRAME_MESH_INSTANCE,
+                            {&CreateSceneNodeEntry<KeyframeMeshInstance>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_KEYFRAME_LOD_INSTANCE,
+                            {&CreateSceneNodeEntry<KeyframeLodInstance>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_SKINNED_INSTANCE,
+                            {&CreateSceneNodeEntry<SkinnedObjectInstance>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_BONE_NODE, {&CreateSceneNodeEntry<BoneNode>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_CELL_MESH_INSTANCE,
+                            {&CreateSceneNodeEntry<CellMeshInstance>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_PARTICLE_EMITTER,
+                            {&CreateSceneNodeEntry<ParticleEmitter>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_KEYFRAME_NODE,
+                            {&CreateSceneNodeEntry<KeyframeNode>, nullptr, &DestroySceneNodeEntry});
+    ArchivePC::RegisterType(ARCHIVE_TYPE_CAMERA_NODE,
+                            {&CreateSceneNodeEntry<CameraNode>, nullptr, &DestroySceneNodeEntry});
     ArchivePC::RegisterType(ARCHIVE_TYPE_SOUND_NODE,
                             {&CreateSceneNodeEntry<SoundNode>, nullptr, &DestroySceneNodeEntry});
     ArchivePC::RegisterType(ARCHIVE_TYPE_LIGHT_NODE,
                             {&CreateSceneNodeEntry<PointLightNode>, nullptr, &DestroySceneNodeEntry});
     ArchivePC::RegisterMapPass(&LinkSceneNodes);
+    ArchivePC::RegisterMapPass(&ResolveSceneMeshes);
+    ArchivePC::RegisterMapPass(&ResolveSceneReferences);
     SetArchiveSceneOps(&kSceneOps);
 }

@@ -25,6 +25,18 @@
 
 // Entry types of the nodes built here.
 constexpr uint8_t ARCHIVE_TYPE_NODE = 28;
+constexpr uint8_t ARCHIVE_TYPE_MESH_INSTANCE = 29;
+constexpr uint8_t ARCHIVE_TYPE_LOD_INSTANCE = 30;
+constexpr uint8_t ARCHIVE_TYPE_KEYFRAME_MESH_INSTANCE = 31;
+constexpr uint8_t ARCHIVE_TYPE_KEYFRAME_LOD_INSTANCE = 32;
+constexpr uint8_t ARCHIVE_TYPE_SKINNED_INSTANCE = 33;
+constexpr uint8_t ARCHIVE_TYPE_KEYFRAME_NODE = 34;
+constexpr uint8_t ARCHIVE_TYPE_CAMERA_NODE = 37;
+constexpr uint8_t ARCHIVE_TYPE_BONE_NODE = 39;
+constexpr uint8_t ARCHIVE_TYPE_CELL_MESH_INSTANCE = 40;
+constexpr uint8_t ARCHIVE_TYPE_PARTICLE_EMITTER = 56;
+// The particle systems emitters name (renderer's type).
+constexpr uint8_t ARCHIVE_TYPE_PARTICLE_SYSTEM = 55;
 constexpr uint8_t ARCHIVE_TYPE_SOUND_NODE = 53;
 constexpr uint8_t ARCHIVE_TYPE_LIGHT_NODE = 54;
 // Passed over in child runs.
@@ -35,6 +47,11 @@ void RegisterSceneNodeTypes();
 
 // The pass after mapping (registered by RegisterSceneNodeTypes).
 bool LinkSceneNodes(ArchivePC* archive);
+// The pass after linking and the meshes: each skin's bone root (a scene ordinal that
+// must name a bone; else none, logged) and each emitter's particle system (an ordinal
+// among the type-55 entries; else none, logged); then every skin starts: its bone
+// root's animation length, rate 30, time 0 down its tree, AdvanceAnim (0).
+bool ResolveSceneReferences(ArchivePC* archive);
 
 // Unclaims `parent` when `instance` is it; otherwise unlinks `instance` from the
 // parent's child list (its parent link cleared). False when it was not a child.

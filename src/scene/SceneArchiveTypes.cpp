@@ -5,6 +5,7 @@
 #include "scene/IndexBuffer.h"
 #include "scene/SceneArchiveNodes.h"
 #include "scene/VertexBuffer.h"
+#include "scene/keyframes/ArchiveAnimation.h"
 #include "scene/materials/MaterialArchiveTypes.h"
 
 #include <cstddef>
@@ -112,5 +113,6 @@ void RegisterSceneArchiveTypes() {
     ArchivePC::RegisterType(ARCHIVE_TYPE_VERTEX_BUFFER,
                             {&CreateVertexBufferEntry, nullptr, &DestroyVertexBufferEntry});
     RegisterSceneNodeTypes();
+    RegisterArchiveAnimationTypes();
     RegisterMaterialArchiveTypes();
 }

@@ -11,6 +11,7 @@ constexpr uint8_t ARCHIVE_TYPE_INDEX_BUFFER = 15;
 constexpr uint8_t ARCHIVE_TYPE_VERTEX_BUFFER = 16;
 
 // Registers the scene's entry types with ArchivePC (the node types, their linking pass
-// and scene operations: SceneArchiveNodes.h). Call after ArchivePC::Install,
+// and scene operations: SceneArchiveNodes.h; the animations and their tracks:
+// keyframes/ArchiveAnimation.h). Call after ArchivePC::Install,
 // and again after ArchivePC::ResetTypes (which goes back to the built-in table).
 void RegisterSceneArchiveTypes();

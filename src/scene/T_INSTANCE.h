@@ -118,9 +118,22 @@ public:
     virtual void AddDrawListener(NotifyOwner* /*listener*/) {}
     // The node's own box in its local frame.
     virtual bool GetBounds(Vec3* /*min*/, Vec3* /*max*/) { return false; }
+    // Subtree boxes (SubtreeBounds.cpp). Local: in this node's frame, this node's box
+    // and its enabled descendants' (through their local matrices up to this node);
+    // true when any descendant has a box (a disabled one counts as found), else this
+    // node's own GetBounds. World: the world-axis box of the same boxes under their
+    // world matrices; false (the empty box) without one.
+    virtual bool GetSubtreeLocalBounds(Vec3* min, Vec3* max);
+    virtual bool GetSubtreeWorldBounds(Vec3* min, Vec3* max);
+    // Two opposite world corners of a box oriented as the subtree's first node with a
+    // box, enclosing every enabled box of the subtree; false (zeros) without one. A
+    // degenerate orientation falls back to the world box.
+    virtual bool GetSubtreeOrientedBounds(Vec3* min, Vec3* max);
     virtual T_INSTANCE* Clone() { return nullptr; }
     virtual const char* GetName() { return nullptr; }
     virtual bool IsBone() { return false; }
+    // Whether the node is a skinned instance (its bones under GetBoneRoot).
+    virtual bool IsSkinned() { return false; }
     virtual bool SetLightWeight(int32_t /*index*/, float /*weight*/) { return false; }
     virtual int32_t GetLightCount() { return 0; }
     virtual T_INSTANCE* GetBoneRoot() { return nullptr; }

@@ -501,6 +501,12 @@ void T_NODE::CopyInto(T_INSTANCE* target) {
 
 T_INSTANCE* T_NODE::Clone() { return CloneAs<T_NODE>(); }
 
+void T_NODE::BuildBonePalette(float* palette, int32_t count, const float* m) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = AsNode(c)->GetNext()) {
+        AsNode(c)->BuildBonePalette(palette, count, m);
+    }
+}
+
 bool T_NODE::ReleaseCopy(T_INSTANCE* master, T_INSTANCE* node) {
     T_NODE* m = AsNode(master);
     if (m == nullptr || m->GetRecord() == nullptr || node == nullptr) {

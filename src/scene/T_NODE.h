@@ -56,6 +56,11 @@ public:
     void SetAnimRate(float rate) override;
     bool IsAnimated() override;
     bool GetBounds(Vec3* min, Vec3* max) override;
+    // Aims a projector from its position at the subtree's oriented box (field of view
+    // the box's angular size, aspect 1.0), stores the intensity (clamped to 1) as its
+    // strength and fills its list with the subtree (DrawToProjector). False, and the
+    // projector untouched, for an intensity of 0 or less.
+    bool ProjectOnto(Projector* projector, float intensity) override;
     // A copy with its own record (CopyInto), chained into this node's copies.
     T_INSTANCE* Clone() override;
     const char* GetName() override;
@@ -100,6 +105,10 @@ public:
     // enabled under an animated parent), false clears both.
     virtual void SetAnimated(bool animated);
     virtual bool DrawToProjector(Projector* projector);
+    // Fills a skin's bone palette (`count` matrices of 16 floats) with the skin's bind
+    // matrix `m`: bones write their entries; every node passes the call to all its
+    // children, enabled or not.
+    virtual void BuildBonePalette(float* palette, int32_t count, const float* m);
     // Clears the copies link, flags, links and child count, and the animation record,
     // time and next sibling; matrices and box stay.
     virtual void Reset();

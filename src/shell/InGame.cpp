@@ -16,6 +16,7 @@
 #include "frontend/TopStates.h"
 #include "input/Controllers.h"
 #include "scene/SceneArchiveTypes.h"
+#include "scene/anim/AnimNodePool.h"
 #include "platform/d3d9/d3dx9.h"
 #include "states/StateHooks.h"
 #include "platform/com/Com.h"
@@ -92,6 +93,8 @@ bool InGame::init() {
     }
     m_FrameLimiter.init(g_FixedStepLength, &g_FrameRate, &g_FrameTime);
     m_FrameLimiter.stopwatch().start();
+    // The animation graphs' node pool, until the gameplay world sets it up itself.
+    AnimationManager::Init(AnimationManager::WORLD_SLOTS);
     TopStates::PreInit();
     TopStates::Init();
     m_MenuArchive = LoadArchive("PCMENUARC");
@@ -261,6 +264,7 @@ void InGame::exit() {
             ReleaseArchive(&m_SpecularArchive);
         }
         TopStates::Exit();
+        AnimationManager::Shutdown();
     }
     text::UnloadAll();
     if (m_Initialised) {

@@ -5,6 +5,9 @@
 #include "core/Archive.h"
 #include "core/ArchivePC.h"
 #include "scene/T_NODE.h"
+#include "scene/anim/AnimNode.h"
+#include "scene/anim/AnimNodePool.h"
+#include "scene/keyframes/ArchiveAnimation.h"
 #include "shell/CGVX.h"
 #include "shell/GameClock.h"
 #include "shell/InGame.h"
@@ -109,6 +112,25 @@ TEST(SceneModel, TheDemoModelStreamsIsHandedOutPlacedAndUnloaded) {
             ExpectNear(at, Vec3{10, 0, 5});
             ASSERT_NE(copy->SyncAttached(), nullptr);
             EXPECT_NE(copy->GetAttached(), shadow);
+
+            // The truck's animation, played by a node from the game's node pool: a
+            // quarter second is 7.5 frames, halfway up the rise to 0.1 at frame 15;
+            // the root moves 0.1 a frame over frames 2 to 7 and half of frame 8.
+            ArchiveAnimation* bob = archive->FindAnimation("TRUCKBOB");
+            ASSERT_NE(bob, nullptr);
+            SingleAnimNode* node = AnimNodePool::NewSingle();
+            ASSERT_NE(node, nullptr);
+            T_INSTANCE* bones[] = {copy};
+            node->BindAnimation(bob, bones, 1);
+            node->SetPlayMode(ANIM_FORWARD_LOOP);
+            node->Update(0.25f);
+            Vec3 rise{};
+            EXPECT_TRUE(node->GetBoneTranslation(0, rise));
+            EXPECT_NEAR(rise.y, 0.05f, 1e-5f);
+            Vec3 moved{};
+            EXPECT_TRUE(node->GetRootMotion(moved));
+            EXPECT_NEAR(moved.z, 0.65f, 1e-5f);
+            AnimNode::Destroy(node);
 
             // The master goes back; the copy stays out until the archive unloads.
             EXPECT_TRUE(static_cast<ArchivePC*>(archive)->ReturnModel(master));

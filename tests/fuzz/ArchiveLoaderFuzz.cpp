@@ -8,6 +8,7 @@
 #include "core/ArchivePC.h"
 #include "scene/SceneArchiveTypes.h"
 #include "scene/T_NODE.h"
+#include "scene/keyframes/ArchiveAnimation.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,25 @@ void ExerciseScene(ArchivePC* pc) {
         pc->ReturnModel(master);
     }
 }
+// Evaluates every track of an animation at a few times.
+void ExerciseAnimation(ArchiveAnimation* animation) {
+    if (animation == nullptr) {
+        return;
+    }
+    for (int32_t i = -1; i <= animation->GetTrackCount(); ++i) {
+        for (float t : {-1.0f, 0.0f, 2.5f, 1000.0f}) {
+            Vec3 v{};
+            Quat q = Quat::Identity();
+            animation->GetTrackTranslation(i, t, v);
+            animation->GetTrackRotation(i, t, q);
+            animation->GetTrackScale(i, t, v);
+            animation->GetTrackScaleAxis(i, t, q);
+            animation->GetRootDisplacement(i, t, 1.5f, v);
+        }
+    }
+    animation->GetAverageVelocityX();
+    animation->GetAverageVelocityZ();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (archive && archive->IsLoaded()) {
         ArchivePC* pc = static_cast<ArchivePC*>(archive);
         ExerciseScene(pc);
-        pc->GetTable("DEMOTABLE");
+        ExerciseAnimation(pc->GetTable("DEMOTABLE"));
+        ExerciseAnimation(pc->FindAnimation("TRUCKBOB"));
         pc->GetImage("PCMOUSE", false);
         int32_t fileSize = 0;
         archive->GetFile("README.TXT", &fileSize, false);

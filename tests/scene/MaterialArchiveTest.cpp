@@ -19,6 +19,7 @@
 #include "scene/Mesh.h"
 #include "scene/PCMaterial.h"
 #include "scene/SceneArchiveTypes.h"
+#include "scene/materials/ArchiveArena.h"
 #include "shell/pc/PCArchiveFileManager.h"
 #include "tests/platform/d3d9/ImageCheck.h"
 
@@ -51,6 +52,7 @@ protected:
     }
     void TearDown() override {
         UnloadAllArchives();
+        EXPECT_EQ(ArchiveArena::Count(), 0u) << "the arena of the archive's meshes and materials goes with it";
         ArchivePC::ResetTypes();
         SetArchiveCreator(nullptr);
         FileList::GetInstance()->Close();

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 Bytes Header(int16_t length, int16_t np, int16_t nr, float sx = 1, float sy = 1, float sz = 1) {
@@ -124,3 +127,46 @@ TEST(QuantisedTracks, LoadingSetsRateTimeAndTheAnimatedBit) {
 }
 
 } // namespace
+
+TEST(QuantisedTracks, InPlaceBindingPointsIntoTheRecordAndRefusesOddAddresses) {
+    // Same block as above: the arrays are the record's own bytes, 4-byte steps apart.
+    Bytes b = Header(30, 3, 1, 0.5f, 1.0f, 2.0f);
+    b.s16s({0, 10, 20, 0}).s16s({2, 4, 6, 0}).s16s({1, 1, 1, 0}).s16s({-3, -3, -3, 0});
+    b.s16s({5, 0}).s16s({32767, 0}).s16s({0, 0}).s16s({0, 0}).s16s({0, 0});
+    const uint8_t* base = b.b.data();
+    const uint32_t size = static_cast<uint32_t>(b.size());
+    EXPECT_TRUE(QuantisedTracksFit(base, size));
+    QuantisedTracks t{};
+    ASSERT_TRUE(BindQuantisedTracksInPlace(base, size, &t));
+    EXPECT_EQ(t.length, 30);
+    EXPECT_EQ(t.positionCount, 3);
+    EXPECT_EQ(t.rotationCount, 1);
+    EXPECT_EQ(t.positionScale[2], 2.0f);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(t.positionTimes), base + 56);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(t.position[2]), base + 56 + 24);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(t.rotationTimes), base + 56 + 32);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(t.rotation[3]), base + 56 + 32 + 16);
+    EXPECT_EQ(t.position[0][1], 4);
+    EXPECT_EQ(t.rotation[0][0], 32767);
+    Matrix4 m{};
+    EvaluateQuantisedTracks(m.m, &t, 10.0f);
+    EXPECT_FLOAT_EQ(m.at(1, 1), -1.0f);
+    EXPECT_FLOAT_EQ(m.at(3, 2), -3 * 2.0f);
+    // Any length binds (an archive track's length is its animation's).
+    Bytes still = Header(0, 0, 0);
+    ASSERT_TRUE(BindQuantisedTracksInPlace(still.b.data(), static_cast<uint32_t>(still.size()), &t));
+    EXPECT_EQ(t.positionTimes, nullptr);
+
+    // An odd address, a cut array or a negative count: refused, the output untouched.
+    std::vector<uint8_t> shifted(b.size() + 1);
+    std::copy(b.b.begin(), b.b.end(), shifted.begin() + 1);
+    QuantisedTracks kept{};
+    kept.length = 77;
+    EXPECT_FALSE(BindQuantisedTracksInPlace(shifted.data() + 1, size, &kept));
+    EXPECT_FALSE(BindQuantisedTracksInPlace(base, size - 2, &kept));
+    EXPECT_FALSE(QuantisedTracksFit(base, size - 2));
+    Bytes negative = Header(10, -1, 0);
+    EXPECT_FALSE(BindQuantisedTracksInPlace(negative.b.data(), static_cast<uint32_t>(negative.size()), &kept));
+    EXPECT_FALSE(QuantisedTracksFit(negative.b.data(), 55));
+    EXPECT_EQ(kept.length, 77);
+}

@@ -185,9 +185,9 @@ TEST_F(SceneArchiveNodesTest, ChildRunsFollowTheTablePassingOverType20) {
 }
 
 TEST_F(SceneArchiveNodesTest, EntriesOfTypesWithoutAClassStayEmptyAndUnlinked) {
-    // B is a mesh instance (type 29), which has no class here yet: ROOT links A only, and
-    // C, whose parent is B, stays a root.
-    std::vector<Entry> entries = {Node("ROOT", -1, 2, 1), Node("A", 0), Node("B", 0, 1, 3, -1, 0, 29),
+    // B is a scene entry of type 51, which makes no object: ROOT links A only, and C,
+    // whose parent is B, stays a root.
+    std::vector<Entry> entries = {Node("ROOT", -1, 2, 1), Node("A", 0), Node("B", 0, 1, 3, -1, 0, 51),
                                   Node("C", 2)};
     LogCapture log;
     ArchivePC* a = Load("partial", entries);
@@ -197,7 +197,7 @@ TEST_F(SceneArchiveNodesTest, EntriesOfTypesWithoutAClassStayEmptyAndUnlinked) {
     EXPECT_EQ(Instance(a, "B"), nullptr);
     EXPECT_EQ(Instance(a, "C")->GetParent(), nullptr);
     EXPECT_FALSE(Instance(a, "C")->IsEnabled());
-    EXPECT_TRUE(log.contains("node \"C\" has a parent of type 29"));
+    EXPECT_TRUE(log.contains("node \"C\" has a parent of type 51"));
 }
 
 TEST_F(SceneArchiveNodesTest, ModelsAreHandedOutAsMasterThenCopies) {

@@ -1,10 +1,11 @@
 // The PC archive class over archives from the archive writer: built-in entry types,
-// the type table, tables with their items, lookups, malformed records, and the demo
-// archive of the game tree.
+// the type table, lookups, and the demo archive of the game tree. (Animations and
+// their tracks are the scene's types: tests/scene/ArchiveAnimationTest.cpp.)
 #include "ArchiveWriter.h"
 #include "core/ArchivePC.h"
 #include "core/FileList.h"
 #include "core/MaterialAnimSet.h"
+#include "core/Memory.h"
 #include "shell/pc/PCArchiveFileManager.h"
 #include "ArchiveSettle.h"
 #include "Headless.h"
@@ -52,6 +53,9 @@ public:
     void Update(float) override {}
 };
 
+// A type whose records are always malformed: the archive fails.
+bool RefuseEntry(ArchivePC*, int32_t, ArchiveEntry*) { return false; }
+
 bool MakeAnimatedMaterial(ArchivePC* archive, int32_t, ArchiveEntry* entry) {
     auto* anim = new OwnedAnim;
     anim->SetOwner(archive);
@@ -90,7 +94,7 @@ protected:
 
 } // namespace
 
-TEST_F(ArchivePCTest, TablesCollectTheirItemsAndBuiltInTypesWork) {
+TEST_F(ArchivePCTest, BuiltInTypesWork) {
     const std::vector<arcwriter::Entry> entries = {
         Make(255, "FIRST"),
         Make(0, "notes.txt", Bytes("embedded")),
@@ -105,24 +109,8 @@ TEST_F(ArchivePCTest, TablesCollectTheirItemsAndBuiltInTypesWork) {
     LogCapture log;
     ArchivePC* a = Load(Put("tables", arcwriter::Build(entries)));
     ASSERT_EQ(a->GetState(), ARCHIVE_LOADED) << log.text();
-    ArchiveTable* table = a->GetTable("GEARS");
-    ASSERT_NE(table, nullptr);
-    EXPECT_STREQ(table->GetName(), "Gears");
-    EXPECT_EQ(table->GetWord(), 3.0);
-    EXPECT_EQ(table->GetFloat(), 2.5f);
-    ASSERT_EQ(table->GetItemCount(), 2);
-    EXPECT_STREQ(table->GetItemName(0), "curveA");
-    const ArchiveCurveRecord* curve = table->GetItemCurve(0);
-    ASSERT_NE(curve, nullptr);
-    EXPECT_EQ(curve->counts[2], 3);
-    EXPECT_EQ(curve->Array(1) - curve->Array(0), 2);   // a x 2 bytes
-    EXPECT_EQ(curve->Array(6) - curve->Array(5), 16 * 3); // c x 16 bytes
-    EXPECT_EQ(table->GetItemSet(0), nullptr);
-    const ArchiveSetRecord* set = table->GetItemSet(1);
-    ASSERT_NE(set, nullptr);
-    EXPECT_EQ(set->Array(1) - set->Array(0), 8); // 3 x 2 padded to 8
-    EXPECT_EQ(set->End() - set->record, 56 + 4 * 8 + 4 * 4);
-    EXPECT_EQ(table->GetItemName(2), nullptr);
+    // Animations are not built in: without the scene's types there is none.
+    EXPECT_EQ(a->GetTable("GEARS"), nullptr);
 
     int32_t size = 0;
     const char* notes = static_cast<const char*>(a->GetFile("NOTES.TXT", &size));
@@ -157,6 +145,40 @@ TEST_F(ArchivePCTest, RegisteredFactoriesCreateAndDestroy) {
     EXPECT_EQ(g_ImagesDestroyed, 2);
 }
 
+// Entries of type 1 take 24 bytes of the object block each (reserved: 16), one adopted
+// block each; the third finds no room.
+std::vector<void*> g_Taken;
+bool TakeFromBlock(ArchivePC* archive, int32_t, ArchiveEntry* entry) {
+    void* memory = archive->TakeObjectMemory(17); // rounded to 24
+    g_Taken.push_back(memory);
+    archive->AdoptMemory(MemAlloc(32));
+    entry->object = memory;
+    return true;
+}
+
+TEST_F(ArchivePCTest, ObjectBlockIsSizedFromTheEntryCountsAndRefusesMore) {
+    g_Taken.clear();
+    ArchivePC::RegisterType(1, {&TakeFromBlock, nullptr, nullptr});
+    ArchivePC::ReserveObjectBytes(1, 13); // rounded to 16: 64 bytes for four entries
+    LogCapture log;
+    ArchivePC* a = Load(Put("block", arcwriter::Build({Make(1, "A"), Make(1, "B"), Make(0, "f"), Make(1, "C"),
+                                                        Make(1, "D")})));
+    ASSERT_TRUE(a->IsLoaded()) << log.text();
+    ASSERT_EQ(g_Taken.size(), 4u);
+    ASSERT_NE(g_Taken[0], nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g_Taken[0]) % 8, 0u);
+    EXPECT_EQ(static_cast<uint8_t*>(g_Taken[1]) - static_cast<uint8_t*>(g_Taken[0]), 24);
+    EXPECT_EQ(g_Taken[2], nullptr);
+    EXPECT_EQ(g_Taken[3], nullptr);
+    EXPECT_TRUE(log.contains("object block has no room for 17 more bytes")) << log.text();
+    // The block and the adopted memory go with the objects (the leak check sees them).
+    Archive* ref = a;
+    ReleaseArchive(&ref);
+    for (int i = 0; i < 3; ++i) {
+        UpdateArchives();
+    }
+}
+
 TEST_F(ArchivePCTest, UnloadRemovesAndDeletesTheArchivesMaterialAnimations) {
     g_AnimsDeleted = 0;
     MaterialAnimSet& set = MaterialAnimSet::Instance();
@@ -180,7 +202,8 @@ TEST_F(ArchivePCTest, UnloadRemovesAndDeletesTheArchivesMaterialAnimations) {
     set.Update(1.0f / 60.0f); // nothing of the unloaded archive is stepped
 
     // An archive whose loading fails after its materials were read drops them too.
-    ArchivePC* broken = Load(Put("paintC", arcwriter::Build({Make(2, "Smoke"), Make(41, "t", std::vector<uint8_t>(8, 0))})));
+    ArchivePC::RegisterType(70, {&RefuseEntry, nullptr, nullptr});
+    ArchivePC* broken = Load(Put("paintC", arcwriter::Build({Make(2, "Smoke"), Make(70, "t")})));
     EXPECT_EQ(broken->GetState(), ARCHIVE_FAILED);
     EXPECT_EQ(g_AnimsDeleted, 3);
     EXPECT_EQ(set.GetCount(), 1);
@@ -190,41 +213,9 @@ TEST_F(ArchivePCTest, UnloadRemovesAndDeletesTheArchivesMaterialAnimations) {
     EXPECT_EQ(set.GetFirst(), nullptr);
 }
 
-TEST_F(ArchivePCTest, MalformedRecordsFailTheArchive) {
-    struct Case {
-        const char* what;
-        std::vector<arcwriter::Entry> entries;
-    };
-    std::vector<uint8_t> shortCurve = arcwriter::CurveRecord(2, 0, 0);
-    shortCurve.resize(60);
-    std::vector<uint8_t> negativeSet = arcwriter::SetRecord(1, 1);
-    negativeSet[4] = 0xFF;
-    negativeSet[5] = 0xFF;
-    std::vector<uint8_t> bigTable = arcwriter::TableRecord(0, 0, 1);
-    bigTable[8] = 0xFF;
-    bigTable[11] = 0x7F;
-    const std::vector<Case> cases = {
-        {"curve head cut", {Make(48, "c", std::vector<uint8_t>(20, 0))}},
-        {"curve counts past the record", {Make(48, "c", shortCurve)}},
-        {"set with a negative count", {Make(49, "s", negativeSet)}},
-        {"set head cut", {Make(49, "s", std::vector<uint8_t>(40, 0))}},
-        {"table head cut", {Make(41, "t", std::vector<uint8_t>(8, 0))}},
-        {"table count past the record", {Make(41, "t", bigTable)}},
-        {"table with missing items", {Make(41, "t", arcwriter::TableRecord(0, 0, 3)), Make(48, "c", arcwriter::CurveRecord(0, 0, 0))}},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LogCapture log;
-        ArchivePC* a = Load(Put("bad" + std::to_string(n++), arcwriter::Build(c.entries)));
-        EXPECT_EQ(a->GetState(), ARCHIVE_FAILED);
-        EXPECT_TRUE(log.contains("ERROR")) << log.text();
-    }
-}
-
 TEST_F(ArchivePCTest, TheNameBlockIsNeverTakenForAnObject) {
-    // Whatever type the file gives the last entry (the name block), it is not a table,
-    // an image or an item of the table before it.
+    // Whatever type the file gives the last entry (the name block), it is not an
+    // image, a world map or an object of its type.
     for (uint8_t type : {uint8_t(41), uint8_t(1), uint8_t(48), uint8_t(17), uint8_t(65), uint8_t(255)}) {
         SCOPED_TRACE(static_cast<int>(type));
         std::vector<uint8_t> bytes = arcwriter::Build(
@@ -235,36 +226,12 @@ TEST_F(ArchivePCTest, TheNameBlockIsNeverTakenForAnObject) {
         ArchivePC* a = Load(Put("nameblock" + std::to_string(type), bytes));
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->GetState(), ARCHIVE_LOADED);
-        ArchiveTable* table = a->GetTable("t");
-        ASSERT_NE(table, nullptr);
-        EXPECT_EQ(table->GetItemCount(), 1);
         EXPECT_EQ(a->GetImage("t", false), nullptr);
         EXPECT_EQ(a->GetWorldMap(false), nullptr);
         // Its object is the name block itself, whatever the type.
         EXPECT_EQ(a->GetEntry(2)->object, a->GetEntry(2)->record);
         UnloadAllArchives();
     }
-}
-
-TEST_F(ArchivePCTest, TableItemsAreTheCurvesAndSetsThatFollowEvenPastAnotherTable) {
-    // t names two items, u one: both start at the set after u, and t's second item is
-    // the curve after that.
-    ArchivePC* a = Load(Put("items", arcwriter::Build({Make(41, "t", arcwriter::TableRecord(1, 0, 2)),
-                                                        Make(41, "u", arcwriter::TableRecord(2, 0, 1)),
-                                                        Make(49, "s", arcwriter::SetRecord(0, 0)),
-                                                        Make(48, "c", arcwriter::CurveRecord(0, 0, 0))})));
-    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
-    const ArchiveTable* t = a->GetTable("t");
-    const ArchiveTable* u = a->GetTable("u");
-    ASSERT_NE(t, nullptr);
-    ASSERT_NE(u, nullptr);
-    EXPECT_STREQ(t->GetItemName(0), "s");
-    EXPECT_STREQ(t->GetItemName(1), "c");
-    EXPECT_NE(t->GetItemSet(0), nullptr);
-    EXPECT_NE(t->GetItemCurve(1), nullptr);
-    EXPECT_EQ(t->GetItemName(2), nullptr);
-    EXPECT_EQ(u->GetItemCount(), 1);
-    EXPECT_STREQ(u->GetItemName(0), "s");
 }
 
 TEST_F(ArchivePCTest, ManifestBuildsTheSameArchive) {
@@ -278,8 +245,12 @@ TEST_F(ArchivePCTest, ManifestBuildsTheSameArchive) {
     ASSERT_EQ(entries.size(), 6u);
     ArchivePC* a = Load(Put("manifest", arcwriter::Build(entries)));
     ASSERT_TRUE(a->IsLoaded());
-    ASSERT_NE(a->GetTable("T"), nullptr);
-    EXPECT_EQ(a->GetTable("T")->GetItemCount(), 2);
+    // The animation line counts the track lines after it in its record.
+    EXPECT_EQ(a->GetEntry(2)->type, 41);
+    EXPECT_EQ(a->GetEntry(2)->size, 12u + 2 * 4);
+    EXPECT_EQ(a->GetEntry(2)->record[8], 2);
+    // A set line writes nine arrays: 56 + 4 x 0 + 5 x 4 bytes for two rotation keys.
+    EXPECT_EQ(a->GetEntry(4)->size, 56u + 5 * 4);
     EXPECT_EQ(a->GetInstanceName(0), std::string("*NN"));
     for (const char* bad : {"curve C 1\n", "file X missing.txt\n", "what 1 2\n", "set S -1 0\n", "entry 300 a -\n"}) {
         std::vector<arcwriter::Entry> ignored;
@@ -301,6 +272,4 @@ TEST_F(ArchivePCTest, GameTreeDemoArchiveStreamsFromThePackedFile) {
     const char* text = static_cast<const char*>(a->GetFile("README.TXT", &size));
     ASSERT_NE(text, nullptr);
     EXPECT_NE(std::string(text, size).find("DEMO.arc"), std::string::npos);
-    ASSERT_NE(a->GetTable("DemoTable"), nullptr);
-    EXPECT_EQ(a->GetTable("DemoTable")->GetItemCount(), 2);
 }

@@ -6,6 +6,7 @@
 #include "MaterialLines.h"
 
 #include "EffectRecords.h"
+#include "KeyframeBlocks.h"
 #include "FontBuilder.h"
 #include "PictureEncoder.h"
 #include "PictureWriter.h"
@@ -41,6 +42,102 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
 }
 
 } // namespace
+
+namespace {
+
+bool KeyTime(double t, int16_t* out) {
+    if (t < -32768.0 || t > 32767.0 || t != static_cast<double>(static_cast<int32_t>(t))) {
+        return false;
+    }
+    *out = static_cast<int16_t>(t);
+    return true;
+}
+
+bool Stored16(double v, int16_t* out) {
+    if (v < -32768.0 || v > 32767.0 || v != static_cast<double>(static_cast<int32_t>(v))) {
+        return false;
+    }
+    *out = static_cast<int16_t>(v);
+    return true;
+}
+
+} // namespace
+
+bool TrackRecordFromLine(bool quantised, std::istringstream& words, std::vector<uint8_t>* record, std::string* error) {
+    long length = 0;
+    if (!(words >> length) || length < 0 || length > 32767) {
+        *error = "expected a LENGTH in 0..32767";
+        return false;
+    }
+    QuantisedBlockDesc q;
+    KeyframeBlockDesc f;
+    q.length = static_cast<int16_t>(length);
+    f.length = static_cast<int16_t>(length);
+    if (quantised) {
+        std::string scales;
+        std::vector<std::vector<double>> groups;
+        if (!(words >> scales) || !ParseKeyGroups(scales, 3, &groups) || groups.size() != 1) {
+            *error = "expected the axis scales SX,SY,SZ";
+            return false;
+        }
+        for (int i = 0; i < 3; ++i) {
+            q.positionScale[i] = static_cast<float>(groups[0][static_cast<size_t>(i)]);
+        }
+    }
+    std::string option;
+    while (words >> option) {
+        const size_t eq = option.find('=');
+        const std::string key = option.substr(0, eq == std::string::npos ? option.size() : eq);
+        const size_t width = key == "pos" ? 4 : key == "rot" ? 5 : (key == "scale" && !quantised) ? 4 : 0;
+        std::vector<std::vector<double>> groups;
+        if (eq == std::string::npos || width == 0 || !ParseKeyGroups(option.substr(eq + 1), width, &groups)) {
+            *error = "option \"" + option + "\" is not pos=T,X,Y,Z;..., rot=T,X,Y,Z,W;..." +
+                     (quantised ? "" : " or scale=T,X,Y,Z;...");
+            return false;
+        }
+        for (const auto& g : groups) {
+            int16_t t = 0;
+            if (!KeyTime(g[0], &t)) {
+                *error = "key time " + std::to_string(g[0]) + " is not a whole number in -32768..32767";
+                return false;
+            }
+            if (quantised) {
+                int16_t v[4] = {};
+                for (size_t i = 1; i < width; ++i) {
+                    if (!Stored16(g[i], &v[i - 1])) {
+                        *error = "value " + std::to_string(g[i]) + " is not a whole number in -32768..32767";
+                        return false;
+                    }
+                }
+                if (key == "pos") {
+                    q.positionTimes.push_back(t);
+                    q.x.push_back(v[0]);
+                    q.y.push_back(v[1]);
+                    q.z.push_back(v[2]);
+                } else {
+                    q.rotationTimes.push_back(t);
+                    q.qx.push_back(v[0]);
+                    q.qy.push_back(v[1]);
+                    q.qz.push_back(v[2]);
+                    q.qw.push_back(v[3]);
+                }
+            } else if (key == "pos") {
+                f.positionTimes.push_back(t);
+                f.positions.push_back({static_cast<float>(g[1]), static_cast<float>(g[2]), static_cast<float>(g[3])});
+            } else if (key == "rot") {
+                f.rotationTimes.push_back(t);
+                f.rotations.push_back({static_cast<float>(g[1]), static_cast<float>(g[2]), static_cast<float>(g[3]),
+                                       static_cast<float>(g[4])});
+            } else {
+                f.scaleTimes.push_back(t);
+                f.scales.push_back({static_cast<float>(g[1]), static_cast<float>(g[2]), static_cast<float>(g[3])});
+                f.scaleAxes.push_back({0.0f, 0.0f, 0.0f, 1.0f});
+            }
+        }
+    }
+    *record = quantised ? QuantisedBlock(q) : KeyframeTrackRecord(f);
+    return true;
+}
 
 bool IsSceneType(int t) {
     switch (t) {
@@ -127,7 +224,9 @@ std::vector<uint8_t> CurveRecord(int16_t a, int16_t b, int16_t c) {
 
 std::vector<uint8_t> SetRecord(int16_t a, int16_t b) {
     auto pad = [](size_t n) { return (n + 3) & ~size_t(3); };
-    std::vector<uint8_t> r(56 + 4 * pad(2 * static_cast<size_t>(a)) + 4 * pad(2 * static_cast<size_t>(b)), 0);
+    // Four arrays per position key (times, x, y, z), five per rotation key (times, x,
+    // y, z, w), each padded to 4 bytes.
+    std::vector<uint8_t> r(56 + 4 * pad(2 * static_cast<size_t>(a)) + 5 * pad(2 * static_cast<size_t>(b)), 0);
     Put16(r, 4, static_cast<uint16_t>(a));
     Put16(r, 6, static_cast<uint16_t>(b));
     return r;
@@ -257,7 +356,7 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
                 return fail("expected NAME");
             }
             e.type = 255;
-        } else if (kind == "table") {
+        } else if (kind == "table" || kind == "animation") {
             uint32_t word = 0;
             float value = 0;
             if (!(words >> name >> word >> value)) {
@@ -266,18 +365,29 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             e.type = 41;
             e.record = TableRecord(word, value, 0);
             tableAt = static_cast<long>(entries->size());
-        } else if (kind == "curve" || kind == "set") {
-            int a = 0, b = 0, c = 0;
-            if (!(words >> name >> a >> b) || (kind == "curve" && !(words >> c))) {
-                return fail(kind == "curve" ? "expected NAME A B C" : "expected NAME A B");
+        } else if (kind == "curve" || kind == "set" || kind == "ftrack" || kind == "qtrack") {
+            if (kind == "ftrack" || kind == "qtrack") {
+                std::string why;
+                if (!(words >> name)) {
+                    return fail("expected NAME LENGTH ...");
+                }
+                if (!TrackRecordFromLine(kind == "qtrack", words, &e.record, &why)) {
+                    return fail(why);
+                }
+                e.type = kind == "ftrack" ? 48 : 49;
+            } else {
+                int a = 0, b = 0, c = 0;
+                if (!(words >> name >> a >> b) || (kind == "curve" && !(words >> c))) {
+                    return fail(kind == "curve" ? "expected NAME A B C" : "expected NAME A B");
+                }
+                if (a < 0 || b < 0 || c < 0 || a > 32767 || b > 32767 || c > 32767) {
+                    return fail("counts must lie in 0..32767");
+                }
+                e.type = kind == "curve" ? 48 : 49;
+                e.record = kind == "curve" ? CurveRecord(static_cast<int16_t>(a), static_cast<int16_t>(b),
+                                                         static_cast<int16_t>(c))
+                                           : SetRecord(static_cast<int16_t>(a), static_cast<int16_t>(b));
             }
-            if (a < 0 || b < 0 || c < 0 || a > 32767 || b > 32767 || c > 32767) {
-                return fail("counts must lie in 0..32767");
-            }
-            e.type = kind == "curve" ? 48 : 49;
-            e.record = kind == "curve" ? CurveRecord(static_cast<int16_t>(a), static_cast<int16_t>(b),
-                                                     static_cast<int16_t>(c))
-                                       : SetRecord(static_cast<int16_t>(a), static_cast<int16_t>(b));
             if (tableAt >= 0) {
                 Entry& table = (*entries)[static_cast<size_t>(tableAt)];
                 uint32_t items = table.record[8] | (table.record[9] << 8) | (table.record[10] << 16) |
@@ -387,7 +497,8 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
         } else {
             return fail("unknown kind \"" + kind + "\"");
         }
-        if (kind != "curve" && kind != "set" && kind != "table") {
+        if (kind != "curve" && kind != "set" && kind != "table" && kind != "animation" && kind != "ftrack" &&
+            kind != "qtrack") {
             tableAt = -1;
         }
         glowAt = kind == "glows" ? static_cast<long>(entries->size()) : -1;

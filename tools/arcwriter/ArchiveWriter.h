@@ -9,10 +9,19 @@
 //   movie NAME SOURCE          embedded file (type 0): a flash movie compiled from its
 //                              text source (tools/fl1writer)
 //   label NAME                 label (type 255)
-//   table NAME WORD FLOAT      table (type 41); its items are the curve and set
-//                              lines that follow it
-//   curve NAME A B C           curve record (type 48), arrays zero-filled
-//   set   NAME A B             set record (type 49), arrays zero-filled
+//   animation NAME LENGTH RATE animation (type 41; "table" is the same line); its
+//                              tracks are the curve, set, ftrack and qtrack lines
+//                              that follow it
+//   curve NAME A B C           float track (type 48) of A position, B rotation and C
+//                              scale keys, arrays zero-filled
+//   set   NAME A B             quantised track (type 49) of A position and B rotation
+//                              keys, its nine arrays zero-filled
+//   ftrack NAME LENGTH [pos=T,X,Y,Z;...] [rot=T,X,Y,Z,W;...] [scale=T,X,Y,Z;...]
+//                              float track (type 48) of the given keys (scale axes
+//                              the identity)
+//   qtrack NAME LENGTH SX,SY,SZ [pos=T,X,Y,Z;...] [rot=T,X,Y,Z,W;...]
+//                              quantised track (type 49): 16-bit values as stored
+//                              (positions times the axis scales, rotations / 32767)
 //   index NAME I0 I1 ...       index buffer (type 15) of the given 16-bit indices
 //   vertex NAME STRIDE W0 W1 ...
 //                              vertex buffer (type 16) of STRIDE-byte vertices made of
@@ -39,6 +48,7 @@
 //                              (types 1, 2, 9; see MaterialLines.h)
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +71,10 @@ bool IsSceneType(int type);
 std::vector<uint8_t> TableRecord(uint32_t word, float value, uint32_t itemCount);
 std::vector<uint8_t> CurveRecord(int16_t a, int16_t b, int16_t c);
 std::vector<uint8_t> SetRecord(int16_t a, int16_t b);
+// The keys of an ftrack or qtrack line's options (after NAME and LENGTH, and SCALES
+// for qtrack) into the record of a type-48 or type-49 entry.
+bool TrackRecordFromLine(bool quantised, std::istringstream& words, std::vector<uint8_t>* record,
+                         std::string* error);
 // Type 15: u32 count, then the 16-bit indices.
 std::vector<uint8_t> IndexRecord(const std::vector<uint16_t>& indices);
 // Type 16: u32 count (vertex bytes / stride), u32 stride, u32 0, then the vertex bytes.

@@ -1,5 +1,9 @@
 #include "KeyframeBlocks.h"
 
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
 #include <cstring>
 
 namespace arcwriter {
@@ -146,6 +150,30 @@ std::vector<uint8_t> TextureTransformBlock(const TextureTransformKeys& tracks, i
         }
     }
     return out;
+}
+
+// "N,N,...;N,N,..." into groups of `width` numbers.
+bool ParseKeyGroups(const std::string& text, size_t width, std::vector<std::vector<double>>* groups) {
+    std::stringstream keys(text);
+    std::string key;
+    while (std::getline(keys, key, ';')) {
+        std::stringstream numbers(key);
+        std::string number;
+        std::vector<double> values;
+        while (std::getline(numbers, number, ',')) {
+            char* end = nullptr;
+            const double v = strtod(number.c_str(), &end);
+            if (number.empty() || *end != '\0') {
+                return false;
+            }
+            values.push_back(v);
+        }
+        if (values.size() != width) {
+            return false;
+        }
+        groups->push_back(values);
+    }
+    return !groups->empty();
 }
 
 } // namespace arcwriter

@@ -7,7 +7,9 @@
 // written zero-filled.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,10 @@ std::vector<uint8_t> QuantisedBlock(const QuantisedBlockDesc& desc);
 
 // Seven tracks of {value, time} keys and the period.
 using TextureTransformKeys = std::array<std::vector<std::pair<float, int32_t>>, 7>;
+// "N,N,...;N,N,..." (manifest key lists) into groups of `width` numbers; false for
+// a group of another width, a word that is not a number or no group.
+bool ParseKeyGroups(const std::string& text, size_t width, std::vector<std::vector<double>>* groups);
+
 std::vector<uint8_t> TextureTransformBlock(const TextureTransformKeys& tracks, int32_t length);
 
 } // namespace arcwriter

@@ -1,5 +1,7 @@
 #include "SceneNodeLines.h"
+#include "KeyframeBlocks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -82,6 +84,72 @@ void Compose(const float pos[3], const float rot[3], const float scale[3], float
     memcpy(out, m, sizeof m);
 }
 
+// The inverse of a 4 x 4 matrix by Gauss-Jordan elimination with partial pivoting;
+// false for a singular one.
+bool Invert(const float* in, float* out) {
+    double a[4][8];
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            a[r][c] = in[r * 4 + c];
+            a[r][c + 4] = r == c ? 1.0 : 0.0;
+        }
+    }
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r) {
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) {
+                pivot = r;
+            }
+        }
+        if (std::fabs(a[pivot][c]) < 1e-12) {
+            return false;
+        }
+        for (int k = 0; k < 8; ++k) {
+            std::swap(a[c][k], a[pivot][k]);
+        }
+        const double d = a[c][c];
+        for (int k = 0; k < 8; ++k) {
+            a[c][k] /= d;
+        }
+        for (int r = 0; r < 4; ++r) {
+            if (r != c) {
+                const double f = a[r][c];
+                for (int k = 0; k < 8; ++k) {
+                    a[r][k] -= f * a[c][k];
+                }
+            }
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            out[r * 4 + c] = static_cast<float>(a[r][c + 4]);
+        }
+    }
+    return true;
+}
+
+// The mesh-instance part after the node record: the mesh ordinal and the box's eight
+// corners (100 bytes).
+std::vector<uint8_t> MeshInstanceTail(int32_t meshOrdinal, const float* box) {
+    std::vector<uint8_t> tail(100, 0);
+    Put32(tail, 0, static_cast<uint32_t>(meshOrdinal));
+    for (int c = 0; c < 8; ++c) {
+        PutF(tail, 4 + 12 * static_cast<size_t>(c), box[(c & 1) ? 3 : 0]);
+        PutF(tail, 8 + 12 * static_cast<size_t>(c), box[(c & 2) ? 4 : 1]);
+        PutF(tail, 12 + 12 * static_cast<size_t>(c), box[(c & 4) ? 5 : 2]);
+    }
+    return tail;
+}
+
+uint8_t TypeOfKind(const std::string& kind) {
+    static const std::map<std::string, uint8_t> types = {
+        {"node", 28},    {"meshinst", 29}, {"lodinst", 30}, {"keymesh", 31},  {"keylod", 32}, {"skin", 33},
+        {"keynode", 34}, {"camera", 37},   {"bone", 39},    {"cellmesh", 40}, {"sound", 53},  {"light", 54},
+        {"emitter", 56}};
+    auto t = types.find(kind);
+    return t == types.end() ? 0 : t->second;
+}
+
 } // namespace
 
 std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, int32_t attached, int32_t parent,
@@ -102,7 +170,7 @@ std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, i
     return r;
 }
 
-bool SceneNodeLines::IsKind(const std::string& kind) { return kind == "node" || kind == "light" || kind == "sound"; }
+bool SceneNodeLines::IsKind(const std::string& kind) { return TypeOfKind(kind) != 0; }
 
 bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, size_t index, Entry* entry,
                            std::string* error) {
@@ -115,7 +183,21 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
         return false;
     }
     s.parent = parent == "-" ? std::string() : parent;
-    s.type = kind == "light" ? 54 : kind == "sound" ? 53 : 28;
+    s.type = TypeOfKind(kind);
+    int32_t meshOrdinal = -1;
+    int32_t lods[4] = {-1, -1, -1, -1};
+    const bool keyframed = s.type == 34 || s.type == 37 || s.type == 31 || s.type == 32;
+    const bool hasMesh = s.type == 29 || s.type == 31 || s.type == 33 || s.type == 40;
+    const bool hasLods = s.type == 30 || s.type == 32;
+    // Skin: bone count. Bone: palette index. Cell mesh: words per row and the cells.
+    // Emitter: interval, its spread, speed, its spread, direction spread, start, stop,
+    // vector (x, y, z), flags, particle system.
+    uint32_t boneCount = 0, rowWords = 0, emitFlags = 0;
+    int32_t paletteIndex = -1, system = -1;
+    bool wordsGiven = false;
+    std::vector<std::vector<double>> cells;
+    float emit[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    KeyframeBlockDesc keys;
     float pos[3] = {0, 0, 0}, rot[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
     // Light: r, g, b, value, falloff, range, flags. Sound: volume, pitch, radii,
     // intervals, flags.
@@ -133,6 +215,107 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
                                               key == "lightflags" || key == "value");
         const bool isSound = s.type == 53 && (key == "volume" || key == "pitch" || key == "radius" ||
                                               key == "interval" || key == "soundflags");
+        if (s.type == 33 && (key == "bones" || key == "root")) {
+            if (key == "root") {
+                s.boneRoot = text;
+            }
+            if ((key == "root" && text.empty()) || (key == "bones" && !Whole(text, 1024, &boneCount))) {
+                *error = "bad value in \"" + option + "\" (bones=COUNT root=BONE)";
+                return false;
+            }
+            continue;
+        }
+        if (s.type == 39 && key == "palette") {
+            std::vector<std::vector<double>> groups;
+            if (!ParseKeyGroups(text, 1, &groups) || groups.size() != 1 || groups[0][0] < -1 ||
+                groups[0][0] > 1023 || groups[0][0] != static_cast<double>(static_cast<int32_t>(groups[0][0]))) {
+                *error = "bad value in \"" + option + "\" (palette=INDEX, -1 none)";
+                return false;
+            }
+            paletteIndex = static_cast<int32_t>(groups[0][0]);
+            continue;
+        }
+        if (s.type == 40 && (key == "words" || key == "cells")) {
+            bool ok = key == "words" ? (Whole(text, 64, &rowWords) && !wordsGiven)
+                                     : (wordsGiven && ParseKeyGroups(text, 2 + rowWords, &cells));
+            for (const auto& g : cells) {
+                ok = ok && g[0] >= -32768 && g[0] <= 32767 && g[1] >= -32768 && g[1] <= 32767;
+                for (size_t i = 2; i < g.size(); ++i) {
+                    ok = ok && g[i] >= 0 && g[i] <= 4294967295.0;
+                }
+            }
+            wordsGiven = wordsGiven || key == "words";
+            if (!ok) {
+                *error = "bad value in \"" + option + "\" (words=N before cells=X,Z,W0..WN-1;...)";
+                return false;
+            }
+            continue;
+        }
+        if (s.type == 56 && (key == "system" || key == "interval" || key == "intervalspread" || key == "speed" ||
+                             key == "speedspread" || key == "spread" || key == "times" || key == "vector" ||
+                             key == "emitflags")) {
+            bool ok = true;
+            if (key == "emitflags") {
+                ok = Whole(text, 63, &emitFlags);
+            } else if (key == "system") {
+                std::vector<std::vector<double>> groups;
+                ok = ParseKeyGroups(text, 1, &groups) && groups.size() == 1 && groups[0][0] >= -1 &&
+                     groups[0][0] < 65536;
+                system = ok ? static_cast<int32_t>(groups[0][0]) : -1;
+            } else {
+                const size_t at = key == "interval" ? 0 : key == "intervalspread" ? 1 : key == "speed" ? 2
+                                  : key == "speedspread" ? 3 : key == "spread" ? 4 : key == "times" ? 5 : 7;
+                const size_t want = key == "times" ? 2 : key == "vector" ? 3 : 1;
+                ok = Numbers(text, &n) && n.size() == want;
+                for (size_t i = 0; ok && i < want; ++i) {
+                    emit[at + i] = n[i];
+                }
+            }
+            if (!ok) {
+                *error = "bad value in \"" + option + "\"";
+                return false;
+            }
+            continue;
+        }
+        if ((hasMesh && key == "mesh") || (hasLods && key == "lods")) {
+            std::vector<std::vector<double>> groups;
+            const size_t width = key == "mesh" ? 1 : 4;
+            if (!ParseKeyGroups(text, width, &groups) || groups.size() != 1) {
+                *error = "bad value in \"" + option + "\" (mesh=ORDINAL, lods=L0,L1,L2,L3; -1 none)";
+                return false;
+            }
+            for (size_t i = 0; i < width; ++i) {
+                (key == "mesh" ? &meshOrdinal : lods)[i] = static_cast<int32_t>(groups[0][i]);
+            }
+            continue;
+        }
+        if (keyframed && (key == "anim" || key == "kpos" || key == "krot")) {
+            std::vector<std::vector<double>> groups;
+            const size_t width = key == "anim" ? 2 : key == "kpos" ? 4 : 5;
+            bool ok = ParseKeyGroups(text, width, &groups) && (key != "anim" || groups.size() == 1);
+            for (const auto& g : groups) {
+                ok = ok && g[0] >= -32768.0 && g[0] <= 32767.0 && g[0] == static_cast<double>(static_cast<int32_t>(g[0]));
+            }
+            if (!ok) {
+                *error = "bad value in \"" + option + "\" (anim=LENGTH,RATE kpos=T,X,Y,Z;... krot=T,X,Y,Z,W;...)";
+                return false;
+            }
+            for (const auto& g : groups) {
+                const int16_t t = static_cast<int16_t>(g[0]);
+                if (key == "anim") {
+                    keys.length = t;
+                    keys.rate = static_cast<float>(g[1]);
+                } else if (key == "kpos") {
+                    keys.positionTimes.push_back(t);
+                    keys.positions.push_back({static_cast<float>(g[1]), static_cast<float>(g[2]), static_cast<float>(g[3])});
+                } else {
+                    keys.rotationTimes.push_back(t);
+                    keys.rotations.push_back({static_cast<float>(g[1]), static_cast<float>(g[2]), static_cast<float>(g[3]),
+                                              static_cast<float>(g[4])});
+                }
+            }
+            continue;
+        }
         bool ok = isNode || isLight || isSound;
         if (!ok) {
             *error = "unknown option \"" + option + "\" for " + kind;
@@ -197,6 +380,66 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
         PutF(s.tail, 12, interval[0]);
         PutF(s.tail, 16, interval[1]);
         s.tail[21] = static_cast<uint8_t>(soundFlags);
+    }
+    if (hasMesh || hasLods) {
+        // The mesh ordinal and the box's eight corners; a LOD instance's table of 16
+        // ordinals (level x 4 + variant) follows, variant 0 of each level given.
+        s.tail = MeshInstanceTail(meshOrdinal, s.box);
+        for (int k = 0; hasLods && k < 16; ++k) {
+            s.tail.resize(164, 0);
+            Put32(s.tail, 100 + 4 * static_cast<size_t>(k), static_cast<uint32_t>(k % 4 == 0 ? lods[k / 4] : -1));
+        }
+    }
+    if (keyframed) {
+        const std::vector<uint8_t> block = KeyframeBlock(keys);
+        s.tail.insert(s.tail.end(), block.begin(), block.end());
+    }
+    if (s.type == 33) {
+        if (s.boneRoot.empty()) {
+            *error = "a skin needs root=BONE";
+            return false;
+        }
+        // Kept word, bone count, bone root (its ordinal written by Place), bind matrix.
+        const size_t at = s.tail.size();
+        s.tail.resize(at + 76, 0);
+        Put32(s.tail, at + 4, boneCount);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        for (int i = 0; i < 16; ++i) {
+            PutF(s.tail, at + 12 + 4 * static_cast<size_t>(i), identity[i]);
+        }
+    } else if (s.type == 39) {
+        // Palette index, inverse bind matrix (written by Place), rate, empty block.
+        s.tail.assign(72, 0);
+        Put32(s.tail, 0, static_cast<uint32_t>(paletteIndex));
+        PutF(s.tail, 68, 30.0f);
+        const std::vector<uint8_t> block = QuantisedBlock(QuantisedBlockDesc{});
+        s.tail.insert(s.tail.end(), block.begin(), block.end());
+    } else if (s.type == 40) {
+        std::sort(cells.begin(), cells.end(), [](const std::vector<double>& a, const std::vector<double>& b) {
+            return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+        });
+        std::vector<uint8_t> table(8 + 4 * cells.size() * (1 + rowWords), 0);
+        Put32(table, 0, static_cast<uint32_t>(cells.size()));
+        Put32(table, 4, rowWords);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            Put32(table, 8 + 4 * i,
+                  (static_cast<uint32_t>(static_cast<int32_t>(cells[i][0])) & 0xFFFFu) |
+                      (static_cast<uint32_t>(static_cast<int32_t>(cells[i][1])) << 16));
+            for (uint32_t w = 0; w < rowWords; ++w) {
+                Put32(table, 8 + 4 * cells.size() + 4 * (i * rowWords + w), static_cast<uint32_t>(cells[i][2 + w]));
+            }
+        }
+        s.tail.insert(s.tail.end(), table.begin(), table.end());
+    } else if (s.type == 56) {
+        s.tail.assign(48, 0);
+        for (int i = 0; i < 5; ++i) {
+            PutF(s.tail, 4 * static_cast<size_t>(i), emit[i]);
+        }
+        Put32(s.tail, 20, emitFlags);
+        Put32(s.tail, 24, static_cast<uint32_t>(system));
+        for (int i = 0; i < 5; ++i) {
+            PutF(s.tail, 28 + 4 * static_cast<size_t>(i), emit[5 + i]);
+        }
     }
     entry->type = s.type;
     entry->name = s.name;
@@ -294,6 +537,37 @@ bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
         e.identity = 0;
         e.record = NodeRecordBytes(s, w, attached, s.parent.empty() ? -1 : ordinalOf[s.parent], children, firstChild);
         e.record.insert(e.record.end(), s.tail.begin(), s.tail.end());
+        if (s.type == 33) {
+            auto root = byName.find(s.boneRoot);
+            if (root == byName.end() || m_Lines[root->second].desc.type != 39) {
+                *error = "skin \"" + s.name + "\": root \"" + s.boneRoot + "\" is not a bone line";
+                return false;
+            }
+            Put32(e.record, 284, static_cast<uint32_t>(ordinalOf[s.boneRoot]));
+        } else if (s.type == 39) {
+            // The bone's matrix in the skeleton's frame: its local, then each bone
+            // ancestor's.
+            float skeleton[16];
+            memcpy(skeleton, s.local, sizeof skeleton);
+            for (std::string up = s.parent; !up.empty();) {
+                const NodeDesc& p = m_Lines[byName[up]].desc;
+                if (p.type != 39) {
+                    break;
+                }
+                float product[16];
+                Multiply(skeleton, p.local, product);
+                memcpy(skeleton, product, sizeof skeleton);
+                up = p.parent;
+            }
+            float inverse[16];
+            if (!Invert(skeleton, inverse)) {
+                *error = "bone \"" + s.name + "\" has a singular matrix";
+                return false;
+            }
+            for (int i = 0; i < 16; ++i) {
+                PutF(e.record, 180 + 4 * static_cast<size_t>(i), inverse[i]);
+            }
+        }
     }
     return true;
 }

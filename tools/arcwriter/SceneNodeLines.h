@@ -4,6 +4,30 @@
 //   node  NAME PARENT [OPTIONS]   plain node (type 28)
 //   light NAME PARENT [OPTIONS]   point light (type 54)
 //   sound NAME PARENT [OPTIONS]   sound node (type 53)
+//   keynode NAME PARENT [OPTIONS] key-framed node (type 34)
+//   camera NAME PARENT [OPTIONS]  key-framed camera (type 37)
+//   meshinst NAME PARENT [OPTIONS] mesh instance (type 29): mesh=ORDINAL (among the
+//                                 mesh entries, -1 none), its box's corners from box=
+//   lodinst NAME PARENT [OPTIONS] LOD instance (type 30): lods=L0,L1,L2,L3 (mesh
+//                                 ordinals of variant 0 of each level, -1 none)
+//   keymesh NAME PARENT [OPTIONS] key-framed mesh instance (type 31): as meshinst, with
+//                                 the key options of keynode
+//   keylod NAME PARENT [OPTIONS]  key-framed LOD instance (type 32): as lodinst, with
+//                                 the key options of keynode
+//   skin NAME PARENT [OPTIONS]    skinned instance (type 33): as meshinst, and
+//                                 bones=COUNT root=BONE (the skeleton's first bone line)
+//   bone NAME PARENT [OPTIONS]    bone (type 39): palette=INDEX (-1: deforms nothing);
+//                                 its inverse bind matrix is the inverse of its matrix
+//                                 in the skeleton's frame (the locals down its bone
+//                                 ancestors); rate 30 and an empty quantised block
+//                                 follow (animations bind tracks to bones by name)
+//   cellmesh NAME PARENT [OPTIONS] cell mesh (type 40): as meshinst, and words=N, then
+//                                 cells=X,Z,W0..WN-1;... (camera cells and the visibility
+//                                 row of each; written sorted by x, then z)
+//   emitter NAME PARENT [OPTIONS] particle emitter (type 56): system=ORDINAL (among the
+//                                 particle-system entries), interval=S intervalspread=S
+//                                 speed=V speedspread=V spread=D emitflags=N
+//                                 times=START,STOP vector=X,Y,Z
 //
 // PARENT is the name of another node line of the same run of node lines, or "-" for a
 // root. Options, as KEY=VALUE with comma-separated numbers:
@@ -12,6 +36,8 @@
 //   follows this node)
 //   light: colour=R,G,B (0..1)  falloff=MODE  range=R  lightflags=N  value=N
 //   sound: volume=PERCENT  pitch=F  radius=INNER,OUTER  interval=MIN,MAX  soundflags=N
+//   keynode, camera: anim=LENGTH,RATE  kpos=T,X,Y,Z;...  krot=T,X,Y,Z,W;... (linear
+//   keys of the node's local matrix; without anim the block has length 0)
 //
 // Each run of consecutive node lines is written breadth first: its roots in manifest
 // order, then the children of each node as one contiguous run of scene entries, the
@@ -38,6 +64,7 @@ struct NodeDesc {
     uint32_t flags = 0;
     // The bytes of the record after its 176-byte node part.
     std::vector<uint8_t> tail;
+    std::string boneRoot; // skin: the bone line its root ordinal names
 };
 
 // The 176-byte node part of a record.

@@ -50,7 +50,7 @@ uint8_t KnownKind(uint8_t kind) { return kind <= KEYFRAME_SMOOTH ? kind : KEYFRA
 } // namespace
 
 bool DecodeKeyframeTracks(const uint8_t* header, uint32_t available, bool withParameters, KeyframeTracks** out,
-                          uint32_t* consumed) {
+                          uint32_t* consumed, bool bindWithoutLength) {
     *out = nullptr;
     *consumed = 0;
     if (header == nullptr || available < KeyframeTracks::HEADER_SIZE) {
@@ -64,7 +64,7 @@ bool DecodeKeyframeTracks(const uint8_t* header, uint32_t available, bool withPa
     const uint8_t positionKind = withParameters ? KnownKind(header[48]) : KEYFRAME_LINEAR;
     const uint8_t rotationKind = withParameters ? KnownKind(header[49]) : KEYFRAME_LINEAR;
     const uint8_t scaleKind = withParameters ? KnownKind(header[50]) : KEYFRAME_LINEAR;
-    if (length == 0) {
+    if (length == 0 && !bindWithoutLength) {
         // No animation: the arrays are not bound and the data after the header is the
         // record's next data.
         *consumed = KeyframeTracks::HEADER_SIZE;

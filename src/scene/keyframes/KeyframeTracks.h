@@ -74,8 +74,10 @@ struct KeyframeTracks {
 // (the archive's float tracks). A length of 0 gives no block (*out null) and consumes
 // only the header. False (logged) when the header or an array passes `available` or a
 // count is negative. *consumed: the bytes from the header to just past the last array.
+// `bindWithoutLength` binds the arrays of a block of length 0 too (an archive's tracks,
+// whose length is the animation's).
 bool DecodeKeyframeTracks(const uint8_t* header, uint32_t available, bool withParameters, KeyframeTracks** out,
-                          uint32_t* consumed);
+                          uint32_t* consumed, bool bindWithoutLength = false);
 void FreeKeyframeTracks(KeyframeTracks* tracks);
 
 // Binds the block at the cursor (its animation-rate float, then the header) to a

@@ -7,7 +7,9 @@
 #include "scene/keyframes/KeyframeTracks.h"
 #include "scene/keyframes/Quaternion.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -28,7 +30,8 @@ Quat Dequantise(const QuantisedTracks* b, int32_t i) {
 
 } // namespace
 
-bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedTracks** out, uint32_t* consumed) {
+bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedTracks** out, uint32_t* consumed,
+                           bool bindWithoutLength) {
     *out = nullptr;
     *consumed = 0;
     if (header == nullptr || available < QuantisedTracks::HEADER_SIZE) {
@@ -38,7 +41,7 @@ bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedT
     const int16_t length = ReadLES16(header + 2);
     const int32_t np = ReadLES16(header + 4);
     const int32_t nr = ReadLES16(header + 6);
-    if (length <= 0) {
+    if (length <= 0 && !bindWithoutLength) {
         *consumed = QuantisedTracks::HEADER_SIZE;
         return true;
     }
@@ -88,6 +91,52 @@ bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedT
 }
 
 void FreeQuantisedTracks(QuantisedTracks* tracks) { MemFree(tracks); }
+
+bool QuantisedTracksFit(const uint8_t* header, uint32_t available) {
+    if (header == nullptr || available < QuantisedTracks::HEADER_SIZE) {
+        return false;
+    }
+    const int32_t np = ReadLES16(header + 4);
+    const int32_t nr = ReadLES16(header + 6);
+    return np >= 0 && nr >= 0 && QuantisedTracks::HEADER_SIZE + 4 * Padded(np) + 5 * Padded(nr) <= available;
+}
+
+bool BindQuantisedTracksInPlace(const uint8_t* header, uint32_t available, QuantisedTracks* out) {
+    if (std::endian::native != std::endian::little || (reinterpret_cast<uintptr_t>(header) & 1) != 0 ||
+        !QuantisedTracksFit(header, available)) {
+        return false;
+    }
+    const int32_t np = ReadLES16(header + 4);
+    const int32_t nr = ReadLES16(header + 6);
+    QuantisedTracks t{};
+    t.length = ReadLES16(header + 2);
+    t.positionCount = static_cast<int16_t>(np);
+    t.rotationCount = static_cast<int16_t>(nr);
+    for (int i = 0; i < 3; ++i) {
+        t.positionScale[i] = ReadLEFloat(header + 8 + 4 * i);
+    }
+    // Every array starts on a 4-byte step after the header: 16-bit aligned in place.
+    const uint8_t* at = header + QuantisedTracks::HEADER_SIZE;
+    auto next = [&at](int32_t count) {
+        const int16_t* array = reinterpret_cast<const int16_t*>(at);
+        at += Padded(count);
+        return array;
+    };
+    if (np > 0) {
+        t.positionTimes = next(np);
+        for (int i = 0; i < 3; ++i) {
+            t.position[i] = next(np);
+        }
+    }
+    if (nr > 0) {
+        t.rotationTimes = next(nr);
+        for (int i = 0; i < 4; ++i) {
+            t.rotation[i] = next(nr);
+        }
+    }
+    *out = t;
+    return true;
+}
 
 bool LoadQuantisedTracks(T_INSTANCE* instance, ChunkCursor* cursor, QuantisedTracks** out) {
     *out = nullptr;

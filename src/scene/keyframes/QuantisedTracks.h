@@ -29,9 +29,20 @@ struct QuantisedTracks {
 
 // Decodes the header at `header` and its arrays within `available` bytes. A length of 0
 // or less gives no block (*out null) and consumes the header only. False (logged) for a
-// header or arrays that do not fit, or a negative count.
-bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedTracks** out, uint32_t* consumed);
+// header or arrays that do not fit, or a negative count. `bindWithoutLength` binds the
+// arrays whatever the length (an archive's tracks).
+bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedTracks** out, uint32_t* consumed,
+                           bool bindWithoutLength = false);
 void FreeQuantisedTracks(QuantisedTracks* tracks);
+
+// True when the header at `header` and the arrays its counts give fit `available` bytes
+// (counts not negative).
+bool QuantisedTracksFit(const uint8_t* header, uint32_t available);
+// Fills `out` from the header and points its arrays into the bytes after it, which must
+// stay as long as `out` (an archive's record), whatever the length. False, `out`
+// untouched, when they cannot be read in place (a record on an odd address, or a host
+// that is not little-endian) or do not fit.
+bool BindQuantisedTracksInPlace(const uint8_t* header, uint32_t available, QuantisedTracks* out);
 
 // Binds the rate float and the block at the cursor to an instance: its time becomes 0,
 // its rate the block's, and with animation bit 29 of its record's flags is set. *out

@@ -8,6 +8,7 @@
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/PCMaterial.h"
+#include "scene/materials/ArchiveArena.h"
 
 #include <new>
 #include <vector>
@@ -22,8 +23,11 @@ constexpr uint8_t kTypeGlowList = 25;
 // A material that cannot be read refuses the archive: its entry's bytes are damaged.
 bool CreateMaterialEntry(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
     ChunkCursor cursor(entry->record, entry->size);
-    PCMaterial* material = PCMaterial::Read(archive, &cursor);
+    ArchiveArena* arena = ArchiveArena::For(archive);
+    if (arena) arena->Retain();
+    PCMaterial* material = arena ? PCMaterial::Read(archive, &cursor, arena) : nullptr;
     if (!material) {
+        if (arena) ArchiveArena::Release(archive);
         DebugPrint("ERROR: archive %s: material %d (\"%s\") is damaged; the archive is refused\n",
                    archive->GetFileName(), index, entry->name);
         return false;
@@ -33,27 +37,38 @@ bool CreateMaterialEntry(ArchivePC* archive, int32_t index, ArchiveEntry* entry)
     return true;
 }
 
-void DestroyMaterialEntry(ArchivePC*, ArchiveEntry* entry) {
-    delete static_cast<PCMaterial*>(entry->object);
+// An archive's materials live in its arena, with their elements.
+void DestroyMaterialEntry(ArchivePC* archive, ArchiveEntry* entry) {
+    static_cast<PCMaterial*>(entry->object)->~PCMaterial();
     entry->object = nullptr;
+    ArchiveArena::Release(archive);
 }
 
+// An archive's meshes live in its arena, with their groups and records.
 bool CreateMeshEntry(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
     ChunkCursor cursor(entry->record, entry->size);
-    Mesh* mesh = new (std::nothrow) Mesh;
-    if (!mesh || !mesh->Read(entry->name, &cursor)) {
+    ArchiveArena* arena = ArchiveArena::For(archive);
+    Mesh* mesh = ArenaNew<Mesh>(arena);
+    if (!mesh) {
+        DebugPrint("ERROR: archive %s: no memory for mesh %d (\"%s\")\n", archive->GetFileName(), index, entry->name);
+        return false;
+    }
+    arena->Retain();
+    if (!mesh->Read(entry->name, &cursor, arena)) {
         DebugPrint("ERROR: archive %s: mesh %d (\"%s\") is damaged; the archive is refused\n", archive->GetFileName(),
                    index, entry->name);
-        delete mesh;
+        mesh->~Mesh();
+        ArchiveArena::Release(archive);
         return false;
     }
     entry->object = mesh;
     return true;
 }
 
-void DestroyMeshEntry(ArchivePC*, ArchiveEntry* entry) {
-    delete static_cast<Mesh*>(entry->object);
+void DestroyMeshEntry(ArchivePC* archive, ArchiveEntry* entry) {
+    static_cast<Mesh*>(entry->object)->~Mesh();
     entry->object = nullptr;
+    ArchiveArena::Release(archive);
 }
 
 bool CreateWorldMapEntry(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {

@@ -5,11 +5,20 @@
 #include "core/DebugPrint.h"
 #include "scene/ChunkCursor.h"
 #include "scene/Material.h"
+#include "scene/materials/ArchiveArena.h"
 
 #include <cstring>
 #include <new>
 
-MaterialElement* MaterialElement::Create(ChunkCursor* cursor) {
+namespace {
+
+template <class T> MaterialElement* Make(ArchiveArena* arena) {
+    return arena ? static_cast<MaterialElement*>(ArenaNew<T>(arena)) : new (std::nothrow) T;
+}
+
+}  // namespace
+
+MaterialElement* MaterialElement::Create(ChunkCursor* cursor, ArchiveArena* arena) {
     uint32_t type = 0;
     if (!cursor->ReadU32(&type)) {
         DebugPrint("ERROR: material element: the record ends before its type\n");
@@ -17,21 +26,25 @@ MaterialElement* MaterialElement::Create(ChunkCursor* cursor) {
     }
     MaterialElement* e = nullptr;
     switch (type) {
-    case KIND_TEXTURE: e = new (std::nothrow) TextureLayer; break;
-    case KIND_FLIPBOOK: e = new (std::nothrow) FlipbookLayer; break;
-    case KIND_ENVIRONMENT: e = new (std::nothrow) ColourLayer; break;
-    case KIND_PALETTE: e = new (std::nothrow) PaletteLayer; break;
-    case KIND_TEXTURE_MATRIX: e = new (std::nothrow) TexMatrixLayer; break;
-    case KIND_TEXTURE_MATRIX_ALT: e = new (std::nothrow) FlipbookTexMatrixLayer; break;
-    case KIND_PALETTE_FLIPBOOK: e = new (std::nothrow) PaletteFlipbookLayer; break;
-    case KIND_LIGHTING: e = new (std::nothrow) EnvMapLayer; break;
+    case KIND_TEXTURE: e = Make<TextureLayer>(arena); break;
+    case KIND_FLIPBOOK: e = Make<FlipbookLayer>(arena); break;
+    case KIND_ENVIRONMENT: e = Make<ColourLayer>(arena); break;
+    case KIND_PALETTE: e = Make<PaletteLayer>(arena); break;
+    case KIND_TEXTURE_MATRIX: e = Make<TexMatrixLayer>(arena); break;
+    case KIND_TEXTURE_MATRIX_ALT: e = Make<FlipbookTexMatrixLayer>(arena); break;
+    case KIND_PALETTE_FLIPBOOK: e = Make<PaletteFlipbookLayer>(arena); break;
+    case KIND_LIGHTING: e = Make<EnvMapLayer>(arena); break;
     default:
         DebugPrint("ERROR: material element: type %u is not an element type (0-7)\n", type);
         return nullptr;
     }
     if (e && !e->Read(cursor)) {
         DebugPrint("ERROR: material element: the data of a type-%u element runs past the record\n", type);
-        delete e;
+        if (arena) {
+            e->~MaterialElement();
+        } else {
+            delete e;
+        }
         return nullptr;
     }
     return e;

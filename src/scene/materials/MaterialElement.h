@@ -9,7 +9,10 @@
 //   4 TexMatrixLayer          a texture with a coordinate transform (c24, c25)
 //   5 FlipbookTexMatrixLayer  a flip-book with a coordinate transform
 //   6 PaletteFlipbookLayer    a flip-book of paletted textures with paint ranges
-//   7 EnvMapLayer             the renderer's environment
+//   7 EnvMapLayer             the environment cube of the render mode, without a
+//                             coordinate set; on items a world map lights, the world
+//                             map's picture (the world-map programs read it as a flat
+//                             texture)
 //
 // Stream data after the type word (little-endian): texture kinds start with image
 // number, blend mode (-1 opaque), alpha, address u, address v, reserved, parameter
@@ -21,6 +24,7 @@
 
 #include <cstdint>
 
+class ArchiveArena;
 class ChunkCursor;
 class Sprite2D;
 class TextureObject;
@@ -52,7 +56,8 @@ public:
 
     // Reads the element of the type word at the cursor; null (logged) for a type above
     // 7 or data that runs past the record.
-    static MaterialElement* Create(ChunkCursor* cursor);
+    // With an arena the element is made in it (and destroyed in place by its owner).
+    static MaterialElement* Create(ChunkCursor* cursor, ArchiveArena* arena = nullptr);
     // Reads the element's stream data after its type word; false when it runs past the
     // record.
     virtual bool Read(ChunkCursor*) { return true; }

@@ -1,8 +1,7 @@
 // The demo movies of the game tree: streamed as the game streams them, parsed with
 // their images and labels, and a frame of each drawn onto a recording canvas.
 
-#include "ArchiveSettle.h"
-#include "GuiFixture.h"
+#include "DemoMovies.h"
 #include "Headless.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "core/ArcBank.h"
@@ -12,10 +11,12 @@
 #include "core/FileList.h"
 #include "scene/SceneArchiveTypes.h"
 #include "shell/pc/PCArchiveFileManager.h"
+#include "states/flash/FlashDialog.h"
 #include "states/flash/FlashFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,33 +38,6 @@ struct Variables : FlashVariableHandler {
     bool OnVariable(const char* name, const PCMaterial::ScreenVertex*, PCMaterial*, PCMaterial*, uint32_t) override {
         seen.emplace_back(name);
         return false;
-    }
-};
-
-struct DemoMovies : GuiFixture {
-    void SetUp() override {
-        GuiFixture::SetUp();
-        const std::string data = GV_GAME_DATA_DIR;
-        if (!std::filesystem::exists(data + "/cdfiles.dat")) {
-            GTEST_SKIP() << "the game tree has not been assembled";
-        }
-        ArchivePC::Install();
-        ArchivePC::ResetTypes();
-        RegisterRendererArchiveTypes();
-        RegisterSceneArchiveTypes();
-        ASSERT_EQ(FileList::GetInstance()->Open(("#" + data + "/cdfiles.dat").c_str(), (data + "/").c_str()), 1);
-    }
-    void TearDown() override {
-        UnloadAllArchives();
-        ArchivePC::ResetTypes();
-        FileList::GetInstance()->Close();
-        PCArchiveFileManager::closeManager();
-        GuiFixture::TearDown();
-    }
-    static Archive* Load(const char* name) {
-        Archive* a = StreamArchive(name, -1, 0);
-        UpdateArchivesUntilSettled(a);
-        return a;
     }
 };
 
@@ -126,6 +100,82 @@ TEST_F(DemoMovies, TranshintHasAMaskSoundsAndItsBank) {
     Cfile header;
     EXPECT_NE(header.Open("transhint_sfx.hdr", Cfile::MODE_READ), 0);
     ReleaseArchive(&a);
+}
+
+// Polls an unload, running the archive upkeep between calls, until it reports done.
+int PollUnload(FlashArcData& data) {
+    int polls = 1;
+    while (!data.Unload()) {
+        UpdateArchives();
+        ++polls;
+    }
+    return polls;
+}
+
+TEST_F(DemoMovies, ArcDataStreamsOnceAndUnloadWaitsForTheStream) {
+    FlashArcData data;
+    data.Load("transflash", nullptr, nullptr, nullptr, 0);
+    Archive* first = data.GetArchive();
+    ASSERT_NE(first, nullptr);
+    data.Load("transhint", nullptr, nullptr, nullptr, 0);  // a load is under way: ignored
+    EXPECT_EQ(data.GetArchive(), first);
+    EXPECT_STREQ(data.GetMovieName(), "transflash");
+    EXPECT_FALSE(data.IsIdle());
+    // Still streaming: the unload waits and keeps its reference.
+    EXPECT_FALSE(data.Unload());
+    EXPECT_EQ(data.GetArchive(), first);
+    UpdateArchivesUntilSettled(first);
+    ASSERT_TRUE(data.IsReady());
+    EXPECT_EQ(data.GetNumFrames(), 60);
+    EXPECT_EQ(data.GetLabelCount(), 6);
+    EXPECT_FLOAT_EQ(data.GetDuration(), 2.0f);
+    int32_t w = 0, h = 0;
+    data.GetSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    FlashMovieDialog dialog;
+    dialog.SetMovie(&data);
+    EXPECT_GT(PollUnload(data), 1);  // the archive leaves the list on a later frame
+    EXPECT_TRUE(data.IsIdle());
+    EXPECT_EQ(dialog.GetMovie(), nullptr);
+    EXPECT_FALSE(IsArchiveListed("transflash"));
+}
+
+TEST_F(DemoMovies, UnloadDoesNotWaitForAnArchiveOthersHold) {
+    Archive* other = Load("transhint");
+    FlashMovieDialog dialog;
+    dialog.LoadOwnMovie("transhint", nullptr, nullptr, nullptr);
+    UpdateArchivesUntilSettled(dialog.OwnMovie().GetArchive());
+    EXPECT_TRUE(dialog.IsMovieReady());
+    EXPECT_TRUE(dialog.UnloadOwnMovie());
+    EXPECT_TRUE(IsArchiveListed("transhint"));
+    ReleaseArchive(&other);
+}
+
+TEST_F(DemoMovies, AMovieThatFailsIsReadyEmptyAndDrawsNothing) {
+    Recorder canvas;
+    for (const char* name : {"no_such_movie", "GLOBALMENUASSETS"}) {  // missing; no "fl1" inside
+        LogCapture log;
+        FlashMovieDialog dialog;
+        dialog.SetCanvas(&canvas);
+        dialog.LoadOwnMovie(name, nullptr, nullptr, nullptr);
+        if (dialog.OwnMovie().GetArchive() != nullptr) {
+            UpdateArchivesUntilSettled(dialog.OwnMovie().GetArchive());
+        }
+        ASSERT_TRUE(dialog.IsMovieReady()) << name;
+        EXPECT_EQ(dialog.OwnMovie().GetNumFrames(), 0);
+        dialog.PlayAll();
+        dialog.Update();
+        dialog.Draw();
+        EXPECT_EQ(dialog.GetMode(), FlashDialog::MODE_HELD);
+        EXPECT_TRUE(dialog.IsFinished());
+        EXPECT_FALSE(std::isnan(dialog.GetPlayhead()));
+        PollUnload(dialog.OwnMovie());
+        EXPECT_TRUE(dialog.OwnMovie().IsIdle());
+        EXPECT_FALSE(log.text().empty());
+    }
+    EXPECT_TRUE(canvas.images.empty());
+    EXPECT_EQ(canvas.triangles, 0);
 }
 
 }  // namespace

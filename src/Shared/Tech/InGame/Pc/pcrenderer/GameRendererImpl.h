@@ -293,6 +293,8 @@ public:
     const D3DMATRIX& viewMatrix() const { return m_View; }
     void setFieldOfView(float radians) { m_FieldOfView = radians; }
     void setFieldOfViewRatio(float ratio) { m_FieldOfViewRatio = ratio; }
+    // The level-of-detail distance scale: 1.0 at the default field of view.
+    float fieldOfViewRatio() const { return m_FieldOfViewRatio; }
     void setLodDistance(float d) { m_LodDistance = d; }
     void setDrawPriority(int8_t p) { m_DrawPriority = p; }
     int8_t drawPriority() const { return m_DrawPriority; }
@@ -393,6 +395,7 @@ private:
                   uint8_t needsClipping, const D3DMATRIX* boneMatrices, uint32_t userData, uint8_t secondList,
                   uint32_t materialParameter);
     uint32_t applyStageCommon(DWORD stage, const MaterialElement* element, DWORD addressU, DWORD addressV);
+    IDirect3DBaseTexture9* environmentTexture();
     void fillBatch(PrimitiveBatch* batch, uint32_t primitiveType);
     void finishBatch(PrimitiveBatch* batch);
     void closeViewSegment();

@@ -170,7 +170,7 @@ void GameRendererImpl::applyBatchMaterial(const PrimitiveBatch* batch) {
         const MaterialElement* e = material->record->elements[u];
         uint32_t kind = applyStageCommon(u, e, batch->stages[u].addressU, batch->stages[u].addressV);
         if (kind == MaterialElement::KIND_LIGHTING) {
-            d->setTexture(u, m_WhiteTexture);
+            d->setTexture(u, environmentTexture());
         } else if (kind <= 6 && kind != MaterialElement::KIND_ENVIRONMENT) {
             TextureObject* texture = batch->stages[u].texture;
             if (texture) texture->SelectFrame(batch->elementState);
@@ -202,7 +202,7 @@ void GameRendererImpl::applyMaterialTextures(const PCMaterial* material, uint32_
         if (kind == MaterialElement::KIND_LIGHTING) {
             TextureObject* map = m_WorldMapObject ? m_WorldMapObject->texture : nullptr;
             IDirect3DBaseTexture9* texture = map ? map->GetTexture() : nullptr;
-            d->setTexture(u, texture ? texture : m_WhiteTexture);
+            d->setTexture(u, texture ? texture : environmentTexture());
         } else if (kind <= 6 && kind != MaterialElement::KIND_ENVIRONMENT) {
             TextureObject* texture = e->GetTexture();
             if (texture) texture->SelectFrame(time + uint32_t(e->GetFrameOffset()));
@@ -210,6 +210,14 @@ void GameRendererImpl::applyMaterialTextures(const PCMaterial* material, uint32_
         }
     }
     if (stages < 8) d->setTexture(stages, nullptr);
+}
+
+// What a lighting stage (kind 7) holds without a world map: the environment cube of
+// the current render mode, or white when the device has no cubes. Programs that read
+// the stage as a flat texture see white either way.
+IDirect3DBaseTexture9* GameRendererImpl::environmentTexture() {
+    IDirect3DBaseTexture9* cube = envMap(m_RenderMode).getTexture();
+    return cube ? cube : m_WhiteTexture;
 }
 
 // What the texture stages of batches and mesh items share: address modes and filtering,

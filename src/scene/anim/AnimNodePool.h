@@ -1,0 +1,60 @@
+#pragma once
+// The program-wide pool of equal slots from which the graph reader builds the five
+// common animation nodes (static and ratio, single, blend, sum, transition): one
+// 16-byte-aligned block of slots the size of the largest of them, a used flag per
+// slot, the lowest free slot taken first. A pooled node's destructor gives its slot
+// back. The animation manager sets the pool up with the world and frees it after.
+//
+// Freeing while slots are taken is deferred until the last is given back. Setting the
+// pool up again while slots are taken is refused (the old nodes' releases would land
+// in the new block). Main thread only.
+
+#include <cstdint>
+
+class AnimNode;
+class StaticAnimNode;
+class RatioAnimNode;
+class SingleAnimNode;
+class BlendAnimNode;
+class SumAnimNode;
+class TransitionAnimNode;
+
+class AnimNodePool {
+public:
+    // Logs the pooled classes' sizes, frees an earlier pool, and makes `count` free
+    // slots. False (logged, nothing changes) while slots of the earlier pool are taken
+    // or without memory.
+    static bool Init(int32_t count);
+    // The lowest free slot, flagged taken, its index in *slotIndex; null (" No slots
+    // left") when none is free.
+    static void* Alloc(int16_t* slotIndex);
+    // Gives a slot back; completes a deferred free when it was the last taken.
+    static void Release(int32_t slotIndex);
+    // Frees the pool, or only marks it to be freed once no slot is taken.
+    static void FreeAll();
+
+    // Builders: a node constructed in a slot that records its index; null when no
+    // slot is free.
+    static StaticAnimNode* NewStatic();
+    static RatioAnimNode* NewRatio();
+    static SingleAnimNode* NewSingle();
+    static BlendAnimNode* NewBlend();
+    static SumAnimNode* NewSum();
+    static TransitionAnimNode* NewTransition();
+
+    static bool IsInitialised();
+    static int32_t GetSlotCount();
+    static int32_t GetUsedCount();
+    static bool IsFreeDeferred();
+    static uint32_t GetSlotSize();
+};
+
+// The world's animation set-up: the node pool of `slotCount` slots (the gameplay
+// world asks for 160).
+class AnimationManager {
+public:
+    static constexpr int32_t WORLD_SLOTS = 160;
+    // Shuts an earlier set-up down, then sets the pool up when the count is above 0.
+    static void Init(int32_t slotCount);
+    static void Shutdown();
+};
