@@ -12,6 +12,7 @@
 #include "states/menu/FESounds.h"
 #include "states/menu/FontManager.h"
 #include "states/menu/GSMenuGraphics.h"
+#include "states/menu/MenuButtons.h"
 #include "states/menu/ResourceIcons.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
@@ -75,6 +76,8 @@ GSTopState* GSTopState::Instance() { return s_Instance; }
 void GSTopState::Setup() {
     s_Instance = this;
     m_FocusNavigation = true;
+    drawAfterChild = true;
+    m_PromptEnableCount = 0;
     if (!CreateMemoryBanks()) {
         DebugPrint("ERROR: GSTopState: the memory banks could not be made\n");
     }
@@ -104,6 +107,8 @@ int32_t GSTopState::Load() {
         if (!GSMenuGraphics::Init()) {
             return -1;
         }
+        // The prompt bar takes its frame's materials from the shared menu archive.
+        m_ButtonStack.Init();
         // The front end's sounds (no character chosen yet) stream while the icons load.
         FESounds::StreamBank(-1);
         fontmgr::SetArchiveBank(g_StaticGraphicsBank);
@@ -148,20 +153,42 @@ void GSTopState::LoadWorld() {
 }
 
 void GSTopState::Control() {
+    // The prompts are collected while no child runs over the screens (the prompt panel
+    // itself is a child: it keeps showing the prompts of the frame it was opened in).
+    if (ButtonPromptsOn() && GetPhase() == PhaseRunning && !HasActiveChild()) {
+        m_ButtonStack.StartFrame();
+    }
     if (m_FocusNavigation) {
         MenuInput::NavigateFocus(true, nullptr);
     }
 }
 
 int32_t GSTopState::Update() {
-    FESounds::TickTimers();
     LoadWorld();
     m_Transition.Update();
     CallFrontEndHook();
+    if (ButtonPromptsOn() && !HasActiveChild()) {
+        if (m_ButtonStack.EndFrame() > 0 && MenuInput::ButtonPressed(GSButtonStack::ShowButtonId(), false)) {
+            m_ButtonStack.Layout(this);
+        }
+    }
+    FESounds::TickTimers();
     return -1; // runs until the program ends
 }
 
-void GSTopState::Draw() { GSHud::DrawHudDialogs(); }
+void GSTopState::AddButtonPrompt(int32_t button, uint32_t textId) {
+    if (!ButtonPromptsOn()) {
+        return;
+    }
+    m_ButtonStack.AddToStack(button, textId);
+}
+
+void GSTopState::Draw() {
+    GSHud::DrawHudDialogs();
+    if (ButtonPromptsOn()) {
+        m_ButtonStack.Draw();
+    }
+}
 
 void SpawnGSTopState(States::BaseState* root) {
     if (!root) {

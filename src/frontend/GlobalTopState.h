@@ -4,6 +4,7 @@
 // state, its only child, below which every screen and the game itself run.
 
 #include "states/BaseState.h"
+#include "states/menu/GSButtonStack.h"
 #include "states/flash/FlashTransition.h"
 
 class GlobalTopState : public States::BaseState {
@@ -43,7 +44,8 @@ public:
     int32_t Reload() override;
     void Cleanup() override;
     int32_t Update() override;
-    // Draws the HUD's dialogs (the transition overlay) while no in-game HUD does.
+    // Draws the HUD's dialogs (the transition overlay) while no in-game HUD does, and
+    // the button-prompt bar while prompts are on (after the screens below it).
     void Draw() override;
     FlashTransition& Transition() { return m_Transition; }
     // Every tick: while the focus navigation flag is set, the game buttons move the focus
@@ -51,6 +53,15 @@ public:
     void Control() override;
     void SetFocusNavigation(bool on) { m_FocusNavigation = on; }
     bool GetFocusNavigation() const { return m_FocusNavigation; }
+
+    // The button-prompt bar: fed, updated and drawn while the enable count is 1 or more
+    // (0 at set-up). Screens add their prompts every frame; a prompt is ignored while
+    // prompts are off.
+    void EnableButtonPrompts() { ++m_PromptEnableCount; }
+    void DisableButtonPrompts() { --m_PromptEnableCount; }
+    bool ButtonPromptsOn() const { return m_PromptEnableCount > 0; }
+    void AddButtonPrompt(int32_t button, uint32_t textId);
+    GSButtonStack& GetButtonStack() { return m_ButtonStack; }
 
 private:
     // Polls the trading world's load until it is done, then logs the outcome.
@@ -60,6 +71,8 @@ private:
     int32_t m_LoadStep = 0;
     bool m_WorldLoaded = false;
     bool m_FocusNavigation = false;
+    int32_t m_PromptEnableCount = 0;
+    GSButtonStack m_ButtonStack;
     FlashTransition m_Transition;
 };
 

@@ -149,10 +149,11 @@ void MenuItemList::SetShown(bool on) {
     OnShownChanged(on);
 }
 
-void MenuItemList::PostMessage(States::GSMessage* message) {
-    if (!message) return;
+bool MenuItemList::PostMessage(States::GSMessage* message) {
+    if (!message) return false;
     message->itemId = id;
-    if (FilterMessage(message) && ownerDialog) ownerDialog->SendMessage(message);
+    if (!FilterMessage(message)) return false;
+    return ownerDialog == nullptr || ownerDialog->SendMessage(message);
 }
 
 void MenuItemList::Update() {

@@ -82,8 +82,8 @@ public:
     bool IsActive() const { return active; }
     bool IsExternal() const { return external; }
     // Stamps this list's id into the message and, when FilterMessage agrees, hands it to
-    // the owner dialog.
-    void PostMessage(States::GSMessage* message);
+    // the owner dialog; false when this list's or the dialog's filter refused it.
+    bool PostMessage(States::GSMessage* message);
     // Each item's Draw, then its own items, while active and drawItems.
     void DrawItems();
 

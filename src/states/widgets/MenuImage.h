@@ -80,6 +80,8 @@ public:
     void SetSpin(float spinValue, float rate);
     // Both scales at 1 and the stages and scale pulse stopped; a colour pulse goes on.
     void FinishAnimations();
+    // Stops the animations of the given running flags where they are.
+    void StopAnimations(uint32_t runningFlags) { m_AnimFlags &= ~runningFlags; }
 
     float scaleX = 0.0f;
     float scaleY = 0.0f;
