@@ -4,7 +4,7 @@
 // materials that injected arrow keys scroll; the frames read back show the selection
 // centred with its neighbours smaller and fainter; at exit every archive and bank goes.
 
-#include "GameTree.h"
+#include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "VirtualPad.h"
 #include "core/ArcBank.h"
@@ -32,19 +32,6 @@
 #include <vector>
 
 namespace {
-
-uint64_t g_FakeNs = 1'000'000'000ull;
-uint64_t FakeNow() { return g_FakeNs += 1000; }
-
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    g_FakeNs += 50'000'000ull; // three fixed steps a frame
-    if (g_OnFrame) g_OnFrame(g_Frames);
-    if (g_Frames > 400) g_QuitFlag = 1; // a safety net
-}
 
 // Seven items of solid colours, drawn with the shared blank material.
 constexpr uint32_t kColours[7] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF};
@@ -120,41 +107,14 @@ public:
     MenuListView view;
 };
 
-struct MenuAssetsLoop : testing::Test {
-    GameTree tree;
+struct MenuAssetsLoop : GameLoopTest {
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(GRAVONNE_GAME_TREE "/pc/data", tree.game() + "/pc/data", options);
-        fs::copy(GRAVONNE_GAME_TREE "/lang", tree.game() + "/lang", options);
-        fs::copy(GRAVONNE_GAME_TREE "/GameSpecific", tree.game() + "/GameSpecific", options);
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_Frames = 0;
-        ClearPendingFatalMessage();
-        SetPlatformFrameHook(Hook, nullptr);
-        SetFakeClock(FakeNow);
-    }
-    void TearDown() override {
-        SetFakeClock(nullptr);
-        SetPlatformFrameHook(nullptr, nullptr);
-        g_OnFrame = nullptr;
-        g_QuitFlag = 0;
-    }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull);
+        lastFrame = 400;
     }
 };
-
-TestImage Presented() {
-    GameRendererImpl* r = GameRendererImpl::getInstance();
-    TestImage image;
-    EXPECT_TRUE(ReadFrontBuffer(r->device(), int(r->screenWidth()), int(r->screenHeight()), &image));
-    return image;
-}
 
 // The channel (shift 16 red, 8 green, 0 blue) at a 640 x 480 point of a frame.
 int Channel(const TestImage& image, int x, int y, int shift) {
@@ -178,7 +138,7 @@ TEST_F(MenuAssetsLoop, ImagesAndACarouselOfSharedMaterialsScrollWithTheArrowKeys
     bool assetsLoaded = false, iconsLoaded = false, soundsListed = false, sharedBank = false;
     std::vector<TestImage> shots; // at start, popped, then after the right arrow
     int selectionAfterKey = -1;
-    g_OnFrame = [&](uint32_t at) {
+    onFrame = [&](uint32_t at) {
         if (!probe && at >= 3 && ResourceIcons::IsReady()) {
             Archive* menu = FindArchive("GLOBALMENUASSETS");
             Archive* icons = FindArchive("RESOURCEICONS_ENG");

@@ -3,7 +3,7 @@
 // into the window. The top state's navigation moves the focus, the presented frames
 // show the focused box, and the state receives the press of the item it landed on.
 
-#include "GameTree.h"
+#include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Font.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "VirtualPad.h"
@@ -30,19 +30,6 @@
 #include <vector>
 
 namespace {
-
-uint64_t g_FakeNs = 1'000'000'000ull;
-uint64_t FakeNow() { return g_FakeNs += 1000; }
-
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    g_FakeNs += 50'000'000ull; // three fixed steps a frame
-    if (g_OnFrame) g_OnFrame(g_Frames);
-    if (g_Frames > 400) g_QuitFlag = 1; // a safety net
-}
 
 constexpr uint32_t kYellow = 0xFFFFFF00u, kGrey = 0xFF404040u;
 
@@ -103,43 +90,15 @@ public:
     Archive* archive = nullptr;
 };
 
-struct MenuLoop : testing::Test {
-    GameTree tree;
+struct MenuLoop : GameLoopTest {
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(GRAVONNE_GAME_TREE "/pc/data", tree.game() + "/pc/data", options);
-        fs::copy(GRAVONNE_GAME_TREE "/lang", tree.game() + "/lang", options);
-        fs::copy(GRAVONNE_GAME_TREE "/GameSpecific", tree.game() + "/GameSpecific", options);
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_FrameCounter = 0;
-        g_Frames = 0;
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull);
+        lastFrame = 400;
         g_Received.clear();
-        ClearPendingFatalMessage();
-        SetPlatformFrameHook(Hook, nullptr);
-        SetFakeClock(FakeNow);
-    }
-    void TearDown() override {
-        SetFakeClock(nullptr);
-        SetPlatformFrameHook(nullptr, nullptr);
-        g_OnFrame = nullptr;
-        g_QuitFlag = 0;
-    }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
     }
 };
-
-TestImage Presented() {
-    GameRendererImpl* r = GameRendererImpl::getInstance();
-    TestImage image;
-    EXPECT_TRUE(ReadFrontBuffer(r->device(), int(r->screenWidth()), int(r->screenHeight()), &image));
-    return image;
-}
 
 }  // namespace
 
@@ -149,7 +108,7 @@ TEST_F(MenuLoop, DownDownSelectMovesTheFocusShowsItAndPressesTheThirdItem) {
     std::vector<TestImage> shots; // after start, after the first and the second down
     uint32_t pressedId = 0;
     uint32_t start = 0;
-    g_OnFrame = [&](uint32_t at) {
+    onFrame = [&](uint32_t at) {
         // The probe comes once the front end has loaded its menu assets (from frame 5);
         // the frames below count from then as if it had been frame 5.
         if (!probe && at >= 5 && ResourceIcons::IsReady()) {

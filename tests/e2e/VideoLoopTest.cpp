@@ -2,7 +2,7 @@
 // video texture and shows on the screen, a filter requested from the frame hook is
 // skipped while it plays and applied once it has stopped, and losing activation stops
 // the clip.
-#include "GameTree.h"
+#include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrVideo.h"
@@ -23,22 +23,6 @@
 #include <functional>
 
 namespace {
-std::function<void(uint32_t)> g_OnFrame;
-uint32_t g_Frames = 0;
-
-void Hook(void*) {
-    ++g_Frames;
-    if (g_OnFrame) g_OnFrame(g_Frames);
-    if (g_Frames > 900) g_QuitFlag = 1; // a safety net
-}
-
-TestImage Presented() {
-    GameRendererImpl* r = GameRendererImpl::getInstance();
-    TestImage image;
-    EXPECT_TRUE(ReadFrontBuffer(r->device(), int(r->screenWidth()), int(r->screenHeight()), &image));
-    return image;
-}
-
 HWND MainWindow() { return static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle(); }
 
 // Filter kind 4 asks for the negative: black turns white.
@@ -62,31 +46,11 @@ void QueueBlackBottomHalf() {
     r->setScreenLayer(0, 0);
 }
 
-struct VideoLoop : testing::Test {
-    GameTree tree;
+struct VideoLoop : GameLoopTest {
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(GRAVONNE_GAME_TREE "/pc/data", tree.game() + "/pc/data", options);
-        fs::copy(GRAVONNE_GAME_TREE "/pc/videos", tree.game() + "/pc/videos", options);
-        fs::copy(GRAVONNE_GAME_TREE "/GameSpecific", tree.game() + "/GameSpecific", options);
-        GameClock::ResetAll();
-        g_QuitFlag = 0;
-        g_FrameCounter = 0;
-        g_Frames = 0;
-        ClearPendingFatalMessage();
-        SetPlatformFrameHook(Hook, nullptr);
-    }
-    void TearDown() override {
-        SetPlatformFrameHook(nullptr, nullptr);
-        g_OnFrame = nullptr;
-        g_QuitFlag = 0;
-    }
-    int RunApp() {
-        CGVX app;
-        char program[] = "gravonne";
-        char* argv[] = {program};
-        return AfxWinMain(&app, 1, argv);
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "pc/videos", "GameSpecific"});
+        lastFrame = 900;
     }
 };
 
@@ -96,7 +60,7 @@ TEST_F(VideoLoop, AFilterIsSkippedWhileAClipPlaysAndLosingActivationStopsIt) {
     uint32_t shownAt = 0, deactivatedAt = 0;
     bool opened = false, stopped = false;
     TestImage during, after;
-    g_OnFrame = [&](uint32_t frame) {
+    onFrame = [&](uint32_t frame) {
         if (frame == 2) {
             GrVideoOpen(nullptr, GetClipFileName("intro"), 0);
             GrVideoPlay();
