@@ -223,8 +223,16 @@ TEST_F(MenuStripLoop, KeysSkipTheOpeningChangeTheSliderPressAButtonAndShowThePro
     ASSERT_NE(sliderId, 0u);
     std::string heard;
     for (const States::GSMessage& m : g_Received) {
-        heard += "(" + std::to_string(m.itemId) + " " + std::to_string(m.code) + " " + std::to_string(m.value) + " " +
-                 m.text + ")";
+        // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict) on "(" + std::string.
+        heard += '(';
+        heard += std::to_string(m.itemId);
+        heard += ' ';
+        heard += std::to_string(m.code);
+        heard += ' ';
+        heard += std::to_string(m.value);
+        heard += ' ';
+        heard += m.text;
+        heard += ')';
     }
     SCOPED_TRACE("slider " + std::to_string(sliderId) + " go " + std::to_string(goId) + ": " + heard);
     EXPECT_EQ(CountCode(MENU_VALUE_CHANGED, sliderId), 1);
