@@ -16,6 +16,8 @@
 #include "states/gui/Focus.h"
 #include "states/gui/MenuDialog.h"
 
+#include "InTurns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -140,27 +142,7 @@ void BM_MenuStepAgainstFilledRects(benchmark::State& state) {
         return;
     }
     Bench& b = *g_Bench;
-    double menu = 0.0, plain = 0.0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        MenuStep(b);
-        auto t1 = std::chrono::steady_clock::now();
-        state.PauseTiming();
-        DropQueues();
-        state.ResumeTiming();
-        auto t2 = std::chrono::steady_clock::now();
-        PlainLoop(b);
-        auto t3 = std::chrono::steady_clock::now();
-        state.PauseTiming();
-        DropQueues();
-        state.ResumeTiming();
-        menu += std::chrono::duration<double, std::micro>(t1 - t0).count();
-        plain += std::chrono::duration<double, std::micro>(t3 - t2).count();
-    }
-    const double n = double(state.iterations());
-    state.counters["menu_us"] = menu / n;
-    state.counters["plain_us"] = plain / n;
-    state.counters["ratio"] = plain > 0.0 ? menu / plain : 0.0;
+    TimeInTurns(state, "menu_us", [&] { MenuStep(b); }, [&] { PlainLoop(b); }, DropQueues);
     state.counters["rectangles"] = double(b.rectangles.size());
 }
 BENCHMARK(BM_MenuStepAgainstFilledRects)->Unit(benchmark::kMicrosecond);

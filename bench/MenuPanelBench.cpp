@@ -23,6 +23,8 @@
 #include "states/menu/MenuButton.h"
 #include "states/menu/MenuPanel.h"
 
+#include "InTurns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -181,27 +183,7 @@ void BM_PanelOfButtonsAgainstPlainQuads(benchmark::State& state) {
         return;
     }
     Bench& b = *g_Bench;
-    double widgets = 0.0, plain = 0.0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        PanelStep(b);
-        auto t1 = std::chrono::steady_clock::now();
-        state.PauseTiming();
-        DropQueues();
-        state.ResumeTiming();
-        auto t2 = std::chrono::steady_clock::now();
-        PlainLoop(b);
-        auto t3 = std::chrono::steady_clock::now();
-        state.PauseTiming();
-        DropQueues();
-        state.ResumeTiming();
-        widgets += std::chrono::duration<double, std::micro>(t1 - t0).count();
-        plain += std::chrono::duration<double, std::micro>(t3 - t2).count();
-    }
-    const double n = double(state.iterations());
-    state.counters["panel_us"] = widgets / n;
-    state.counters["plain_us"] = plain / n;
-    state.counters["ratio"] = plain > 0.0 ? widgets / plain : 0.0;
+    TimeInTurns(state, "panel_us", [&] { PanelStep(b); }, [&] { PlainLoop(b); }, DropQueues);
 }
 BENCHMARK(BM_PanelOfButtonsAgainstPlainQuads)->Unit(benchmark::kMicrosecond);
 
