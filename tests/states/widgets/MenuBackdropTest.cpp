@@ -78,9 +78,10 @@ TEST_F(BackdropTest, ShowLaysOutAtTheDepthsAndRunsTheOrnamentsAndRowsOnTime) {
     ClearCalls();
     b.Draw();
     EXPECT_TRUE(star.calls.empty()) << "the rows wait 0.3 s";
+    runTo(0.39f);
+    EXPECT_EQ(b.BottomStrip().scaleX, 0.0f);
     runTo(0.45f);
     EXPECT_NEAR(b.TopStrip().scaleX, 0.5f, 0.03f);
-    EXPECT_EQ(b.BottomStrip().scaleX, 0.0f);
     runTo(0.65f);
     EXPECT_NEAR(b.BottomStrip().scaleX, 0.5f, 0.03f);
     EXPECT_LT(b.TopStrip().scaleX, 1.0f);

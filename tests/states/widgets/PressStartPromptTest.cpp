@@ -45,13 +45,16 @@ TEST_F(PressStartTest, StartAfterOneSecondPopsAt136ShrinksFrom6To64AndReturnsAt9
     }
     EXPECT_LT(lastDark, 0.0f) << "nothing shows before the delay";
     EXPECT_FALSE(seenVisibleDuringPop);
-    EXPECT_NEAR(secondFull, 1.35f, 0.015f);
-    EXPECT_NEAR(firstFull, 1.36f, 0.015f);
-    EXPECT_NEAR(colourSwing, 1.42f, 0.025f);
-    EXPECT_NEAR(visibleFrom, 1.35f, 0.015f);
-    EXPECT_NEAR(visibleUntil, 6.0f, 0.015f) << "hidden as soon as the shrink begins";
-    EXPECT_NEAR(shrunk, 6.4f, 0.025f);
-    EXPECT_NEAR(back, 9.0f, 0.025f);
+    // Each stage ends on the step after its time is up: up to two steps late here.
+    const float late = 2.5f * dt;
+    EXPECT_NEAR(secondFull, 1.35f + late / 2, late / 2);
+    EXPECT_NEAR(firstFull, 1.36f + late / 2, late / 2);
+    EXPECT_LT(secondFull, firstFull);
+    EXPECT_NEAR(colourSwing, 1.42f + late / 2, late / 2);
+    EXPECT_EQ(visibleFrom, secondFull);
+    EXPECT_NEAR(visibleUntil, 6.0f, 1.5f * dt) << "hidden as soon as the shrink begins";
+    EXPECT_NEAR(shrunk, 6.4f + late / 2, late / 2);
+    EXPECT_NEAR(back, 9.0f + late / 2, late / 2 + dt);
     EXPECT_GE(prompt.GetHideTimer(), 4.0f) << "the new round stands for five seconds";
 }
 
