@@ -72,6 +72,8 @@ void FramedPanel::Layout() {
     plate.SetMaterials(GSMenuGraphics::LoadMaterial("BUTTONEDGE"), GSMenuGraphics::LoadMaterial("BUTTONMID"));
     plate.SetOpacity(0.3f, true);
     font->UseStyle(nullptr);
+    // The outline fits the new size at once, before the owner's next update.
+    BuildMesh();
 }
 
 void FramedPanel::Draw() {
