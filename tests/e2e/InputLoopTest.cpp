@@ -52,6 +52,8 @@ class InputLoopTest : public GameLoopTest {
 protected:
     void SetUp() override {
         GameLoopTest::SetUp();
+        // The front end needs its required files (the shared menu archive, texts 0 and 5).
+        CopyFromGameTree({"pc/data", "lang"});
         // Three fixed steps a frame, so that a press held across a frame's steps shows.
         UseFakeClock(50'000'000ull);
         g_Log = StepLog{};
