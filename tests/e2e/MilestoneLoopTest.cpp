@@ -112,9 +112,10 @@ TEST_F(MilestoneLoop, TheFrontEndLoadsInStepsShowsItsFadeAndLoadScreenAndExitsCl
     EXPECT_STREQ(GetPendingFatalMessage(), "");
     ASSERT_NE(loaded, 0u) << "the front end finished loading";
 
-    // Every load step in order, 0 to 14, then past the last.
+    // Every load step in order, 1 to 14, then past the last (the frame hook first sees
+    // the top state after its set-up tick, which ran step 0).
     std::vector<int32_t> expected;
-    for (int32_t s = 0; s <= GSTopState::LAST_LOAD_STEP + 1; ++s) expected.push_back(s);
+    for (int32_t s = 1; s <= GSTopState::LAST_LOAD_STEP + 1; ++s) expected.push_back(s);
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(rootName, "GlobalTopState");
     EXPECT_EQ(topName, "GSTopState");

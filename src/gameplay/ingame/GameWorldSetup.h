@@ -4,8 +4,17 @@
 // sound listener, the initial light colours, the world materials' impact sounds, the
 // world's factories and the game cameras.
 
+#include "camera/Camera.h"
+
+#include <cstdint>
+
 class SampleArchive;
 class SoundListener;
+
+// The main viewport (640 x 480) that the current camera draws into.
+extern Viewport g_MainViewport;
+// Set once the game cameras are ready.
+extern uint8_t g_GameCameraReady;
 
 void SetupGameWorld();
 void ReleaseGameWorld();
