@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,6 +67,8 @@ void Hook(void* context) {
     }
 }
 
+std::string fs_self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
 uint32_t RunOnce(bool streamOnly) {
     GameClock::ResetAll();
     g_QuitFlag = 0;
@@ -84,19 +87,37 @@ uint32_t RunOnce(bool streamOnly) {
 
 } // namespace
 
-int main() {
-    GvHeadlessInit();
-    GameTree tree;
-    namespace fs = std::filesystem;
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    for (const char* folder : {"pc/data", "lang", "GameSpecific"}) {
-        fs::copy(std::string(GRAVONNE_GAME_TREE) + "/" + folder, tree.game() + "/" + folder, options);
+// With "load" or "stream": one run in this process (the archive layer's worker is made
+// once a process), its frame count on standard output. Without: five runs of each, each
+// in a process of its own, and the medians.
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        GvHeadlessInit();
+        GameTree tree;
+        namespace fs = std::filesystem;
+        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        for (const char* folder : {"pc/data", "lang", "GameSpecific"}) {
+            fs::copy(std::string(GRAVONNE_GAME_TREE) + "/" + folder, tree.game() + "/" + folder, options);
+        }
+        std::printf("frames %u\n", RunOnce(std::string(argv[1]) == "stream"));
+        return 0;
     }
+    auto child = [](const char* mode) -> uint32_t {
+        const std::string command = fs_self() + " " + mode + " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        uint32_t frames = 0;
+        char line[256];
+        while (pipe && std::fgets(line, sizeof line, pipe)) {
+            std::sscanf(line, "frames %u", &frames);
+        }
+        if (pipe) pclose(pipe);
+        return frames;
+    };
     constexpr int kRounds = 5;
     std::vector<uint32_t> load, stream;
     for (int i = 0; i < kRounds; ++i) {
-        load.push_back(RunOnce(false));
-        stream.push_back(RunOnce(true));
+        load.push_back(child("load"));
+        stream.push_back(child("stream"));
     }
     std::sort(load.begin(), load.end());
     std::sort(stream.begin(), stream.end());
