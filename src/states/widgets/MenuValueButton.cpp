@@ -89,7 +89,8 @@ void MenuValueButton::Update() {
     const float dt = States::GetStepTime();
     textBox = GetClientRect();
     textBox.Inflate(-5);
-    if (!noLabel && textFont != nullptr) {
+    // A printer without its fonts lays nothing out (and leaves the last layout's count).
+    if (!noLabel && textFont != nullptr && textFont->GetLineHeight() > 0) {
         TextSize size{};
         textFont->UseStyle(&normalStyle);
         textFont->Measure(&size, label, textBox);

@@ -100,6 +100,16 @@ TEST_F(ScrollText, TheBoxMeasuresFiveLinesAndNeverTakesTheFocus) {
     EXPECT_EQ(h, 64);
     bare.Update();
     EXPECT_EQ(bare.GetLineCount(), 0);
+    // A drawer whose fonts are missing (no shared menu archive) lays nothing out, even
+    // right after another text's layout.
+    OutlinedFont noFonts;
+    MenuValueButton detached(kTwelve, 5);
+    detached.SetTextFont(&noFonts);
+    TextSize size{};
+    font->Measure(&size, lstring("A#NB#NC", true), {0, 0, 300, 300});
+    detached.Update();
+    EXPECT_EQ(detached.GetLineCount(), 0);
+    EXPECT_FALSE(detached.CanScrollDown());
 }
 
 TEST_F(ScrollText, ThreeLinesInFiveNeverScrollTwelveRunFromZeroToSevenAndTheArrowsFollow) {
