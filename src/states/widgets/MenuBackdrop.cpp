@@ -19,6 +19,11 @@ constexpr uint32_t WhiteWithAlpha(float alpha) { return (uint32_t(int32_t(alpha 
 
 TwinklyStars::TwinklyStars() { material = GSMenuGraphics::LoadMaterial("TWINKLYSTAR"); }
 
+void TwinklyStars::SetMaterial(PCMaterial* star) {
+    material = star;
+    for (int32_t i = 0; i < count; ++i) stars[i].material = star;
+}
+
 void TwinklyStars::Scatter(const Rect& area, const Vector2f* positions, int32_t starCount, int32_t depth) {
     count = std::clamp(starCount, 0, kCapacity);
     if (positions == nullptr) count = 0;

@@ -58,8 +58,8 @@ public:
     void Scatter(const Rect& area, const Vector2f* positions, int32_t count, int32_t depth);
     void Update();
     void Draw();
-    // The picture of stars scattered from now on.
-    void SetMaterial(PCMaterial* material) { this->material = material; }
+    // Replaces the star picture, of the stars in use too (a screen may bring its own).
+    void SetMaterial(PCMaterial* star);
 
     int32_t GetCount() const { return count; }
     const Star& GetStar(int32_t i) const { return stars[i]; }

@@ -216,6 +216,13 @@ TEST_F(BackdropTest, AStarRestsForItsPauseThenRisesAndFallsInHalfItsDurationEach
     EXPECT_EQ(twinkle.calls[0].w, int(16 * 0.5f * 1.3f));
     EXPECT_EQ(twinkle.calls[0].colour, 0x3FFFFFFFu);
     EXPECT_EQ(twinkle.calls[0].depth, 7u);
+
+    // A screen's own star picture replaces the one of the stars in use.
+    FakePicture own(32, 32);
+    stars.SetMaterial(&own);
+    stars.Draw();
+    ASSERT_EQ(own.calls.size(), 1u);
+    EXPECT_EQ(own.calls[0].w, int(32 * 0.5f * 1.3f));
 }
 
 TEST_F(BackdropTest, ScatterDrawsFourValuesPerStarInOrderAndHoldsAtMostThirty) {
