@@ -207,6 +207,10 @@ bool T_NODE::ProjectOnto(Projector* projector, float intensity) {
                            forward.x, forward.y, forward.z, 0.0f, position.x, position.y, position.z, 1.0f};
     Matrix4Invert(placement);
     memcpy(projector->view.m, placement, sizeof placement);
+    // The casters are queued with the projector's matrices as they stand: its
+    // projection must follow the field of view set here, not the last frame's (or
+    // none at all on its first frame).
+    projector->ComputeMatrices();
     projector->shadowStrength = intensity;
     DrawToProjector(projector);
     return true;

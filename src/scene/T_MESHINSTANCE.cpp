@@ -472,6 +472,13 @@ bool ResolveSceneMeshes(ArchivePC* archive) {
             for (int32_t k = 0; k < 16; ++k) {
                 lod->SetTableMesh(k / 4, k % 4, meshAt(ReadLES32(e->record + 276 + 4 * k)));
             }
+            // The record's own mesh gives way to the table's mesh of the current level:
+            // a level is only selected again when it changes, so a sign first drawn at
+            // its current level would otherwise show the record's mesh (often none).
+            const int32_t level = lod->GetCurrentLOD();
+            if (level >= 0 && level <= 3) {
+                lod->SelectMesh(level, lod->GetVariant());
+            }
         }
     }
     return true;

@@ -2,79 +2,21 @@
 // on the GL-backed device in SDL's offscreen driver: the quad deformed by its bone
 // palette under a flat projection (clip = x, y, z / 100), at two frames of its walk.
 
-#include "TestWindow.h"
-#include "ArchiveSettle.h"
-#include "Headless.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
-#include "core/ArchivePC.h"
-#include "core/FileList.h"
-#include "platform/d3d9/D3D9TestHooks.h"
-#include "scene/SceneArchiveTypes.h"
+#include "DemoModelRender.h"
 #include "scene/SkinnedObject.h"
 #include "scene/keyframes/ArchiveAnimation.h"
-#include "shell/pc/PCArchiveFileManager.h"
-#include "tests/platform/d3d9/ImageCheck.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
 
 namespace {
 
-class SkinnedFigureRenderTest : public testing::Test {
+class SkinnedFigureRenderTest : public DemoModelRender {
 protected:
-    void SetUp() override {
-        const std::string data = GV_GAME_DATA_DIR;
-        if (!std::filesystem::exists(data + "/cdfiles.dat")) GTEST_SKIP() << "the game tree has not been assembled";
-        D3D9ClearCreationFaults();
-        ArchivePC::Install();
-        ArchivePC::ResetTypes();
-        RegisterSceneArchiveTypes();
-        RegisterRendererArchiveTypes();
-        ASSERT_NE(TestWindow(), nullptr);
-        renderer->setup(true);
-        GrOpen(0, TestWindow());
-        ASSERT_TRUE(GrIsOpen());
-        ASSERT_EQ(FileList::GetInstance()->Open(("#" + data + "/cdfiles.dat").c_str(), (data + "/").c_str()), 1);
-        archive = static_cast<ArchivePC*>(StreamArchive("demomodel", -1));
-        UpdateArchivesUntilSettled(archive);
-        ASSERT_EQ(archive->GetState(), ARCHIVE_LOADED);
-    }
-    void TearDown() override {
-        UnloadAllArchives();
-        ArchivePC::ResetTypes();
-        SetArchiveCreator(nullptr);
-        FileList::GetInstance()->Close();
-        PCArchiveFileManager::closeManager();
-        GrClose();
-    }
     // The figure at `frame` of the walk, drawn at z 3.
     TestImage DrawAt(SkinnedObjectInstance* figure, float frame) {
         figure->SetAnimTimeTree(frame);
         figure->AdvanceAnim(0.0f);
-        D3DMATRIX identity{};
-        identity.m[0][0] = identity.m[1][1] = identity.m[2][2] = identity.m[3][3] = 1.0f;
-        D3DMATRIX flat = identity;
-        flat.m[2][2] = 0.01f;
-        renderer->beginFrame(7);
-        renderer->setViewMatrix(identity);
-        renderer->setProjectionMatrix(flat);
-        GrSetAmbientColour(255, 255, 255);
-        EXPECT_TRUE(figure->Draw());
-        EXPECT_GE(renderer->renderFrame(true), 0);
-        TestImage image;
-        EXPECT_TRUE(ReadFrontBuffer(renderer->device(), 640, 480, &image));
-        return image;
+        return FlatFrame([&] { EXPECT_TRUE(figure->Draw()); });
     }
-
-    GameRendererImpl* renderer = GameRendererImpl::getInstance();
-    ArchivePC* archive = nullptr;
 };
-
-bool Lit(uint32_t c) { return (c & 0x00FFFFFFu) != 0; }
 
 TEST_F(SkinnedFigureRenderTest, TheWalkBendsTheFiguresQuad) {
     auto* figure = static_cast<SkinnedObjectInstance*>(archive->GetInstance("FIGURE"));
