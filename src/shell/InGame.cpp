@@ -17,6 +17,7 @@
 #include "input/Controllers.h"
 #include "scene/SceneArchiveTypes.h"
 #include "scene/anim/AnimNodePool.h"
+#include "scene/anim/DemoAnimScene.h"
 #include "platform/d3d9/d3dx9.h"
 #include "states/StateHooks.h"
 #include "platform/com/Com.h"
@@ -95,6 +96,8 @@ bool InGame::init() {
     m_FrameLimiter.stopwatch().start();
     // The animation graphs' node pool, until the gameplay world sets it up itself.
     AnimationManager::Init(AnimationManager::WORLD_SLOTS);
+    // The demo level's animated pieces, until the land and its characters bring their own.
+    DemoAnimScene::Start();
     TopStates::PreInit();
     TopStates::Init();
     m_MenuArchive = LoadArchive("PCMENUARC");
@@ -181,6 +184,7 @@ bool InGame::frame() {
         GameClock::SetStepTime(g_FixedStepLength);
         Controllers::ReadAll();
         TopStates::Update();
+        DemoAnimScene::Step();
         // The particles age once per step (the land's update takes this over).
         spUpdateParticles(g_StepTime);
     }
@@ -263,6 +267,7 @@ void InGame::exit() {
         if (m_SpecularArchive) {
             ReleaseArchive(&m_SpecularArchive);
         }
+        DemoAnimScene::Stop();
         TopStates::Exit();
         AnimationManager::Shutdown();
     }
