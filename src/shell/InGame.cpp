@@ -17,6 +17,7 @@
 #include "input/Controllers.h"
 #include "scene/SceneArchiveTypes.h"
 #include "scene/anim/AnimNodePool.h"
+#include "scene/anim/CutSceneCameraPath.h"
 #include "scene/anim/DemoAnimScene.h"
 #include "platform/d3d9/d3dx9.h"
 #include "states/StateHooks.h"
@@ -168,6 +169,10 @@ bool InGame::startInput() {
     m_InputStarted = InitInput(m_App ? m_App->getMainWindowHandle() : nullptr, m_App ? m_App->m_hInstance : nullptr)
                          ? 1
                          : 0;
+    if (m_InputStarted) {
+        // The cut-scene look-around reads the first player's controller.
+        CutSceneAnimControl::SetControllerSource(&Controllers::GetPlayerOne);
+    }
     return m_InputStarted != 0;
 }
 
@@ -274,6 +279,7 @@ void InGame::exit() {
     text::UnloadAll();
     if (m_Initialised) {
         if (m_InputStarted) {
+            CutSceneAnimControl::SetControllerSource(nullptr);
             ExitInput();
             m_InputStarted = 0;
         }

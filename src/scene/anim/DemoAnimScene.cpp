@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kFigureArchive = "DEMOFIGURE";
 constexpr const char* kFigureScript = "DemoFigure.txt";
-constexpr const char* kLevelArchive = "DEMOMODEL";
+constexpr const char* kLevelArchive = "DEMOLEVEL";
 constexpr const char* kLevelScript = "DemoLevelAnimators.txt";
 constexpr int kLevelAnimatorCount = 4;
 
@@ -90,7 +90,6 @@ void ReadLevel(Scene& s) {
         return;
     }
     s.levelPiece.state = 2;
-    // A copy of its own, so that whatever else takes the scene's master is not moved.
     auto* scene = static_cast<T_INSTANCE*>(s.levelPiece.archive->FindModelAfter(kLevelArchive, true));
     ScriptReader reader;
     if (scene == nullptr || !OpenPacked(s.levelPiece.archive, kLevelScript, "ANIMATORS", reader)) {

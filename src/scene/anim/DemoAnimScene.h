@@ -1,8 +1,8 @@
 #pragma once
 // The animated pieces of the demo level that the game runs every fixed step until the
 // land and its characters drive their own graphs: the level's animator list (the
-// "DemoLevelAnimators.txt" entries over a copy of the DEMOMODEL scene) and the demo
-// figure (DEMOFIGURE posed by "DemoFigure.txt"). Both scripts come packed in their
+// "DemoLevelAnimators.txt" entries over the DEMOLEVEL scene: a gate and a windmill) and
+// the demo figure (DEMOFIGURE posed by "DemoFigure.txt"). Both scripts come packed in their
 // archives. A missing or failed archive or script is logged once and leaves its piece
 // out; the game runs on without it.
 //
@@ -26,6 +26,6 @@ bool IsRunning();
 // Null until its archive and script have been read.
 DemoFigure* GetFigure();
 AnimatorList* GetAnimators();
-// The level scene's copy of DEMOMODEL that the animators move; null until read.
+// The level scene that the animators move (DEMOLEVEL's model); null until read.
 T_INSTANCE* GetLevelScene();
 } // namespace DemoAnimScene
