@@ -17,6 +17,8 @@
 #include "input/Controllers.h"
 #include "scene/SceneArchiveTypes.h"
 #include "scene/anim/AnimNodePool.h"
+#include "scene/anim/CutSceneCameraPath.h"
+#include "scene/anim/DemoAnimScene.h"
 #include "platform/d3d9/d3dx9.h"
 #include "states/StateHooks.h"
 #include "platform/com/Com.h"
@@ -95,6 +97,8 @@ bool InGame::init() {
     m_FrameLimiter.stopwatch().start();
     // The animation graphs' node pool, until the gameplay world sets it up itself.
     AnimationManager::Init(AnimationManager::WORLD_SLOTS);
+    // The demo level's animated pieces, until the land and its characters bring their own.
+    DemoAnimScene::Start();
     TopStates::PreInit();
     TopStates::Init();
     m_MenuArchive = LoadArchive("PCMENUARC");
@@ -165,6 +169,10 @@ bool InGame::startInput() {
     m_InputStarted = InitInput(m_App ? m_App->getMainWindowHandle() : nullptr, m_App ? m_App->m_hInstance : nullptr)
                          ? 1
                          : 0;
+    if (m_InputStarted) {
+        // The cut-scene look-around reads the first player's controller.
+        CutSceneAnimControl::SetControllerSource(&Controllers::GetPlayerOne);
+    }
     return m_InputStarted != 0;
 }
 
@@ -181,6 +189,7 @@ bool InGame::frame() {
         GameClock::SetStepTime(g_FixedStepLength);
         Controllers::ReadAll();
         TopStates::Update();
+        DemoAnimScene::Step();
         // The particles age once per step (the land's update takes this over).
         spUpdateParticles(g_StepTime);
     }
@@ -263,12 +272,14 @@ void InGame::exit() {
         if (m_SpecularArchive) {
             ReleaseArchive(&m_SpecularArchive);
         }
+        DemoAnimScene::Stop();
         TopStates::Exit();
         AnimationManager::Shutdown();
     }
     text::UnloadAll();
     if (m_Initialised) {
         if (m_InputStarted) {
+            CutSceneAnimControl::SetControllerSource(nullptr);
             ExitInput();
             m_InputStarted = 0;
         }

@@ -23,6 +23,7 @@
 namespace {
 Archive* g_Archive = nullptr;
 T_INSTANCE* g_Figure = nullptr;
+T_INSTANCE* g_Level = nullptr; // the animator lists' scene
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
@@ -41,7 +42,7 @@ void Setup() {
     const std::string archives = std::string(GV_SOURCE_DIR) + "/data/archives";
     std::vector<arcwriter::Entry> entries;
     std::string error;
-    for (const char* name : {"DEMOFIGURE.manifest", "CUTSCENE01.manifest"}) {
+    for (const char* name : {"DEMOFIGURE.manifest", "CUTSCENE01.manifest", "DEMOLEVEL.manifest"}) {
         if (!arcwriter::ParseManifest(ReadText(archives + "/" + name), archives, &entries, &error)) {
             std::fprintf(stderr, "manifest %s: %s\n", name, error.c_str());
         }
@@ -58,6 +59,7 @@ void Setup() {
     }
     if (g_Archive != nullptr && g_Archive->IsLoaded()) {
         g_Figure = static_cast<T_INSTANCE*>(g_Archive->FindModelAfter("DEMOFIGURE", false, false));
+        g_Level = static_cast<T_INSTANCE*>(g_Archive->FindModelAfter("DEMOLEVEL", false, false));
     }
 }
 
@@ -116,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AnimatorList animators;
         animators.Init(3);
         animators.SetAnimArchive(g_Archive);
-        animators.ReadScript(reader, g_Figure);
+        animators.ReadScript(reader, g_Level);
         animators.SetBank(nullptr);
         for (int i = 0; i < 5; ++i) {
             animators.Update();

@@ -1,10 +1,11 @@
 // The demo scripts over the demo archives of the assembled game tree: the figure's
 // graph poses the figure (a blend halfway between idle and look), the level's animators
-// move the truck, and the cut-scene path places its camera at a set time.
+// swing the gate and turn the sails, and the cut-scene path places its camera at a set time.
 #include "AnimFixtures.h"
 #include "scene/anim/AnimGraph.h"
 #include "scene/anim/AnimatorList.h"
 #include "scene/anim/CutSceneCameraPath.h"
+#include "scene/anim/DemoFigure.h"
 #include "scene/anim/HeadAnimNode.h"
 #include "scene/anim/UserAnimNode.h"
 #include "shell/GameClock.h"
@@ -95,26 +96,94 @@ TEST_F(AnimDemoScriptsTest, FigureGraphPosesTheFigure) {
     ReleaseArchive(&a);
 }
 
-TEST_F(AnimDemoScriptsTest, LevelAnimatorsMoveTheTruck) {
-    Archive* a = Stream("DEMOMODEL");
-    auto* truck = static_cast<T_INSTANCE*>(a->FindModelAfter("DEMOMODEL", false));
-    ASSERT_NE(truck, nullptr);
+// The figure's graph packed in its archive drives the demo figure: idle for a second,
+// a one-second transition to the look (its progress lags a step, and the finished
+// transition hands over at the next step's resolve), the look held for a second, back.
+TEST_F(AnimDemoScriptsTest, DemoFigureTurnsToLookAndBackOnItsTimings) {
+    Archive* a = Stream("DEMOFIGURE");
+    auto* model = static_cast<T_INSTANCE*>(a->FindModelAfter("DEMOFIGURE", false));
+    ASSERT_NE(model, nullptr);
+    int32_t size = 0;
+    void* text = a->GetFile("DemoFigure.txt", &size);
+    ASSERT_NE(text, nullptr);
+    ScriptReader reader;
+    ASSERT_TRUE(reader.OpenBuffer(text, size, "DemoFigure.txt"));
+    EXPECT_STREQ(reader.NextToken(), "FIGUREGRAPH");
+    DemoFigure figure;
+    ASSERT_TRUE(figure.Read(reader, model, a));
+    AnimGraph& graph = figure.GetGraph();
+    EXPECT_EQ(graph.GetRoot(), graph.FindNode(0));
+    EXPECT_EQ(figure.GetBody(), graph.FindNode(1));
+    EXPECT_EQ(static_cast<GroupAnimNode*>(graph.FindNode(0))->GetSlot(1), graph.FindNode(5)) << "the head keeps its slot";
+
+    // Steps of 1/8 s: the phase after each step.
+    using P = DemoFigure::Phase;
+    std::vector<P> expected;
+    expected.insert(expected.end(), 7, P::IDLE);    // steps 1-7
+    expected.insert(expected.end(), 9, P::TO_LOOK); // 8 (the turn) to 16 (progress 1)
+    expected.insert(expected.end(), 8, P::LOOK);    // 17 (handed over) to 24
+    expected.insert(expected.end(), 9, P::TO_IDLE); // 25 to 33
+    expected.push_back(P::IDLE);                    // 34
+    for (size_t i = 0; i < expected.size(); ++i) {
+        figure.Step(0.125f);
+        ASSERT_EQ(figure.GetPhase(), expected[i]) << "after step " << i + 1;
+        if (i + 1 == 12) {
+            EXPECT_EQ(figure.GetBody(), figure.GetTurn());
+            EXPECT_FLOAT_EQ(figure.GetTurn()->GetWeight(), 0.5f); // steps 8 to 11 elapsed before this one
+        }
+        if (i + 1 == 20) {
+            EXPECT_EQ(figure.GetBody(), graph.FindNode(2));
+            EXPECT_EQ(graph.FindNode(2)->GetPlayMode(), ANIM_FORWARD_HOLD);
+        }
+    }
+    EXPECT_EQ(figure.GetBody(), graph.FindNode(1));
+    EXPECT_EQ(graph.FindNode(1)->GetPlayMode(), ANIM_FORWARD_LOOP);
+
+    // A graph without the nodes the figure moves between is refused.
+    DemoFigure bare;
+    LogCapture log;
+    TextScript s("{ NUMANIMNODES 1 SINGLEANIMNODE 1 FIGIDLE 0 }");
+    EXPECT_FALSE(bare.Read(s.reader, model, a));
+    EXPECT_FALSE(bare.IsReady());
+    bare.Step(0.125f);
+    EXPECT_TRUE(log.contains("lacks a node it needs"));
+    ReleaseArchive(&a);
+}
+
+TEST_F(AnimDemoScriptsTest, LevelAnimatorsSwingTheGateAndTurnTheSails) {
+    Archive* a = Stream("DEMOLEVEL");
+    auto* level = static_cast<T_INSTANCE*>(a->FindModelAfter("DEMOLEVEL", false));
+    ASSERT_NE(level, nullptr);
     AnimatorList list;
     list.Init(4);
     list.SetAnimArchive(a);
-    TextScript s(Script("DemoLevelAnimators.txt"));
-    EXPECT_STREQ(s.reader.NextToken(), "ANIMATORS");
-    list.ReadScript(s.reader, truck);
+    int32_t size = 0;
+    void* text = a->GetFile("DemoLevelAnimators.txt", &size);
+    ASSERT_NE(text, nullptr);
+    ScriptReader reader;
+    ASSERT_TRUE(reader.OpenBuffer(text, size, "DemoLevelAnimators.txt"));
+    EXPECT_STREQ(reader.NextToken(), "ANIMATORS");
+    list.ReadScript(reader, level);
     EXPECT_EQ(list.GetAnimatorCount(), 2);
-    EXPECT_EQ(list.GetEntryInstance(1), truck->FindChild("AXLE_FRONT"));
+    EXPECT_EQ(list.GetEntryInstance(0), nullptr) << "the whole scene";
+    EXPECT_EQ(list.GetEntryInstance(1), level->FindChild("WINDMILL"));
     list.SetBank(nullptr);
     GameClock::SetStepTime(0.125f);
     for (int i = 0; i < 4; ++i) {
         list.Update(); // two updates of waiting, then two steps: frame 7.5
     }
+    // A quarter of the way to the arm's 80 degrees at frame 30: 20 degrees about z; the
+    // sails three quarters of their first 120 degrees: 90.
     float m[16];
-    truck->GetMatrix(m);
-    EXPECT_NEAR(m[13], 0.05f, 1e-4f); // the truck rises 0.1 over its first 15 frames
+    level->FindChild("GATEARM")->GetMatrix(m);
+    const float gate = 20.0f * 3.14159265f / 180.0f;
+    EXPECT_NEAR(m[0], std::cos(gate), 1e-4f);
+    EXPECT_NEAR(std::fabs(m[1]), std::sin(gate), 1e-4f);
+    EXPECT_NEAR(m[13], 1.0f, 1e-5f);
+    level->FindChild("SAILS")->GetMatrix(m);
+    EXPECT_NEAR(m[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(m[1]), 1.0f, 1e-4f);
+    EXPECT_NEAR(m[13], 3.0f, 1e-5f);
     list.Clear();
     GameClock::ResetAll();
     ReleaseArchive(&a);

@@ -2,6 +2,7 @@
 
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
+#include "input/Controller.h"
 #include "scene/anim/AnimGraph.h"
 #include "shell/GameClock.h"
 
@@ -303,6 +304,52 @@ void MoveMan::ApplyLink() {
     }
     case MoveLink::WORM:
         break;
+    }
+}
+
+void MoveMan::FeedInput(Controller* controller) {
+    for (GlobalActionNode* g : m_GlobalNodes) {
+        MoveAction* action = g != nullptr ? g->GetAction() : nullptr;
+        if (action == nullptr) {
+            continue;
+        }
+        const int button = static_cast<int>(action->button);
+        const int32_t kind = g->GetKind();
+        const bool press = kind == GlobalActionNode::KIND_PRESS || kind == GlobalActionNode::KIND_PRESS_ALT;
+        const bool release = kind == GlobalActionNode::KIND_RELEASE || kind == GlobalActionNode::KIND_RELEASE_ALT;
+        if (controller == nullptr) {
+            action->value = 0.0f;
+        } else if (press) {
+            action->value = controller->IsPressed(button) ? 1.0f : 0.0f;
+        } else if (release) {
+            action->value = controller->IsReleased(button) ? 1.0f : 0.0f;
+        } else {
+            action->value = controller->GetValue(button);
+        }
+        if (press || release) {
+            g->OnEdge(action->value);
+        }
+    }
+}
+
+void MoveMan::FeedLinks(float value) {
+    if (m_Current == nullptr) {
+        return;
+    }
+    auto feed = [value](MoveLink* link) {
+        MoveAction* action = link != nullptr ? link->GetAction() : nullptr;
+        if (action != nullptr) {
+            link->TestCondition(*action, value);
+        }
+    };
+    feed(m_Current->GetActiveLink());
+    // A node's links end at the first null; the bound keeps a faulty node from looping.
+    for (int32_t i = 0; i < MAX_ENTRIES; ++i) {
+        MoveLink* link = m_Current->GetLink(i);
+        if (link == nullptr) {
+            break;
+        }
+        feed(link);
     }
 }
 

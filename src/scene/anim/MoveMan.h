@@ -22,11 +22,13 @@
 
 class AnimGraph;
 class AnimNode;
+class Controller;
 class MoveLink;
 class MoveMan;
 class ScriptReader;
 
-// An input value with the game button that feeds it.
+// An input value with the game button that feeds it (`button`, a game button of the
+// controllers).
 struct MoveAction {
     float value = 0.0f;
     uint32_t word = 0;
@@ -61,6 +63,10 @@ public:
     virtual AnimNode* GetAnimNode() = 0;
     virtual void SetAnimNode(AnimNode* node) = 0;
     virtual void ReadScript(ScriptReader& reader) = 0;
+    // The link's action record; null when its condition takes no input.
+    virtual MoveAction* GetAction() { return nullptr; }
+    // The link's condition, handed its action record and a value (MoveMan::FeedLinks).
+    virtual void TestCondition(MoveAction& /*action*/, float /*value*/) {}
 };
 
 class GlobalActionNode {
@@ -75,6 +81,19 @@ public:
     virtual bool IsActive() const = 0;
     virtual void Reset(int32_t how) = 0;
     virtual void ReadScript(ScriptReader& reader) = 0;
+
+    // How MoveMan::FeedInput fills the node's action value from its game button: the
+    // press kinds from the button's going down, the release kinds from its coming up
+    // (1 or 0, the node then told by OnEdge); every other kind the button's value.
+    static constexpr int32_t KIND_PRESS = 5;
+    static constexpr int32_t KIND_RELEASE = 6;
+    static constexpr int32_t KIND_PRESS_ALT = 11;
+    static constexpr int32_t KIND_RELEASE_ALT = 12;
+    virtual int32_t GetKind() const { return 0; }
+    // The node's action record (its button word the game button); null: not fed.
+    virtual MoveAction* GetAction() { return nullptr; }
+    // After the feed set the value of a press or release kind.
+    virtual void OnEdge(float /*value*/) {}
 };
 
 // Builds the network's parts for the script's keywords; null when it has none.
@@ -109,6 +128,15 @@ public:
     // current node's active link to the graph. Nothing without a current node.
     void Update();
     void DeleteAll();
+
+    // The input feed, before Update each step: every global action node's action value
+    // from the controller's state of its game button, by the node's kind; 0 for every
+    // one without a controller.
+    void FeedInput(Controller* controller);
+    // Hands the value, with each link's own action record, to the conditions of the
+    // current node's active link and of each of its own links. Nothing without a
+    // current node.
+    void FeedLinks(float value);
 
     MoveNode* FindById(int32_t id) const;
     GlobalActionNode* GetGlobalActionNode(int32_t i) const;
