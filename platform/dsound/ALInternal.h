@@ -201,6 +201,7 @@ public:
     HRESULT Stop() override;
     HRESULT GetStatus(DWORD* status) override;
     HRESULT SetCurrentPosition(DWORD bytes) override;
+    HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override;
     HRESULT SetVolume(LONG volume) override;
     HRESULT GetVolume(LONG* volume) override;
     HRESULT SetFrequency(DWORD frequency) override;
@@ -304,6 +305,7 @@ public:
     HRESULT GetStatus(DWORD* status) override;
     // Drops every queued segment; the next segment queued is the one holding `bytes`.
     HRESULT SetCurrentPosition(DWORD bytes) override;
+    HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override;
     HRESULT SetVolume(LONG volume) override;
     HRESULT GetVolume(LONG* volume) override;
     HRESULT SetFrequency(DWORD frequency) override;

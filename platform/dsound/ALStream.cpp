@@ -261,6 +261,43 @@ HRESULT DsStreamBuffer::SetCurrentPosition(DWORD bytes) {
     return DS_OK;
 }
 
+HRESULT DsStreamBuffer::GetCurrentPosition(DWORD* play, DWORD* write) {
+    if (play == nullptr) {
+        return DSERR_INVALIDPARAM;
+    }
+    std::lock_guard<std::recursive_mutex> guard(Al().lock);
+    *play = 0;
+    if (write != nullptr) {
+        *write = 0;
+    }
+    if (!usable()) {
+        return DSERR_NODRIVER;
+    }
+    if (m_SegmentCount == 0) {
+        return DS_OK;
+    }
+    // The queue runs in ring order from the oldest segment not yet taken back, and the
+    // source's offset counts from the start of that queue, played segments included.
+    DWORD cursor = m_SegmentStart[m_NextToPlay];
+    if (m_Queued[m_NextToPlay]) {
+        ALint state = AL_INITIAL;
+        alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED) {
+            // Ran dry: everything queued has been heard.
+            cursor = m_SegmentStart[m_NextToQueue];
+        } else {
+            ALint offset = 0;
+            alGetSourcei(m_Source, AL_BYTE_OFFSET, &offset);
+            cursor = (cursor + static_cast<DWORD>(std::max<ALint>(offset, 0))) % m_Bytes;
+        }
+    }
+    *play = cursor;
+    if (write != nullptr) {
+        *write = m_SegmentStart[m_NextToQueue];
+    }
+    return DS_OK;
+}
+
 HRESULT DsStreamBuffer::SetVolume(LONG volume) {
     std::lock_guard<std::recursive_mutex> guard(Al().lock);
     if (!usable()) {
