@@ -352,5 +352,8 @@ private:
     bool m_Queued[kMaxSegments];
     int m_NextToQueue;
     int m_NextToPlay;
+    // Segments from m_NextToPlay on that were played and already taken off the source
+    // (see queueWritten), not yet reported by waitForSegment.
+    int m_PlayedOff = 0;
     DsNotifyFacet m_Notify;
 };
