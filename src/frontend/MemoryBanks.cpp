@@ -7,27 +7,42 @@
 namespace {
 
 constexpr uint32_t SLOT_RECORDS = 50000;
-constexpr uint32_t DATA_KIND = 1;
-constexpr uint32_t DATA_SLOT_SIZE = 4096;
-constexpr int32_t STATIC_DATA_SLOTS = 1908;
-constexpr int32_t DATA_SLOTS = 1500;
-constexpr uint32_t GRAPHICS_KIND = 2;
-constexpr uint32_t GRAPHICS_SLOT_SIZE = 32768;
-constexpr int32_t STATIC_GRAPHICS_SLOTS = 1417;
-constexpr int32_t GRAPHICS_SLOTS = 1000;
-constexpr uint32_t SOUND_SLOT_SIZE = 8192;
-constexpr int32_t STATIC_SOUND_SLOTS = 1500;
+constexpr uint32_t DATA = 1;
+constexpr uint32_t GRAPHICS = 2;
+constexpr uint32_t SOUND = 3;
+constexpr uint32_t DATA_SLOT = 4096;
+constexpr uint32_t GRAPHICS_SLOT = 32768;
+constexpr uint32_t SOUND_SLOT = 8192;
 
-T_ARCBANK* MakeBank(T_ARCBANK* parent, int32_t parentSlots, const char* name, int32_t slots,
-                    uint32_t slotSize, uint32_t kind = DATA_KIND) {
-    T_ARCBANK* bank = kind == 3 ? T_ARCBANK::CreateSubBankKind3(parent, parentSlots, name)
-                                : T_ARCBANK::CreateSubBank(parent, parentSlots, name);
+const MemoryBankRow kBanks[] = {
+    {"Static Graphics", &g_StaticGraphicsBank, nullptr, GRAPHICS, 0, 1417, GRAPHICS_SLOT},
+    {"Graphics", &g_GraphicsBank, &g_StaticGraphicsBank, GRAPHICS, 1000, 1000, GRAPHICS_SLOT},
+    {"Static Sound", &g_StaticSoundBank, nullptr, SOUND, 0, 1500, SOUND_SLOT},
+    {"Sound", &g_SoundBank, &g_StaticSoundBank, SOUND, 840, 840, SOUND_SLOT},
+    {"Static Data", &g_StaticDataBank, nullptr, DATA, 0, 1908, DATA_SLOT},
+    {"Data", &g_DataBank, &g_StaticDataBank, DATA, 1500, 1500, DATA_SLOT},
+    {"Land Physics", &g_LandPhysicsBank, &g_StaticDataBank, DATA, 983040 / DATA_SLOT, 4, 245760},
+    {"Land Graphics", &g_LandGraphicsBank, &g_StaticGraphicsBank, GRAPHICS, 10485760 / GRAPHICS_SLOT, 4, 2621440},
+    {"Land Sound", &g_LandSoundBank, &g_StaticSoundBank, SOUND, 2949120 / SOUND_SLOT, 4, 737280},
+    {"Land Anims", &g_LandAnimsBank, &g_StaticDataBank, DATA, 557056 / DATA_SLOT, 4, 139264},
+    {"Fiddler", &g_FiddlerBank, &g_StaticDataBank, DATA, 131072 / DATA_SLOT, 1, 131072},
+};
+constexpr int kBankCount = static_cast<int>(sizeof(kBanks) / sizeof(kBanks[0]));
+
+T_ARCBANK* MakeBank(const MemoryBankRow& row) {
+    T_ARCBANK* parent = row.parent ? *row.parent : nullptr;
+    if (row.parent && parent == nullptr) {
+        DebugPrint("ERROR: CreateMemoryBanks: bank %s has no parent\n", row.name);
+        return nullptr;
+    }
+    T_ARCBANK* bank = row.kind == SOUND ? T_ARCBANK::CreateSubBankKind3(parent, row.parentSlots, row.name)
+                                        : T_ARCBANK::CreateSubBank(parent, row.parentSlots, row.name);
     if (bank == nullptr) {
         return nullptr;
     }
-    bank->SetMemoryKind(kind);
-    if (!bank->Allocate(slots, slotSize, 0)) {
-        DebugPrint("ERROR: CreateMemoryBanks: bank %s has no memory\n", name);
+    bank->SetMemoryKind(row.kind);
+    if (!bank->Allocate(row.slots, row.slotSize, 0)) {
+        DebugPrint("ERROR: CreateMemoryBanks: bank %s has no memory\n", row.name);
         bank->SetReleaseAtOnce(true);
         T_ARCBANK::Release(&bank);
         return nullptr;
@@ -37,38 +52,49 @@ T_ARCBANK* MakeBank(T_ARCBANK* parent, int32_t parentSlots, const char* name, in
 
 } // namespace
 
+const MemoryBankRow* GetMemoryBankTable(int* count) {
+    if (count) {
+        *count = kBankCount;
+    }
+    return kBanks;
+}
+
 bool CreateMemoryBanks() {
     if (!T_ARCBANK::InitSlotPool(SLOT_RECORDS)) {
         return false;
     }
-    g_StaticDataBank = MakeBank(nullptr, 0, "Static Data", STATIC_DATA_SLOTS, DATA_SLOT_SIZE);
-    if (g_StaticDataBank == nullptr) {
-        return false;
+    bool ok = true;
+    for (const MemoryBankRow& row : kBanks) {
+        if (*row.global != nullptr) {
+            continue; // made by an earlier call
+        }
+        *row.global = MakeBank(row);
+        ok = ok && *row.global != nullptr;
     }
-    g_DataBank = MakeBank(g_StaticDataBank, DATA_SLOTS, "Data", DATA_SLOTS, DATA_SLOT_SIZE);
-    if (g_DataBank == nullptr) {
-        return false;
-    }
-    g_StaticGraphicsBank = MakeBank(nullptr, 0, "Static Graphics", STATIC_GRAPHICS_SLOTS, GRAPHICS_SLOT_SIZE,
-                                    GRAPHICS_KIND);
-    if (g_StaticGraphicsBank == nullptr) {
-        return false;
-    }
-    g_GraphicsBank = MakeBank(g_StaticGraphicsBank, GRAPHICS_SLOTS, "Graphics", GRAPHICS_SLOTS, GRAPHICS_SLOT_SIZE,
-                              GRAPHICS_KIND);
-    if (g_GraphicsBank == nullptr) {
-        return false;
-    }
-    // The sound bank (memory kind 3) holds the sample archives' data.
-    g_StaticSoundBank = MakeBank(nullptr, 0, "Static Sound", STATIC_SOUND_SLOTS, SOUND_SLOT_SIZE, 3);
-    return g_StaticSoundBank != nullptr;
+    return ok;
 }
 
-void ReleaseMemoryBanks() {
-    // The sub-bank first: it gives its run back to its parent.
-    T_ARCBANK::Release(&g_DataBank);
-    T_ARCBANK::Release(&g_StaticDataBank);
-    T_ARCBANK::Release(&g_GraphicsBank);
-    T_ARCBANK::Release(&g_StaticGraphicsBank);
-    T_ARCBANK::Release(&g_StaticSoundBank);
+bool ReleaseMemoryBanks() {
+    bool released = true;
+    // Sub-banks come after their parents in the table: walk it backwards.
+    for (int i = kBankCount - 1; i >= 0; --i) {
+        T_ARCBANK** global = kBanks[i].global;
+        if (*global == nullptr) {
+            continue;
+        }
+        released = false;
+        // A sub-bank holds a run of its parent until the upkeep deletes it, so a
+        // parent is not empty before its sub-banks have gone.
+        if (!(*global)->IsEmpty()) {
+            continue;
+        }
+        T_ARCBANK::Release(global);
+    }
+    return released;
+}
+
+void ForgetMemoryBanks() {
+    for (const MemoryBankRow& row : kBanks) {
+        *row.global = nullptr;
+    }
 }

@@ -7,6 +7,7 @@
 #include "core/Text.h"
 #include "frontend/GlobalTopState.h"
 #include "frontend/MemoryBanks.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "shell/GameClock.h"
 #include "sound/Music.h"
 #include "sound/SampleArchive.h"
@@ -22,10 +23,13 @@ namespace {
 void ReloadStateTree() { GetGlobalTopState().RequestReload(); }
 } // namespace
 
+uint8_t g_FrontEndEnabled = 0;
+
 namespace TopStates {
 
 void PreInit() {
     lstring::InitSlots(200);
+    g_FrontEndEnabled = 1;
     text::SetReloadHook(ReloadStateTree);
 }
 
@@ -38,13 +42,17 @@ void Init() {
     GlobalTopState& root = GetGlobalTopState();
     root.Tick();
     CallStartHook(&root, 0, SpawnGSTopState);
+    GrSetPostFilterKind(1);
 }
 
 void Update() {
     // The focus groups are rebuilt around the tick: the widgets on screen add their
     // controls again during it, and the ones that did not leave at its end.
     FocusManager::BeginFrame(800, 600);
-    GetGlobalTopState().Tick();
+    GlobalTopState& root = GetGlobalTopState();
+    root.SetPaused(g_GamePaused != 0);
+    root.UpdateFade();
+    root.Tick();
     GameClock::SetInterfaceTime(g_StepTime + g_InterfaceTime);
     Sound::Update(g_StepTime);
     FocusManager::EndFrame();
@@ -58,7 +66,16 @@ void DrawWithSavedSeeds() {
     }
 }
 
-void Draw() { GetGlobalTopState().Render(false); }
+void Draw() {
+    GlobalTopState& root = GetGlobalTopState();
+    GrBeginOverlayPhase();
+    GrSetOverlayDepth(65535);
+    root.Render(false);
+    // The fade covers everything the tree drew.
+    GrBeginStateDraw();
+    root.DrawFade();
+    GrEndStateDraw();
+}
 
 void EndFrame() {}
 
@@ -75,14 +92,15 @@ void Exit() {
     SampleArchive::DeleteAll();
     SpeechBank::DeleteAll();
     MusicTrackList::DeleteAll();
-    ReleaseMemoryBanks();
     // Every archive goes now, released or not: a release alone takes three upkeeps,
     // and nothing runs after this to finish it. The banks go with them, before the
     // slot records they use.
     UnloadAllArchives();
     T_ARCBANK::DeleteAllBanks();
+    ForgetMemoryBanks();
     T_ARCBANK::ReleaseSlotPool();
     lstring::Release();
+    root.ResetFade();
 }
 
 } // namespace TopStates

@@ -2,6 +2,11 @@
 // The front end's entry points that the application's frame calls: start-up, the
 // per-step interface update, the two render passes, the end of the frame and exit.
 
+#include <cstdint>
+
+// Set by PreInit: the front end runs.
+extern uint8_t g_FrontEndEnabled;
+
 namespace TopStates {
 // Start-up, in this order, after the frame limiter is set up.
 void PreInit();

@@ -7,7 +7,7 @@
 
 namespace {
 constexpr int kLanguages = 5;
-constexpr int kMessages = 6;
+constexpr int kMessages = 7;
 
 // [language][id - 1]
 const char* const kTexts[kLanguages][kMessages] = {
@@ -19,6 +19,7 @@ const char* const kTexts[kLanguages][kMessages] = {
         "Gravonne requires 256 or more colours",
         "Unspecified Direct3D error. Please check your video card drivers are up to date from your "
         "manufacturer's website.",
+        "A game file is missing or damaged: %s",
     },
     {
         "Gravonne n\xE9" "cessite une carte graphique compatible DirectX9",
@@ -28,6 +29,7 @@ const char* const kTexts[kLanguages][kMessages] = {
         "Gravonne n\xE9" "cessite 256 couleurs ou plus",
         "Erreur Direct3D non sp\xE9" "cifi\xE9" "e. V\xE9rifiez que les pilotes de votre carte vid\xE9o sont \xE0 "
         "jour sur le site de son fabricant.",
+        "Un fichier du jeu est manquant ou endommag\xE9: %s",
     },
     {
         "Gravonne ben\xF6tigt eine DirectX9-kompatible Grafikkarte",
@@ -37,6 +39,7 @@ const char* const kTexts[kLanguages][kMessages] = {
         "Gravonne ben\xF6tigt 256 oder mehr Farben",
         "Unbekannter Direct3D-Fehler. Bitte pr\xFC" "fen Sie, ob Ihre Grafikkartentreiber auf dem neuesten Stand "
         "sind.",
+        "Eine Spieldatei fehlt oder ist besch\xE4" "digt: %s",
     },
     {
         "Gravonne richiede una scheda grafica compatibile con DirectX9",
@@ -45,6 +48,7 @@ const char* const kTexts[kLanguages][kMessages] = {
         "Gravonne richiede che la memoria virtuale sia attivata",
         "Gravonne richiede 256 o pi\xF9 colori",
         "Errore Direct3D non specificato. Verificare che i driver della scheda video siano aggiornati.",
+        "Un file del gioco \xE8 mancante o danneggiato: %s",
     },
     {
         "Gravonne necesita una tarjeta gr\xE1" "fica compatible con DirectX9",
@@ -54,6 +58,7 @@ const char* const kTexts[kLanguages][kMessages] = {
         "Gravonne necesita 256 colores o m\xE1s",
         "Error de Direct3D no especificado. Compruebe que los controladores de su tarjeta de v\xED" "deo est\xE1n "
         "actualizados.",
+        "Falta un archivo del juego o est\xE1 da\xF1" "ado: %s",
     },
 };
 

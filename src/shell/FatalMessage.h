@@ -10,6 +10,8 @@ enum FatalMessageId {
     FATAL_NO_VIRTUAL_MEMORY = 4,
     FATAL_TOO_FEW_COLOURS = 5,
     FATAL_UNSPECIFIED_DIRECT3D = 6,
+    // A required game file is missing or damaged (its name is the argument).
+    FATAL_GAME_FILE = 7,
 };
 
 // Formats the message (printf-style arguments) into the pending message, replacing

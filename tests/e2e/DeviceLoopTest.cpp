@@ -21,6 +21,8 @@ namespace {
 struct DeviceLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
+        // The front end needs its required files (the shared menu archive, texts 0 and 5).
+        CopyFromGameTree({"pc/data", "lang"});
         ClearLastMessageBoxText();
     }
     void TearDown() override {

@@ -30,6 +30,11 @@ void QueueQuad(uint32_t layer, float x0, float y0, float x1, float y1, uint32_t 
 }
 
 struct FilterLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        // The front end needs its required files (the shared menu archive, texts 0 and 5).
+        CopyFromGameTree({"pc/data", "lang"});
+    }
 };
 
 }  // namespace

@@ -52,6 +52,8 @@ class InputLoopTest : public GameLoopTest {
 protected:
     void SetUp() override {
         GameLoopTest::SetUp();
+        // The front end needs its required files (the shared menu archive, texts 0 and 5).
+        CopyFromGameTree({"pc/data", "lang"});
         // Three fixed steps a frame, so that a press held across a frame's steps shows.
         UseFakeClock(50'000'000ull);
         g_Log = StepLog{};
@@ -70,11 +72,15 @@ TEST_F(InputLoopTest, AKeyPressIsSeenInOneStepAndATypedCharacterReachesTheAdapte
     VirtualPad pad; // attached before start-up: player 2 reads its secondary bindings
     bool typedSeen = false;
     uint8_t typed = 0;
-    onFrame = [&](uint32_t frame) {
-        if (frame == 5) {
-            ASSERT_NE(GSTopState::Instance(), nullptr);
-            GSTopState::Instance()->SpawnState(new InputProbeState, false, false);
+    uint32_t start = 0; // the frame the probe was spawned in, once the front end has loaded
+    onFrame = [&](uint32_t at) {
+        if (start == 0) {
+            GSTopState* top = GSTopState::Instance();
+            if (top == nullptr || top->GetPhase() != States::BaseState::PhaseRunning) return;
+            start = at;
+            top->SpawnState(new InputProbeState, false, false);
         }
+        const uint32_t frame = at - start + 5;
         if (frame == 12) {
             PushKey(SDL_SCANCODE_RETURN, true);
             PushText("k");
@@ -98,7 +104,8 @@ TEST_F(InputLoopTest, AKeyPressIsSeenInOneStepAndATypedCharacterReachesTheAdapte
         }
     };
     EXPECT_EQ(RunApp(), 0);
-    EXPECT_EQ(g_FrameCounter, 32u);
+    ASSERT_NE(start, 0u);
+    EXPECT_EQ(g_FrameCounter, start + 27);
     EXPECT_GE(g_Log.steps, 3 * 20) << "the probe ran every step from its start";
     EXPECT_EQ(g_Log.returnPressed, 1) << "held over eight frames of three steps";
     EXPECT_EQ(g_Log.returnReleased, 1);

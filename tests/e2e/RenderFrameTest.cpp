@@ -28,6 +28,11 @@ void QueueQuad(float x0, float y0, float x1, float y1, uint32_t colour) {
 }
 
 struct RenderFrame : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        // The front end needs its required files (the shared menu archive, texts 0 and 5).
+        CopyFromGameTree({"pc/data", "lang"});
+    }
     void TearDown() override {
         GameLoopTest::TearDown();
         D3D9ClearCreationFaults();

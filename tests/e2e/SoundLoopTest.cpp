@@ -57,7 +57,7 @@ struct SoundLoop : GameLoopTest {
         GameLoopTest::SetUp();
         lastFrame = 2000;
         // The demo data: the game tree's index, packed data file and loose files.
-        CopyFromGameTree({"pc/data"});
+        CopyFromGameTree({"pc/data", "lang"});
         ClearLastMessageBoxText();
     }
     void TearDown() override {

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 
 namespace {
 // The loop's clock: it moves only when a test moves it, plus one microsecond each
@@ -57,6 +58,11 @@ struct LoopFixture : testing::Test {
         g_FrameCounter = 0;
         SetPlatformFrameHook(Hook, &probe);
         g_FakeReads = 0;
+        // No data-file index: the front end's required files are read from the working
+        // folder (the shared menu archive as built, texts 0 and 5 of the installed language).
+        std::filesystem::copy_file(GRAVONNE_STAGING "/GLOBALMENUASSETS.arc", tree.bin() + "/GLOBALMENUASSETS.arc");
+        tree.dir().write("game/pc/bin/text0000.lda", LdaTable('0', {LdaNarrow("Select")}));
+        tree.dir().write("game/pc/bin/text0005.lda", LdaTable('0', {LdaNarrow("Up")}));
         SetFakeClock(FakeNow);
     }
     void TearDown() override {
@@ -239,8 +245,10 @@ TEST_F(LoopFixture, StartUpSetsTheInstalledLanguageAndTheFrontEndLoadsItsTexts) 
     tree.dir().write("game/pc/bin/text0100.lda", LdaTable('0', {LdaNarrow("Valider")}));
     tree.dir().write("game/pc/bin/text0105.lda", LdaTable('0', {LdaNarrow("Haut")}));
     bool checked = false;
-    probe.onFrame = [&](LoopProbe& p) {
-        if (p.frames == 10) {
+    probe.quitAtFrame = 3000; // a safety net: the texts are checked long before
+    probe.onFrame = [&](LoopProbe&) {
+        // Once the front end has loaded its texts (after the shared menu archive).
+        if (!checked && text::IsSectionLoaded(0) && text::IsSectionLoaded(5)) {
             checked = true;
             EXPECT_EQ(g_CurrentLanguage, 3);
             EXPECT_EQ(lstring::GetSlotCount(), 200) << "the front end made the string pool";

@@ -41,6 +41,7 @@ TEST(WorldStartup, TheGameReadsItsWorldFromTheAssembledTreeWithoutAReport) {
     const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
     fs::copy(GRAVONNE_GAME_TREE "/pc/data", tree.game() + "/pc/data", options);
     fs::copy(GRAVONNE_GAME_TREE "/GameSpecific", tree.game() + "/GameSpecific", options);
+    fs::copy(GRAVONNE_GAME_TREE "/lang", tree.game() + "/lang", options);
     ASSERT_TRUE(fs::exists(tree.game() + "/pc/data/cdfiles.dat"));
 
     GameClock::ResetAll();

@@ -1,4 +1,6 @@
 #include "GameTree.h"
+#include "TextTableBytes.h"
+#include "core/Archive.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/Window.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,15 +113,22 @@ TEST(FilterSysKeys, AltF4OpensOneQuitConfirmationAndAltSpaceIsSwallowed) {
     ASSERT_EQ(GSTopState::Instance(), nullptr);
     EXPECT_TRUE(FilterSysKeys(&down));
 
+    // The front end's required files, read from the working folder (no data-file index).
+    GameTree tree;
+    std::filesystem::copy_file(GRAVONNE_STAGING "/GLOBALMENUASSETS.arc", tree.bin() + "/GLOBALMENUASSETS.arc");
+    tree.dir().write("game/pc/bin/text0000.lda", LdaTable('0', {LdaNarrow("Select")}));
+    tree.dir().write("game/pc/bin/text0005.lda", LdaTable('0', {LdaNarrow("Up")}));
     TopStates::Init();
-    // The front end's load takes a few steps (its menu assets and icons; none in this tree).
-    for (int i = 0; i < 100 && !ResourceIcons::IsReady(); ++i) {
+    // The front end's load takes a few steps (its menu assets, icons and texts).
+    for (int i = 0; i < 2000 && (GSTopState::Instance() == nullptr ||
+                                 GSTopState::Instance()->GetPhase() != States::BaseState::PhaseRunning);
+         ++i) {
+        UpdateArchives();
         TopStates::Update();
     }
-    TopStates::Update(); // the load reports done
-    TopStates::Update(); // and the top state runs
     GSTopState* top = GSTopState::Instance();
     ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->GetPhase(), States::BaseState::PhaseRunning);
     EXPECT_EQ(top->GetDeepestChild(), top);
     EXPECT_TRUE(FilterSysKeys(&down));
     States::BaseState* confirm = top->GetDeepestChild();

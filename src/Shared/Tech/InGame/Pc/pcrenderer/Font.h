@@ -112,6 +112,8 @@ public:
     // clipped to it.
     static void SetClipRect(const Rect* rect);
     static bool ClipRect(Rect* rect);
+    // The number of lines of the text laid out last (measured or drawn) by any font.
+    static int32_t LastLineCount();
     // The second font that draws the glyph codes of every text laid out (null: none).
     static void SetGlyphFont(TextPrinter* font);
     static TextPrinter* GlyphFont();

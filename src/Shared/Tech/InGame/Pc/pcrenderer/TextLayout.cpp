@@ -284,6 +284,8 @@ void Layout(Font* font, const lstring& text, const Rect& rect, uint32_t depth, b
 
 }  // namespace
 
+int32_t Font::LastLineCount() { return s.lineCount; }
+
 void Font::Measure(TextSize* size, const lstring& text, const Rect& rect) { Layout(this, text, rect, 0, false, size); }
 
 void Font::Draw(TextSize* size, const lstring& text, const Rect& rect, uint32_t depth) {

@@ -1,0 +1,145 @@
+#include "gameplay/ingame/GameFactories.h"
+
+#include "core/DebugPrint.h"
+#include "core/ScriptReader.h"
+#include "core/StringUtils.h"
+#include "shell/GameClock.h"
+#include "world/World.h"
+
+#include <cstring>
+
+namespace {
+
+// The classes come with the game's actors and vehicles; until then their rows make nothing.
+const FactoryRow kCharacters[] = {
+    {"GENERIC", "Mover", nullptr},
+    {"GSCHARACTER", "GSCharacter", nullptr},
+    {"GSUFO", "GSUFO", nullptr},
+    {"GSPOLICEHELICOPTER", "GSPoliceHelicopter", nullptr},
+    // The collectable movers' keywords are asked here (GSCollectableMover::Create).
+    {"BIKERCHARACTER", "GSBikerCharacter", nullptr},
+    {"POLICECHARACTER", "GSPoliceCharacter", nullptr},
+    {"HOBOCHARACTER", "GSHoboCharacter", nullptr},
+    {"ALIEN", "GSAlien", nullptr},
+    {"ROCK", "GSRock", nullptr},
+};
+constexpr int kCollectableRow = 4;
+
+const FactoryRow kVehicles[] = {
+    {"GENERIC", "VehicleMover", nullptr},
+    {"PLAYER_TRUCK_QUORBEL", "GSQuorbelPlayerTruck", nullptr},
+    {"PLAYER_TRUCK", "GSPlayerTruck", nullptr},
+    {"TRUCK", "GSTruck", nullptr},
+    {"TRAILER", "GSTrailer", nullptr},
+    {"TRAFFIC", "GSTraffic", nullptr},
+    {"COPCAR", "GSCopCar", nullptr},
+    {"MISSIONVEHICLE", "GSMissionVehicle", nullptr},
+    {"MISSIONAMBULANCE", "GSMissionAmbulance", nullptr},
+    {"MISSIONMONKEYTRUCK", "GSMonkeyTruck", nullptr},
+    {"MISSIONBANANATRUCK", "GSBananaTruck", nullptr},
+    {"POWERUPTRUCK", "GSPowerupTruck", nullptr},
+    {"BIKE", "GSBiker", nullptr},
+    {"GSTRUCKITTRUCK", "GSTruckItTruck", nullptr},
+    {"GSSCHOOLBUS", "GSSchoolBus", nullptr},
+    {"GSEXPLOSIVETRUCK", "GSExplosiveTruck", nullptr},
+    {"HIOCTANETRUCK", "GSExplosiveTruck", nullptr},
+    {"GSREPAIRTRUCK", "GSRepairTruck", nullptr},
+};
+
+template <size_t N>
+Object* Make(const FactoryRow (&rows)[N], const char* keyword, const char* what, int first = 0, int last = N) {
+    for (int i = first; i < last; ++i) {
+        if (StrEqual(rows[i].keyword, keyword)) {
+            if (rows[i].create == nullptr) {
+                DebugPrint("WARNING: %s %s: the class %s is not in the game yet; nothing is made\n", what, keyword,
+                           rows[i].className);
+                return nullptr;
+            }
+            return rows[i].create();
+        }
+    }
+    return nullptr;
+}
+
+// Skips a "{ ... }" scope (nested scopes included) that no reader takes yet.
+void SkipScope(ScriptReader& reader, const char* name) {
+    DebugPrint("WARNING: GameLoadScript::ParseCommand: %s is not read yet; its scope is skipped\n", name);
+    int depth = 0;
+    while (const char* token = reader.NextToken()) {
+        if (token[0] == '\0') break;
+        if (strcmp(token, "{") == 0) {
+            ++depth;
+        } else if (strcmp(token, "}") == 0 && --depth <= 0) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+const FactoryRow* GetCharacterRows(int* count) {
+    *count = static_cast<int>(sizeof(kCharacters) / sizeof(kCharacters[0]));
+    return kCharacters;
+}
+
+const FactoryRow* GetVehicleRows(int* count) {
+    *count = static_cast<int>(sizeof(kVehicles) / sizeof(kVehicles[0]));
+    return kVehicles;
+}
+
+Object* GSCreateCharacter(const char* keyword, int32_t /*a*/, int32_t /*b*/) {
+    constexpr int count = static_cast<int>(sizeof(kCharacters) / sizeof(kCharacters[0]));
+    if (Object* made = Make(kCharacters, keyword, "GSCreateCharacter", 0, kCollectableRow)) {
+        return made;
+    }
+    // No collectable mover exists yet: GSCollectableMover::Create accepts no keyword.
+    return Make(kCharacters, keyword, "GSCreateCharacter", kCollectableRow, count);
+}
+
+namespace GSGameLoadScript {
+
+Object* CreateVehicle(const char* keyword) { return Make(kVehicles, keyword, "CreateVehicle"); }
+
+int32_t ParseCommand(ScriptReader& reader, const char* word) {
+    static const char* const kWords[] = {"}", "{", "BLOCKSWAPS", "GSLANDBLOCKEXTRA"};
+    int32_t command = -1;
+    for (int32_t i = 0; i < 4; ++i) {
+        if (StrEqual(kWords[i], word)) command = i;
+    }
+    switch (command) {
+    case 0:
+    case 1: return command;
+    case 2: SkipScope(reader, "BLOCKSWAPS"); return command;
+    case 3: SkipScope(reader, "GSLANDBLOCKEXTRA"); return command;
+    default: return GameLoadScript::ParseCommand(reader, word);
+    }
+}
+
+} // namespace GSGameLoadScript
+
+void RegisterGameContactCallbacks(World& /*world*/) {
+    DebugPrint("RegisterGameContactCallbacks: no game contact callbacks yet\n");
+}
+
+namespace GSWorld {
+void Init(World& world) {
+    WorldLimits limits;
+    limits.movers = 40;
+    limits.bodies = 140;
+    limits.joints = 40;
+    limits.contacts = 40;
+    limits.pairs = 400;
+    limits.range = 500.0f;
+    limits.epsilon = 0.00001f;
+    limits.skin = 0.2f;
+    limits.step = g_FixedStepLength;
+    limits.iterations = 25;
+    limits.substeps = 3;
+    limits.flags = 1;
+    world.Init(limits);
+    world.ResetTimeScale();
+    RegisterGameContactCallbacks(world);
+    Chassis::SetPhysicsType(2);
+    AIRouteRegistry::Reset(0, 1);
+}
+} // namespace GSWorld

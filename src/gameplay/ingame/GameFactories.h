@@ -1,0 +1,42 @@
+#pragma once
+// The game's factories that the world calls by keyword (characters and vehicles of the
+// level scripts), the game's level-script command reader, and the world's set-up with
+// the game's limits.
+
+#include <cstdint>
+
+class Object;
+class ScriptReader;
+class World;
+
+// A character or a plain mover by its type keyword (exact, case-sensitive); null for
+// an unknown keyword, and (logged) for a class the game does not have yet.
+Object* GSCreateCharacter(const char* keyword, int32_t a, int32_t b);
+
+// One row of a factory table: the keyword and the class it makes (null until the class
+// exists).
+struct FactoryRow {
+    const char* keyword;
+    const char* className;
+    Object* (*create)();
+};
+const FactoryRow* GetCharacterRows(int* count);
+const FactoryRow* GetVehicleRows(int* count);
+
+namespace GSGameLoadScript {
+// A vehicle by its type keyword; as GSCreateCharacter.
+Object* CreateVehicle(const char* keyword);
+// The game's commands: "}" 0 and "{" 1 return at once; "BLOCKSWAPS" 2 and
+// "GSLANDBLOCKEXTRA" 3 read their scope; any other word goes to the base reader. The
+// command's number, or the base reader's answer.
+int32_t ParseCommand(ScriptReader& reader, const char* word);
+} // namespace GSGameLoadScript
+
+namespace GSWorld {
+// The world with the game's limits, its time scale reset, the game's contact callbacks,
+// the chassis physics type 2 and the AI route registry reset.
+void Init(World& world);
+} // namespace GSWorld
+
+// The game's physics contact callbacks (none until the game's vehicles exist; logged).
+void RegisterGameContactCallbacks(World& world);

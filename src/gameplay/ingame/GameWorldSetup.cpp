@@ -1,0 +1,118 @@
+#include "gameplay/ingame/GameWorldSetup.h"
+
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "camera/Camera.h"
+#include "core/DataBanks.h"
+#include "core/DebugPrint.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/CameraSlots.h"
+#include "gameplay/ingame/GSCamera.h"
+#include "gameplay/ingame/GameFactories.h"
+#include "scene/anim/AnimNodePool.h"
+#include "shell/GameClock.h"
+#include "sound/SampleArchive.h"
+#include "sound/Sound.h"
+#include "sound/SoundArcBank_c.h"
+#include "world/World.h"
+
+Viewport g_MainViewport;
+uint8_t g_GameCameraReady = 0;
+
+namespace {
+SoundListener* g_Listener = nullptr;
+SampleArchive* g_ImpactSounds = nullptr;
+constexpr int32_t kAnimNodes = 160;
+constexpr size_t kEventArena = 4096;
+
+// The user data of movers, smashables and land-block extras come with the world's
+// objects; until then nothing is made for them.
+void* MakeUserData(int32_t /*type*/) { return nullptr; }
+void ReleaseUserData(void* /*data*/) {}
+void* MakeSmashableUserData() { return nullptr; }
+void* MakeLandBlockExtra(const char* /*keyword*/) { return nullptr; }
+} // namespace
+
+SoundListener* GetGameWorldListener() { return g_Listener; }
+SampleArchive* GetImpactSounds() { return g_ImpactSounds; }
+
+void SetupGameWorld() {
+    // 1. Counters and the events.
+    g_BlockPause = 0;
+    Events::AllocArena(kEventArena);
+    Events::ResetAll();
+    // 2. The world.
+    GSWorld::Init(g_World);
+    // 3. Banks, the animation node pool, the managers and the skid marks.
+    g_World.dataBank = g_DataBank;
+    AnimationManager::Shutdown();
+    AnimationManager::Init(kAnimNodes);
+    ManagerBanks::ClearAll();
+    Skids::LoadArchive("Skids.arc", Skids::MAX_KINDS, g_StaticGraphicsBank);
+    // 4. The game's factories and its level-script reader.
+    g_World.characterFactory = GSCreateCharacter;
+    g_World.userDataFactory = MakeUserData;
+    g_World.userDataRelease = ReleaseUserData;
+    g_World.vehicleFactory = GSGameLoadScript::CreateVehicle;
+    g_World.smashableFactory = MakeSmashableUserData;
+    g_World.landBlockExtraFactory = MakeLandBlockExtra;
+    GameLoadScript::Reset();
+    g_World.commandHook = GSGameLoadScript::ParseCommand;
+    GameLoadScript::g_LandBlockSoundArchives = 1;
+    // 5. The cameras.
+    g_CameraSlots.Clear();
+    g_MainViewport = Viewport{0, 0, 640, 480};
+    CreateGSCameras();
+    if (GSCamera::s_Instance) {
+        g_CameraSlots.Add(GSCamera::s_Instance, CameraSlots::GAME_CAMERA, true, false);
+    }
+    if (GSSecondCamera::s_Instance) {
+        g_CameraSlots.Add(GSSecondCamera::s_Instance, CameraSlots::SECOND_CAMERA, false, false);
+    }
+    if (Camera* current = GetCurrentCamera()) {
+        current->SetViewport(&g_MainViewport);
+    }
+    GSCamera::InitModeTables();
+    g_World.currentCamera = GetCurrentCamera();
+    g_World.cameraCallback = GSCamera::OnWorldCameraCallback;
+    // (The sky takes the main viewport when it exists.)
+    // 6. Sound and light.
+    if (g_Listener == nullptr) {
+        g_Listener = Sound::AllocListener();
+    }
+    Sound::SetEffectsVolume(16383);
+    GrSetLightColour(0, 225, 0); // until a sky sets its own
+    GrSetAmbientColour(225, 0, 0);
+    if (g_ImpactSounds == nullptr) {
+        g_ImpactSounds = SoundArcBank_c::StreamArchive(g_StaticSoundBank, "materials", 1, -1);
+        if (g_ImpactSounds == nullptr) {
+            DebugPrint("WARNING: SetupGameWorld: the impact sounds \"materials\" did not stream\n");
+        }
+    }
+    // 7. Everything back to its start.
+    g_World.Reset();
+    if (Camera* current = GetCurrentCamera()) {
+        current->Reset();
+    }
+    Skids::UnregisterAll();
+    PlayerVehicleLink::Reset();
+    GameClock::SetTimeSeconds(0.0f);
+    g_GameCameraReady = 1;
+}
+
+void ReleaseGameWorld() {
+    SoundArchive::Release(&g_ImpactSounds);
+    Sound::FreeListener(&g_Listener);
+    Skids::Release();
+    ManagerBanks::ReleaseAll();
+    AnimationManager::Shutdown();
+    Land::Release();
+    g_World.DeleteAllMovers();
+    Events::Flush();
+    Events::FreeArena();
+    g_CameraSlots.ReleaseAll();
+    GSCamera::s_Instance = nullptr;
+    GSSecondCamera::s_Instance = nullptr;
+    // The world no longer points at the cameras or the game's hooks.
+    g_World.Clear();
+    g_GameCameraReady = 0;
+}

@@ -1,0 +1,116 @@
+#include "world/World.h"
+
+#include "core/ArcBank.h"
+#include "core/Archive.h"
+#include "core/ArchivePC.h"
+#include "core/DebugPrint.h"
+#include "core/Memory.h"
+
+#include <cstdio>
+
+World g_World;
+
+void World::Init(const WorldLimits& limits) {
+    m_Limits = limits;
+    m_Initialised = true;
+    DebugPrint("World::Init: %d movers, %d bodies, %d joints, %d contacts, %d pairs, range %.1f, step %.4f\n",
+               limits.movers, limits.bodies, limits.joints, limits.contacts, limits.pairs, limits.range,
+               limits.step);
+}
+
+void World::Reset() { DebugPrint("World::Reset\n"); }
+
+void World::DeleteAllMovers() { DebugPrint("World::DeleteAllMovers\n"); }
+
+void World::Clear() { *this = World(); }
+
+namespace {
+void* g_EventArena = nullptr;
+size_t g_EventArenaSize = 0;
+Archive* g_SkidArchive = nullptr;
+int32_t g_SkidKinds = 0;
+void* g_SkidImages[Skids::MAX_KINDS] = {};
+} // namespace
+
+namespace Events {
+bool AllocArena(size_t bytes) {
+    FreeArena();
+    g_EventArena = MemAlloc(bytes);
+    if (g_EventArena == nullptr) {
+        DebugPrint("ERROR: Events: no arena of %zu bytes\n", bytes);
+        return false;
+    }
+    g_EventArenaSize = bytes;
+    DebugPrint("Events: arena of %zu bytes\n", bytes);
+    return true;
+}
+void FreeArena() {
+    if (g_EventArena) {
+        MemFree(g_EventArena);
+        DebugPrint("Events: arena freed\n");
+    }
+    g_EventArena = nullptr;
+    g_EventArenaSize = 0;
+}
+size_t GetArenaSize() { return g_EventArenaSize; }
+void ResetAll() { DebugPrint("Events::ResetAll\n"); }
+void Flush() { DebugPrint("Events::Flush\n"); }
+} // namespace Events
+
+namespace ManagerBanks {
+void ClearAll() { DebugPrint("ManagerBanks: cleared\n"); }
+void ReleaseAll() { DebugPrint("ManagerBanks: released\n"); }
+void DropFinished() {}
+} // namespace ManagerBanks
+
+void VehicleRegistry::Reset() { DebugPrint("VehicleRegistry::Reset\n"); }
+void PlayerVehicleLink::Reset() { DebugPrint("PlayerVehicleLink::Reset\n"); }
+void Land::Release() { DebugPrint("Land::Release\n"); }
+void Chassis::SetPhysicsType(int32_t type) { DebugPrint("Chassis::SetPhysicsType %d\n", type); }
+void AIRouteRegistry::Reset(int32_t first, int32_t second) {
+    DebugPrint("AIRouteRegistry::Reset %d %d\n", first, second);
+}
+
+namespace GameLoadScript {
+uint8_t g_LandBlockSoundArchives = 1;
+void Reset() { DebugPrint("GameLoadScript::Reset\n"); }
+int32_t ParseCommand(ScriptReader& /*reader*/, const char* word) {
+    DebugPrint("GameLoadScript::ParseCommand: unknown command %s\n", word ? word : "(null)");
+    return -1;
+}
+} // namespace GameLoadScript
+
+namespace Skids {
+bool LoadArchive(const char* name, int32_t kinds, T_ARCBANK* bank) {
+    Release();
+    g_SkidKinds = kinds < 0 ? 0 : (kinds > MAX_KINDS ? MAX_KINDS : kinds);
+    g_SkidArchive = bank ? bank->StreamArchive(name, -1, -1, 0) : nullptr;
+    if (g_SkidArchive == nullptr) {
+        DebugPrint("ERROR: Skids::LoadArchive: %s did not stream; no skid marks\n", name);
+        return false;
+    }
+    DebugPrint("Skids::LoadArchive %s with %d kinds\n", name, g_SkidKinds);
+    return true;
+}
+void* GetImage(int32_t kind) {
+    if (kind < 0 || kind >= g_SkidKinds || g_SkidArchive == nullptr || !g_SkidArchive->IsLoaded()) {
+        return nullptr;
+    }
+    if (g_SkidImages[kind] == nullptr) {
+        char name[16];
+        snprintf(name, sizeof(name), "skid%d", kind);
+        g_SkidImages[kind] = static_cast<ArchivePC*>(g_SkidArchive)->GetImage(name, true);
+    }
+    return g_SkidImages[kind];
+}
+Archive* GetArchive() { return g_SkidArchive; }
+void UnregisterAll() { DebugPrint("Skids::UnregisterAll\n"); }
+void Release() {
+    for (void*& image : g_SkidImages) image = nullptr;
+    if (g_SkidArchive) {
+        ReleaseArchive(&g_SkidArchive);
+        DebugPrint("Skids: released\n");
+    }
+    g_SkidKinds = 0;
+}
+} // namespace Skids

@@ -1,0 +1,191 @@
+// The milestone run: the real start-up and frame loop, headless on the demo tree with a
+// documents folder of its own, from the top state's load to a clean exit. Each stage of
+// the game adds its part here.
+
+#include "GameLoop.h"
+
+#include "core/ArcBank.h"
+#include "core/Archive.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "shell/FatalMessage.h"
+#include "shell/InGame.h"
+#include "platform/win32/Window.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Draws the whole screen white below everything, so that the fade and the load screen
+// show against it.
+class WhiteScreenState : public States::BaseState {
+public:
+    WhiteScreenState() { SetName("WhiteScreen"); }
+    int32_t Update() override { return -1; }
+    void Draw() override { GrDrawFilledRect(0, 0, 100, 640, 480, 0xFFFFFFFFu); }
+};
+
+int Channel(const TestImage& image, int x, int y, int shift) { return int((image.at(x, y) >> shift) & 0xFF); }
+bool IsWhite(const TestImage& image, int x, int y) {
+    return Channel(image, x, y, 16) > 240 && Channel(image, x, y, 8) > 240 && Channel(image, x, y, 0) > 240;
+}
+bool IsBlack(const TestImage& image, int x, int y) {
+    return Channel(image, x, y, 16) < 8 && Channel(image, x, y, 8) < 8 && Channel(image, x, y, 0) < 8;
+}
+// Near an 8-bit colour, channel by channel.
+bool IsNear(const TestImage& image, int x, int y, int r, int g, int b) {
+    return std::abs(Channel(image, x, y, 16) - r) < 24 && std::abs(Channel(image, x, y, 8) - g) < 24 &&
+           std::abs(Channel(image, x, y, 0) - b) < 24;
+}
+
+struct MilestoneLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        ClearLastMessageBoxText();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(16'666'667ull); // one fixed step a frame
+    }
+};
+
+TEST_F(MilestoneLoop, TheFrontEndLoadsInStepsShowsItsFadeAndLoadScreenAndExitsCleanly) {
+    std::vector<int32_t> steps; // each load step seen, in order
+    std::string rootName, topName;
+    bool profileMade = false, worldRead = false, countsAtRest = false;
+    uint32_t loaded = 0;
+    TestImage rest, faded, unfaded, loading, after;
+    int loadPicture = -1;
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = GSTopState::Instance();
+        if (top == nullptr) return;
+        if (loaded == 0) {
+            if (steps.empty() || steps.back() != top->GetLoadStep()) steps.push_back(top->GetLoadStep());
+            // Ready once the load is over and the trading world has been read.
+            const WorldLoadResult world = g_GameWorld->GetLoadResult();
+            if (top->GetPhase() != States::BaseState::PhaseRunning || world == WorldLoadResult::NONE ||
+                world == WorldLoadResult::BUSY) {
+                return;
+            }
+            loaded = at;
+            rootName = top->GetParent() ? top->GetParent()->GetName() : "";
+            topName = top->GetName();
+            profileMade = g_PlayerProfile != nullptr;
+            worldRead = g_GameWorld->GetLoadResult() == WorldLoadResult::LOADED;
+            countsAtRest = top->GetFadeRequests() == 0 && top->GetLoadScreenRequests() == 0 &&
+                           top->GetPromptEnableCount() == 0 && g_BlockPause == 0 &&
+                           GetGlobalTopState().GetFadeLevel() == 0.0f;
+            top->SpawnState(new WhiteScreenState, false, false);
+            return;
+        }
+        switch (at - loaded) {
+        case 5:
+            rest = Presented();
+            top->PushFade(true, true);
+            break;
+        case 8:
+            faded = Presented();
+            top->PopFade(true, true);
+            break;
+        case 11:
+            unfaded = Presented();
+            loadPicture = top->GetLoadScreen().GetPictureNumber();
+            top->PushLoadScreen(false);
+            break;
+        case 15:
+            loading = Presented();
+            top->PopLoadScreen();
+            break;
+        case 19:
+            after = Presented();
+            g_QuitFlag = 1;
+            break;
+        default: break;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    EXPECT_STREQ(GetPendingFatalMessage(), "");
+    ASSERT_NE(loaded, 0u) << "the front end finished loading";
+
+    // Every load step in order, 1 to 14, then past the last (the frame hook first sees
+    // the top state after its set-up tick, which ran step 0).
+    std::vector<int32_t> expected;
+    for (int32_t s = 1; s <= GSTopState::LAST_LOAD_STEP + 1; ++s) expected.push_back(s);
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(rootName, "GlobalTopState");
+    EXPECT_EQ(topName, "GSTopState");
+    EXPECT_TRUE(profileMade);
+    EXPECT_TRUE(worldRead);
+    EXPECT_TRUE(countsAtRest);
+
+    // At rest the screen is clear; a pushed fade turns it black (alpha 254); popped, clear again.
+    EXPECT_TRUE(IsWhite(rest, 100, 100));
+    EXPECT_TRUE(IsBlack(faded, 100, 100));
+    EXPECT_TRUE(IsBlack(faded, 600, 400));
+    EXPECT_TRUE(IsWhite(unfaded, 100, 100));
+
+    // The load screen: black, "LOAD_TEXT" centred four stars left of 585 with its bottom on
+    // 424, the eight stars from 473 at y 440 with one lit, the logo at (320, 191) and the
+    // three pictures in a row below it.
+    EXPECT_TRUE(IsBlack(loading, 100, 100));
+    EXPECT_TRUE(IsNear(loading, 521, 416, 48, 224, 96)) << "LOAD_TEXT";
+    EXPECT_TRUE(IsNear(loading, 320, 191, 255, 144, 32)) << "LOAD_LOGO";
+    EXPECT_TRUE(IsNear(loading, 216, 251, 224, 48, 48)) << "IMG1";
+    EXPECT_TRUE(IsNear(loading, 320, 251, 48, 80, 224)) << "IMG2";
+    EXPECT_TRUE(IsNear(loading, 424, 251, 200, 48, 200)) << "IMG3";
+    int lit = 0;
+    for (int star = 0; star < 8; ++star) lit += IsWhite(loading, 473 + 16 * star + 8, 448) ? 1 : 0;
+    EXPECT_EQ(lit, 1);
+    EXPECT_NE(loadPicture, 3) << "the first load screen never shows picture 3";
+    EXPECT_TRUE(IsWhite(after, 100, 100)) << "the load screen went with its request";
+
+    // A clean exit: the tree, the profile, every archive and every bank are gone.
+    EXPECT_EQ(GSTopState::Instance(), nullptr);
+    EXPECT_EQ(g_PlayerProfile, nullptr);
+    EXPECT_EQ(GetFirstArchive(), nullptr);
+    EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr);
+}
+
+TEST_F(MilestoneLoop, WhenTheTopStateLeavesItsUnloadStepsReleaseEverythingAndEndTheGame) {
+    uint32_t asked = 0;
+    int32_t lastUnloadStep = -1;
+    std::vector<std::string> leftAtStep9;
+    bool pendingOnlyAtStep9 = true;
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = GSTopState::Instance();
+        if (top == nullptr) return;
+        if (asked == 0 && top->GetPhase() == States::BaseState::PhaseRunning &&
+            g_GameWorld->GetLoadResult() == WorldLoadResult::LOADED) {
+            top->LeaveState();
+            asked = at;
+        }
+        lastUnloadStep = top->GetUnloadStep();
+        if (lastUnloadStep == GSTopState::LAST_UNLOAD_STEP) {
+            // The banks are released (deleted at the next upkeep); only the shell's own
+            // archives are left.
+            for (T_ARCBANK* bank = T_ARCBANK::GetFirstBank(); bank; bank = bank->GetNext()) {
+                pendingOnlyAtStep9 = pendingOnlyAtStep9 && bank->IsDeletePending();
+            }
+            leftAtStep9.clear();
+            for (Archive* a = GetFirstArchive(); a; a = a->GetNext()) leftAtStep9.push_back(a->GetFileName());
+        }
+        if (asked != 0 && at > asked + 2000) g_QuitFlag = 1; // a hang: fails below
+    };
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    ASSERT_NE(asked, 0u);
+    EXPECT_EQ(lastUnloadStep, GSTopState::LAST_UNLOAD_STEP) << "the last unload step raised the quit flag";
+    EXPECT_TRUE(pendingOnlyAtStep9);
+    for (const std::string& name : leftAtStep9) {
+        EXPECT_TRUE(name == "PCMENUARC.arc" || name == "SPECULAR.arc") << name << " was left behind";
+    }
+    EXPECT_EQ(GetFirstArchive(), nullptr);
+    EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// The game world's set-up and release in their order, the camera slots, the game
+// camera's modes and camera button, and the keyword factories and level-script reader.
+
+#include "Headless.h"
+#include "MenuTestSupport.h"
+#include "actors/GSPlayerTruck.h"
+#include "core/ScriptReader.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/CameraSlots.h"
+#include "gameplay/ingame/GSCamera.h"
+#include "gameplay/ingame/GameFactories.h"
+#include "gameplay/ingame/GameWorldSetup.h"
+#include "input/Controllers.h"
+#include "shell/GameClock.h"
+#include "trading/world/PlayerProfile.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The position of each line in the log, in order; -1 when one is missing or out of order.
+bool InOrder(const std::string& log, const std::vector<const char*>& lines) {
+    size_t at = 0;
+    for (const char* line : lines) {
+        const size_t found = log.find(line, at);
+        if (found == std::string::npos) {
+            ADD_FAILURE() << "\"" << line << "\" missing or out of order in:\n" << log;
+            return false;
+        }
+        at = found + strlen(line);
+    }
+    return true;
+}
+
+TEST(GameWorldSetup, SetsTheWorldUpAndReleasesItInTheirOrder) {
+    LogCapture log;
+    SetupGameWorld();
+    EXPECT_TRUE(InOrder(log.text(), {"Events: arena of 4096 bytes", "Events::ResetAll",
+                                      "World::Init: 40 movers, 140 bodies, 40 joints, 40 contacts, 400 pairs, "
+                                      "range 500.0",
+                                      "Chassis::SetPhysicsType 2", "AIRouteRegistry::Reset 0 1", "Skids",
+                                      "GameLoadScript::Reset", "World::Reset", "Skids::UnregisterAll",
+                                      "PlayerVehicleLink::Reset"}));
+    const WorldLimits& limits = g_World.GetLimits();
+    EXPECT_EQ(limits.iterations, 25);
+    EXPECT_EQ(limits.substeps, 3);
+    EXPECT_EQ(limits.flags, 1);
+    EXPECT_FLOAT_EQ(limits.epsilon, 0.00001f);
+    EXPECT_FLOAT_EQ(limits.skin, 0.2f);
+    EXPECT_EQ(g_World.characterFactory, &GSCreateCharacter);
+    EXPECT_EQ(g_World.vehicleFactory, &GSGameLoadScript::CreateVehicle);
+    EXPECT_EQ(g_World.commandHook, &GSGameLoadScript::ParseCommand);
+    EXPECT_EQ(g_World.cameraCallback, &GSCamera::OnWorldCameraCallback);
+    EXPECT_EQ(GameLoadScript::g_LandBlockSoundArchives, 1);
+
+    // The game camera is current and owned in slot 0, the second camera owned in slot 1.
+    ASSERT_NE(GSCamera::s_Instance, nullptr);
+    ASSERT_NE(GSSecondCamera::s_Instance, nullptr);
+    const CameraSlots::Slot& first = g_CameraSlots.GetSlot(0);
+    const CameraSlots::Slot& second = g_CameraSlots.GetSlot(1);
+    EXPECT_EQ(first.camera, GSCamera::s_Instance);
+    EXPECT_EQ(first.kind, 1);
+    EXPECT_EQ(first.owned, 1);
+    EXPECT_EQ(second.camera, GSSecondCamera::s_Instance);
+    EXPECT_EQ(second.kind, 2);
+    EXPECT_EQ(second.owned, 1);
+    EXPECT_EQ(GetCurrentCamera(), GSCamera::s_Instance);
+    EXPECT_EQ(g_World.currentCamera, GSCamera::s_Instance);
+    ASSERT_EQ(GSCamera::s_Instance->GetViewport(), &g_MainViewport);
+    EXPECT_EQ(g_MainViewport.width, 640);
+    EXPECT_EQ(g_MainViewport.height, 480);
+    EXPECT_EQ(GSCamera::s_Instance->GetRawGSMode(), 39) << "the reset camera";
+    EXPECT_EQ(GSCamera::s_Instance->GetMode(), 32);
+    EXPECT_EQ(g_GameCameraReady, 1);
+
+    log.clear();
+    ReleaseGameWorld();
+    EXPECT_TRUE(InOrder(log.text(), {"ManagerBanks: released", "Land::Release", "World::DeleteAllMovers",
+                                      "Events::Flush", "Events: arena freed"}));
+    EXPECT_EQ(Events::GetArenaSize(), 0u);
+    EXPECT_EQ(g_CameraSlots.GetSlot(0).camera, nullptr);
+    EXPECT_EQ(GetCurrentCamera(), nullptr);
+    EXPECT_EQ(GSCamera::s_Instance, nullptr);
+    EXPECT_EQ(g_World.currentCamera, nullptr);
+    EXPECT_EQ(g_World.characterFactory, nullptr);
+    EXPECT_EQ(g_GameCameraReady, 0);
+}
+
+struct CountingCamera : Camera {
+    explicit CountingCamera(int* deleted, int* released) : m_Deleted(deleted), m_Released(released) {}
+    ~CountingCamera() override { ++*m_Deleted; }
+    void Release() override { ++*m_Released; }
+    int* m_Deleted;
+    int* m_Released;
+};
+
+TEST(CameraSlots, ThreeSlotsAtMostSelectByKindAndReleaseDeletesOnlyOwnedCameras) {
+    int deleted = 0, released = 0;
+    CountingCamera* owned = new CountingCamera(&deleted, &released);
+    CountingCamera lent(&deleted, &released);
+    CountingCamera third(&deleted, &released);
+    CountingCamera fourth(&deleted, &released);
+    CameraSlots slots;
+    EXPECT_TRUE(slots.Add(owned, 1, true, false));
+    EXPECT_TRUE(slots.Add(&lent, 2, false, true));
+    EXPECT_TRUE(slots.Add(&third, 5, false, true));
+    LogCapture log;
+    EXPECT_FALSE(slots.Add(&fourth, 6, true, true));
+    EXPECT_TRUE(log.contains("all 3 camera slots are taken"));
+    EXPECT_EQ(slots.GetCurrent(), owned);
+    slots.Select(5);
+    EXPECT_EQ(slots.GetCurrent(), &third);
+    slots.Select(7); // no such kind: the current slot stays
+    EXPECT_EQ(slots.GetCurrent(), &third);
+    slots.Select(1);
+    EXPECT_EQ(slots.GetCurrent(), owned);
+    slots.ReleaseAll();
+    EXPECT_EQ(released, 3);
+    EXPECT_EQ(deleted, 1) << "only the owned camera is deleted";
+    EXPECT_EQ(slots.GetCurrent(), nullptr);
+}
+
+struct CameraButton : testing::Test {
+    void SetUp() override {
+        saved = g_Controllers[0];
+        g_Controllers[0] = &pad;
+        GSCamera::InitModeTables();
+        camera.SetFollow(&target);
+        g_BlockCameraChange = 0;
+        g_GamePaused = 0;
+        PlayerProfile::Create();
+    }
+    void TearDown() override {
+        g_Controllers[0] = saved;
+        g_BlockCameraChange = 0;
+        g_GamePaused = 0;
+        PlayerProfile::Destroy();
+    }
+    // One step with the camera button pressed; the GS mode in force after it.
+    int32_t Press() {
+        pad.Press(GSCamera::CAMERA_BUTTON);
+        camera.Update();
+        pad.NextStep();
+        pad.Release(GSCamera::CAMERA_BUTTON);
+        return camera.GetGSMode();
+    }
+    menutest::FakeController pad;
+    Controller* saved = nullptr;
+    PositionedObject target;
+    GSCamera camera;
+};
+
+TEST_F(CameraButton, WithModesFourAndFortyTheButtonAlternatesAndWrapsPast42) {
+    camera.ChangeMode(4);
+    EXPECT_EQ(camera.GetGSMode(), 4);
+    EXPECT_EQ(Press(), 40);
+    EXPECT_EQ(g_PlayerProfile->m_MissionCameraMode, 40);
+    EXPECT_EQ(Press(), 4) << "from 40 on through 41, 42 and round to 4";
+    EXPECT_EQ(g_PlayerProfile->m_MissionCameraMode, 4);
+    EXPECT_EQ(camera.GetBlendRestarts(), 2);
+}
+
+TEST_F(CameraButton, ABlockedPausedOrWorldHeldCameraIgnoresTheButton) {
+    camera.ChangeMode(4);
+    g_BlockCameraChange = 1;
+    EXPECT_EQ(Press(), 4);
+    g_BlockCameraChange = 0;
+    g_GamePaused = 1;
+    EXPECT_EQ(Press(), 4);
+    g_GamePaused = 0;
+    GSCamera::s_Instance = &camera;
+    GSCamera::OnWorldCameraCallback();
+    EXPECT_EQ(Press(), 41);
+    GSCamera::s_Instance = nullptr;
+    camera.SetFollow(nullptr);
+    camera.ChangeMode(4);
+    EXPECT_EQ(Press(), 4) << "nothing to follow";
+}
+
+TEST_F(CameraButton, InTheCabTheButtonVisitsFourFiveSixAndTheCabViewWhichGoesOffOnceOnEveryWayOut) {
+    GSPlayerTruck truck;
+    truck.SetCabInteriorCount(1);
+    camera.SetCabTruck(&truck);
+    ASSERT_EQ(camera.GetCabTruck(), &truck);
+    camera.ChangeMode(4);
+    EXPECT_EQ(Press(), 5);
+    EXPECT_EQ(Press(), 6);
+    EXPECT_EQ(Press(), 40);
+    EXPECT_TRUE(truck.IsCabViewOn());
+    EXPECT_EQ(camera.GetMode(), 8) << "the base camera shows the cab";
+    EXPECT_EQ(g_PlayerProfile->m_CameraMode, 40);
+    EXPECT_EQ(Press(), 4);
+    EXPECT_FALSE(truck.IsCabViewOn());
+    EXPECT_EQ(truck.GetCabToggles(), 2);
+
+    // The world's callback and a reset leave the cab view too, each exactly once.
+    camera.ChangeMode(40);
+    GSCamera::s_Instance = &camera;
+    GSCamera::OnWorldCameraCallback();
+    GSCamera::s_Instance = nullptr;
+    EXPECT_FALSE(truck.IsCabViewOn());
+    EXPECT_EQ(truck.GetCabToggles(), 4);
+    camera.ChangeMode(40);
+    camera.Reset();
+    EXPECT_FALSE(truck.IsCabViewOn());
+    EXPECT_EQ(truck.GetCabToggles(), 6);
+    EXPECT_EQ(camera.GetCabTruck(), nullptr);
+    EXPECT_EQ(camera.GetRawGSMode(), 39);
+
+    // Only a player truck is taken as the cab truck.
+    PositionedObject other;
+    camera.SetCabTruck(&other);
+    EXPECT_EQ(camera.GetCabTruck(), nullptr);
+}
+
+TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
+    int count = 0;
+    const FactoryRow* characters = GetCharacterRows(&count);
+    LogCapture log;
+    for (int i = 0; i < count; ++i) {
+        log.clear();
+        EXPECT_EQ(GSCreateCharacter(characters[i].keyword, 0, 0), nullptr);
+        EXPECT_TRUE(log.contains(std::string("the class ") + characters[i].className)) << characters[i].keyword;
+    }
+    const char* const kVehicles[] = {"GENERIC",          "PLAYER_TRUCK_QUORBEL", "PLAYER_TRUCK",
+                                     "TRUCK",            "TRAILER",              "TRAFFIC",
+                                     "COPCAR",           "MISSIONVEHICLE",       "MISSIONAMBULANCE",
+                                     "MISSIONMONKEYTRUCK", "MISSIONBANANATRUCK", "POWERUPTRUCK",
+                                     "BIKE",             "GSTRUCKITTRUCK",       "GSSCHOOLBUS",
+                                     "GSEXPLOSIVETRUCK", "HIOCTANETRUCK",        "GSREPAIRTRUCK"};
+    for (const char* keyword : kVehicles) {
+        log.clear();
+        EXPECT_EQ(GSGameLoadScript::CreateVehicle(keyword), nullptr);
+        EXPECT_TRUE(log.contains(std::string("CreateVehicle ") + keyword)) << keyword;
+    }
+    // The comparison is exact: other words, other cases and null make nothing, silently.
+    log.clear();
+    for (const char* keyword : {"generic", "TRUCK ", "SPACESHIP", "", static_cast<const char*>(nullptr)}) {
+        EXPECT_EQ(GSGameLoadScript::CreateVehicle(keyword), nullptr);
+        EXPECT_EQ(GSCreateCharacter(keyword, 1, 2), nullptr);
+    }
+    EXPECT_FALSE(log.contains("not in the game yet"));
+}
+
+TEST(LevelScript, TheGamesCommandsAreReadAndOtherWordsGoToTheBaseReader) {
+    const char script[] = "BLOCKSWAPS { BLOCK 1 { A } BLOCK 2 } NEXT GSLANDBLOCKEXTRA { X } AFTER";
+    ScriptReader reader;
+    ASSERT_TRUE(reader.OpenBuffer(script, static_cast<int>(sizeof(script) - 1), "test.ls"));
+    EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, "}"), 0);
+    EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, "{"), 1);
+    EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, reader.NextToken()), 2);
+    EXPECT_STREQ(reader.NextToken(), "NEXT") << "the whole block-swap scope was read";
+    EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, reader.NextToken()), 3);
+    EXPECT_STREQ(reader.NextToken(), "AFTER");
+    LogCapture log;
+    EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, "LANDBLOCK"), -1);
+    EXPECT_TRUE(log.contains("GameLoadScript::ParseCommand: unknown command LANDBLOCK"));
+    reader.CloseAll();
+}
+
+} // namespace
