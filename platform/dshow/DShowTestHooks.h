@@ -16,8 +16,9 @@ HRESULT DirectShowAddMemorySource(IGraphBuilder* graph, const uint8_t* data, siz
 int DirectShowDecodeSteps(IGraphBuilder* graph, int frames);
 
 // Waits (at most `milliseconds`) until the running graph's decoder thread has nothing
-// to do until the clock moves on: it waits for the time of its next frame, or it has
-// finished the stream. False when it did not come to rest in time.
+// to do until the clock moves on or the sound device plays: it waits for the time of
+// its next picture (or of the end), or for room in the sound device, or it has finished
+// the stream. False when it did not come to rest in time.
 bool DirectShowWaitUntilIdle(IGraphBuilder* graph, DWORD milliseconds);
 // The number of frames the graph handed to its renderer since it was made.
 int DirectShowFramesRendered(IGraphBuilder* graph);

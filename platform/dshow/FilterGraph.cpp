@@ -1,6 +1,6 @@
 // The filter graph: filters by name, the source filter over a MediaFile, the
-// connection of its streams, the decoder thread paced by the graph's clock, the event
-// queue and the position.
+// connection of its streams, the decoder thread paced by the graph's clock (the sound's
+// while a clip's sound plays), the event queue and the position.
 #include "platform/dshow/DShowInternal.h"
 #include "platform/dshow/DShowTestHooks.h"
 #include "platform/dshow/MediaFile.h"
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -285,17 +286,33 @@ private:
         --g_LiveGraphs;
     }
 
-    // Stream time in nanoseconds (the clock stands still unless running).
-    int64_t StreamTimeLocked() const {
+    // Stream time in nanoseconds; it stands still unless running. While the clip's
+    // sound is heard, the time is where the sound heard so far ends: each time the
+    // device's play cursor is seen to have moved, the time is set to it. Between those
+    // moments (and once the sound has ended, or runs dry) the counter carries it on.
+    int64_t StreamTimeLocked() {
         if (m_State != State_Running) return m_StreamBaseNs;
-        return m_StreamBaseNs + (ClockNs() - m_RunStartNs);
+        const int64_t now = ClockNs();
+        double heard = 0.0;
+        if (m_Sound && m_SoundTimed && m_Sound->Heard(&heard)) {
+            const int64_t ns = m_SoundStartNs + std::llround(heard * 1e9);
+            if (ns != m_HeardNs) {
+                m_HeardNs = ns;
+                m_StreamBaseNs = ns;
+                m_RunStartNs = now;
+            }
+        }
+        return m_StreamBaseNs + (now - m_RunStartNs);
     }
-    bool IdleLocked() const {
+    // Whether the decoder thread can do nothing until the clock moves on or the sound
+    // device plays a segment.
+    bool IdleLocked() {
         if (!m_Thread.joinable() || m_ThreadDone) return true;
         if (m_State == State_Stopped || m_SeekRequest) return false;
-        // Waiting for the sound device to play a segment: idle until it has.
-        if (m_SoundBlocked) return !m_Sound->HasRoom();
-        return m_Finished || (m_Waiting && (m_State != State_Running || StreamTimeLocked() < m_PendingNs));
+        if (m_Finished) return true;
+        if (!m_Waiting) return false;
+        if (m_WaitsForSound && m_Sound->HasRoom()) return false;
+        return m_State != State_Running || (!g_Unpaced && StreamTimeLocked() < m_PendingNs);
     }
     void PostLocked(long code) {
         m_Events.push_back(code);
@@ -308,20 +325,13 @@ private:
         m_Finished = false;
         m_Thread = std::thread([this] { DecoderThread(); });
     }
-    // Waits until stream time reaches `ns` (or a stop or seek comes); false for those.
-    bool WaitForTime(std::unique_lock<std::mutex>& lock, int64_t ns);
+    struct ReadAhead;
     void DecoderThread();
-    // Asked by the sound output while every segment waits to be played.
-    std::function<bool()> AbortCheck() {
-        return [this] {
-            std::lock_guard<std::mutex> g(m_Lock);
-            if (!m_SoundBlocked) {
-                m_SoundBlocked = true;
-                m_Changed.notify_all();
-            }
-            return m_StopRequest || m_SeekRequest;
-        };
-    }
+    // One step of the decoder thread; false when there was nothing it could do.
+    bool StepLocked(std::unique_lock<std::mutex>& lock, ReadAhead& ahead);
+    // Waits a little for the clock or the sound device; `dueNs` is when the next
+    // picture (or the end) is due, `forSound` whether the device must play first.
+    void RestLocked(std::unique_lock<std::mutex>& lock, int64_t dueNs, bool forSound);
     bool HandleSeekLocked();
 
     std::atomic<ULONG> m_Refs{1};
@@ -338,14 +348,19 @@ private:
     bool m_StopRequest = false;
     bool m_ThreadDone = false;
     bool m_Finished = false;
-    bool m_Waiting = false;
-    bool m_SoundBlocked = false; // the decoder waits for the sound device to play a segment
-    int64_t m_PendingNs = 0;
+    bool m_Waiting = false;       // the decoder thread rests (see RestLocked)
+    bool m_WaitsForSound = false; // ... until the sound device has room
+    int64_t m_PendingNs = 0;      // ... or until stream time reaches this
     int64_t m_StreamBaseNs = 0;
     int64_t m_RunStartNs = 0;
     bool m_SeekRequest = false;
     double m_SeekTo = 0.0;
     double m_SkipBefore = 0.0;
+    // Where the sound written since the start or the last seek begins on the stream's
+    // time line (once its first frame has been read), and the last sound time read.
+    bool m_SoundTimed = false;
+    int64_t m_SoundStartNs = 0;
+    int64_t m_HeardNs = INT64_MIN;
     std::atomic<int> m_FramesRendered{0};
 };
 
@@ -441,8 +456,11 @@ HRESULT FilterGraph::Stop() {
     if (m_File && m_StateBeforeStop != State_Stopped) m_File->Rewind();
     m_StreamBaseNs = 0;
     m_Waiting = false;
+    m_WaitsForSound = false;
     m_SeekRequest = false;
     m_SkipBefore = 0.0;
+    m_SoundTimed = false;
+    m_HeardNs = INT64_MIN;
     return S_OK;
 }
 
@@ -451,6 +469,8 @@ bool FilterGraph::HandleSeekLocked() {
     m_SeekRequest = false;
     m_File->Rewind();
     if (m_Sound) m_Sound->Flush();
+    m_SoundTimed = false;
+    m_HeardNs = INT64_MIN;
     m_SkipBefore = m_SeekTo;
     m_StreamBaseNs = int64_t(m_SeekTo * 1e9);
     m_RunStartNs = ClockNs();
@@ -458,65 +478,156 @@ bool FilterGraph::HandleSeekLocked() {
     return true;
 }
 
-bool FilterGraph::WaitForTime(std::unique_lock<std::mutex>& lock, int64_t ns) {
-    m_Waiting = true;
-    m_PendingNs = ns;
-    m_Changed.notify_all();
-    while (!m_StopRequest && !m_SeekRequest) {
-        if (m_State == State_Running && (g_Unpaced || StreamTimeLocked() >= ns)) break;
-        // Short waits: the clock may be a fake one that moves without telling anyone.
-        m_Changed.wait_for(lock, std::chrono::milliseconds(1));
+// What the decoder thread has read and not yet handed on. A file holds pictures and
+// sound in the order they were stored, and a clip's sound may be stored well after (or
+// before) the pictures it goes with. So pictures are read ahead into a queue while the
+// sound device wants sound that lies further on, and sound read on the way to the next
+// picture waits here until the device has room; each picture is handed on when the
+// clock reaches its time.
+struct FilterGraph::ReadAhead {
+    std::deque<std::unique_ptr<MediaFrame>> pictures; // in order: the next one due first
+    std::vector<std::unique_ptr<MediaFrame>> spare;   // frames to read into again
+    size_t pictureBytes = 0;
+    std::vector<uint8_t> sound; // PCM the device has not taken yet, from soundHead on
+    size_t soundHead = 0;
+    bool ended = false;   // the file has no more frames
+    bool drained = false; // ... and the device has taken the last of the sound
+    double lastEnd = 0.0; // where the frames read so far end
+
+    size_t SoundLeft() const { return sound.size() - soundHead; }
+    std::unique_ptr<MediaFrame> Take() {
+        if (spare.empty()) return std::make_unique<MediaFrame>();
+        std::unique_ptr<MediaFrame> frame = std::move(spare.back());
+        spare.pop_back();
+        return frame;
     }
+    void Reset(double from) {
+        for (std::unique_ptr<MediaFrame>& picture : pictures) spare.push_back(std::move(picture));
+        pictures.clear();
+        pictureBytes = 0;
+        sound.clear();
+        soundHead = 0;
+        ended = false;
+        drained = false;
+        lastEnd = from;
+    }
+};
+
+// How far pictures are read ahead for the sound: 48 pictures (about two seconds) or
+// 48 MiB, whichever comes first; at least one picture always.
+constexpr size_t kMostPicturesAhead = 48;
+constexpr size_t kMostPictureBytesAhead = size_t(48) << 20;
+// Sound held for the device while the next picture is read: two seconds of it.
+constexpr double kMostSoundAheadSeconds = 2.0;
+
+bool FilterGraph::StepLocked(std::unique_lock<std::mutex>& lock, ReadAhead& a) {
+    const bool running = m_State == State_Running;
+    // The next picture, once its time has come.
+    if (!a.pictures.empty() && running &&
+        (g_Unpaced || StreamTimeLocked() >= std::llround(a.pictures.front()->seconds * 1e9))) {
+        std::unique_ptr<MediaFrame> picture = std::move(a.pictures.front());
+        a.pictures.pop_front();
+        a.pictureBytes -= picture->bytes.size();
+        lock.unlock();
+        FrameSample sample(picture.get());
+        m_Renderer->Receive(&sample);
+        ++m_FramesRendered;
+        lock.lock();
+        a.spare.push_back(std::move(picture));
+        m_Changed.notify_all();
+        return true;
+    }
+    // Sound, as much as the device has room for.
+    if (a.SoundLeft() > 0) {
+        lock.unlock();
+        const size_t taken = m_Sound->Write(a.sound.data() + a.soundHead, a.SoundLeft());
+        lock.lock();
+        a.soundHead += taken;
+        if (taken > 0) return true;
+    }
+    // Reading on: while no picture waits, or while the device wants sound and there is
+    // none in hand.
+    const bool wantsSound = m_Sound && m_File->HasSound() && a.SoundLeft() == 0;
+    const size_t soundCap = size_t(kMostSoundAheadSeconds * m_File->SoundRate()) * 4;
+    if (!a.ended && a.SoundLeft() < std::max<size_t>(soundCap, 1) &&
+        (a.pictures.empty() ||
+         (wantsSound && a.pictures.size() < kMostPicturesAhead && a.pictureBytes < kMostPictureBytesAhead))) {
+        std::unique_ptr<MediaFrame> frame = a.Take();
+        lock.unlock();
+        const bool got = m_File->Next(frame.get());
+        lock.lock();
+        if (!got && !m_StopRequest && !m_SeekRequest) a.ended = true;
+        if (got && !m_StopRequest && !m_SeekRequest && frame->seconds + frame->duration >= m_SkipBefore) {
+            a.lastEnd = std::max(a.lastEnd, frame->seconds + frame->duration);
+            if (frame->kind == MediaFrame::Kind::Video && m_Renderer) {
+                a.pictureBytes += frame->bytes.size();
+                a.pictures.push_back(std::move(frame));
+                return true;
+            }
+            if (frame->kind == MediaFrame::Kind::Sound && m_Sound) {
+                if (!m_SoundTimed) {
+                    m_SoundTimed = true;
+                    m_SoundStartNs = std::llround(frame->seconds * 1e9);
+                    m_HeardNs = INT64_MIN;
+                }
+                a.sound.erase(a.sound.begin(), a.sound.begin() + ptrdiff_t(a.soundHead));
+                a.soundHead = 0;
+                a.sound.insert(a.sound.end(), frame->bytes.begin(), frame->bytes.end());
+            }
+        }
+        a.spare.push_back(std::move(frame));
+        return true;
+    }
+    // The end: the last of the sound to the device, then completion once the clock has
+    // passed the end of the last frame.
+    if (a.ended && a.pictures.empty() && a.SoundLeft() == 0) {
+        if (!a.drained) {
+            bool drained = true;
+            if (m_Sound) {
+                lock.unlock();
+                drained = m_Sound->Drain();
+                lock.lock();
+            }
+            a.drained = drained;
+            return drained;
+        }
+        if (running && (g_Unpaced || StreamTimeLocked() >= std::llround(a.lastEnd * 1e9))) {
+            m_Finished = true;
+            PostLocked(EC_COMPLETE);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FilterGraph::RestLocked(std::unique_lock<std::mutex>& lock, int64_t dueNs, bool forSound) {
+    m_Waiting = true;
+    m_PendingNs = dueNs;
+    m_WaitsForSound = forSound;
+    m_Changed.notify_all();
+    // A short wait: the clock may be a fake one that moves without telling anyone, and
+    // the sound device tells no one when it has played a segment.
+    m_Changed.wait_for(lock, std::chrono::milliseconds(1));
     m_Waiting = false;
-    return !m_StopRequest && !m_SeekRequest;
+    m_WaitsForSound = false;
 }
 
 void FilterGraph::DecoderThread() {
     std::unique_lock<std::mutex> lock(m_Lock);
-    double lastEnd = 0.0;
-    MediaFrame frame; // one buffer for every frame: no allocation per frame
+    ReadAhead ahead;
     while (!m_StopRequest) {
-        if (HandleSeekLocked()) lastEnd = m_SeekTo;
+        if (HandleSeekLocked()) ahead.Reset(m_SeekTo);
         if (m_Finished) {
             m_Changed.wait(lock, [&] { return m_StopRequest || m_SeekRequest; });
             continue;
         }
-        lock.unlock();
-        const bool got = m_File->Next(&frame);
-        lock.lock();
-        if (m_StopRequest) break;
-        if (m_SeekRequest) continue;
-        if (!got) {
-            // The end: completion once the last frame has had its time.
-            if (m_Sound) {
-                lock.unlock();
-                m_Sound->Drain(AbortCheck());
-                lock.lock();
-                m_SoundBlocked = false;
-            }
-            if (!WaitForTime(lock, int64_t(lastEnd * 1e9))) continue;
-            m_Finished = true;
-            PostLocked(EC_COMPLETE);
-            continue;
-        }
-        if (frame.seconds + frame.duration < m_SkipBefore) continue;
-        if (frame.kind == MediaFrame::Kind::Sound) {
-            lastEnd = std::max(lastEnd, frame.seconds + frame.duration);
-            lock.unlock();
-            m_Sound->Write(frame.bytes.data(), frame.bytes.size(), AbortCheck());
-            lock.lock();
-            m_SoundBlocked = false;
-            continue;
-        }
-        lastEnd = std::max(lastEnd, frame.seconds + frame.duration);
-        if (!m_Renderer) continue;
-        if (!WaitForTime(lock, int64_t(frame.seconds * 1e9))) continue;
-        lock.unlock();
-        FrameSample sample(&frame);
-        m_Renderer->Receive(&sample);
-        ++m_FramesRendered;
-        lock.lock();
-        m_Changed.notify_all();
+        if (StepLocked(lock, ahead)) continue;
+        if (m_StopRequest || m_SeekRequest) continue;
+        const bool atEnd = ahead.ended && ahead.pictures.empty() && ahead.SoundLeft() == 0;
+        const int64_t due = !ahead.pictures.empty() ? std::llround(ahead.pictures.front()->seconds * 1e9)
+                            : atEnd && ahead.drained ? std::llround(ahead.lastEnd * 1e9)
+                                                     : INT64_MAX;
+        RestLocked(lock, due, ahead.SoundLeft() > 0 || (atEnd && !ahead.drained));
     }
     m_ThreadDone = true;
     m_Changed.notify_all();

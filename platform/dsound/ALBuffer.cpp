@@ -309,6 +309,26 @@ HRESULT DsBuffer::SetCurrentPosition(DWORD bytes) {
     return DS_OK;
 }
 
+HRESULT DsBuffer::GetCurrentPosition(DWORD* play, DWORD* write) {
+    if (play == nullptr) {
+        return DSERR_INVALIDPARAM;
+    }
+    *play = 0;
+    if (write != nullptr) {
+        *write = 0;
+    }
+    if (!usable() || isPrimary()) {
+        return usable() ? DSERR_INVALIDCALL : DSERR_NODRIVER;
+    }
+    ALint offset = 0;
+    alGetSourcei(m_Source, AL_BYTE_OFFSET, &offset);
+    *play = offset > 0 ? std::min(static_cast<DWORD>(offset), m_Bytes) : 0;
+    if (write != nullptr) {
+        *write = *play;
+    }
+    return DS_OK;
+}
+
 HRESULT DsBuffer::SetVolume(LONG volume) {
     if (!usable()) {
         return DSERR_NODRIVER;

@@ -201,6 +201,7 @@ public:
     HRESULT Stop() override;
     HRESULT GetStatus(DWORD* status) override;
     HRESULT SetCurrentPosition(DWORD bytes) override;
+    HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override;
     HRESULT SetVolume(LONG volume) override;
     HRESULT GetVolume(LONG* volume) override;
     HRESULT SetFrequency(DWORD frequency) override;
@@ -304,6 +305,7 @@ public:
     HRESULT GetStatus(DWORD* status) override;
     // Drops every queued segment; the next segment queued is the one holding `bytes`.
     HRESULT SetCurrentPosition(DWORD bytes) override;
+    HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override;
     HRESULT SetVolume(LONG volume) override;
     HRESULT GetVolume(LONG* volume) override;
     HRESULT SetFrequency(DWORD frequency) override;
@@ -350,5 +352,8 @@ private:
     bool m_Queued[kMaxSegments];
     int m_NextToQueue;
     int m_NextToPlay;
+    // Segments from m_NextToPlay on that were played and already taken off the source
+    // (see queueWritten), not yet reported by waitForSegment.
+    int m_PlayedOff = 0;
     DsNotifyFacet m_Notify;
 };

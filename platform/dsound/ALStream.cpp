@@ -117,9 +117,24 @@ void DsStreamBuffer::dropQueue(int nextSegment) {
     std::fill(m_Written, m_Written + kMaxSegments, false);
     m_NextToQueue = nextSegment;
     m_NextToPlay = nextSegment;
+    m_PlayedOff = 0;
 }
 
 void DsStreamBuffer::queueWritten() {
+    // A source that ran dry starts again from the first buffer still on it: the played
+    // ones the streaming thread has not taken back yet come off now (they are reported
+    // as played all the same), or they would be heard twice.
+    ALint state = AL_INITIAL;
+    alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) {
+        ALint processed = 0;
+        alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
+        for (; processed > 0; --processed) {
+            ALuint played = 0;
+            alSourceUnqueueBuffers(m_Source, 1, &played);
+            ++m_PlayedOff;
+        }
+    }
     // The segments up to the last one written, in ring order: as in a ring buffer, a
     // played segment that was not written again plays what it held before.
     int last = -1;
@@ -140,7 +155,6 @@ void DsStreamBuffer::queueWritten() {
     if (!queuedAny && !m_Playing) {
         return;
     }
-    ALint state = AL_INITIAL;
     alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
     ALint queued = 0;
     alGetSourcei(m_Source, AL_BUFFERS_QUEUED, &queued);
@@ -261,6 +275,44 @@ HRESULT DsStreamBuffer::SetCurrentPosition(DWORD bytes) {
     return DS_OK;
 }
 
+HRESULT DsStreamBuffer::GetCurrentPosition(DWORD* play, DWORD* write) {
+    if (play == nullptr) {
+        return DSERR_INVALIDPARAM;
+    }
+    std::lock_guard<std::recursive_mutex> guard(Al().lock);
+    *play = 0;
+    if (write != nullptr) {
+        *write = 0;
+    }
+    if (!usable()) {
+        return DSERR_NODRIVER;
+    }
+    if (m_SegmentCount == 0) {
+        return DS_OK;
+    }
+    // The queue runs in ring order from the oldest segment not yet taken back, and the
+    // source's offset counts from the first segment still on the source, played
+    // segments included.
+    DWORD cursor = m_SegmentStart[(m_NextToPlay + m_PlayedOff) % m_SegmentCount];
+    if (m_Queued[m_NextToPlay]) {
+        ALint state = AL_INITIAL;
+        alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED) {
+            // Ran dry: everything queued has been heard.
+            cursor = m_SegmentStart[m_NextToQueue];
+        } else {
+            ALint offset = 0;
+            alGetSourcei(m_Source, AL_BYTE_OFFSET, &offset);
+            cursor = (cursor + static_cast<DWORD>(std::max<ALint>(offset, 0))) % m_Bytes;
+        }
+    }
+    *play = cursor;
+    if (write != nullptr) {
+        *write = m_SegmentStart[m_NextToQueue];
+    }
+    return DS_OK;
+}
+
 HRESULT DsStreamBuffer::SetVolume(LONG volume) {
     std::lock_guard<std::recursive_mutex> guard(Al().lock);
     if (!usable()) {
@@ -375,10 +427,17 @@ DWORD DsStreamBuffer::waitForSegment(DWORD milliseconds) {
     for (;;) {
         if (usable() && m_SegmentCount > 0 && m_Queued[m_NextToPlay]) {
             ALint processed = 0;
-            alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
+            if (m_PlayedOff > 0) {
+                --m_PlayedOff;
+                processed = 1;
+            } else {
+                alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
+                if (processed > 0) {
+                    ALuint played = 0;
+                    alSourceUnqueueBuffers(m_Source, 1, &played);
+                }
+            }
             if (processed > 0) {
-                ALuint played = 0;
-                alSourceUnqueueBuffers(m_Source, 1, &played);
                 const int k = m_NextToPlay;
                 m_Queued[k] = false;
                 m_NextToPlay = (k + 1) % m_SegmentCount;

@@ -173,6 +173,11 @@ public:
     virtual HRESULT Stop() = 0;
     virtual HRESULT GetStatus(DWORD* status) = 0;
     virtual HRESULT SetCurrentPosition(DWORD bytes) = 0;
+    // The play cursor (`play`: the offset of the next byte to be heard) and the write
+    // cursor (`write`, may be null: where data not yet handed to the mixer starts). A
+    // streaming buffer's play cursor stands at the end of what was queued once every
+    // queued segment has been played.
+    virtual HRESULT GetCurrentPosition(DWORD* play, DWORD* write) = 0;
     virtual HRESULT SetVolume(LONG hundredthsOfDb) = 0;
     virtual HRESULT GetVolume(LONG* hundredthsOfDb) = 0;
     virtual HRESULT SetFrequency(DWORD samplesPerSecond) = 0;

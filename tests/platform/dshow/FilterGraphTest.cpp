@@ -110,6 +110,32 @@ protected:
         events->FreeEventParams(code, a, b);
         return code;
     }
+    // A sound device that plays only what the test mixes (DirectSoundRenderLoopback).
+    IDirectSound8* OpenLoopbackSound() {
+        DirectSoundRegisterClasses();
+        DirectSoundUseLoopback(44100);
+        IDirectSound8* sound = nullptr;
+        if (CoCreateInstance(CLSID_DirectSound8, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound8,
+                             reinterpret_cast<void**>(&sound)) != S_OK) {
+            return nullptr;
+        }
+        EXPECT_EQ(sound->Initialize(nullptr), DS_OK);
+        return sound;
+    }
+    // The graph goes before the device its sound plays on.
+    void CloseGraphThenSound(IDirectSound8* sound) {
+        control->Stop();
+        auto drop = [](auto*& u) {
+            u->Release();
+            u = nullptr;
+        };
+        drop(position);
+        drop(events);
+        drop(control);
+        drop(graph);
+        sound->Release();
+        DirectSoundUseLoopback(0);
+    }
     Recorder* AddRecorder(bool refuse = false) {
         auto* r = new Recorder(refuse);
         graph->AddFilter(r, u"RECORDER");
@@ -307,13 +333,8 @@ TEST_F(FilterGraphTest, BadBytesAreRefusedOrEndTheStreamEarly) {
 namespace {
 
 TEST_F(FilterGraphTest, AClipsSoundPlaysThroughTheOpenSoundDevice) {
-    DirectSoundRegisterClasses();
-    DirectSoundUseLoopback(44100);
-    IDirectSound8* sound = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_DirectSound8, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound8,
-                               reinterpret_cast<void**>(&sound)),
-              S_OK);
-    ASSERT_EQ(sound->Initialize(nullptr), DS_OK);
+    IDirectSound8* sound = OpenLoopbackSound();
+    ASSERT_NE(sound, nullptr);
     ClipDesc desc;
     desc.video = false;
     desc.frames = 10; // 0.4 s of a 440 Hz tone at 8000 / 32768
@@ -336,17 +357,7 @@ TEST_F(FilterGraphTest, AClipsSoundPlaysThroughTheOpenSoundDevice) {
     EXPECT_EQ(event, EC_COMPLETE);
     EXPECT_GT(loudest, 0.15f);
     EXPECT_LT(loudest, 0.35f);
-    control->Stop();
-    position->Release();
-    events->Release();
-    control->Release();
-    graph->Release();
-    position = nullptr;
-    events = nullptr;
-    control = nullptr;
-    graph = nullptr;
-    sound->Release();
-    DirectSoundUseLoopback(0);
+    CloseGraphThenSound(sound);
 }
 
 // A program stream's clock starts anywhere (our encoder's at about half a second):
@@ -354,13 +365,8 @@ TEST_F(FilterGraphTest, AClipsSoundPlaysThroughTheOpenSoundDevice) {
 // its last picture and its sound are over, not half a second later. (The sound comes
 // later in the file than the pictures it goes with, so its end is heard after 418 ms.)
 TEST_F(FilterGraphTest, SoundAndPicturesShareOneTimeLine) {
-    DirectSoundRegisterClasses();
-    DirectSoundUseLoopback(44100);
-    IDirectSound8* sound = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_DirectSound8, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound8,
-                               reinterpret_cast<void**>(&sound)),
-              S_OK);
-    ASSERT_EQ(sound->Initialize(nullptr), DS_OK);
+    IDirectSound8* sound = OpenLoopbackSound();
+    ASSERT_NE(sound, nullptr);
     ClipDesc desc;
     desc.width = 160;
     desc.height = 120;
@@ -383,17 +389,101 @@ TEST_F(FilterGraphTest, SoundAndPicturesShareOneTimeLine) {
     EXPECT_EQ(recorder->Frames(), Range(10));
     EXPECT_GE(completedAt, 420);
     EXPECT_LT(completedAt, 700);
-    control->Stop();
-    position->Release();
-    events->Release();
-    control->Release();
-    graph->Release();
-    position = nullptr;
-    events = nullptr;
-    control = nullptr;
-    graph = nullptr;
-    sound->Release();
-    DirectSoundUseLoopback(0);
+    CloseGraphThenSound(sound);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures due by `ms` on a 25 per second time line starting at 0.
+int DueBy(int ms) { return ms < 0 ? 0 : ms / 40 + 1; }
+
+// With a clip's sound playing, the graph's clock is the sound heard: the loopback
+// device plays only what the test mixes, and the counter stands still throughout, so
+// only the sound can move the pictures on. The sound is stored in the file about a
+// second after its pictures in the small clip and ahead of them in the large one.
+TEST_F(FilterGraphTest, PicturesKeepTimeWithTheSoundHeard) {
+    IDirectSound8* sound = OpenLoopbackSound();
+    ASSERT_NE(sound, nullptr);
+    struct Case {
+        int width, height;
+        bool detail;
+    };
+    for (const Case& c : {Case{160, 120, false}, Case{640, 480, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        ClipDesc desc;
+        desc.width = c.width;
+        desc.height = c.height;
+        desc.detail = c.detail;
+        desc.frames = 50;
+        const std::string path = MakeClip(desc, "paced.mpg");
+        IGraphBuilder* g = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&g)),
+                  S_OK);
+        auto* recorder = new Recorder();
+        g->AddFilter(recorder, u"RECORDER");
+        IBaseFilter* source = nullptr;
+        std::u16string wide(path.begin(), path.end());
+        ASSERT_EQ(g->AddSourceFilter(wide.c_str(), u"Source", &source), S_OK);
+        IPin* pin = nullptr;
+        ASSERT_EQ(source->FindPin(u"Output", &pin), S_OK);
+        ASSERT_EQ(g->Render(pin), S_OK);
+        pin->Release();
+        source->Release();
+        IMediaControl* run = nullptr;
+        IMediaPosition* seek = nullptr;
+        IMediaEvent* done = nullptr;
+        g->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&run));
+        g->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&seek));
+        g->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&done));
+
+        // Mixes sound 10 ms at a time until `count` more pictures have come, checking
+        // after each step that they are the pictures from `first` on, as many as are due
+        // by the sound heard since (the sound's time line may start up to 30 ms off the
+        // pictures', where its first frame of sound lies).
+        std::vector<float> mix(2 * 441);
+        auto follow = [&](int first, int count) {
+            const size_t before = recorder->Frames().size();
+            for (int heard = 0; heard <= 40 * count + 200; heard += 10) {
+                ASSERT_TRUE(DirectShowWaitUntilIdle(g, 20000));
+                const std::vector<int> all = recorder->Frames();
+                const std::vector<int> got(all.begin() + ptrdiff_t(before), all.end());
+                std::vector<int> want;
+                for (int k = 0; k < int(got.size()); ++k) want.push_back(first + k);
+                ASSERT_EQ(got, want) << "at " << heard << " ms";
+                if (int(got.size()) >= count) return;
+                EXPECT_GE(int(got.size()), DueBy(heard - 30)) << "late at " << heard << " ms";
+                EXPECT_LE(int(got.size()), DueBy(heard + 30)) << "early at " << heard << " ms";
+                ASSERT_TRUE(DirectSoundRenderLoopback(mix.data(), 441));
+            }
+            ADD_FAILURE() << "the pictures stopped coming";
+        };
+        ASSERT_EQ(run->Run(), S_OK);
+        follow(0, 20);
+        // Frame 30 is the first that ends after 1.22 s.
+        ASSERT_EQ(seek->put_CurrentPosition(1.22), S_OK);
+        follow(30, 20);
+        // Once the sound is over, the counter carries the clock to the end.
+        long code = 0;
+        for (int step = 0; step < 100 && code != EC_COMPLETE; ++step) {
+            ASSERT_TRUE(DirectShowWaitUntilIdle(g, 20000));
+            LONG_PTR a = 0, b = 0;
+            if (done->GetEvent(&code, &a, &b, 0) != S_OK) code = 0;
+            ASSERT_TRUE(DirectSoundRenderLoopback(mix.data(), 441));
+            g_Now += 10 * kMs;
+        }
+        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(recorder->Frames().size(), 40u);
+        run->Stop();
+        done->Release();
+        seek->Release();
+        run->Release();
+        recorder->Release();
+        g->Release();
+    }
+    CloseGraphThenSound(sound);
 }
 
 } // namespace

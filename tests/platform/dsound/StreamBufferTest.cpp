@@ -169,3 +169,53 @@ TEST_F(StreamBuffers, AWaitWithoutAMixTimesOutAndPositionEventsAreSet) {
         CloseHandle(e); // nothing waits for a notification any more
     }
 }
+
+// A source runs dry while played segments still wait to be taken back: the next
+// segment written plays at once, the played ones are not heard again, and each is
+// still reported once, in order.
+TEST_F(StreamBuffers, ASourceThatRanDryDoesNotReplayWhatWasNotTakenBack) {
+    for (DWORD k = 0; k < 3; ++k) {
+        ASSERT_EQ(Write(k, static_cast<int16_t>(1000 * (k + 1))), DS_OK);
+    }
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    const float first = Level();
+    Level();
+    Level();
+    EXPECT_NEAR(Level(), 0.0f, 0.01f) << "ran dry";
+    EXPECT_EQ(notify->WaitForNotification(0), WAIT_OBJECT_0 + 0); // 1 and 2 wait
+    ASSERT_EQ(Write(0, 4000), DS_OK);
+    EXPECT_NEAR(Level() / first, 4.0f, 0.05f);
+    EXPECT_EQ(notify->WaitForNotification(0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(notify->WaitForNotification(0), WAIT_OBJECT_0 + 2);
+    EXPECT_EQ(notify->WaitForNotification(0), WAIT_OBJECT_0 + 0);
+    EXPECT_EQ(notify->WaitForNotification(0), WAIT_TIMEOUT);
+}
+
+// The play cursor: the next byte to be heard, in ring order; it stands where the
+// queue ends once every queued segment has been played.
+TEST_F(StreamBuffers, ThePlayCursorFollowsTheMix) {
+    for (DWORD k = 0; k < 2; ++k) {
+        ASSERT_EQ(Write(k, 1000), DS_OK);
+    }
+    DWORD play = 1, write = 1;
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 0u);
+    EXPECT_EQ(buffer->GetCurrentPosition(nullptr, &write), DSERR_INVALIDPARAM);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    std::vector<float> mix(2 * 2000);
+    ASSERT_TRUE(DirectSoundRenderLoopback(mix.data(), 1000));
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), DS_OK);
+    EXPECT_EQ(play, 2000u);
+    ASSERT_TRUE(DirectSoundRenderLoopback(mix.data(), 1500));
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), DS_OK);
+    EXPECT_EQ(play, 5000u) << "into segment 1, before segment 0 is taken back";
+    EXPECT_EQ(notify->WaitForNotification(0), WAIT_OBJECT_0 + 0);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), DS_OK);
+    EXPECT_EQ(play, 5000u) << "and after";
+    ASSERT_TRUE(DirectSoundRenderLoopback(mix.data(), 2000)); // 910 frames were left
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), DS_OK);
+    EXPECT_EQ(play, 2 * kSegmentBytes) << "ran dry at the end of segment 1";
+    ASSERT_EQ(buffer->Stop(), DS_OK);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), DS_OK);
+    EXPECT_EQ(play, 2 * kSegmentBytes);
+}

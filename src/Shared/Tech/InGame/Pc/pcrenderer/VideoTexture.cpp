@@ -136,10 +136,10 @@ HRESULT VideoTexture::SetMediaType(const CMediaType* type) {
     m_Waiting = 1;
     m_Showing = 2;
     m_Fresh = false;
+    // The texture starts black: the zeroed showing frame goes in with the first refresh,
+    // unless a picture has come by then (connecting does not wait for an upload).
+    m_Uploaded = false;
     LeaveCriticalSection(&m_Lock);
-    // The texture starts black.
-    upload(m_Frames[m_Showing]);
-    m_Uploaded = true;
     return S_OK;
 }
 
