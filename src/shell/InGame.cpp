@@ -97,8 +97,6 @@ bool InGame::init() {
     m_FrameLimiter.stopwatch().start();
     // The animation graphs' node pool, until the gameplay world sets it up itself.
     AnimationManager::Init(AnimationManager::WORLD_SLOTS);
-    // The demo level's animated pieces, until the land and its characters bring their own.
-    DemoAnimScene::Start();
     TopStates::PreInit();
     TopStates::Init();
     m_MenuArchive = LoadArchive("PCMENUARC");
@@ -272,8 +270,9 @@ void InGame::exit() {
         if (m_SpecularArchive) {
             ReleaseArchive(&m_SpecularArchive);
         }
-        DemoAnimScene::Stop();
         TopStates::Exit();
+        // A top state that never reached its unload steps leaves the demo scene standing.
+        DemoAnimScene::Stop();
         AnimationManager::Shutdown();
     }
     text::UnloadAll();

@@ -74,7 +74,7 @@ public:
 struct ModelPoseLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
-        CopyFromGameTree({"pc/data", "GameSpecific"});
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull);
         lastFrame = 300;
     }

@@ -9,6 +9,7 @@
 #include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GameFactories.h"
 #include "scene/anim/AnimNodePool.h"
+#include "scene/anim/DemoAnimScene.h"
 #include "shell/GameClock.h"
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
@@ -97,9 +98,14 @@ void SetupGameWorld() {
     PlayerVehicleLink::Reset();
     GameClock::SetTimeSeconds(0.0f);
     g_GameCameraReady = 1;
+    // 8. The demo level's animated pieces, until the land and its characters bring their
+    // own: they live in the world's animation node pool, so they start after it.
+    DemoAnimScene::Start();
 }
 
 void ReleaseGameWorld() {
+    // The demo scene's graphs give their nodes back before the pool goes.
+    DemoAnimScene::Stop();
     SoundArchive::Release(&g_ImpactSounds);
     Sound::FreeListener(&g_Listener);
     Skids::Release();
