@@ -77,7 +77,10 @@ void LoadScreen::Open() {
         }
     }
     m_PictureState = WAITING;
-    // The backdrop (depth 65427) comes with the menu toolkit's front-end backdrop.
+    if (m_Backdrop == nullptr) {
+        m_Backdrop = std::make_unique<MenuBackdrop>(BACKDROP_DEPTH);
+        m_Backdrop->Show();
+    }
 }
 
 void LoadScreen::StreamPicture() {
@@ -93,18 +96,20 @@ void LoadScreen::StreamPicture() {
 }
 
 void LoadScreen::Update(int32_t requests, bool pictureClose) {
+    m_Panel.Update();
     if (m_StarTimer <= STAR_TIME_MS) {
         m_StarTimer += static_cast<float>(g_StepTimeMs);
     } else {
         m_Star = (m_Star + 1) % STAR_COUNT;
         m_StarTimer = 0.0f;
     }
+    if (m_Backdrop) {
+        m_Backdrop->Update();
+    }
     if (requests <= 0) {
         if (m_PictureState == SHOWN && pictureClose) {
             m_PictureState = CLOSING;
-            for (Sprite2D*& picture : m_PanelPictures) {
-                picture = nullptr;
-            }
+            m_Panel.SetValues(nullptr, nullptr, nullptr);
             for (Sprite2D*& image : m_Images) {
                 image = nullptr;
             }
@@ -134,6 +139,9 @@ void LoadScreen::Update(int32_t requests, bool pictureClose) {
         m_LoadLogo = m_LoadLogo ? m_LoadLogo : TakeImage(m_LoadArchive, "LOAD_LOGO");
         m_LoadText = m_LoadText ? m_LoadText : TakeImage(m_LoadArchive, "LOAD_TEXT");
         m_LoadStar = m_LoadStar ? m_LoadStar : TakeImage(m_LoadArchive, "LOAD_STAR");
+        if (m_PanelPlaced) {
+            m_Panel.picture = m_LoadLogo; // the new language's logo after a reload
+        }
     }
     if (m_PictureState == WAITING && m_PictureArchive && m_PictureArchive->IsLoaded()) {
         m_PictureState = READY;
@@ -157,13 +165,28 @@ void LoadScreen::Update(int32_t requests, bool pictureClose) {
 
 void LoadScreen::PlacePanel() {
     m_PanelPlaced = true;
-    for (int i = 0; i < 3; ++i) {
-        m_PanelPictures[i] = m_Images[i];
+    m_Panel.SetX(kPanelX, true);
+    m_Panel.SetY(kPanelY, true);
+    m_Panel.SetDepth(kPanelDepth);
+    m_Panel.picture = m_LoadLogo;
+    m_Panel.ShowHint(m_PictureNumber);
+    m_Panel.SetValues(m_Images[0], m_Images[1], m_Images[2]);
+}
+
+void LoadScreen::ClearPanelPictures() {
+    for (Sprite2D*& image : m_Images) {
+        image = nullptr;
     }
+    m_Panel.picture = nullptr;
+    m_Panel.SetValues(nullptr, nullptr, nullptr);
+    m_PanelPlaced = false;
 }
 
 void LoadScreen::Draw() {
     GrDrawFilledRect(0, 0, kBlackDepth, 640, 480, kBlack);
+    if (m_Backdrop) {
+        m_Backdrop->DrawAll();
+    }
     const int32_t starWidth = m_LoadStar ? m_LoadStar->GetWidth() : 0;
     if (m_LoadStar) {
         for (int32_t i = STAR_COUNT - 1; i >= 0; --i) {
@@ -176,31 +199,8 @@ void LoadScreen::Draw() {
         m_LoadText->DrawColoured(centre - m_LoadText->GetWidth() / 2, kTextBottom - m_LoadText->GetHeight(), kStarDepth,
                                  kWhite);
     }
-    if (m_Pictures) {
-        DrawPanel();
-    }
-}
-
-void LoadScreen::DrawPanel() {
-    if (!m_PanelPlaced) {
-        return;
-    }
-    int32_t bottom = kPanelY;
-    if (m_LoadLogo) {
-        const int32_t h = m_LoadLogo->GetHeight();
-        m_LoadLogo->DrawColoured(kPanelX - m_LoadLogo->GetWidth() / 2, kPanelY - h / 2, kPanelDepth, kWhite);
-        bottom = kPanelY + h / 2;
-    }
-    int32_t total = 0;
-    for (Sprite2D* picture : m_PanelPictures) {
-        total += picture ? picture->GetWidth() + 8 : 0;
-    }
-    int32_t x = kPanelX - total / 2 + 4;
-    for (Sprite2D* picture : m_PanelPictures) {
-        if (picture) {
-            picture->DrawColoured(x, bottom + 8, kPanelDepth, kWhite);
-            x += picture->GetWidth() + 8;
-        }
+    if (m_Pictures && m_PanelPlaced) {
+        m_Panel.Draw();
     }
 }
 
@@ -211,6 +211,7 @@ int32_t LoadScreen::Reload() {
             ReleaseArchive(&m_LoadArchive);
         }
         m_LoadLogo = m_LoadText = m_LoadStar = nullptr;
+        m_Panel.picture = nullptr;
         m_ReloadStep = 1;
         return -1;
     case 1:
@@ -241,10 +242,7 @@ bool LoadScreen::ReleaseArchives() {
     }
     if (done) {
         m_LoadLogo = m_LoadText = m_LoadStar = nullptr;
-        for (int i = 0; i < 3; ++i) {
-            m_Images[i] = m_PanelPictures[i] = nullptr;
-        }
-        m_PanelPlaced = false;
+        ClearPanelPictures();
     }
     return done;
 }
@@ -267,10 +265,8 @@ void LoadScreen::ReleaseAll() {
         }
     }
     m_LoadLogo = m_LoadText = m_LoadStar = nullptr;
-    for (int i = 0; i < 3; ++i) {
-        m_Images[i] = m_PanelPictures[i] = nullptr;
-    }
-    m_PanelPlaced = false;
+    ClearPanelPictures();
+    m_Backdrop.reset();
     if (m_Muted) {
         Sound::SetEffectsVolume(m_SavedEffectsVolume);
         m_Muted = false;

@@ -5,11 +5,15 @@
 // "LoadScreen9.arc", images "IMG1" to "IMG3") in a one-slot bank of its own
 // ("Loading"). While it is requested the sound effects are muted.
 //
-// The panel is drawn plainly here: the logo centred at the panel's place and the three
-// pictures in a row below it. The hint panel and the front-end backdrop of the menu
-// toolkit take its place once they exist (PlacePanel and DrawPanel are the seam).
+// Behind it lies the front-end backdrop; the pictures sit in the hint panel (a hint
+// chosen by the picture number, the logo beside its heading, the three pictures along
+// its bottom edge).
+
+#include "states/widgets/FramedPanel.h"
+#include "states/widgets/MenuBackdrop.h"
 
 #include <cstdint>
+#include <memory>
 
 class Archive;
 class Sprite2D;
@@ -21,6 +25,7 @@ public:
     static constexpr int32_t PICTURE_COUNT = 10;
     static constexpr int32_t STAR_COUNT = 8;
     static constexpr float STAR_TIME_MS = 300.0f;
+    static constexpr int32_t BACKDROP_DEPTH = 65427;
 
     LoadScreen() = default;
     ~LoadScreen();
@@ -55,12 +60,15 @@ public:
     Archive* GetLoadArchive() const { return m_LoadArchive; }
     Archive* GetPictureArchive() const { return m_PictureArchive; }
     const char* GetLoadArchiveName() const { return m_LoadName; }
+    const FramedPanel& GetPanel() const { return m_Panel; }
+    // Null until the first Open.
+    const MenuBackdrop* GetBackdrop() const { return m_Backdrop.get(); }
     int32_t GetLargestSlots() const { return m_LargestSlots; }
 
 private:
     void StreamPicture();
     void PlacePanel();
-    void DrawPanel();
+    void ClearPanelPictures();
 
     int32_t m_PictureNumber = 0;
     T_ARCBANK* m_Bank = nullptr;
@@ -72,8 +80,8 @@ private:
     Sprite2D* m_LoadStar = nullptr;
     Archive* m_PictureArchive = nullptr;
     Sprite2D* m_Images[3] = {};
-    // What the panel shows (the pictures are cleared when the picture closes).
-    Sprite2D* m_PanelPictures[3] = {};
+    FramedPanel m_Panel;
+    std::unique_ptr<MenuBackdrop> m_Backdrop;
     bool m_PanelPlaced = false;
     int32_t m_Star = 0;
     float m_StarTimer = 0.0f;

@@ -60,6 +60,7 @@ TEST_F(MilestoneLoop, TheFrontEndLoadsInStepsShowsItsFadeAndLoadScreenAndExitsCl
     uint32_t loaded = 0;
     TestImage rest, faded, unfaded, loading, after;
     int loadPicture = -1;
+    int panelHeight = 0, panelWidth = 0; // the hint panel's size as laid out for its texts
     onFrame = [&](uint32_t at) {
         GSTopState* top = GSTopState::Instance();
         if (top == nullptr) return;
@@ -98,6 +99,8 @@ TEST_F(MilestoneLoop, TheFrontEndLoadsInStepsShowsItsFadeAndLoadScreenAndExitsCl
             break;
         case 15:
             loading = Presented();
+            panelWidth = int(top->GetLoadScreen().GetPanel().GetWidth());
+            panelHeight = int(top->GetLoadScreen().GetPanel().GetHeight());
             top->PopLoadScreen();
             break;
         case 19:
@@ -129,15 +132,25 @@ TEST_F(MilestoneLoop, TheFrontEndLoadsInStepsShowsItsFadeAndLoadScreenAndExitsCl
     EXPECT_TRUE(IsBlack(faded, 600, 400));
     EXPECT_TRUE(IsWhite(unfaded, 100, 100));
 
-    // The load screen: black, "LOAD_TEXT" centred four stars left of 585 with its bottom on
-    // 424, the eight stars from 473 at y 440 with one lit, the logo at (320, 191) and the
-    // three pictures in a row below it.
-    EXPECT_TRUE(IsBlack(loading, 100, 100));
+    // The load screen: the front-end backdrop's dark blue-green gradient, "LOAD_TEXT"
+    // centred four stars left of 585 with its bottom on 424, the eight stars from 473 at
+    // y 440 with one lit, and the hint panel at (320, 191): the logo (160 x 32) beside its
+    // heading, its top-left at (x - width / 2 - 40, y - height / 2 + 2 (-5 - 32 / 3)), and the
+    // three 96 x 72 pictures along its bottom edge: the middle one's top-left at
+    // (x - 48, y + height / 2 - 15), the others 5 pixels beside it and 15 higher.
+    for (int y : {20, 460}) {
+        const int r = Channel(loading, 320, y, 16), g = Channel(loading, 320, y, 8), b = Channel(loading, 320, y, 0);
+        EXPECT_TRUE(r < g && r < b && b < 200 && b > 24) << "backdrop at y " << y << ": " << r << " " << g << " " << b;
+    }
+    EXPECT_GT(Channel(loading, 320, 460, 0), Channel(loading, 320, 20, 0)) << "the gradient lightens downwards";
     EXPECT_TRUE(IsNear(loading, 521, 416, 48, 224, 96)) << "LOAD_TEXT";
-    EXPECT_TRUE(IsNear(loading, 320, 191, 255, 144, 32)) << "LOAD_LOGO";
-    EXPECT_TRUE(IsNear(loading, 216, 251, 224, 48, 48)) << "IMG1";
-    EXPECT_TRUE(IsNear(loading, 320, 251, 48, 80, 224)) << "IMG2";
-    EXPECT_TRUE(IsNear(loading, 424, 251, 200, 48, 200)) << "IMG3";
+    ASSERT_GT(panelHeight, 0);
+    const int logoLeft = 320 - panelWidth / 2 - 40, logoTop = 191 - panelHeight / 2 + 2 * (-5 - 32 / 3);
+    EXPECT_TRUE(IsNear(loading, logoLeft + 80, logoTop + 16, 255, 144, 32)) << "LOAD_LOGO";
+    const int middleTop = 191 + panelHeight / 2 - 15, sideTop = 191 + panelHeight / 2 - 30;
+    EXPECT_TRUE(IsNear(loading, 320 - 48 - 5 - 48, sideTop + 36, 224, 48, 48)) << "IMG1";
+    EXPECT_TRUE(IsNear(loading, 320, middleTop + 36, 48, 80, 224)) << "IMG2";
+    EXPECT_TRUE(IsNear(loading, 320 + 48 + 5 + 48, sideTop + 36, 200, 48, 200)) << "IMG3";
     int lit = 0;
     for (int star = 0; star < 8; ++star) lit += IsWhite(loading, 473 + 16 * star + 8, 448) ? 1 : 0;
     EXPECT_EQ(lit, 1);
