@@ -56,7 +56,6 @@ public:
 private:
     MenuPopArrow upArrow;
     MenuPopArrow downArrow;
-    int32_t reserved = 0;
     int32_t spacing = 0;
 };
 
