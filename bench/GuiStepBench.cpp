@@ -17,6 +17,7 @@
 #include "states/gui/MenuDialog.h"
 
 #include "InTurns.h"
+#include "ScreenBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,11 +31,6 @@ namespace {
 
 constexpr int kColumns = 10;
 constexpr int kRows = 20;
-
-class NullHandler : public WindowMessageHandler {
-public:
-    LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
-};
 
 // A box with a border of 2, its fill and border opaque.
 class BoxItem : public MenuItem {
@@ -74,13 +70,8 @@ struct Bench {
 };
 Bench* g_Bench = nullptr;
 
-GameRendererImpl* Renderer() { return GameRendererImpl::getInstance(); }
-
-void DropQueues() {
-    Renderer()->resetQueues(true);
-    Renderer()->pool32().newFrame();
-    Renderer()->beginFrame(7);
-}
+using screenbench::DropQueues;
+using screenbench::Renderer;
 
 void MenuStep(Bench& b) {
     FocusManager::BeginFrame(800, 600);
@@ -100,15 +91,7 @@ void PlainLoop(const Bench& b) {
 }
 
 bool SetUp() {
-    static NullHandler handler;
-    HWND window = CreateGameWindow("Gravonne benchmark", 0, 0, 800, 600, WS_POPUP | WS_VISIBLE, 0, &handler);
-    if (!window) return false;
-    lstring::InitSlots(200);
-    GameRendererImpl* r = Renderer();
-    r->setup(true);
-    r->setScreenWidth(800, true);
-    GrOpen(0, window);
-    if (!GrIsOpen()) return false;
+    if (!screenbench::OpenRenderer(200)) return false;
     auto* b = new Bench();
     g_Bench = b;
     States::SetStepTimeSource(&b->step);

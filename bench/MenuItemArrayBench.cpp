@@ -26,6 +26,7 @@
 #include "states/widgets/MenuItemArray.h"
 
 #include "InTurns.h"
+#include "ScreenBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,11 +41,6 @@
 namespace {
 
 constexpr int kSprites = 200;
-
-class NullHandler : public WindowMessageHandler {
-public:
-    LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
-};
 
 struct Quad {
     int32_t x, y;
@@ -98,13 +94,8 @@ struct Bench {
 };
 Bench* g_Bench = nullptr;
 
-GameRendererImpl* Renderer() { return GameRendererImpl::getInstance(); }
-
-void DropQueues() {
-    Renderer()->resetQueues(true);
-    Renderer()->pool32().newFrame();
-    Renderer()->beginFrame(7);
-}
+using screenbench::DropQueues;
+using screenbench::Renderer;
 
 void WidgetStep(Bench& b) {
     b.array->Update();
@@ -221,15 +212,7 @@ void SetUpBackdrop(Bench& b) {
 }
 
 bool SetUp() {
-    static NullHandler handler;
-    HWND window = CreateGameWindow("Gravonne benchmark", 0, 0, 800, 600, WS_POPUP | WS_VISIBLE, 0, &handler);
-    if (!window) return false;
-    lstring::InitSlots(200);
-    GameRendererImpl* r = Renderer();
-    r->setup(true);
-    r->setScreenWidth(800, true);
-    GrOpen(0, window);
-    if (!GrIsOpen()) return false;
+    if (!screenbench::OpenRenderer(200)) return false;
     auto* b = new Bench();
     g_Bench = b;
     States::SetStepTimeSource(&b->step);

@@ -24,6 +24,7 @@
 #include "states/menu/MenuPanel.h"
 
 #include "InTurns.h"
+#include "ScreenBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,11 +39,6 @@
 namespace {
 
 constexpr int kButtons = 200;
-
-class NullHandler : public WindowMessageHandler {
-public:
-    LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
-};
 
 struct Label {
     Rect rect;
@@ -63,13 +59,8 @@ struct Bench {
 };
 Bench* g_Bench = nullptr;
 
-GameRendererImpl* Renderer() { return GameRendererImpl::getInstance(); }
-
-void DropQueues() {
-    Renderer()->resetQueues(true);
-    Renderer()->pool32().newFrame();
-    Renderer()->beginFrame(7);
-}
+using screenbench::DropQueues;
+using screenbench::Renderer;
 
 void PanelStep(Bench& b) {
     FocusManager::BeginFrame(800, 600);
@@ -130,15 +121,7 @@ bool LoadAssets(Bench& b) {
 }
 
 bool SetUp() {
-    static NullHandler handler;
-    HWND window = CreateGameWindow("Gravonne benchmark", 0, 0, 800, 600, WS_POPUP | WS_VISIBLE, 0, &handler);
-    if (!window) return false;
-    lstring::InitSlots(400);
-    GameRendererImpl* r = Renderer();
-    r->setup(true);
-    r->setScreenWidth(800, true);
-    GrOpen(0, window);
-    if (!GrIsOpen()) return false;
+    if (!screenbench::OpenRenderer(400)) return false;
     auto* b = new Bench();
     g_Bench = b;
     States::SetStepTimeSource(&b->step);
