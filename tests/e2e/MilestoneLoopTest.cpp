@@ -3,14 +3,17 @@
 // the game adds its part here.
 
 #include "GameLoop.h"
+#include "VirtualPad.h"
 
 #include "core/ArcBank.h"
 #include "core/Archive.h"
+#include "frontend/GSPressStartState.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "shell/FatalMessage.h"
 #include "shell/InGame.h"
+#include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/Window.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
@@ -199,6 +202,80 @@ TEST_F(MilestoneLoop, WhenTheTopStateLeavesItsUnloadStepsReleaseEverythingAndEnd
     }
     EXPECT_EQ(GetFirstArchive(), nullptr);
     EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr);
+}
+
+// The title screen, opened under the top state once the front end has loaded, on the
+// loopback sound device (its mix advances one step's worth a frame, so the start sound
+// ends on the frames' clock).
+TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSaveCheckToTheFrontEndStep) {
+    DirectSoundUseLoopback(44100);
+    uint32_t spawned = 0, built = 0, atFrontEnd = 0;
+    TestImage title;
+    std::vector<int32_t> steps;
+    bool stillThere = false;
+    onFrame = [&](uint32_t at) {
+        std::vector<float> mix(2 * 735);
+        DirectSoundRenderLoopback(mix.data(), 735);
+        GSTopState* top = GSTopState::Instance();
+        if (top == nullptr) return;
+        if (spawned == 0) {
+            const WorldLoadResult world = g_GameWorld->GetLoadResult();
+            if (top->GetPhase() == States::BaseState::PhaseRunning && world != WorldLoadResult::NONE &&
+                world != WorldLoadResult::BUSY) {
+                top->SpawnPressStart();
+                spawned = at;
+            }
+            return;
+        }
+        auto* screen = dynamic_cast<GSPressStartState*>(top->GetSubState(0));
+        if (screen == nullptr) return;
+        if (built == 0) {
+            if (screen->IsBuilt()) built = at;
+            return;
+        }
+        // 4.5 s after the build every picture has popped in and the prompt stands.
+        if (at == built + 270) title = Presented();
+        if (at == built + 272) PushKey(SDL_SCANCODE_RETURN, true);
+        if (at == built + 274) PushKey(SDL_SCANCODE_RETURN, false);
+        if (at >= built + 272 && (steps.empty() || steps.back() != screen->GetStep())) steps.push_back(screen->GetStep());
+        if (atFrontEnd == 0 && screen->GetStep() == GSPressStartState::STEP_FRONT_END) atFrontEnd = at;
+        if (atFrontEnd != 0 && at == atFrontEnd + 30) {
+            stillThere = screen->GetStep() == GSPressStartState::STEP_FRONT_END;
+            g_QuitFlag = 1;
+        }
+        if (at > built + 900) g_QuitFlag = 1; // astray: fails below
+    };
+    lastFrame = 2000;
+    EXPECT_EQ(RunApp(), 0);
+    DirectSoundUseLoopback(0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    ASSERT_NE(built, 0u) << "the title built its screen";
+    EXPECT_LT(built - spawned, 120u) << "its archive, sounds and playlist loaded within 2 s";
+
+    // Each picture's own colour at a point that only it covers (centres from the layout).
+    struct Spot {
+        const char* name;
+        int x, y, r, g, b;
+    };
+    const Spot spots[] = {
+        {"SPIKYSTAR", 307, 190, 255, 204, 0}, {"BIGGRAVO", 300, 130, 255, 136, 0}, {"VANTROSE", 380, 240, 221, 34, 34},
+        {"TWO", 441, 206, 34, 102, 238},       {"BANNER", 320, 445, 34, 170, 68},   {"MA", 320, 300, 153, 51, 204},
+        {"ZELVIE", 211, 340, 238, 119, 187},   {"TORNIK", 415, 321, 0, 170, 170},   {"WENK", 150, 330, 170, 102, 51},
+        {"AMBREL", 492, 345, 102, 204, 255},   {"STICKER", 100, 420, 17, 34, 85},
+    };
+    for (const Spot& s : spots) {
+        EXPECT_TRUE(IsNear(title, s.x, s.y, s.r, s.g, s.b))
+            << s.name << " at " << s.x << ", " << s.y << ": " << Channel(title, s.x, s.y, 16) << " "
+            << Channel(title, s.x, s.y, 8) << " " << Channel(title, s.x, s.y, 0);
+    }
+
+    // The strap line (a light picture) over the banner.
+    for (int shift : {16, 8, 0}) EXPECT_GT(Channel(title, 320, 403, shift), 170) << "TRUCKMETEXT";
+
+    // Start: the save check, the wait for its screens, the fade-out, and the front end's step.
+    const std::vector<int32_t> expected = {2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(stillThere) << "with no front end yet the title stays at its last step";
 }
 
 } // namespace
