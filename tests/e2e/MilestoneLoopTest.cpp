@@ -313,27 +313,33 @@ TEST_F(MilestoneLoop, TheBootPlaysBothLogosCancelSkipsTheSecondThenTheWorldLoads
 }
 
 TEST_F(MilestoneLoop, WithoutTheClipsEachLogoFinishesAtOnce) {
-    // The fixture's tree has no video folder.
-    std::vector<LogoRun> logos;
-    PlayVideoState* current = nullptr;
-    uint32_t titleAt = 0;
+    // The fixture's tree has no video folder. A logo without its clip ends in its first
+    // update, inside one frame: the frames from the boot states' start to the end of
+    // the logos show how long the two took together.
+    uint32_t bootAt = 0, logosGoneAt = 0, titleAt = 0;
     onFrame = [&](uint32_t at) {
-        PlayVideoState* logo = RunningLogo();
-        if (logo != current && logo != nullptr) logos.push_back(Started(logo->GetFileName(), at));
-        current = logo;
-        if (logo != nullptr) logos.back().last = at;
+        GSTopState* top = GSTopState::Instance();
+        States::BaseState* init = top ? top->GetSubState(0) : nullptr;
+        const bool booting = init != nullptr && std::strcmp(init->GetName(), "GSInitState") == 0;
+        if (bootAt == 0 && booting) bootAt = at;
+        if (bootAt != 0 && logosGoneAt == 0 && (!booting || init->GetSubState(GSInitState::VIDEO_SUBSTATE) == nullptr)) {
+            logosGoneAt = at;
+        }
         if (titleAt == 0 && TitleScreenUp()) titleAt = at;
         if (titleAt != 0) g_QuitFlag = 1;
     };
     LogCapture log;
     EXPECT_EQ(RunApp(), 0);
     EXPECT_STREQ(GetLastMessageBoxText(), "");
-    ASSERT_EQ(logos.size(), 2u) << log.text();
-    EXPECT_EQ(logos[0].file, "velmira.mpg");
-    EXPECT_EQ(logos[1].file, "quarlex.mpg");
-    for (const LogoRun& logo : logos) {
-        EXPECT_LE(logo.last - logo.first, 2u) << logo.file << " lasted past its first update";
-    }
+    ASSERT_NE(bootAt, 0u) << log.text();
+    ASSERT_NE(logosGoneAt, 0u) << log.text();
+    EXPECT_LE(logosGoneAt - bootAt, 8u) << "two clips of 2 s would take 240 frames";
+    const std::string text = log.text();
+    const size_t first = text.find("velmira.mpg"), second = text.find("quarlex.mpg");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_TRUE(log.contains("*** finished video"));
     EXPECT_NE(titleAt, 0u) << "the boot went on to the title screen";
     EXPECT_EQ(g_GameWorld->GetLoadResult(), WorldLoadResult::LOADED);
 }
