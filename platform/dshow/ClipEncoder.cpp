@@ -98,21 +98,39 @@ int Grain(int x, int y, int n) {
     return int(v % 49u) - 24;
 }
 
-void FillPicture(AVFrame* f, int number, bool detail) {
+// The limited-range BT.601 form of an 0xRRGGBB colour.
+struct YCbCr {
+    int y, cb, cr;
+};
+YCbCr FromRgb(unsigned rgb) {
+    const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return {int(16.5 + (65.738 * r + 129.057 * g + 25.064 * b) / 256.0),
+            int(128.5 + (-37.945 * r - 74.494 * g + 112.439 * b) / 256.0),
+            int(128.5 + (112.439 * r - 94.154 * g - 18.285 * b) / 256.0)};
+}
+
+void FillPicture(AVFrame* f, int number, bool detail, unsigned tint) {
     const int w = f->width, h = f->height;
+    const YCbCr dark = FromRgb(tint);
+    auto lit = [number, w, h](int x, int y) {
+        const int cell = (y * 2 / h) * 4 + x * 4 / w;
+        return ((number >> (7 - cell)) & 1) != 0;
+    };
     for (int y = 0; y < h; ++y) {
         uint8_t* row = f->data[0] + size_t(y) * size_t(f->linesize[0]);
-        const int cellRow = y * 2 / h;
         for (int x = 0; x < w; ++x) {
-            const int cell = cellRow * 4 + x * 4 / w;
-            const int base = (number >> (7 - cell)) & 1 ? 211 : 40;
-            row[x] = uint8_t(detail ? base + Grain(x, y, number) : (base == 211 ? 235 : 16));
+            const int base = lit(x, y) ? 211 : 40;
+            row[x] = uint8_t(detail ? base + Grain(x, y, number) : (lit(x, y) ? 235 : dark.y));
         }
     }
     for (int plane = 1; plane < 3; ++plane) {
+        const int darkChroma = plane == 1 ? dark.cb : dark.cr;
         for (int y = 0; y < (h + 1) / 2; ++y) {
             uint8_t* row = f->data[plane] + size_t(y) * size_t(f->linesize[plane]);
-            for (int x = 0; x < (w + 1) / 2; ++x) row[x] = uint8_t(detail ? 128 + Grain(x, y, number + plane) / 2 : 128);
+            for (int x = 0; x < (w + 1) / 2; ++x) {
+                row[x] = uint8_t(detail ? 128 + Grain(x, y, number + plane) / 2
+                                        : (lit(2 * x, 2 * y) ? 128 : darkChroma));
+            }
         }
     }
 }
@@ -176,7 +194,7 @@ bool WriteClip(const std::string& systemPath, const ClipDesc& desc, std::string*
         e.frame->width = desc.width;
         e.frame->height = desc.height;
         if (av_frame_get_buffer(e.frame, 0) < 0) return fail("out of memory");
-        FillPicture(e.frame, n, desc.detail);
+        FillPicture(e.frame, n, desc.detail, desc.tint);
         e.frame->pts = n;
         if (!e.Send(e.video, e.videoStream, e.frame)) return fail("video encoding failed");
     }

@@ -16,7 +16,6 @@
 #include "states/menu/GSMenuGraphics.h"
 #include "states/menu/ResourceIcons.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
-#include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 
 GSTopState* GSTopState::s_Instance = nullptr;
@@ -63,7 +62,6 @@ void GSTopState::Control() {
 }
 
 int32_t GSTopState::Update() {
-    LoadWorld();
     m_Transition.Update();
     m_LoadScreen.Update(m_LoadScreenRequests, m_PictureClose);
     ApplyFade();
@@ -80,21 +78,7 @@ int32_t GSTopState::Update() {
 
 void GSTopState::SpawnPressStart() {
     DebugPrint("  Spawn PressStart\n");
-    SpawnSubState(0, new GSPressStartState(), true, false);
-}
-
-void GSTopState::LoadWorld() {
-    // Until the boot states load the trading world, the top state does once it runs.
-    if (m_WorldLoaded || g_GameWorld == nullptr || !g_GameWorld->Load(false)) {
-        return;
-    }
-    m_WorldLoaded = true;
-    if (g_GameWorld->GetLoadResult() == WorldLoadResult::LOADED) {
-        DebugPrint("GSTopState: trading world read from %s with %d report(s)\n", GameWorld::FILE_NAME,
-                   g_GameWorld->GetLoadReportCount());
-    } else {
-        DebugPrint("ERROR: GSTopState: the trading world was not read; it keeps its defaults\n");
-    }
+    SpawnSubState(0, new GSPressStartState, false, false);
 }
 
 void GSTopState::Draw() {

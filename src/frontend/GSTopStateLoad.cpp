@@ -10,6 +10,7 @@
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "core/Text.h"
+#include "frontend/GSInitState.h"
 #include "frontend/MemoryBanks.h"
 #include "frontend/MusicTheme.h"
 #include "gameplay/ingame/GameWorldSetup.h"
@@ -160,8 +161,8 @@ int32_t GSTopState::LoadStep() {
         if (m_Wait.Poll("the loading pictures", WaitStatusOf(m_PictureShow.IsFinished())) == WaitStatus::Busy) {
             return -1;
         }
-        // The boot states come here; until they exist the top state's own update
-        // reads the trading world.
+        // The boot states: the logos, the trading world, then the title screen.
+        SpawnSubState(0, new GSInitState, false, false);
         m_LoadStep = LAST_LOAD_STEP + 1;
         return 0;
     }

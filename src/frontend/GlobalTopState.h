@@ -136,14 +136,12 @@ public:
     void SetFocusNavigation(bool on) { m_FocusNavigation = on; }
     bool GetFocusNavigation() const { return m_FocusNavigation; }
 
-    // Opens the title screen as sub-state 0, ticking in the same frame (the boot's end
-    // and the main menu's quit); a state under id 0 leaves first.
-    void SpawnPressStart();
-
     int32_t GetLoadStep() const { return m_LoadStep; }
     int32_t GetUnloadStep() const { return m_UnloadStep; }
     // A required file failed: the program is ending with its fatal message.
     bool HasLoadFailed() const { return m_LoadFailed; }
+    // The title screen replaces the boot states as sub-state 0, ticked in this frame.
+    void SpawnPressStart();
     Archive* GetParticleArchive() const { return m_ParticleArchive; }
 
 private:
@@ -152,8 +150,6 @@ private:
     int32_t UnloadStep();
     // Ends start-up with the fatal message naming the file.
     void FailRequired(const char* name);
-    // Polls the trading world's load until it is done, then logs the outcome.
-    void LoadWorld();
 
     static GSTopState* s_Instance;
     int32_t m_LoadStep = 0;
@@ -165,7 +161,6 @@ private:
     bool m_FocusNavigation = false;
     bool m_PictureClose = false;
     bool m_LoadFailed = false;
-    bool m_WorldLoaded = false;
     Archive* m_ParticleArchive = nullptr;
     LoadWait m_Wait;
     FlashTransition m_Transition;

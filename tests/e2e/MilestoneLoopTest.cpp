@@ -9,6 +9,10 @@
 #include "core/Archive.h"
 #include "frontend/GSPressStartState.h"
 #include "frontend/GlobalTopState.h"
+#include "frontend/GSInitState.h"
+#include "frontend/PlayVideoState.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrVideo.h"
+#include "platform/dshow/DShowTestHooks.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "shell/FatalMessage.h"
@@ -17,6 +21,8 @@
 #include "platform/win32/Window.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
+
+#include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -204,9 +210,145 @@ TEST_F(MilestoneLoop, WhenTheTopStateLeavesItsUnloadStepsReleaseEverythingAndEnd
     EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr);
 }
 
-// The title screen, opened under the top state once the front end has loaded, on the
-// loopback sound device (its mix advances one step's worth a frame, so the start sound
-// ends on the frames' clock).
+// The boot states below the top state: the logos' video state while one runs.
+PlayVideoState* RunningLogo() {
+    GSTopState* top = GSTopState::Instance();
+    States::BaseState* init = top ? top->GetSubState(0) : nullptr;
+    if (init == nullptr || std::strcmp(init->GetName(), "GSInitState") != 0) return nullptr;
+    States::BaseState* videos = init->GetSubState(GSInitState::VIDEO_SUBSTATE);
+    return videos ? static_cast<PlayVideoState*>(videos->GetChild()) : nullptr;
+}
+
+// The title screen, once it has replaced the boot states.
+bool TitleScreenUp() {
+    GSTopState* top = GSTopState::Instance();
+    States::BaseState* title = top ? top->GetSubState(0) : nullptr;
+    return title != nullptr && std::strcmp(title->GetName(), "GSPressStartState") == 0;
+}
+
+// One logo as the run saw it.
+struct LogoRun {
+    std::string file;
+    uint32_t first = 0, last = 0; // the frames it existed in
+    uint32_t shownAt = 0;         // the first frame after its picture reached the texture
+    bool wide = false;
+    TestImage picture;
+};
+LogoRun Started(const char* file, uint32_t at) {
+    LogoRun run;
+    run.file = file;
+    run.first = run.last = at;
+    return run;
+}
+
+TEST_F(MilestoneLoop, TheBootPlaysBothLogosCancelSkipsTheSecondThenTheWorldLoadsAndTheTitleScreenFollows) {
+    CopyFromGameTree({"pc/videos"});
+    std::vector<LogoRun> logos;
+    PlayVideoState* current = nullptr;
+    uint32_t pressedAt = 0, titleAt = 0;
+    bool worldBeforeTitle = false;
+    onFrame = [&](uint32_t at) {
+        // The decoder keeps pace with the fake clock: each frame waits until it has
+        // handed on every picture that is due.
+        if (GrVideoGraph() != nullptr) DirectShowWaitUntilIdle(GrVideoGraph(), 20000);
+        PlayVideoState* logo = RunningLogo();
+        if (logo != current && logo != nullptr) {
+            logos.push_back(Started(logo->GetFileName(), at));
+        }
+        current = logo;
+        if (logo != nullptr) {
+            LogoRun& run = logos.back();
+            run.last = at;
+            run.wide = logo->IsWide();
+            if (run.shownAt == 0 && logo->GetPhase() == States::BaseState::PhaseRunning && GrVideoGraph() &&
+                DirectShowFramesRendered(GrVideoGraph()) > 0) {
+                run.shownAt = at;
+            } else if (run.shownAt != 0 && at == run.shownAt + 2) {
+                run.picture = Presented(); // drawn after the picture was in the texture
+                if (logos.size() == 2) {
+                    PushKey(SDL_SCANCODE_ESCAPE, true);
+                    pressedAt = at;
+                }
+            } else if (pressedAt != 0 && at == pressedAt + 1) {
+                PushKey(SDL_SCANCODE_ESCAPE, false);
+            }
+        }
+        if (titleAt == 0 && TitleScreenUp()) {
+            titleAt = at;
+            worldBeforeTitle = g_GameWorld->GetLoadResult() == WorldLoadResult::LOADED;
+        }
+        if (titleAt != 0 && at == titleAt + 3) g_QuitFlag = 1;
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    ASSERT_EQ(logos.size(), 2u) << log.text();
+    EXPECT_EQ(logos[0].file, "velmira.mpg");
+    EXPECT_EQ(logos[1].file, "quarlex.mpg");
+    EXPECT_FALSE(logos[0].wide);
+    EXPECT_TRUE(logos[1].wide);
+    ASSERT_GT(logos[0].picture.width, 0) << "a picture of the first logo was presented";
+    ASSERT_GT(logos[1].picture.width, 0) << "a picture of the second logo was presented";
+    const TestImage& first = logos[0].picture;
+    const TestImage& second = logos[1].picture;
+    const int w = first.width, h = first.height;
+    // The first logo (4:3) fills the screen; its first frames' top-left cells are red.
+    EXPECT_TRUE(IsNear(first, w / 8, h / 4, 208, 48, 48)) << std::hex << first.at(w / 8, h / 4);
+    EXPECT_TRUE(IsNear(first, w / 8, 8, 208, 48, 48)) << "no bar above a 4:3 logo";
+    // The second (16:9) between black bars of 60 of the 480 lines each; its dark cells are blue.
+    EXPECT_TRUE(IsBlack(second, w / 2, h * 30 / 480));
+    EXPECT_TRUE(IsBlack(second, w / 2, h * 450 / 480));
+    EXPECT_TRUE(IsBlack(second, w / 8, h * 54 / 480)) << "the bar ends at line 60";
+    EXPECT_TRUE(IsNear(second, w / 8, h * 66 / 480, 48, 80, 208)) << "the picture starts at line 60";
+    EXPECT_TRUE(IsNear(second, w / 8, h * (60 + 90) / 480, 48, 80, 208)) << std::hex << second.at(w / 8, h * 150 / 480);
+    // The first played its 50 pictures (2 s, 120 frames); cancel ended the second at once.
+    EXPECT_GE(logos[0].last - logos[0].first, 110u);
+    ASSERT_NE(pressedAt, 0u);
+    EXPECT_LE(logos[1].last, pressedAt + 3) << "cancel skipped the second logo";
+    EXPECT_TRUE(log.contains("*** finished video"));
+    // Then the trading world, then the title screen in the boot states' place.
+    ASSERT_NE(titleAt, 0u) << log.text();
+    EXPECT_TRUE(worldBeforeTitle);
+    EXPECT_TRUE(log.contains("trading world read from GameWorld.txt"));
+    EXPECT_TRUE(log.contains("  Spawn PressStart"));
+    EXPECT_EQ(PlayVideoState::GetRunningCount(), 0);
+}
+
+TEST_F(MilestoneLoop, WithoutTheClipsEachLogoFinishesAtOnce) {
+    // The fixture's tree has no video folder. A logo without its clip ends in its first
+    // update, inside one frame: the frames from the boot states' start to the end of
+    // the logos show how long the two took together.
+    uint32_t bootAt = 0, logosGoneAt = 0, titleAt = 0;
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = GSTopState::Instance();
+        States::BaseState* init = top ? top->GetSubState(0) : nullptr;
+        const bool booting = init != nullptr && std::strcmp(init->GetName(), "GSInitState") == 0;
+        if (bootAt == 0 && booting) bootAt = at;
+        if (bootAt != 0 && logosGoneAt == 0 && (!booting || init->GetSubState(GSInitState::VIDEO_SUBSTATE) == nullptr)) {
+            logosGoneAt = at;
+        }
+        if (titleAt == 0 && TitleScreenUp()) titleAt = at;
+        if (titleAt != 0) g_QuitFlag = 1;
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    ASSERT_NE(bootAt, 0u) << log.text();
+    ASSERT_NE(logosGoneAt, 0u) << log.text();
+    EXPECT_LE(logosGoneAt - bootAt, 8u) << "two clips of 2 s would take 240 frames";
+    const std::string text = log.text();
+    const size_t first = text.find("velmira.mpg"), second = text.find("quarlex.mpg");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_TRUE(log.contains("*** finished video"));
+    EXPECT_NE(titleAt, 0u) << "the boot went on to the title screen";
+    EXPECT_EQ(g_GameWorld->GetLoadResult(), WorldLoadResult::LOADED);
+}
+
+// The title screen once the boot (without its logo clips) has opened it, on the loopback
+// sound device (its mix advances one step's worth a frame, so the start sound ends on the
+// frames' clock).
 TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSaveCheckToTheFrontEndStep) {
     DirectSoundUseLoopback(44100);
     uint32_t spawned = 0, built = 0, atFrontEnd = 0;
@@ -219,12 +361,7 @@ TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSa
         GSTopState* top = GSTopState::Instance();
         if (top == nullptr) return;
         if (spawned == 0) {
-            const WorldLoadResult world = g_GameWorld->GetLoadResult();
-            if (top->GetPhase() == States::BaseState::PhaseRunning && world != WorldLoadResult::NONE &&
-                world != WorldLoadResult::BUSY) {
-                top->SpawnPressStart();
-                spawned = at;
-            }
+            if (TitleScreenUp()) spawned = at;
             return;
         }
         auto* screen = dynamic_cast<GSPressStartState*>(top->GetSubState(0));
@@ -276,6 +413,5 @@ TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSa
     const std::vector<int32_t> expected = {2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(stillThere) << "with no front end yet the title stays at its last step";
-}
 
 } // namespace

@@ -5,7 +5,8 @@
 //
 // The manifest holds key=value words, blank-separated, on any number of lines ('#'
 // starts a comment): file (the clip's file name in the video folder, required),
-// width, height, frames (at 25 per second), sound (0 or 1), tone (Hz).
+// width, height, frames (at 25 per second), sound (0 or 1), tone (Hz), tint (the
+// colour of the cells that are not white, six hexadecimal digits RRGGBB).
 
 #include "platform/dshow/ClipEncoder.h"
 #include "tools/ToolFiles.h"
@@ -36,6 +37,13 @@ bool ParseManifest(const std::string& text, ClipDesc* desc, std::string* file, s
             const bool isNumber = !value.empty() && *end == '\0';
             if (key == "file") {
                 *file = value;
+            } else if (key == "tint") {
+                const unsigned long rgb = std::strtoul(value.c_str(), &end, 16);
+                if (value.size() != 6 || *end != '\0') {
+                    *error = "\"tint\" needs six hexadecimal digits";
+                    return false;
+                }
+                desc->tint = unsigned(rgb);
             } else if (!isNumber) {
                 *error = "\"" + key + "\" needs a number";
                 return false;

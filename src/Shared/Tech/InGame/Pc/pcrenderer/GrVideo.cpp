@@ -179,6 +179,11 @@ bool GrVideoGetSize(uint32_t* width, uint32_t* height) {
     return true;
 }
 
+void GrVideoGetPictureSize(uint32_t* width, uint32_t* height) {
+    if (width) *width = g_VideoTexture ? g_VideoTexture->videoWidth() : 0;
+    if (height) *height = g_VideoTexture ? g_VideoTexture->videoHeight() : 0;
+}
+
 bool GrVideoFinished() { return !g_Graph || g_Finished != 0; }
 
 void GrVideoSetMode(int32_t mode) { g_BlendMode = (mode >= 0 && mode <= 2) ? mode : -1; }

@@ -25,6 +25,9 @@ bool GrVideoUpdate();
 // GrVideoUpdate, then the video texture's texture size (0, 0 without one); false when
 // GrVideoUpdate was false.
 bool GrVideoGetSize(uint32_t* width, uint32_t* height);
+// The size of the video's pictures, which the texture may round up (0, 0 before the
+// graph has connected a video). Layouts that keep the picture's shape use this size.
+void GrVideoGetPictureSize(uint32_t* width, uint32_t* height);
 // True when no graph is open, else whether the graph reported completion.
 bool GrVideoFinished();
 // The video quad's 2D blend mode: 0, 1 or 2; any other value turns blending off (-1).

@@ -1,0 +1,3 @@
+#include "Shared/Tech/InGame/Pc/pcrenderer/WideScreen.h"
+
+uint8_t g_WideScreen = 0;

@@ -1,0 +1,3 @@
+#include "actors/VehicleReflections.h"
+
+uint8_t g_VehicleReflections = 1;
