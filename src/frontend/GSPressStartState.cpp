@@ -7,6 +7,7 @@
 #include "core/ArchivePC.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
+#include "frontend/GSAttractLauncherState.h"
 #include "frontend/GlobalTopState.h"
 #include "frontend/MusicTheme.h"
 #include "scene/Material.h"
@@ -127,6 +128,8 @@ void GSPressStartState::Setup() {
     m_Step = STEP_WAIT_FADE;
     m_MusicStarted = 0;
     MusicTheme::Current().Clear();
+
+    SetCascadeChild(new GSAttractLauncherState(), false);
 }
 
 int32_t GSPressStartState::Load() {
@@ -308,9 +311,18 @@ int32_t GSPressStartState::Update() {
             StartMusic(MUSIC_START_RAMP);
             m_MusicStarted = 1;
         }
+        // While the attract clip plays over the title, the start button only skips it.
+        auto* launcher = dynamic_cast<GSAttractLauncherState*>(GetChild());
+        if (launcher != nullptr && launcher->IsAttractRunning()) {
+            break;
+        }
         if (MenuInput::ButtonPressed(kStartButton, false)) {
             SetFrontEndFlags(true, true);
             PlayStartSound();
+            // No attract run may start once the title is on its way out.
+            if (launcher != nullptr) {
+                launcher->LeaveState();
+            }
             m_Step = STEP_SAVE_CHECK;
         }
         break;

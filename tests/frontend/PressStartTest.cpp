@@ -5,6 +5,7 @@
 
 #include "ArchiveSettle.h"
 #include "TitleFixture.h"
+#include "frontend/GSAttractLauncherState.h"
 #include "sound/pc/SoundSlot.h"
 
 #include <cmath>
@@ -114,6 +115,8 @@ TEST_F(PressStart, StartRunsTheSaveCheckFadesOutAfterTheStartSoundAndStopsAtTheF
     s_OpenCheck = true;
     GSPressStartState* title = SpawnAndBuild();
     UntilPromptShows(*this, title);
+    auto* launcher = dynamic_cast<GSAttractLauncherState*>(title->GetChild());
+    ASSERT_NE(launcher, nullptr) << "the attract launcher runs as the title's child";
 
     pad.Press(28);
     Frame();
@@ -133,7 +136,7 @@ TEST_F(PressStart, StartRunsTheSaveCheckFadesOutAfterTheStartSoundAndStopsAtTheF
     for (int i = 0; i < 100; ++i) Frame();
     EXPECT_EQ(title->GetStep(), GSPressStartState::STEP_WAIT_CHECK);
     ASSERT_NE(s_Check, nullptr);
-    EXPECT_EQ(title->GetChild(), s_Check);
+    EXPECT_EQ(title->GetChild(), s_Check) << "the attract launcher has left";
     s_Check->done = true;
     s_OpenCheck = false;
     ASSERT_TRUE(FramesUntil([&] { return title->GetStep() == GSPressStartState::STEP_WAIT_FADE_OUT; }));
