@@ -196,6 +196,25 @@ TEST_F(AutoSave, TheLauncherRunsOneAutoSaveAtATimeUnderItsCaller) {
     EXPECT_FALSE(IsAutoSaveBusy());
     EXPECT_EQ(TakeAutoSaveResult(), AUTOSAVE_SAVED);
     EXPECT_TRUE(Has("TRUCKER1.GVX"));
+
+    // A new profile of that name is asked in the question box, which answers by name.
+    g_PlayerProfile->m_NameCheck = 1;
+    EXPECT_TRUE(CallLoadSaveLauncher(caller, GAMESAVEMODE_AUTOSAVE, nullptr));
+    for (int i = 0; i < 4; ++i) {
+        root.Tick();
+    }
+    States::BaseState* save = caller->GetChild();
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(save->GetChild(), nullptr);
+    EXPECT_STREQ(save->GetChild()->GetName(), "GSConfirmDialogState");
+    // The box answers by name and leaves.
+    EXPECT_TRUE(root.Broadcast("AutoSaveState", "OVERWRITE:AUTOSAVE:N", 0));
+    save->KillChildState();
+    for (int i = 0; i < 20 && caller->GetChild() != nullptr; ++i) {
+        root.Tick();
+    }
+    EXPECT_EQ(caller->GetChild(), nullptr);
+    EXPECT_EQ(TakeAutoSaveResult(), AUTOSAVE_REFUSED);
     root.KillChildState();
     root.Shutdown();
     SetLoadSaveLauncherHook(nullptr);
