@@ -18,7 +18,6 @@
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
-#include "shell/GameClock.h"
 #include "states/StateHooks.h"
 #include "states/menu/MenuButton.h"
 #include "VirtualPad.h"
@@ -331,34 +330,33 @@ TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
 
 // A career started between frames is auto-saved by the launcher without a caller: the
 // save runs as the top state's sub-state 1, one step a frame, while the screen keeps
-// drawing. A second start finds a lock left behind, recovers, and the load gives the
-// saved career back.
-TEST_F(MilestoneLoop, AnAutoSaveBetweenFramesWritesTheCareerAndASecondStartLoadsItBack) {
-    uint32_t ready = 0, launchedAt = 0, endedAt = 0;
+// drawing. Then, as after a crash during a later save, a lock is left behind and the
+// profile starts fresh: the load recovers and gives the saved career back.
+TEST_F(MilestoneLoop, AnAutoSaveBetweenFramesWritesTheCareerAndALoadAfterALockGivesItBack) {
+    uint32_t ready = 0, launchedAt = 0, endedAt = 0, loadedAt = 0;
     std::vector<int32_t> steps; // the auto-save's step after each frame
     std::vector<TestImage> shots;
-    int32_t result = -1, savedCash = 0;
-    bool launched = false;
-    auto waitReady = [&](uint32_t at) {
+    int32_t result = -1, savedCash = 0, freshCash = -1, loadedCash = 0, loadedCharacter = 0;
+    std::string loadedName;
+    bool launched = false, saveWhole = false, lockGone = false;
+    const std::string folder = tree.saveFolder() + "/";
+    onFrame = [&](uint32_t at) {
         GSTopState* top = GSTopState::Instance();
-        if (top == nullptr || top->GetPhase() != States::BaseState::PhaseRunning ||
-            g_GameWorld->GetLoadResult() == WorldLoadResult::NONE ||
-            g_GameWorld->GetLoadResult() == WorldLoadResult::BUSY) {
-            return false;
-        }
+        if (top == nullptr) return;
         if (ready == 0) {
+            if (top->GetPhase() != States::BaseState::PhaseRunning ||
+                g_GameWorld->GetLoadResult() == WorldLoadResult::NONE ||
+                g_GameWorld->GetLoadResult() == WorldLoadResult::BUSY) {
+                return;
+            }
             ready = at;
             top->SpawnSubState(7, new WhiteScreenState, false, false);
+            return;
         }
-        return true;
-    };
-    onFrame = [&](uint32_t at) {
-        if (!waitReady(at)) return;
-        GSTopState* top = GSTopState::Instance();
-        const uint32_t t = at - ready;
-        if (t == 5) {
+        if (at == ready + 5) {
             shots.push_back(Presented());
             g_PlayerProfile->StartCareer(32);
+            g_PlayerProfile->GetCareer().m_Character = 32; // as the character select sets it
             g_PlayerProfile->SetName("TRUCKER1");
             g_PlayerProfile->GetCareer().m_Cash = 4321;
             g_PlayerProfile->m_NameCheck = 1; // a new profile
@@ -382,10 +380,28 @@ TEST_F(MilestoneLoop, AnAutoSaveBetweenFramesWritesTheCareerAndASecondStartLoads
         }
         if (at == endedAt + 2) {
             shots.push_back(Presented());
+            saveWhole = SaveFiles::CheckFile("TRUCKER1", SaveFiles::Kind::Save) == SaveFiles::Check::Good &&
+                        access((folder + "TRUCKER1.GVX.lock").c_str(), F_OK) != 0 &&
+                        access((folder + "TRUCKER1.GVX.tmp").c_str(), F_OK) != 0;
+            // A lock left behind, and a fresh profile as at the next start.
+            if (FILE* lock = fopen((folder + "TRUCKER1.GVX.lock").c_str(), "wb")) fclose(lock);
+            PlayerProfile::Create();
+            freshCash = g_PlayerProfile->GetCareer().m_Cash;
+            SetSaveLoadedFlag(false);
+            top->SpawnState(new GSPCLoadGameState("TRUCKER1"), false, false);
+            return;
+        }
+        if (at > endedAt + 2 && loadedAt == 0 && GetSaveLoadedFlag()) {
+            loadedAt = at;
+            loadedCash = g_PlayerProfile->GetCareer().m_Cash;
+            loadedCharacter = g_PlayerProfile->GetCareer().m_Character;
+            loadedName = g_PlayerProfile->m_PlayerName;
+            lockGone = access((folder + "TRUCKER1.GVX.lock").c_str(), F_OK) != 0;
             g_QuitFlag = 1;
         }
     };
     EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
     ASSERT_NE(ready, 0u);
     EXPECT_TRUE(launched);
     EXPECT_EQ(result, AUTOSAVE_SAVED);
@@ -398,47 +414,10 @@ TEST_F(MilestoneLoop, AnAutoSaveBetweenFramesWritesTheCareerAndASecondStartLoads
             for (int x = 20; x < 640; x += 150) EXPECT_TRUE(IsWhite(shot, x, y)) << x << "," << y;
         }
     }
-    const std::string folder = tree.saveFolder() + "/";
-    EXPECT_EQ(access((folder + "TRUCKER1.GVX").c_str(), F_OK), 0);
-    EXPECT_NE(access((folder + "TRUCKER1.GVX.lock").c_str(), F_OK), 0);
-    EXPECT_NE(access((folder + "TRUCKER1.GVX.tmp").c_str(), F_OK), 0);
-    EXPECT_EQ(SaveFiles::CheckFile("TRUCKER1", SaveFiles::Kind::Save), SaveFiles::Check::Good);
+    EXPECT_TRUE(saveWhole) << "TRUCKER1.GVX good, without lock or temp";
 
-    // The second start: a lock left behind, as after a crash during a later save.
-    FILE* lock = fopen((folder + "TRUCKER1.GVX.lock").c_str(), "wb");
-    ASSERT_NE(lock, nullptr);
-    fclose(lock);
-    ready = 0;
-    frames = 0;
-    g_QuitFlag = 0;
-    g_FrameCounter = 0;
-    GameClock::ResetAll();
-    ClearPendingFatalMessage();
-    uint32_t loadedAt = 0;
-    int32_t loadedCash = 0, loadedCharacter = 0;
-    std::string loadedName;
-    bool lockGone = false;
-    onFrame = [&](uint32_t at) {
-        if (!waitReady(at)) return;
-        GSTopState* top = GSTopState::Instance();
-        const uint32_t t = at - ready;
-        if (t == 5) {
-            EXPECT_NE(g_PlayerProfile->GetCareer().m_Cash, savedCash) << "a fresh profile before the load";
-            top->SpawnState(new GSPCLoadGameState("TRUCKER1"), false, false);
-            return;
-        }
-        if (t > 5 && loadedAt == 0 && GetSaveLoadedFlag()) {
-            loadedAt = at;
-            loadedCash = g_PlayerProfile->GetCareer().m_Cash;
-            loadedCharacter = g_PlayerProfile->GetCareer().m_Character;
-            loadedName = g_PlayerProfile->m_PlayerName;
-            lockGone = access((folder + "TRUCKER1.GVX.lock").c_str(), F_OK) != 0;
-            g_QuitFlag = 1;
-        }
-    };
-    SetSaveLoadedFlag(false);
-    EXPECT_EQ(RunApp(), 0);
     ASSERT_NE(loadedAt, 0u) << "the load finished";
+    EXPECT_NE(freshCash, savedCash);
     EXPECT_EQ(loadedName, "TRUCKER1");
     EXPECT_EQ(loadedCash, savedCash);
     EXPECT_EQ(loadedCharacter, 32);

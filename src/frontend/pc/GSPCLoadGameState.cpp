@@ -181,6 +181,9 @@ int32_t GSPCLoadGameState::Update() {
         return 0;
 
     case STEP_FAILED: {
+        if (m_ResetDone == 0 && IsAutoSaveBusy()) {
+            return -1; // the running auto-save holds the profile until it ends
+        }
         if (m_ResetDone == 0) {
             // Nothing of a refused save may stay in the career or the world: a new
             // profile replaces the one the read may have filled in part.
