@@ -1,17 +1,15 @@
 #include "frontend/MusicTheme.h"
 
+#include "core/DebugPrint.h"
 #include "core/GFS.h"
-#include "input/Controllers.h"
-#include "input/PCController.h"
 #include "sound/Music.h"
 #include "sound/Sound.h"
 #include "sound/Speech.h"
 
 #include <initializer_list>
 
-ControllerConfigRecord g_ControllerConfigRecord;
-
 namespace {
+constexpr uint8_t kIdent = 10;
 MusicTheme g_Current;
 MusicTheme g_Copy;
 } // namespace
@@ -36,11 +34,7 @@ void MusicTheme::Reset() {
     if (m_ControllerConfig == nullptr) {
         return;
     }
-    m_ControllerConfig->entryCount = 1;
-    m_ControllerConfig->size = 0;
-    if (auto* pc = dynamic_cast<PCController*>(Controllers::GetPlayerOne())) {
-        m_ControllerConfig->size = pc->SaveBindings(0, m_ControllerConfig->data, ControllerConfigRecord::DATA_SIZE);
-    }
+    m_ControllerConfig->Capture();
 }
 
 bool MusicTheme::Equals(const MusicTheme& other) const {
@@ -48,17 +42,51 @@ bool MusicTheme::Equals(const MusicTheme& other) const {
 }
 
 bool MusicTheme::Serialize() {
-    const int32_t fallback = DEFAULT_VOLUME;
-    bool ok = true;
-    for (int32_t* word : {&m_Effects, &m_Music, &m_Speech}) {
-        ok = GFS::Serialize(word, sizeof(*word), 10, 0.0f, &fallback) == 1 && ok;
+    Loaded loaded;
+    if (!Serialize(loaded)) {
+        return false;
     }
     if (GFS::IsLoading()) {
-        // A damaged save may hold any word: keep each volume within its range.
-        for (int32_t* word : {&m_Effects, &m_Music, &m_Speech}) {
-            *word = *word < 0 ? 0 : (*word > DEFAULT_VOLUME ? DEFAULT_VOLUME : *word);
-        }
-        Apply();
+        TakeLoaded(loaded);
     }
-    return ok;
+    return true;
+}
+
+bool MusicTheme::Serialize(Loaded& loaded) {
+    const int32_t fallback = DEFAULT_VOLUME;
+    if (!GFS::IsLoading()) {
+        // A save always carries a controller configuration, empty without a record.
+        ControllerConfigBackup empty;
+        ControllerConfigBackup* record = m_ControllerConfig ? m_ControllerConfig : &empty;
+        for (int32_t* word : {&m_Effects, &m_Music, &m_Speech}) {
+            if (GFS::Serialize(word, sizeof(*word), kIdent, 0.0f, &fallback) != 1) {
+                return false;
+            }
+        }
+        return record->Serialize();
+    }
+    for (int32_t* word : {&loaded.effects, &loaded.music, &loaded.speech}) {
+        if (GFS::Serialize(word, sizeof(*word), kIdent, 0.0f, &fallback) != 1) {
+            DebugPrint("ERROR: MusicTheme::Serialize: the save's volumes could not be read\n");
+            return false;
+        }
+    }
+    if (!loaded.controllerConfig.Serialize()) {
+        DebugPrint("ERROR: MusicTheme::Serialize: the save's controller configuration is refused\n");
+        return false;
+    }
+    return true;
+}
+
+void MusicTheme::TakeLoaded(const Loaded& loaded) {
+    // A damaged save may hold any word: keep each volume within its range.
+    const auto clamp = [](int32_t v) { return v < 0 ? 0 : (v > DEFAULT_VOLUME ? DEFAULT_VOLUME : v); };
+    m_Effects = clamp(loaded.effects);
+    m_Music = clamp(loaded.music);
+    m_Speech = clamp(loaded.speech);
+    Apply();
+    if (m_ControllerConfig != nullptr) {
+        *m_ControllerConfig = loaded.controllerConfig;
+        m_ControllerConfig->Apply();
+    }
 }

@@ -3,17 +3,9 @@
 // full), saved with every save game, and the controller configuration record that the
 // current settings carry.
 
-#include <cstdint>
+#include "frontend/ControllerConfigBackup.h"
 
-// The controller configuration that the settings carry: the first controller's
-// bindings as the controller writes them (at most 4096 bytes), and how many entries
-// are in use.
-struct ControllerConfigRecord {
-    static constexpr uint32_t DATA_SIZE = 4096;
-    int32_t entryCount = 0;
-    uint32_t size = 0;
-    uint8_t data[DATA_SIZE] = {};
-};
+#include <cstdint>
 
 class MusicTheme {
 public:
@@ -28,10 +20,27 @@ public:
     // controller's current bindings.
     void Reset();
     bool Equals(const MusicTheme& other) const;
-    // The three volumes through the running GFS archive (4 bytes each, ident 10, item
-    // version 0.0, default 16383); when loading they are then applied. False when an
-    // item fails.
+
+    // What a load has read, held until the caller takes it.
+    struct Loaded {
+        int32_t effects = DEFAULT_VOLUME;
+        int32_t music = DEFAULT_VOLUME;
+        int32_t speech = DEFAULT_VOLUME;
+        ControllerConfigBackup controllerConfig;
+    };
+    // The three volumes through the running save run (4 bytes each, ident 10, item
+    // version 0.0, default 16383), then the controller configuration (the attached
+    // record, or an empty one without: a save always carries it). A load reads both,
+    // then takes and applies them (TakeLoaded). False (logged) when an item fails or
+    // the record is refused; a failed load changes nothing.
     bool Serialize();
+    // The same, except that a load only reads into `loaded` (for a caller that reads
+    // more after the settings and applies them only once everything has been read).
+    bool Serialize(Loaded& loaded);
+    // Takes loaded settings: the volumes (each kept within 0..16383) and, with a record
+    // attached, the controller configuration; then applies the volumes and the
+    // bindings to the controllers.
+    void TakeLoaded(const Loaded& loaded);
 
     int32_t GetEffectsVolume() const { return m_Effects; }
     int32_t GetMusicVolume() const { return m_Music; }
@@ -39,8 +48,8 @@ public:
     void SetEffectsVolume(int32_t volume) { m_Effects = volume; }
     void SetMusicVolume(int32_t volume) { m_Music = volume; }
     void SetSpeechVolume(int32_t volume) { m_Speech = volume; }
-    ControllerConfigRecord* GetControllerConfig() const { return m_ControllerConfig; }
-    void SetControllerConfig(ControllerConfigRecord* record) { m_ControllerConfig = record; }
+    ControllerConfigBackup* GetControllerConfig() const { return m_ControllerConfig; }
+    void SetControllerConfig(ControllerConfigBackup* record) { m_ControllerConfig = record; }
 
     // The settings in force (applied at front-end load, saved with every save game)
     // and the sound menu's working copy.
@@ -51,9 +60,5 @@ private:
     int32_t m_Effects = DEFAULT_VOLUME;
     int32_t m_Music = DEFAULT_VOLUME;
     int32_t m_Speech = DEFAULT_VOLUME;
-    ControllerConfigRecord* m_ControllerConfig = nullptr;
+    ControllerConfigBackup* m_ControllerConfig = nullptr;
 };
-
-// The program's one controller configuration record, attached to the current settings
-// at start-up.
-extern ControllerConfigRecord g_ControllerConfigRecord;

@@ -114,6 +114,14 @@ public:
     virtual void SetRumble(float strength);
     // The text id that names the button's input in on-screen prompts; the base answers 32.
     virtual uint32_t GetTextCode(int button);
+    // Controllers of another kind than the PC's: whether this is one (the profile's
+    // settings then take the second vibration flag), the selection of one of its fixed
+    // layouts, its effect strength (1.0 full) and its request to stop the effects. The
+    // base, and the PC controller, answer no and do nothing.
+    virtual bool IsAlternateKind() { return false; }
+    virtual void SelectConfiguration(int32_t /*configuration*/) {}
+    virtual void SetEffectStrength(float /*strength*/) {}
+    virtual void RequestEffectsStop() {}
 
     ControllerBindings* GetBindings() const { return m_Bindings; }
     int32_t GetInputGate() const { return m_InputGate; }

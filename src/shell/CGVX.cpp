@@ -5,6 +5,7 @@
 #include "core/Text.h"
 #include "frontend/ControllerConfigBackup.h"
 #include "frontend/GSPCQuitConfirm.h"
+#include "frontend/MusicTheme.h"
 #include "frontend/PCSaveHooks.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SingleInstance.h"
@@ -129,6 +130,8 @@ BOOL CGVX::InitInstance() {
     GameRendererImpl* renderer = GameRendererImpl::getInstance();
     renderer->setup(true);
     g_ControllerConfigBackup = &g_ControllerConfigBackupStore;
+    // The settings in force carry the controller configuration into every save.
+    MusicTheme::Current().SetControllerConfig(g_ControllerConfigBackup);
     // No text is loaded yet, so the language is in force when this returns.
     text::SetLanguage(m_Language);
 

@@ -1,23 +1,12 @@
 // The two tables that travel with the controller interface, and the base controller's
 // answers.
+#include "BareController.h"
 #include "Headless.h"
 #include "input/Controller.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
-
-namespace {
-class BareController : public Controller {
-public:
-    void Update() override {}
-    bool IsAnalog(int) override { return false; }
-    bool IsReleased(int) override { return false; }
-    bool IsPressed(int) override { return false; }
-    float GetValue(int) override { return 0.0f; }
-    void ClearInput() override {}
-};
-} // namespace
 
 TEST(ControllerTables, BindingTableSearchesItsFirst73PairsAndKnowsTheEssentialOnes) {
     EmbeddedControllerBindings table;

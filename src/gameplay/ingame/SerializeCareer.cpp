@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 bool SerializeCareer() {
     if (!GFS::IsActive()) {
@@ -18,23 +19,32 @@ bool SerializeCareer() {
         return false;
     }
     const bool loading = GFS::IsLoading();
-    if (!g_PlayerProfile->Serialize() || !MusicTheme::Current().Serialize()) {
-        DebugPrint("ERROR: SerializeCareer: the career could not be %s\n", loading ? "read" : "written");
+    const char* const direction = loading ? "read" : "written";
+    // What a load reads of the settings waits here until the whole save has been read.
+    auto loaded = std::make_unique<MusicTheme::Loaded>();
+    if (!g_PlayerProfile->Serialize()) {
+        DebugPrint("ERROR: SerializeCareer: the profile could not be %s\n", direction);
         return false;
     }
-    // An item that fails may end the run itself.
+    if (!MusicTheme::Current().Serialize(*loaded)) {
+        DebugPrint("ERROR: SerializeCareer: the audio settings could not be %s\n", direction);
+        return false;
+    }
+    // An item that fails ends the run.
     if (!GFS::IsActive()) {
         DebugPrint("ERROR: SerializeCareer: the save run ended early\n");
         return false;
     }
-    if (loading) {
-        uint32_t length = 0;
-        std::memcpy(&length, GFS::GetBase(), sizeof length);
-        const int32_t used = GFS::GetUsed();
-        if (used < 0 || static_cast<uint32_t>(used) != length) {
-            DebugPrint("ERROR: SerializeCareer: the save holds %u bytes of data but the career used %d\n", length, used);
-            return false;
-        }
+    if (!loading) {
+        return true;
     }
+    uint32_t length = 0;
+    std::memcpy(&length, GFS::GetBase(), sizeof length);
+    const int32_t used = GFS::GetUsed();
+    if (used < 0 || static_cast<uint32_t>(used) != length) {
+        DebugPrint("ERROR: SerializeCareer: the save holds %u bytes of data but the career took %d\n", length, used);
+        return false;
+    }
+    MusicTheme::Current().TakeLoaded(*loaded);
     return true;
 }

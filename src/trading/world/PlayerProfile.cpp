@@ -2,6 +2,7 @@
 
 #include "core/DebugPrint.h"
 #include "core/GFS.h"
+#include "input/Controllers.h"
 #include "trading/world/CheatTable.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/HiddenObjects.h"
@@ -120,7 +121,31 @@ void PlayerProfile::ResetSettings() {
     m_MissionLaunchValue = 4;
     std::memset(m_BribeFlags, 0, sizeof m_BribeFlags);
     m_Changed = 1;
+    ApplyControllerSettings();
     std::memset(m_CharacterFinished, 0, sizeof m_CharacterFinished);
+}
+
+void PlayerProfile::ApplyControllerSettings() {
+    Controller* controller = Controllers::GetPlayerOne();
+    if (controller == nullptr) {
+        return;
+    }
+    if (!controller->IsAlternateKind()) {
+        controller->SelectConfiguration(m_ControllerConfig);
+        if (m_Vibration) {
+            controller->StartEffects();
+        } else {
+            controller->RequestEffectsStop();
+        }
+        return;
+    }
+    controller->SelectConfiguration(0);
+    if (m_AlternateVibration) {
+        controller->SetEffectStrength(1.0f);
+        controller->StartEffects();
+    } else {
+        controller->RequestEffectsStop();
+    }
 }
 
 void PlayerProfile::StartCareer(int32_t startingStatusId) {
@@ -242,6 +267,7 @@ bool PlayerProfile::SerializeAll(bool loading) {
         return false;
     }
     if (loading) {
+        ApplyControllerSettings();
         CheatTable::Reset();
     }
     return m_LaunchInfo.Serialize() && g_HiddenObjects.Serialize() && m_Radio.Serialise();

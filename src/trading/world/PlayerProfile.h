@@ -46,7 +46,8 @@ public:
     // the cheats and the bonus tally reset.
     void Reset();
     // The settings: not kept, controller configuration 0, vibration on, the launch values
-    // 5 and 4, the bribe flags and the characters' finished flags cleared; changed.
+    // 5 and 4, the bribe flags cleared, changed, the controller settings applied, and the
+    // characters' finished flags cleared.
     void ResetSettings();
     // A new career from the starting status with that name id: Reset, ResetSettings
     // unless the settings are kept, then the career from the record (when the world has
@@ -63,6 +64,12 @@ public:
     // The career and the current character are finished. Changed.
     void SetCharacterFinished();
     void ClearBribeFlags();
+    // Applies the profile's controller settings to the first controller, when there is
+    // one: the usual kind selects the stored configuration and starts its force
+    // feedback when the first vibration flag is on; the alternate kind takes
+    // configuration 0 and, with the second vibration flag on, full strength and its
+    // effects started. With its flag off a controller is asked to stop its effects.
+    void ApplyControllerSettings();
 
     // Saves or loads the profile with the trading world, the career, the launch block,
     // the hidden objects and the radio, through the save serialiser the caller has

@@ -2,6 +2,7 @@
 // frame, pausing under a child and while minimised, attaching and detaching, and the
 // draw order of a dialog and its widgets.
 
+#include "BareController.h"
 #include "GuiFixture.h"
 #include "GuiStates.h"
 #include "input/Controllers.h"
@@ -68,15 +69,7 @@ struct DialogStateTest : GuiFixture {
 };
 
 // Two controller slots the test owns.
-class NullController : public Controller {
-public:
-    void Update() override {}
-    bool IsAnalog(int) override { return false; }
-    bool IsReleased(int) override { return false; }
-    bool IsPressed(int) override { return false; }
-    float GetValue(int) override { return 0.0f; }
-    void ClearInput() override {}
-};
+using NullController = BareController;
 
 TEST_F(DialogStateTest, ADialogStateReadsTheFirstPlayersControllerAndFollowsItsSlot) {
     NullController first, replaced, own;
