@@ -39,11 +39,8 @@ template <class Body> int Guarded(DurableCall call, const char* path, Body body)
 
 // The folder's system path, for calls that open the folder itself.
 std::string FolderPath(const char* folder) {
-    std::string path = ResolvePath(folder);
-    if (path.empty()) {
-        path = ".";
-    }
-    return path;
+    const std::string path = ResolvePath(folder);
+    return path.empty() ? std::string(".") : path;
 }
 
 } // namespace
