@@ -13,12 +13,23 @@
 #include "frontend/PlayVideoState.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrVideo.h"
 #include "platform/dshow/DShowTestHooks.h"
+
+#include "frontend/GSConfirmDialogState.h"
+#include "frontend/GlobalTopState.h"
+#include "frontend/pc/AutoSaveState.h"
+#include "frontend/pc/GSPCLoadGameState.h"
+#include "frontend/pc/SaveFiles.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "shell/FatalMessage.h"
 #include "shell/InGame.h"
 #include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/WindowSDL.h"
+#include "shell/CGVX.h"
+#include "states/StateHooks.h"
+#include "states/menu/MenuButton.h"
+#include "VirtualPad.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 
@@ -28,6 +39,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -413,5 +425,219 @@ TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSa
     const std::vector<int32_t> expected = {2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(stillThere) << "with no front end yet the title stays at its last step";
+
+// Alt+F4 over the screen that is up asks before quitting: the screen darkens under the
+// question with "No" focused; select keeps the game running; a second Alt+F4 and the
+// answer "Y" (left to it, then select) end the game with a clean exit.
+TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
+    uint32_t ready = 0, keptRunningAt = 0;
+    TestImage before, asking;
+    std::string firstQuestion, secondQuestion;
+    bool noFocused = false, yesFocused = true;
+    Rect body{}, noButton{}, yesButton{};
+    auto altF4 = [] {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_F4;
+        e.key.keysym.scancode = SDL_SCANCODE_F4;
+        e.key.keysym.mod = KMOD_LALT;
+        e.key.windowID = SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        SDL_PushEvent(&e);
+    };
+    auto question = [] {
+        GSTopState* top = GSTopState::Instance();
+        States::BaseState* deepest = top ? top->GetDeepestChild() : nullptr;
+        return deepest && std::strcmp(deepest->GetName(), "GSConfirmDialogState") == 0
+                   ? static_cast<GSConfirmDialogState*>(deepest)
+                   : nullptr;
+    };
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = GSTopState::Instance();
+        if (top == nullptr) return;
+        if (ready == 0) {
+            if (top->GetPhase() != States::BaseState::PhaseRunning ||
+                g_GameWorld->GetLoadResult() == WorldLoadResult::NONE ||
+                g_GameWorld->GetLoadResult() == WorldLoadResult::BUSY) {
+                return;
+            }
+            ready = at;
+            // The screen below: white, beside the top state's own (sub-state 7 is free).
+            top->SpawnSubState(7, new WhiteScreenState, false, false);
+            return;
+        }
+        const uint32_t t = at - ready;
+        switch (t) {
+        case 5:
+            before = Presented();
+            altF4();
+            break;
+        case 20:
+            if (GSConfirmDialogState* q = question()) {
+                firstQuestion = q->GetParent() ? q->GetParent()->GetName() : "";
+                noFocused = q->GetChoiceButton(1) && q->GetChoiceButton(1)->IsFocused();
+                yesFocused = q->GetChoiceButton(0) && q->GetChoiceButton(0)->IsFocused();
+                body = q->GetWindow().GetBodyRect();
+                noButton = q->GetChoiceButton(1)->GetClientRect();
+                yesButton = q->GetChoiceButton(0)->GetClientRect();
+            }
+            asking = Presented();
+            PushKey(SDL_SCANCODE_RETURN, true);
+            break;
+        case 21: PushKey(SDL_SCANCODE_RETURN, false); break;
+        case 40:
+            if (question() == nullptr && top->GetChild() == nullptr && g_QuitFlag == 0) keptRunningAt = at;
+            altF4();
+            break;
+        case 55:
+            if (GSConfirmDialogState* q = question()) secondQuestion = q->GetParent()->GetName();
+            PushKey(SDL_SCANCODE_LEFT, true);
+            break;
+        case 56: PushKey(SDL_SCANCODE_LEFT, false); break;
+        case 60: PushKey(SDL_SCANCODE_RETURN, true); break;
+        case 61: PushKey(SDL_SCANCODE_RETURN, false); break;
+        default: break;
+        }
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0) << "a clean exit code";
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    ASSERT_NE(ready, 0u);
+
+    // The question, opened by the key, over the darkened screen with "No" focused.
+    EXPECT_EQ(firstQuestion, "GSPCQuitConfirm");
+    EXPECT_TRUE(noFocused);
+    EXPECT_FALSE(yesFocused);
+    EXPECT_TRUE(IsWhite(before, 20, 20));
+    // White under black at alpha 180: 75 in each channel.
+    EXPECT_TRUE(IsNear(asking, 20, 20, 75, 75, 75)) << std::hex << asking.at(20, 20);
+    EXPECT_TRUE(IsNear(asking, 620, 460, 75, 75, 75));
+    // The question's window is not darkened, and its body text shows in it.
+    ASSERT_GT(body.h, 0);
+    int textPixels = 0;
+    for (int y = body.y; y < body.y + body.h; ++y) {
+        for (int x = body.x; x < body.x + body.w; ++x) textPixels += IsWhite(asking, x, y) ? 1 : 0;
+    }
+    EXPECT_GT(textPixels, 20) << "the body text";
+    // The focused button's label is drawn in the highlight colour, the other's is not.
+    auto highlighted = [&](const Rect& r) {
+        int n = 0;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            for (int x = r.x; x < r.x + r.w; ++x) n += IsNear(asking, x, y, 0xEE, 0xD7, 0x3B) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_GT(highlighted(noButton), 5) << "No is focused";
+    EXPECT_EQ(highlighted(yesButton), 0);
+
+    // Select on "No" closed the question and the darkening; the game ran on.
+    EXPECT_NE(keptRunningAt, 0u);
+    EXPECT_EQ(secondQuestion, "GSPCQuitConfirm");
+    // "Y" ended the game through the quit flag, well before the run's safety net.
+    EXPECT_TRUE(log.contains("GSPCQuitConfirm: quitting"));
+    EXPECT_GT(frames, ready + 60);
+    EXPECT_LT(frames, ready + 70);
+    EXPECT_EQ(GSTopState::Instance(), nullptr);
+    EXPECT_EQ(GetFirstArchive(), nullptr);
+    EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr);
+}
+
+// A career started between frames is auto-saved by the launcher without a caller: the
+// save runs as the top state's sub-state 1, one step a frame, while the screen keeps
+// drawing. Then, as after a crash during a later save, a lock is left behind and the
+// profile starts fresh: the load recovers and gives the saved career back.
+TEST_F(MilestoneLoop, AnAutoSaveBetweenFramesWritesTheCareerAndALoadAfterALockGivesItBack) {
+    uint32_t ready = 0, launchedAt = 0, endedAt = 0, loadedAt = 0;
+    std::vector<int32_t> steps; // the auto-save's step after each frame
+    std::vector<TestImage> shots;
+    int32_t result = -1, savedCash = 0, freshCash = -1, loadedCash = 0, loadedCharacter = 0;
+    std::string loadedName;
+    bool launched = false, saveWhole = false, lockGone = false;
+    const std::string folder = tree.saveFolder() + "/";
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = GSTopState::Instance();
+        if (top == nullptr) return;
+        if (ready == 0) {
+            if (top->GetPhase() != States::BaseState::PhaseRunning ||
+                g_GameWorld->GetLoadResult() == WorldLoadResult::NONE ||
+                g_GameWorld->GetLoadResult() == WorldLoadResult::BUSY) {
+                return;
+            }
+            ready = at;
+            top->SpawnSubState(7, new WhiteScreenState, false, false);
+            return;
+        }
+        if (at == ready + 5) {
+            shots.push_back(Presented());
+            g_PlayerProfile->StartCareer(32);
+            g_PlayerProfile->GetCareer().m_Character = 32; // as the character select sets it
+            g_PlayerProfile->SetName("TRUCKER1");
+            g_PlayerProfile->GetCareer().m_Cash = 4321;
+            g_PlayerProfile->m_NameCheck = 1; // a new profile
+            g_PlayerProfile->SetChanged();
+            savedCash = g_PlayerProfile->GetCareer().m_Cash;
+            launched = CallLoadSaveLauncher(nullptr, GAMESAVEMODE_AUTOSAVE, nullptr);
+            launchedAt = at;
+            return;
+        }
+        if (launchedAt == 0) return;
+        if (endedAt == 0) {
+            States::BaseState* save = top->GetSubState(1);
+            if (save != nullptr && std::strcmp(save->GetName(), "AutoSaveState") == 0) {
+                steps.push_back(static_cast<AutoSaveState*>(save)->GetStep());
+                if (steps.size() == 4) shots.push_back(Presented());
+            } else {
+                endedAt = at;
+                result = TakeAutoSaveResult();
+            }
+            return;
+        }
+        if (at == endedAt + 2) {
+            shots.push_back(Presented());
+            saveWhole = SaveFiles::CheckFile("TRUCKER1", SaveFiles::Kind::Save) == SaveFiles::Check::Good &&
+                        access((folder + "TRUCKER1.GVX.lock").c_str(), F_OK) != 0 &&
+                        access((folder + "TRUCKER1.GVX.tmp").c_str(), F_OK) != 0;
+            // A lock left behind, and a fresh profile as at the next start.
+            if (FILE* lock = fopen((folder + "TRUCKER1.GVX.lock").c_str(), "wb")) fclose(lock);
+            PlayerProfile::Create();
+            freshCash = g_PlayerProfile->GetCareer().m_Cash;
+            SetSaveLoadedFlag(false);
+            top->SpawnState(new GSPCLoadGameState("TRUCKER1"), false, false);
+            return;
+        }
+        if (at > endedAt + 2 && loadedAt == 0 && GetSaveLoadedFlag()) {
+            loadedAt = at;
+            loadedCash = g_PlayerProfile->GetCareer().m_Cash;
+            loadedCharacter = g_PlayerProfile->GetCareer().m_Character;
+            loadedName = g_PlayerProfile->m_PlayerName;
+            lockGone = access((folder + "TRUCKER1.GVX.lock").c_str(), F_OK) != 0;
+            g_QuitFlag = 1;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    ASSERT_NE(ready, 0u);
+    EXPECT_TRUE(launched);
+    EXPECT_EQ(result, AUTOSAVE_SAVED);
+    // Name check, space check, then the run 0, 6, 5, 1, 2, 7, 3, 0: one step a frame.
+    EXPECT_EQ(steps, (std::vector<int32_t>{9, 0, 6, 5, 1, 2, 7, 3, 0})) << "after the frames from " << launchedAt;
+    // The screen below drew the same before, during and after the save.
+    ASSERT_EQ(shots.size(), 3u);
+    for (const TestImage& shot : shots) {
+        for (int y = 20; y < 480; y += 110) {
+            for (int x = 20; x < 640; x += 150) EXPECT_TRUE(IsWhite(shot, x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(saveWhole) << "TRUCKER1.GVX good, without lock or temp";
+
+    ASSERT_NE(loadedAt, 0u) << "the load finished";
+    EXPECT_NE(freshCash, savedCash);
+    EXPECT_EQ(loadedName, "TRUCKER1");
+    EXPECT_EQ(loadedCash, savedCash);
+    EXPECT_EQ(loadedCharacter, 32);
+    EXPECT_TRUE(lockGone);
+    SetSaveLoadedFlag(false);
+}
 
 } // namespace
