@@ -1,14 +1,18 @@
-// The front end's host in the running game, headless on the demo tree: spawned under the
+// The front end's host and the main menu in the running game, headless on the demo tree: spawned under the
 // top state as a game's end spawns it, it loads in its four steps (its bank out of
 // "Land Graphics", "MAINFRONTEND" with "BACKGROUND", the music, the spoken lines) and
 // opens the main menu; message 13 says a line; replaced by another state it gives
-// everything back and leaves the fade, the prompts and the banks as it found them.
+// everything back and leaves the fade, the prompts and the banks as it found them. The
+// main menu comes back from a mission game (return index 3) without its opening, draws
+// the tick of a finished career, and asks to restart on "Play" and to quit on back.
 
 #include "GameLoop.h"
+#include "VirtualPad.h"
 
 #include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "core/DataBanks.h"
+#include "frontend/GSConfirmDialogState.h"
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GSMainMenuState.h"
 #include "frontend/GlobalTopState.h"
@@ -207,6 +211,139 @@ TEST_F(FrontEndLoop, LoadsInFourStepsSaysALineAndGivesEverythingBackWhenReplaced
     EXPECT_EQ(fadeLevelAfter, 0.0f);
     EXPECT_EQ(fadeTargetAfter, 0.0f);
     EXPECT_EQ(GSFrontEndState::s_Active, nullptr);
+}
+
+// The share of pixels of a 640 x 480 rectangle with red and green above 150: the grey
+// labels and the focused button's yellow one.
+float BrightShare(const TestImage& image, const Rect& r) {
+    int bright = 0, all = 0;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            bright += Channel(image, x, y, 16) > 150 && Channel(image, x, y, 8) > 150;
+            ++all;
+        }
+    }
+    return all ? float(bright) / float(all) : 0.0f;
+}
+
+TEST_F(FrontEndLoop, TheMainMenuReturnsFromAMissionDrawsTheTickAndAsksToRestartAndToQuit) {
+    enum Phase { WAIT, OPENING, SHOWN, RESTART_ASKED, RESTART_CANCELLED, QUIT_ASKED, QUIT_CANCELLED, DONE };
+    Phase phase = WAIT;
+    uint32_t since = 0;
+    GSMainMenuState* menu = nullptr;
+    bool openedAtOnce = false, returnReset = false, markedChanged = false;
+    int buttons = 0;
+    Rect firstButton{}, buttonRects[GSMainMenuState::BUTTON_COUNT] = {};
+    float tickValue = 0.0f;
+    int32_t playResult = 0;
+    std::string restartWord, restartTarget, quitWord;
+    bool menuStayed = true;
+    TestImage shown;
+    auto next = [&](Phase p, uint32_t at) {
+        phase = p;
+        since = at;
+    };
+    auto dialog = [&]() { return dynamic_cast<GSConfirmDialogState*>(menu->GetChild()); };
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = ReadyTop();
+        if (top == nullptr) return;
+        switch (phase) {
+        case WAIT:
+            g_PlayerProfile->m_MissionMenuReturn = 3;
+            g_PlayerProfile->m_CareerFinished = 1;
+            g_PlayerProfile->ClearChanged();
+            top->SpawnSubState(0, new GSFrontEndState(true, true), false, false);
+            next(OPENING, at);
+            break;
+        case OPENING: {
+            GSFrontEndState* front = GSFrontEndState::s_Active;
+            menu = front ? dynamic_cast<GSMainMenuState*>(front->GetChild()) : nullptr;
+            if (menu == nullptr || menu->GetPhase() != States::BaseState::PhaseRunning) break;
+            openedAtOnce = menu->GetStrip().GetStep() == MenuStrip::STEP_OPEN;
+            returnReset = g_PlayerProfile->m_MissionMenuReturn == -1;
+            markedChanged = g_PlayerProfile->IsChanged();
+            next(SHOWN, at);
+            break;
+        }
+        case SHOWN:
+            if (at - since == 45) {
+                shown = Presented();
+                for (int i = 0; i < GSMainMenuState::BUTTON_COUNT; ++i) {
+                    if (menu->GetButton(i) == nullptr) continue;
+                    ++buttons;
+                    buttonRects[i] = menu->GetButton(i)->GetClientRect();
+                }
+                firstButton = buttonRects[0];
+                tickValue = menu->GetTickTween().value;
+                playResult = menu->OnChoice(menu->GetItemId(0));
+                if (dialog()) {
+                    restartWord = dialog()->GetMessageWord();
+                    restartTarget = dialog()->GetTarget();
+                }
+                next(RESTART_ASKED, at);
+            }
+            break;
+        case RESTART_ASKED:
+        case QUIT_ASKED:
+            // Back answers ":C": the box goes and the main menu stays as it was.
+            if (at - since == 20) PushKey(SDL_SCANCODE_ESCAPE, true);
+            if (at - since == 21) PushKey(SDL_SCANCODE_ESCAPE, false);
+            if (at - since > 21 && menu->GetChild() == nullptr) {
+                next(phase == RESTART_ASKED ? RESTART_CANCELLED : QUIT_CANCELLED, at);
+            }
+            if (at - since > 200) next(DONE, at); // a hang: fails below
+            break;
+        case RESTART_CANCELLED:
+            menuStayed = menuStayed && menu->GetPhase() == States::BaseState::PhaseRunning && !menu->IsLeaving();
+            // Back on the main menu asks the quit question, as the fifth button does.
+            if (at - since == 10) PushKey(SDL_SCANCODE_ESCAPE, true);
+            if (at - since == 11) PushKey(SDL_SCANCODE_ESCAPE, false);
+            if (at - since > 11 && dialog()) {
+                quitWord = dialog()->GetMessageWord();
+                next(QUIT_ASKED, at);
+            }
+            if (at - since > 200) next(DONE, at);
+            break;
+        case QUIT_CANCELLED:
+            menuStayed = menuStayed && menu->GetPhase() == States::BaseState::PhaseRunning && !menu->IsLeaving() &&
+                         !menu->IsQuittingToTitle();
+            if (at - since == 10) next(DONE, at);
+            break;
+        case DONE:
+            g_QuitFlag = 1;
+            break;
+        }
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    ASSERT_EQ(phase, DONE);
+
+    // Back from mission 3: the strip was open at once and the index is used up.
+    EXPECT_TRUE(openedAtOnce);
+    EXPECT_TRUE(returnReset);
+    EXPECT_TRUE(markedChanged);
+    EXPECT_TRUE(log.contains("the mission menu (GSMissionMenuState) is not built yet"));
+
+    // Six buttons with their labels, and the tick on the first, grown to full size.
+    EXPECT_EQ(buttons, 6);
+    for (const Rect& r : buttonRects) EXPECT_GT(BrightShare(shown, r), 0.01f) << r.x << " " << r.y;
+    EXPECT_EQ(tickValue, 1.0f);
+    const int cx = firstButton.x + firstButton.w / 2, cy = firstButton.y + firstButton.h / 2;
+    int green = 0;
+    for (int y = cy - 12; y <= cy + 12; ++y) {
+        for (int x = cx - 12; x <= cx + 12; ++x) {
+            green += Channel(shown, x, y, 8) > 180 && Channel(shown, x, y, 16) < 100 && Channel(shown, x, y, 0) < 120;
+        }
+    }
+    EXPECT_GT(green, 20) << "the tick's green mark";
+
+    // "Play" with the career finished asks "EXIT:RESTART" and stays; back asks "EXIT:QUITGAME".
+    EXPECT_EQ(playResult, -1);
+    EXPECT_EQ(restartWord, "EXIT:RESTART");
+    EXPECT_EQ(restartTarget, "GSMainMenuState");
+    EXPECT_EQ(quitWord, "EXIT:QUITGAME");
+    EXPECT_TRUE(menuStayed);
 }
 
 } // namespace
