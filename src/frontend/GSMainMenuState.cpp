@@ -30,7 +30,6 @@ namespace {
 constexpr int32_t kCheatButton = 30;
 constexpr int32_t kBackButton = 29;
 constexpr int32_t kSelectButton = 28;
-constexpr uint32_t kSelectTextId = 59;
 constexpr uint32_t kTickColour = 0xFFFFFFFFu;
 } // namespace
 
