@@ -8,6 +8,10 @@
 #include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "frontend/GSPressStartState.h"
+
+#include "frontend/GSConfirmDialogState.h"
+#include "frontend/GSFrontEndState.h"
+#include "frontend/GSMainMenuState.h"
 #include "frontend/GlobalTopState.h"
 #include "frontend/GSInitState.h"
 #include "frontend/PlayVideoState.h"
@@ -24,6 +28,9 @@
 #include "shell/FatalMessage.h"
 #include "shell/InGame.h"
 #include "platform/dsound/DSoundTestHooks.h"
+
+#include "states/menu/FESounds.h"
+#include "states/menu/MenuButton.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
@@ -638,6 +645,158 @@ TEST_F(MilestoneLoop, AnAutoSaveBetweenFramesWritesTheCareerAndALoadAfterALockGi
     EXPECT_EQ(loadedCharacter, 32);
     EXPECT_TRUE(lockGone);
     SetSaveLoadedFlag(false);
+}
+
+// After a game the front end comes back with both flags, as the game's end spawns it: the
+// backdrop with "BACKGROUND", the main menu's logo and six buttons. Back asks the quit
+// question; yes holds a load screen up until the front-end sounds have switched back from
+// the career's character to the bank of no character, then the title screen takes the
+// front end's place and the front end gives its bank back.
+TEST_F(MilestoneLoop, TheMainMenuAfterAGameQuitsToTheTitleScreenBehindALoadScreen) {
+    enum Phase { WAIT, CHARACTER, OPENING, SHOWN, ASKED, TO_YES, ANSWERED, QUITTING, TITLE, DONE };
+    Phase phase = WAIT;
+    uint32_t since = 0;
+    GSMainMenuState* menu = nullptr;
+    TestImage shown, loading;
+    Rect buttonRects[GSMainMenuState::BUTTON_COUNT] = {};
+    int buttons = 0, loadFrames = 0;
+    int32_t characterWhenLoadUp = 0, characterWhenLoadDown = 0;
+    bool asked = false, frontEndGone = false, bankGone = false, screenAtRest = false;
+    std::string holder;
+    auto next = [&](Phase p, uint32_t at) {
+        phase = p;
+        since = at;
+    };
+    auto dialog = [&]() { return dynamic_cast<GSConfirmDialogState*>(menu->GetChild()); };
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = GSTopState::Instance();
+        if (top == nullptr || top->GetPhase() != States::BaseState::PhaseRunning ||
+            g_GameWorld->GetLoadResult() != WorldLoadResult::LOADED) {
+            return;
+        }
+        switch (phase) {
+        case WAIT:
+        case CHARACTER:
+            // The career's character chose its own front-end sounds.
+            if (FESounds::LoadForCharacter(29)) {
+                top->SpawnSubState(0, new GSFrontEndState(true, true), false, false);
+                next(OPENING, at);
+            }
+            break;
+        case OPENING: {
+            GSFrontEndState* front = GSFrontEndState::s_Active;
+            menu = front ? dynamic_cast<GSMainMenuState*>(front->GetChild()) : nullptr;
+            if (menu && menu->GetPhase() == States::BaseState::PhaseRunning) next(SHOWN, at);
+            break;
+        }
+        case SHOWN:
+            if (at - since == 90) {
+                shown = Presented();
+                for (int i = 0; i < GSMainMenuState::BUTTON_COUNT; ++i) {
+                    if (menu->GetButton(i) == nullptr) continue;
+                    buttonRects[buttons++] = menu->GetButton(i)->GetClientRect();
+                }
+                PushKey(SDL_SCANCODE_ESCAPE, true);
+            }
+            if (at - since == 91) {
+                PushKey(SDL_SCANCODE_ESCAPE, false);
+                next(ASKED, at);
+            }
+            break;
+        case ASKED:
+            if (dialog() && dialog()->GetPhase() == States::BaseState::PhaseRunning && at - since > 20) {
+                asked = std::strcmp(dialog()->GetMessageWord(), "EXIT:QUITGAME") == 0;
+                next(TO_YES, at);
+            }
+            if (at - since > 200) next(DONE, at); // a hang: fails below
+            break;
+        case TO_YES: {
+            // 'N' has the first focus: left to 'Y', then select.
+            GSConfirmDialogState* box = dialog();
+            if (box == nullptr) {
+                next(DONE, at);
+                break;
+            }
+            if ((at - since) % 2 == 1) {
+                PushKey(SDL_SCANCODE_LEFT, false);
+                PushKey(SDL_SCANCODE_RETURN, false);
+            } else if (box->GetChoiceButton(0) && box->GetChoiceButton(0)->IsFocused()) {
+                PushKey(SDL_SCANCODE_RETURN, true);
+                next(ANSWERED, at);
+            } else if (at - since < 40) {
+                PushKey(SDL_SCANCODE_LEFT, true);
+            }
+            break;
+        }
+        case ANSWERED:
+            if (at - since == 1) PushKey(SDL_SCANCODE_RETURN, false);
+            if (top->IsLoadScreenRequested()) {
+                characterWhenLoadUp = FESounds::GetCurrentCharacter();
+                next(QUITTING, at);
+            }
+            if (at - since > 200) next(DONE, at);
+            break;
+        case QUITTING:
+            if (top->IsLoadScreenRequested()) {
+                ++loadFrames;
+                if (at - since == 2) loading = Presented();
+            } else {
+                characterWhenLoadDown = FESounds::GetCurrentCharacter();
+                next(TITLE, at);
+            }
+            if (at - since > 400) next(DONE, at);
+            break;
+        case TITLE:
+            if (GSFrontEndState::s_Active == nullptr && top->GetSubState(0)) {
+                holder = top->GetSubState(0)->GetName();
+                frontEndGone = true;
+            }
+            if (frontEndGone && at - since > 3) {
+                bool frontBank = false;
+                for (T_ARCBANK* bank = T_ARCBANK::GetFirstBank(); bank; bank = bank->GetNext()) {
+                    frontBank = frontBank || (std::strcmp(bank->GetName(), "FrontEnd") == 0 && !bank->IsDeletePending());
+                }
+                bankGone = !frontBank;
+                screenAtRest = top->GetFadeRequests() == 0 && top->GetLoadScreenRequests() == 0 &&
+                               top->GetPromptEnableCount() == 0 && g_BlockPause == 0;
+                next(DONE, at);
+            }
+            if (at - since > 600) next(DONE, at);
+            break;
+        case DONE:
+            g_QuitFlag = 1;
+            break;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    EXPECT_STREQ(GetPendingFatalMessage(), "");
+    ASSERT_EQ(phase, DONE);
+
+    // "BACKGROUND"'s amber band left of the logo, the orange logo at x 198, six labelled buttons.
+    EXPECT_TRUE(Channel(shown, 60, 325, 16) > 120 && Channel(shown, 60, 325, 16) > Channel(shown, 60, 325, 8) &&
+                Channel(shown, 60, 325, 8) > Channel(shown, 60, 325, 0))
+        << "BACKGROUND";
+    EXPECT_TRUE(IsNear(shown, 198 - 76, 237, 200, 120, 40)) << "MAINLOGO";
+    EXPECT_EQ(buttons, 6);
+    for (int i = 0; i < buttons; ++i) {
+        const Rect& r = buttonRects[i];
+        int label = 0;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) label += Channel(shown, x, y, 16) > 150 && Channel(shown, x, y, 8) > 150;
+        EXPECT_GT(label, 10) << "button " << i;
+    }
+
+    // The quit question, then the load screen until the sounds are those of no character.
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(characterWhenLoadUp, 29);
+    EXPECT_GT(loadFrames, 2);
+    EXPECT_TRUE(IsNear(loading, 521, 416, 48, 224, 96)) << "LOAD_TEXT";
+    EXPECT_EQ(characterWhenLoadDown, -1);
+    EXPECT_TRUE(frontEndGone);
+    EXPECT_EQ(holder, "GSPressStartState");
+    EXPECT_TRUE(bankGone);
+    EXPECT_TRUE(screenAtRest);
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+// The main menu's start after a mission game: a return index of 1 to 10 opens the
+// mission menu's slot (logged until that menu exists) with the strip shown at once;
+// any index other than -1 is used up (-1, and the profile marked changed).
+#include "Headless.h"
+#include "frontend/GSMainMenuState.h"
+#include "states/menu/MenuPanel.h"
+#include "trading/world/PlayerProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(MainMenuReturn, AMissionIndexOpensTheMissionMenuSlotAndAnyIndexIsUsedUp) {
+    struct Case {
+        int32_t index;
+        bool missionMenu, changed;
+    };
+    const Case cases[] = {{3, true, true},   {1, true, true},   {10, true, true},
+                          {0, false, true},  {11, false, true}, {-1, false, false}};
+    ASSERT_NE(PlayerProfile::Create(), nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.index));
+        g_PlayerProfile->m_MissionMenuReturn = k.index;
+        g_PlayerProfile->ClearChanged();
+        GSMainMenuState menu(false);
+        LogCapture log;
+        menu.Start();
+        EXPECT_EQ(g_PlayerProfile->m_MissionMenuReturn, -1);
+        EXPECT_EQ(g_PlayerProfile->IsChanged(), k.changed);
+        EXPECT_EQ(log.contains("the mission menu (GSMissionMenuState) is not built yet"), k.missionMenu);
+        EXPECT_EQ(menu.GetStrip().GetStep() == MenuStrip::STEP_OPEN, k.missionMenu) << "shown at once";
+    }
+    PlayerProfile::Destroy();
+}
+
+} // namespace
