@@ -296,7 +296,8 @@ TEST_F(MenuArchives, TheDemoArchiveHoldsEveryNameTheMenusTake) {
     LogCapture log;
     InitUntilDone();
     ASSERT_FALSE(GSMenuGraphics::HasFailed()) << log.text();
-    EXPECT_FALSE(log.contains("WARNING")) << log.text();
+    // (The lookups' warnings; "WARNINGICON" is a name of the archive.)
+    EXPECT_FALSE(log.contains("WARNING:")) << log.text();
     ASSERT_NE(GSMenuGraphics::DummyMaterial, nullptr);
     ASSERT_NE(GSMenuGraphics::DummyImage, nullptr);
     for (const char* name : {"BUTTONEDGE", "BUTTONMID", "SLIDERARROW", "SLIDEREDGE", "SLIDERMID", "SLIDERBAR", "BORDER",
