@@ -4,6 +4,7 @@
 
 #include "core/Archive.h"
 #include "core/DebugPrint.h"
+#include "frontend/GSPressStartState.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GameWorldSetup.h"
 #include "states/StateHooks.h"
@@ -75,6 +76,11 @@ int32_t GSTopState::Update() {
     }
     FESounds::TickTimers();
     return -1; // runs until the program ends
+}
+
+void GSTopState::SpawnPressStart() {
+    DebugPrint("  Spawn PressStart\n");
+    SpawnSubState(0, new GSPressStartState(), true, false);
 }
 
 void GSTopState::LoadWorld() {

@@ -136,6 +136,10 @@ public:
     void SetFocusNavigation(bool on) { m_FocusNavigation = on; }
     bool GetFocusNavigation() const { return m_FocusNavigation; }
 
+    // Opens the title screen as sub-state 0, ticking in the same frame (the boot's end
+    // and the main menu's quit); a state under id 0 leaves first.
+    void SpawnPressStart();
+
     int32_t GetLoadStep() const { return m_LoadStep; }
     int32_t GetUnloadStep() const { return m_UnloadStep; }
     // A required file failed: the program is ending with its fatal message.
