@@ -5,9 +5,9 @@
 
 #include "core/DebugPrint.h"
 #include "core/Text.h"
-#include "frontend/GSConfirmDialogState.h"
 #include "frontend/GSMainMenuState.h"
 #include "frontend/pc/GSProfileMenuState.h"
+#include "frontend/pc/PCQuestion.h"
 #include "shell/FatalMessage.h"
 #include "shell/InGame.h"
 #include "states/StateHooks.h"
@@ -92,12 +92,8 @@ void GSPCEnterNameState::OpenMainMenu() {
 }
 
 void GSPCEnterNameState::AskEnterAgain() {
-    auto* dialog = new GSConfirmDialogState(&text::Get(QUESTION_BODY_TEXT), &text::Get(QUESTION_TITLE_TEXT),
-                                            GetName(), QUESTION);
-    dialog->SetNoCancel(true);
-    SpawnState(dialog, false, false);
-    dialog->AddChoice(&text::Get(NO_TEXT), 'N', false);
-    dialog->AddChoice(&text::Get(YES_TEXT), 'Y', false);
+    const PCQuestionChoice choices[] = {{NO_TEXT, 'N', false}, {YES_TEXT, 'Y', false}};
+    AskPCQuestion(this, GetName(), QUESTION, QUESTION_TITLE_TEXT, QUESTION_BODY_TEXT, choices, 2, true);
 }
 
 void GSPCEnterNameState::OnChildEnded(States::BaseState* state, bool isSubState) {

@@ -5,9 +5,9 @@
 #include "core/DebugPrint.h"
 #include "core/Text.h"
 #include "frontend/GSCharacterSelectState.h"
-#include "frontend/GSConfirmDialogState.h"
 #include "frontend/GSMainMenuState.h"
 #include "frontend/GlobalTopState.h"
+#include "frontend/pc/PCQuestion.h"
 #include "frontend/pc/SaveFiles.h"
 #include "shell/InGame.h"
 #include "states/StateHooks.h"
@@ -87,11 +87,8 @@ void GSProfileMenuState::LoadCareer() {
 
 void GSProfileMenuState::AskLeave() {
     MenuInput::ClearPresses();
-    auto* dialog = new GSConfirmDialogState(&text::Get(LEAVE_BODY_TEXT), &text::Get(LEAVE_TITLE_TEXT),
-                                            "GSProfileMenuState", LEAVE_QUESTION);
-    SpawnState(dialog, false, false);
-    dialog->AddChoice(&text::Get(21), 'Y', false);
-    dialog->AddChoice(&text::Get(22), 'N', true);
+    const PCQuestionChoice choices[] = {{21, 'Y', false}, {22, 'N', true}};
+    AskPCQuestion(this, "GSProfileMenuState", LEAVE_QUESTION, LEAVE_TITLE_TEXT, LEAVE_BODY_TEXT, choices, 2, false);
 }
 
 void GSProfileMenuState::OnMessage(States::GSMessage* message) {
