@@ -18,9 +18,18 @@
 
 #include <cstring>
 
+namespace {
+// The saves in the folder, counted afresh (a save written or deleted since start-up counts).
+int32_t GetSaveCount() { return SaveFiles::Count(); }
+bool GetSaveLoadedFlag() { return false; }
+void SetSaveLoadedFlag(bool) {}
+} // namespace
+
 GSProfileMenuState::GSProfileMenuState() {
     SetName("GSProfileMenuState");
     SetLogoName("PROFILELOGO");
+    // Not updated while a screen opened from it runs.
+    SetControlInhibitor(true);
 }
 
 void GSProfileMenuState::SetLabel(int32_t button) {
@@ -76,7 +85,10 @@ void GSProfileMenuState::AddDefaultButtons() {
 }
 
 void GSProfileMenuState::NewCareer() {
-    if (g_PlayerProfile != nullptr) g_PlayerProfile->NewProfile();
+    if (g_PlayerProfile != nullptr) {
+        g_PlayerProfile->NewProfile();
+        g_PlayerProfile->GetCareer().m_Character = -1; // no character chosen yet
+    }
     SpawnState(new GSCharacterSelectState(false), false, false);
 }
 

@@ -1,0 +1,95 @@
+// The profile menu: the load button and the first focus with and without saves, the
+// leave question on cancel ("No" focused), a new career, and what the end of the save
+// list brings (the loaded driver's sounds, or nothing after a failed load).
+
+#include "FrontEndScreens.h"
+#include "frontend/GSCharacterSelectState.h"
+#include "frontend/GSConfirmDialogState.h"
+#include "frontend/pc/GSProfileMenuState.h"
+#include "shell/InGame.h"
+#include "states/menu/MenuButton.h"
+
+namespace {
+
+using frontendtest::ScreenTest;
+
+struct ProfileMenuTest : ScreenTest {
+    void Open() {
+        menu = new GSProfileMenuState;
+        frontEnd->SpawnState(menu, false, false);
+        ASSERT_TRUE(StepUntil([&] { return menu->GetPhase() == States::BaseState::PhaseRunning; }));
+        Step();
+    }
+    bool Focused(int32_t button) const {
+        MenuButton* b = menu->GetButton(button);
+        return b != nullptr && b->GetControl().IsFocused();
+    }
+    GSProfileMenuState* menu = nullptr;
+};
+
+TEST_F(ProfileMenuTest, WithoutSavesTheLoadButtonIsHiddenAndNewCareerHasTheFocus) {
+    Open();
+    ASSERT_NE(menu->GetButton(GSProfileMenuState::LOAD), nullptr);
+    EXPECT_FALSE(menu->GetButton(GSProfileMenuState::LOAD)->IsShown());
+    EXPECT_TRUE(Focused(GSProfileMenuState::NEW_CAREER));
+    EXPECT_EQ(menu->GetButton(GSProfileMenuState::LANGUAGE), nullptr) << "no language screen yet";
+    EXPECT_NE(menu->GetButton(GSProfileMenuState::LEAVE), nullptr);
+}
+
+TEST_F(ProfileMenuTest, WithASaveTheLoadButtonIsShownAndFocusedFirst) {
+    WriteSave("TRUCKER1");
+    Open();
+    EXPECT_TRUE(menu->GetButton(GSProfileMenuState::LOAD)->IsShown());
+    EXPECT_TRUE(Focused(GSProfileMenuState::LOAD));
+}
+
+TEST_F(ProfileMenuTest, CancelAsksToLeaveWithNoFocusedAndYesEndsTheProgram) {
+    Open();
+    Step({29});
+    auto* question = dynamic_cast<GSConfirmDialogState*>(menu->GetChild());
+    ASSERT_NE(question, nullptr);
+    EXPECT_STREQ(question->word, "EXIT:WINDOWS");
+    EXPECT_STREQ(question->target, "GSProfileMenuState");
+    EXPECT_EQ(question->title, 0x05000052u);
+    EXPECT_EQ(question->body, 0x05000051u);
+    ASSERT_EQ(question->count, 2);
+    EXPECT_EQ(question->answers[0], 'Y');
+    EXPECT_FALSE(question->flags[0]);
+    EXPECT_EQ(question->answers[1], 'N');
+    EXPECT_TRUE(question->flags[1]) << "\"No\" has the focus";
+    EXPECT_EQ(pad.clears, 1) << "the controller's input cleared first";
+
+    const uint32_t quit = g_QuitFlag;
+    root.Broadcast("GSProfileMenuState", "EXIT:WINDOWS:Y", 0);
+    Step();
+    EXPECT_EQ(g_QuitFlag, 1u);
+    g_QuitFlag = quit;
+}
+
+TEST_F(ProfileMenuTest, NewCareerResetsTheProfileAndOpensTheCharacterSelect) {
+    Open();
+    g_PlayerProfile->GetCareer().m_Character = 31;
+    menu->NewCareer();
+    EXPECT_EQ(g_PlayerProfile->GetCareer().m_Character, -1);
+    EXPECT_NE(dynamic_cast<GSCharacterSelectState*>(menu->GetChild()), nullptr);
+}
+
+// The save list's stand-in: it ends at once without a load.
+class SaveListStandIn : public States::BaseState {
+public:
+    SaveListStandIn() { SetName("GSPCLoadSaveState"); }
+    int32_t Update() override { return 0; }
+};
+
+TEST_F(ProfileMenuTest, AFailedLoadReturnsWithoutLoadingSounds) {
+    WriteSave("TRUCKER1");
+    Open();
+    menu->SpawnState(new SaveListStandIn, false, false);
+    ASSERT_TRUE(StepUntil([&] { return menu->GetChild() == nullptr; }, 10));
+    Steps(2);
+    EXPECT_EQ(menu->GetChild(), nullptr) << "no GSCharSoundLoadState";
+    EXPECT_EQ(menu->GetPhase(), States::BaseState::PhaseRunning);
+    EXPECT_TRUE(menu->GetButton(GSProfileMenuState::LOAD)->IsShown());
+}
+
+} // namespace
