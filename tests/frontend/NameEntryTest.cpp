@@ -7,6 +7,7 @@
 #include "frontend/GSCharacterSelectState.h"
 #include "frontend/GSConfirmDialogState.h"
 #include "frontend/GSMainMenuState.h"
+#include "frontend/PCSaveHooks.h"
 #include "frontend/pc/GSPCEnterNameState.h"
 #include "frontend/pc/GSProfileMenuState.h"
 
@@ -194,6 +195,23 @@ TEST_F(NameEntryTest, ASaveNotWrittenAsksToEnterAgainAndNoGoesOnWithoutASave) {
     Question()->LeaveState();
     root.Broadcast("GSPCEnterNameState", "EnterAgain:N", 0);
     EXPECT_TRUE(StepUntil([&] { return MainMenuOpened(); }, 10)) << "'N' goes on to the main menu";
+}
+
+TEST_F(NameEntryTest, ATakenNameAsksToOverwriteAndNoLeadsToEnterAgain) {
+    // The real auto-save: a save of the name is there and the new profile asks first.
+    WriteSave("TRUCKER1");
+    SetLoadSaveLauncherHook(GSPCLoadSaveState::Launcher);
+    g_PlayerProfile->m_NameCheck = 1;
+    entry->SetText("TRUCKER1");
+    Step({28});
+    ASSERT_NE(entry->GetChild(), nullptr);
+    ASSERT_STREQ(entry->GetChild()->GetName(), "AutoSaveState");
+    Steps(3); // the name check asks its question
+    root.Broadcast("AutoSaveState", "OVERWRITE:AUTOSAVE:N", 0);
+    ASSERT_TRUE(StepUntil([&] { return Question() != nullptr; }, 20)) << "the EnterAgain question";
+    EXPECT_STREQ(Question()->word, "EnterAgain");
+    EXPECT_FALSE(GetAutoSaveFlag()) << "the refusal turned auto-saving off";
+    EXPECT_FALSE(MainMenuOpened());
 }
 
 TEST_F(NameEntryTest, CancelGoesBackToAFreshCharacterSelect) {

@@ -5,9 +5,12 @@
 #include "FrontEndScreens.h"
 #include "frontend/GSCharacterSelectState.h"
 #include "frontend/GSConfirmDialogState.h"
+#include "frontend/GSMainMenuState.h"
 #include "frontend/pc/GSProfileMenuState.h"
 #include "shell/InGame.h"
 #include "states/menu/MenuButton.h"
+
+#include <string>
 
 namespace {
 
@@ -90,6 +93,24 @@ TEST_F(ProfileMenuTest, AFailedLoadReturnsWithoutLoadingSounds) {
     EXPECT_EQ(menu->GetChild(), nullptr) << "no GSCharSoundLoadState";
     EXPECT_EQ(menu->GetPhase(), States::BaseState::PhaseRunning);
     EXPECT_TRUE(menu->GetButton(GSProfileMenuState::LOAD)->IsShown());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProfileMenuTest, ALoadedSaveSwitchesToItsDriversSoundsThenTheMainMenuReplacesTheMenu) {
+    WriteSave("TRUCKER1");
+    Open();
+    g_PlayerProfile->GetCareer().m_Character = 30;
+    menu->SpawnState(new SaveListStandIn, false, false);
+    SetSaveLoadedFlag(true);
+    ASSERT_TRUE(StepUntil([&] { return menu->GetChild() != nullptr &&
+                                       std::string(menu->GetChild()->GetName()) == "GSCharSoundLoadState"; },
+                          10));
+    ASSERT_TRUE(StepUntil([&] { return dynamic_cast<GSMainMenuState*>(frontEnd->GetQueuedChild()) != nullptr; },
+                          300));
+    EXPECT_EQ(FESounds::GetCurrentCharacter(), 30);
 }
 
 } // namespace

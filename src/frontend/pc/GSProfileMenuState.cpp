@@ -19,10 +19,12 @@
 #include <cstring>
 
 namespace {
-// The saves in the folder, counted afresh (a save written or deleted since start-up counts).
-int32_t GetSaveCount() { return SaveFiles::Count(); }
-bool GetSaveLoadedFlag() { return false; }
-void SetSaveLoadedFlag(bool) {}
+// The saves in the folder, counted afresh (a save written or deleted since the last count
+// counts), kept as the program's save count for the save list.
+int32_t CountSaves() {
+    SetSaveCount(SaveFiles::Count());
+    return GetSaveCount();
+}
 } // namespace
 
 GSProfileMenuState::GSProfileMenuState() {
@@ -54,7 +56,7 @@ void GSProfileMenuState::Setup() {
         buttons[b] = new MenuButton(labels[b], true);
         itemIds[b] = strip.GetItemList().AddItem(buttons[b], false);
     }
-    const bool saves = GetSaveCount() > 0;
+    const bool saves = CountSaves() > 0;
     MenuButton* first = buttons[saves ? LOAD : NEW_CAREER];
     strip.GetFocusGroup().Add(&first->GetControl(), true);
     strip.GetFocusGroup().SetFocus(&first->GetControl());
@@ -67,7 +69,7 @@ void GSProfileMenuState::Setup() {
 
 void GSProfileMenuState::RefreshLoadButton() {
     if (buttons[LOAD] == nullptr) return;
-    const bool saves = GetSaveCount() > 0;
+    const bool saves = CountSaves() > 0;
     buttons[LOAD]->SetShown(saves);
     if (!saves && buttons[LOAD]->GetControl().IsFocused() && buttons[NEW_CAREER] != nullptr) {
         strip.GetFocusGroup().SetFocus(&buttons[NEW_CAREER]->GetControl());
@@ -112,7 +114,7 @@ void GSProfileMenuState::OnMessage(States::GSMessage* message) {
     if (message->fromMenu != 0 && message->code == MENU_PRESSED && !HasActiveChild()) {
         if (message->itemId == itemIds[NEW_CAREER] && itemIds[NEW_CAREER] != 0) {
             NewCareer();
-        } else if (message->itemId == itemIds[LOAD] && itemIds[LOAD] != 0 && GetSaveCount() > 0) {
+        } else if (message->itemId == itemIds[LOAD] && itemIds[LOAD] != 0 && CountSaves() > 0) {
             LoadCareer();
         } else if (message->itemId == itemIds[LEAVE] && itemIds[LEAVE] != 0) {
             AskLeave();
