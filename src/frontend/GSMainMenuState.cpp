@@ -14,7 +14,6 @@
 #include "frontend/GSConfirmDialogState.h"
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GSPCQuitConfirm.h"
-#include "frontend/GSPressStartState.h"
 #include "frontend/GlobalTopState.h"
 #include "input/Controller.h"
 #include "scene/PCMaterial.h"
@@ -192,7 +191,7 @@ void GSMainMenuState::UpdateQuitToTitle() {
     top->PopLoadScreen();
     if (m_PromptsDisabled) top->EnableButtonPrompts();
     m_PromptsDisabled = false;
-    top->SpawnSubState(0, new GSPressStartState(), false, false);
+    top->SpawnPressStart();
 }
 
 int32_t GSMainMenuState::Reload() {

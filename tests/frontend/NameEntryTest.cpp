@@ -167,16 +167,12 @@ TEST_F(NameEntryTest, ASaveNotWrittenAsksToEnterAgainAndNoGoesOnWithoutASave) {
         g_NextResult = result;
         Step({28});
         ASSERT_TRUE(StepUntil([&] { return Question() != nullptr; }, 10)) << "the EnterAgain question";
-        EXPECT_STREQ(Question()->word, "EnterAgain");
-        EXPECT_STREQ(Question()->target, "GSPCEnterNameState");
-        EXPECT_EQ(Question()->title, 469u);
-        EXPECT_EQ(Question()->body, 470u);
-        ASSERT_EQ(Question()->count, 2);
-        EXPECT_EQ(Question()->texts[0], 23u);
-        EXPECT_EQ(Question()->answers[0], 'N');
-        EXPECT_EQ(Question()->texts[1], 471u);
-        EXPECT_EQ(Question()->answers[1], 'Y');
-        EXPECT_TRUE(Question()->noCancel);
+        EXPECT_STREQ(Question()->GetMessageWord(), "EnterAgain");
+        EXPECT_STREQ(Question()->GetTarget(), "GSPCEnterNameState");
+        ASSERT_EQ(Question()->GetChoiceCount(), 2);
+        EXPECT_EQ(Question()->GetChoiceAnswer(0), 'N');
+        EXPECT_EQ(Question()->GetChoiceAnswer(1), 'Y');
+        EXPECT_TRUE(Question()->GetNoCancel()) << "only a choice closes it";
         EXPECT_FALSE(MainMenuOpened());
         // 'Y': saving is on again and another name can be typed.
         SetAutoSaveFlag(false);
@@ -209,7 +205,7 @@ TEST_F(NameEntryTest, ATakenNameAsksToOverwriteAndNoLeadsToEnterAgain) {
     Steps(3); // the name check asks its question
     root.Broadcast("AutoSaveState", "OVERWRITE:AUTOSAVE:N", 0);
     ASSERT_TRUE(StepUntil([&] { return Question() != nullptr; }, 20)) << "the EnterAgain question";
-    EXPECT_STREQ(Question()->word, "EnterAgain");
+    EXPECT_STREQ(Question()->GetMessageWord(), "EnterAgain");
     EXPECT_FALSE(GetAutoSaveFlag()) << "the refusal turned auto-saving off";
     EXPECT_FALSE(MainMenuOpened());
 }

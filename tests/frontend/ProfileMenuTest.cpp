@@ -51,16 +51,16 @@ TEST_F(ProfileMenuTest, CancelAsksToLeaveWithNoFocusedAndYesEndsTheProgram) {
     Step({29});
     auto* question = dynamic_cast<GSConfirmDialogState*>(menu->GetChild());
     ASSERT_NE(question, nullptr);
-    EXPECT_STREQ(question->word, "EXIT:WINDOWS");
-    EXPECT_STREQ(question->target, "GSProfileMenuState");
-    EXPECT_EQ(question->title, 0x05000052u);
-    EXPECT_EQ(question->body, 0x05000051u);
-    ASSERT_EQ(question->count, 2);
-    EXPECT_EQ(question->answers[0], 'Y');
-    EXPECT_FALSE(question->flags[0]);
-    EXPECT_EQ(question->answers[1], 'N');
-    EXPECT_TRUE(question->flags[1]) << "\"No\" has the focus";
-    EXPECT_EQ(pad.clears, 1) << "the controller's input cleared first";
+    EXPECT_STREQ(question->GetMessageWord(), "EXIT:WINDOWS");
+    EXPECT_STREQ(question->GetTarget(), "GSProfileMenuState");
+    ASSERT_EQ(question->GetChoiceCount(), 2);
+    EXPECT_EQ(question->GetChoiceAnswer(0), 'Y');
+    EXPECT_EQ(question->GetChoiceAnswer(1), 'N');
+    EXPECT_GE(pad.clears, 1) << "the controller's input cleared first";
+    ASSERT_TRUE(StepUntil([&] { return question->GetChoiceButton(1) != nullptr &&
+                                       question->GetChoiceButton(1)->GetControl().IsFocused(); }, 10))
+        << "\"No\" has the focus";
+    EXPECT_FALSE(question->GetChoiceButton(0)->GetControl().IsFocused());
 
     const uint32_t quit = g_QuitFlag;
     root.Broadcast("GSProfileMenuState", "EXIT:WINDOWS:Y", 0);

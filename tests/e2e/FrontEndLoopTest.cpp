@@ -1,0 +1,205 @@
+// The front end's host in the running game, headless on the demo tree: spawned under the
+// top state as a game's end spawns it, it loads in its four steps (its bank out of
+// "Land Graphics", "MAINFRONTEND" with "BACKGROUND", the music, the spoken lines) and
+// opens the main menu; message 13 says a line; replaced by another state it gives
+// everything back and leaves the fade, the prompts and the banks as it found them.
+
+#include "GameLoop.h"
+
+#include "core/ArcBank.h"
+#include "core/Archive.h"
+#include "core/DataBanks.h"
+#include "frontend/GSFrontEndState.h"
+#include "frontend/GSMainMenuState.h"
+#include "frontend/GlobalTopState.h"
+#include "shell/InGame.h"
+#include "sound/Music.h"
+#include "sound/Speech.h"
+#include "sound/SpeechBank.h"
+#include "states/menu/MenuButton.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Placeholder : public States::BaseState {
+public:
+    Placeholder() { SetName("AfterFrontEnd"); }
+    int32_t Update() override { return -1; }
+};
+
+T_ARCBANK* FindBank(const char* name) {
+    for (T_ARCBANK* bank = T_ARCBANK::GetFirstBank(); bank; bank = bank->GetNext()) {
+        if (std::strcmp(bank->GetName(), name) == 0 && !bank->IsDeletePending()) return bank;
+    }
+    return nullptr;
+}
+
+// The line is playing or waiting in the speech queue.
+bool SpeechHas(const char* lineName) {
+    SpeechRecord current{};
+    if (speech::GetCurrent(&current) && current.line && std::strcmp(current.line->name, lineName) == 0) return true;
+    for (int i = 0; i < speech::GetQueuedCount(); ++i) {
+        const SpeechRecord* r = speech::GetRecord(i);
+        if (r && r->line && std::strcmp(r->line->name, lineName) == 0) return true;
+    }
+    return false;
+}
+
+int Channel(const TestImage& image, int x, int y, int shift) {
+    const int sx = x * image.width / 640, sy = y * image.height / 480;
+    return int((image.at(sx, sy) >> shift) & 0xFF);
+}
+
+struct FrontEndLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(16'666'667ull); // one fixed step a frame
+    }
+    // The top state is running and the trading world has been read.
+    static GSTopState* ReadyTop() {
+        GSTopState* top = GSTopState::Instance();
+        if (top == nullptr || top->GetPhase() != States::BaseState::PhaseRunning) return nullptr;
+        return g_GameWorld->GetLoadResult() == WorldLoadResult::LOADED ? top : nullptr;
+    }
+};
+
+TEST_F(FrontEndLoop, LoadsInFourStepsSaysALineAndGivesEverythingBackWhenReplaced) {
+    enum Phase { WAIT, LOADING, SHOWN, SAID, LEAVING, GONE, DONE };
+    Phase phase = WAIT;
+    uint32_t since = 0;
+    GSFrontEndState* front = nullptr; // valid until its clean-up (s_Active tells)
+    std::vector<int32_t> loadSteps, unloadSteps;
+    int32_t promptsBefore = -1, promptsLoaded = -1, promptsAfter = -1;
+    int32_t bankSlots = 0;
+    uint32_t bankSlotSize = 0;
+    const T_ARCBANK* bankParent = nullptr;
+    const T_ARCBANK* landGraphics = nullptr;
+    bool archiveInBank = false, backgroundTaken = false, musicPlaying = false, menuOpened = false;
+    bool blackWhileLoading = true, said = false, musicStopped = false, bankGone = false, archiveGone = false;
+    float fadeTargetLoaded = -1.0f, fadeLevelAfter = -1.0f, fadeTargetAfter = -1.0f;
+    TestImage shown;
+    auto next = [&](Phase p, uint32_t at) {
+        phase = p;
+        since = at;
+    };
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = ReadyTop();
+        if (top == nullptr) return;
+        switch (phase) {
+        case WAIT:
+            promptsBefore = top->GetPromptEnableCount();
+            front = new GSFrontEndState(true, true);
+            top->SpawnSubState(0, front, false, false);
+            next(LOADING, at);
+            break;
+        case LOADING:
+            if (loadSteps.empty() || loadSteps.back() != front->GetLoadStep()) loadSteps.push_back(front->GetLoadStep());
+            if (front->GetLoadStep() >= 1 && front->GetLoadStep() <= 2) {
+                blackWhileLoading = blackWhileLoading && GetGlobalTopState().GetFadeLevel() == 1.0f;
+            }
+            if (front->GetPhase() == States::BaseState::PhaseRunning && front->GetChild() &&
+                front->GetChild()->GetPhase() == States::BaseState::PhaseRunning) {
+                T_ARCBANK* bank = front->GetBank();
+                landGraphics = g_LandGraphicsBank;
+                if (bank) {
+                    bankSlots = bank->GetSlotCount();
+                    bankSlotSize = bank->GetSlotSize();
+                    bankParent = bank->GetParent();
+                }
+                archiveInBank = front->GetArchive() && front->GetArchive()->IsLoaded() &&
+                                front->GetArchive()->GetBankSlot()->bank == bank;
+                backgroundTaken = front->GetBackground() != nullptr;
+                musicPlaying = Music::IsPlaying();
+                menuOpened = std::strcmp(front->GetChild()->GetName(), "GSMainMenuState") == 0;
+                promptsLoaded = top->GetPromptEnableCount();
+                fadeTargetLoaded = GetGlobalTopState().GetFadeTarget();
+                next(SHOWN, at);
+            }
+            break;
+        case SHOWN:
+            if (at - since == 40) {
+                shown = Presented();
+                top->Broadcast("GSFrontEndState", "ZelvieSelected", GSFrontEndState::SAY_LINE_CODE, 0);
+                next(SAID, at);
+            }
+            break;
+        case SAID:
+            said = said || SpeechHas("ZelvieSelected");
+            if (at - since == 3) {
+                top->SpawnSubState(0, new Placeholder, false, false);
+                next(LEAVING, at);
+            }
+            break;
+        case LEAVING:
+            if (GSFrontEndState::s_Active) {
+                const int32_t step = GSFrontEndState::s_Active->GetUnloadStep();
+                if (unloadSteps.empty() || unloadSteps.back() != step) unloadSteps.push_back(step);
+            } else if (top->GetSubState(0) && std::strcmp(top->GetSubState(0)->GetName(), "AfterFrontEnd") == 0) {
+                next(GONE, at);
+            }
+            if (at - since > 600) next(DONE, at); // a hang: fails below
+            break;
+        case GONE:
+            // A frame for the bank upkeep and the stop to reach the music player.
+            if (at - since == 3) {
+                bankGone = FindBank(GSFrontEndState::kBankName) == nullptr;
+                archiveGone = !IsArchiveListed(GSFrontEndState::kArchiveName);
+                musicStopped = !Music::IsPlaying();
+                promptsAfter = top->GetPromptEnableCount();
+                fadeLevelAfter = GetGlobalTopState().GetFadeLevel();
+                fadeTargetAfter = GetGlobalTopState().GetFadeTarget();
+                next(DONE, at);
+            }
+            break;
+        case DONE:
+            g_QuitFlag = 1;
+            break;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    ASSERT_EQ(phase, DONE);
+
+    // The hook sees the steps after each tick; step 0 may already have run in the spawn's.
+    if (!loadSteps.empty() && loadSteps.front() == 0) loadSteps.erase(loadSteps.begin());
+    if (!unloadSteps.empty() && unloadSteps.front() == 0) unloadSteps.erase(unloadSteps.begin());
+    EXPECT_EQ(loadSteps, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(blackWhileLoading) << "black at once while loading";
+    // The bank: over "Land Graphics", slots of the "Graphics" bank's size, as many as two
+    // "Land Graphics" slots (2621440 bytes each) hold.
+    ASSERT_NE(landGraphics, nullptr);
+    EXPECT_EQ(bankParent, landGraphics);
+    EXPECT_EQ(bankSlotSize, 32768u);
+    EXPECT_EQ(bankSlots, 2 * 2621440 / 32768);
+    EXPECT_TRUE(archiveInBank);
+    EXPECT_TRUE(backgroundTaken);
+    EXPECT_TRUE(musicPlaying) << "the music flag starts m_theme";
+    EXPECT_TRUE(menuOpened);
+    EXPECT_EQ(promptsLoaded, promptsBefore + 1);
+    EXPECT_EQ(fadeTargetLoaded, 0.0f) << "fading in";
+    // "BACKGROUND"'s amber band over the backdrop's blue-green gradient, left of the logo.
+    ASSERT_GT(shown.width, 0);
+    EXPECT_GT(Channel(shown, 60, 325, 16), Channel(shown, 60, 325, 8));
+    EXPECT_GT(Channel(shown, 60, 325, 8), Channel(shown, 60, 325, 0));
+    EXPECT_GT(Channel(shown, 60, 325, 16), 120);
+    EXPECT_LT(Channel(shown, 60, 200, 16), Channel(shown, 60, 200, 0)) << "the gradient above the band";
+    EXPECT_TRUE(said) << "message 13 queued the line";
+
+    EXPECT_EQ(unloadSteps, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(bankGone);
+    EXPECT_TRUE(archiveGone);
+    EXPECT_TRUE(musicStopped);
+    EXPECT_EQ(promptsAfter, promptsBefore);
+    EXPECT_EQ(fadeLevelAfter, 0.0f);
+    EXPECT_EQ(fadeTargetAfter, 0.0f);
+    EXPECT_EQ(GSFrontEndState::s_Active, nullptr);
+}
+
+} // namespace
