@@ -299,7 +299,7 @@ int32_t GSMainMenuState::OnChoice(uint32_t itemId) {
 namespace {
 // A yes/no question answering to the main menu with `word`, spawned as its child.
 void Ask(States::BaseState* menu, uint32_t title, uint32_t body, const char* word) {
-    auto* dialog = new GSConfirmDialogState(body, title, "GSMainMenuState", word);
+    auto* dialog = new GSConfirmDialogState(&text::Get(body), &text::Get(title), "GSMainMenuState", word);
     // The choices wait in the dialog until its set-up; added first, they never reach a
     // dialog that the spawn refused (and deleted).
     dialog->AddChoice(GSMainMenuState::YES_TEXT, 'Y', false);

@@ -84,7 +84,9 @@ TEST_F(CharacterSelectTest, TheTwinkleShowsOnlyFor32AndOnlyOnceSettled) {
     Step({27});
     ASSERT_EQ(select->GetCurrent(), 32);
     EXPECT_FALSE(select->ShowsTwinkle()) << "not while it pops in";
+    ASSERT_TRUE(StepUntil([&] { return select->GetReshowTimer() < 0.0f; }, 60));
     EXPECT_NE(dynamic_cast<TwinkleEffect*>(select->GetEffect()), nullptr);
+    EXPECT_FALSE(select->ShowsTwinkle()) << "not while it pops in";
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(select->ShowsTwinkle());
     EXPECT_EQ(select->GetStars().GetCount(), GSCharacterSelectState::TWINKLE_STARS);

@@ -12,6 +12,7 @@
 #include "states/BaseState.h"
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
+#include "states/gui/Focus.h"
 #include "states/menu/FESounds.h"
 #include "trading/world/PlayerProfile.h"
 
@@ -76,7 +77,9 @@ struct ScreenTest : menutest::MenuArchiveTest {
     // One fixed step with these buttons pressed in it (each a new press).
     void Step(std::initializer_list<int> buttons = {}) {
         for (int b : buttons) pad.Press(b);
+        FocusManager::BeginFrame(800, 600);
         root.Tick();
+        FocusManager::EndFrame();
         UpdateArchives();
         FESounds::TickTimers();
         pad.NextStep();

@@ -100,8 +100,13 @@ void GSPCEnterNameState::OnChildEnded(States::BaseState* state, bool isSubState)
     GSPCEnterStringState::OnChildEnded(state, isSubState);
     if (!waitingForSave || state == nullptr || std::strcmp(state->GetName(), "AutoSaveState") != 0) return;
     waitingForSave = false;
-    // The launcher minimised this screen for the save; it takes input again.
-    if (HasFlag(Minimised | Minimising)) SetMinimized(false);
+    // The launcher minimised this screen for the save; it shows and takes input again
+    // (a save that ended before the minimise was through cuts it short).
+    if (HasFlag(Minimising)) {
+        flags &= ~Minimising;
+    } else if (HasFlag(Minimised)) {
+        SetMinimized(false);
+    }
     const int32_t result = TakeAutoSaveResult();
     if (result == 2 || result == 3 || result == 4) {
         AskEnterAgain();

@@ -157,8 +157,15 @@ GSCharSoundLoadState::GSCharSoundLoadState() {
 }
 
 int32_t GSCharSoundLoadState::Update() {
-    const int32_t character = g_PlayerProfile != nullptr ? g_PlayerProfile->GetCareer().m_Character : -1;
-    if (!FESounds::LoadForCharacter(character)) return -1;
+    const int32_t character =
+        fallingBack || g_PlayerProfile == nullptr ? -1 : g_PlayerProfile->GetCareer().m_Character;
+    const WaitStatus status = wait.Poll(FESounds::BankName(character), WaitStatusOf(FESounds::LoadForCharacter(character)));
+    if (status == WaitStatus::Busy) return -1;
+    if (status == WaitStatus::Failed && !fallingBack) {
+        fallingBack = true;
+        wait.Reset();
+        return -1;
+    }
     States::BaseState* profileMenu = GetParent();
     States::BaseState* frontEnd = profileMenu != nullptr ? profileMenu->GetParent() : nullptr;
     if (frontEnd != nullptr) {

@@ -12,6 +12,7 @@
 //
 // GSCharSoundLoadState: that small state; its Update polls the bank switch.
 
+#include "frontend/LoadWait.h"
 #include "states/menu/GSMenuState.h"
 #include "states/menu/MenuPanel.h"
 
@@ -71,7 +72,13 @@ private:
 class GSCharSoundLoadState : public States::BaseState {
 public:
     GSCharSoundLoadState();
-    // Polls the switch to the profile's character's bank; then the main menu replaces
-    // the profile menu on the front end and this state ends.
+    // Polls the switch to the profile's character's bank (a bank that does not come
+    // within the wait's backstop gives way to the bank of no character); then the main
+    // menu replaces the profile menu on the front end and this state ends.
     int32_t Update() override;
+    bool IsFallingBack() const { return fallingBack; }
+
+private:
+    LoadWait wait;
+    bool fallingBack = false;
 };
