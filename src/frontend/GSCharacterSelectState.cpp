@@ -301,7 +301,8 @@ void GSCharacterSelectState::GoBack() {
     States::BaseState* frontEnd = FindAncestor(this, "GSFrontEndState");
     if (frontEnd == nullptr || backedOut) return;
     backedOut = true;
-    if (restartMode && GSTopState::Instance() != nullptr) GSTopState::Instance()->EnableButtonPrompts();
+    // The prompts stay as they are: the way into the restart did not switch them off, so
+    // switching them on here would leave a request standing.
     frontEnd->SpawnState(new GSProfileMenuState, true, false);
 }
 

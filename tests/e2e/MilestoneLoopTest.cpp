@@ -368,14 +368,16 @@ TEST_F(MilestoneLoop, ANewCareerIsChosenNamedSavedAndReachesTheMainMenu) {
     EXPECT_EQ(typed, "TRUCKER1");
     EXPECT_TRUE(countsAtRest);
 
-    // The frames: the profile menu's logo (the demo logo's colour 64, 200, 220) left of the
-    // strip at x 198; Tornik's portrait (230, 200, 60) around (441, 283); the typed name
-    // lit in the entry box at (320, 287) against the box's sides.
+    // The frames: the profile menu's logo (192 x 48, the demo logo's colour 64, 200, 220)
+    // centred at x 198, y 237; Tornik's portrait (128 x 160, colour 230, 200, 60, drawn
+    // over his truck) centred at (441, 283), read at its upper left clear of the head; the
+    // typed name lit in the entry box at (320, 287) against the dark screen beside it.
     ASSERT_GT(profileFrame.width, 0);
-    EXPECT_GT(MeanChannel(profileFrame, 80, 229, 110, 245, 8), 150.0) << "the profile logo's green";
-    EXPECT_GT(MeanChannel(characterFrame, 421, 300, 461, 320, 16), 180.0) << "Tornik's portrait, red";
-    EXPECT_GT(MeanChannel(characterFrame, 421, 300, 461, 320, 8), 150.0) << "Tornik's portrait, green";
-    EXPECT_LT(MeanChannel(characterFrame, 421, 300, 461, 320, 0), 120.0) << "Tornik's portrait, blue";
+    EXPECT_GT(MeanChannel(profileFrame, 150, 229, 250, 245, 8), 150.0) << "the profile logo's green";
+    EXPECT_LT(MeanChannel(profileFrame, 150, 229, 250, 245, 16), 120.0) << "the profile logo's red";
+    EXPECT_GT(MeanChannel(characterFrame, 380, 215, 388, 240, 16), 180.0) << "Tornik's portrait, red";
+    EXPECT_GT(MeanChannel(characterFrame, 380, 215, 388, 240, 8), 150.0) << "Tornik's portrait, green";
+    EXPECT_LT(MeanChannel(characterFrame, 380, 215, 388, 240, 0), 120.0) << "Tornik's portrait, blue";
     EXPECT_GT(MeanChannel(nameFrame, 280, 280, 360, 294, 16), MeanChannel(nameFrame, 200, 250, 230, 260, 16) + 10.0)
         << "the name in the box";
 

@@ -10,6 +10,7 @@
 #include "shell/InGame.h"
 #include "states/menu/MenuButton.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -98,6 +99,17 @@ TEST_F(ProfileMenuTest, AFailedLoadReturnsWithoutLoadingSounds) {
 } // namespace
 
 namespace {
+
+TEST_F(ProfileMenuTest, DeletingTheLastSaveHidesTheLoadButtonWhenTheListCloses) {
+    WriteSave("TRUCKER1");
+    Open();
+    ASSERT_TRUE(menu->GetButton(GSProfileMenuState::LOAD)->IsShown());
+    menu->SpawnState(new SaveListStandIn, false, false);
+    std::remove((docs + "/Gravonne/TRUCKER1.GVX").c_str());
+    ASSERT_TRUE(StepUntil([&] { return menu->GetChild() == nullptr; }, 10));
+    EXPECT_FALSE(menu->GetButton(GSProfileMenuState::LOAD)->IsShown());
+    EXPECT_TRUE(Focused(GSProfileMenuState::NEW_CAREER));
+}
 
 TEST_F(ProfileMenuTest, ALoadedSaveSwitchesToItsDriversSoundsThenTheMainMenuReplacesTheMenu) {
     WriteSave("TRUCKER1");
