@@ -60,6 +60,22 @@ void GSFrontEndState::Setup() {
     }
 }
 
+void GSFrontEndState::Fade(bool toBlack, bool instant) {
+    GSTopState* top = GSTopState::Instance();
+    if (top == nullptr) {
+        GetGlobalTopState().SetFade(toBlack ? 1.0f : 0.0f, instant, false, 0);
+        return;
+    }
+    // One request of ours at most; the top state applies the requests every step.
+    if (toBlack && !m_FadeRequested) {
+        top->PushFade(instant, true);
+        m_FadeRequested = true;
+    } else if (!toBlack && m_FadeRequested) {
+        top->PopFade(instant, true);
+        m_FadeRequested = false;
+    }
+}
+
 void GSFrontEndState::MakeBank() {
     if (g_LandGraphicsBank == nullptr || g_GraphicsBank == nullptr) {
         DebugPrint("ERROR: GSFrontEndState: no \"Land Graphics\" bank to take the front end's bank from\n");
@@ -84,7 +100,7 @@ int32_t GSFrontEndState::Load() {
     GSTopState* top = GSTopState::Instance();
     switch (m_LoadStep) {
     case 0:
-        GetGlobalTopState().SetFade(1.0f, true, false, 0);
+        Fade(true, true);
         if (top) {
             top->EnableButtonPrompts();
             m_PromptsEnabled = true;
@@ -118,7 +134,7 @@ int32_t GSFrontEndState::Load() {
         if (m_Wait.Poll(GSFESpeech::s_BankName, WaitStatusOf(m_Speech.Load() == 0)) == WaitStatus::Busy) return -1;
         break;
     default:
-        GetGlobalTopState().SetFade(0.0f, false, false, 0);
+        Fade(false, false);
         SpawnFirstMenu();
         m_LoadStep = LAST_LOAD_STEP + 1;
         return 0;
@@ -170,7 +186,7 @@ int32_t GSFrontEndState::Unload() {
     };
     switch (m_UnloadStep) {
     case 0:
-        GetGlobalTopState().SetFade(1.0f, false, false, 0);
+        Fade(true, false);
         Music::FadeVolume(0, MUSIC_RAMP_SECONDS, true);
         break;
     case 1:
@@ -178,7 +194,7 @@ int32_t GSFrontEndState::Unload() {
         if (top && m_PromptsEnabled) top->DisableButtonPrompts();
         m_PromptsEnabled = false;
         m_Background = nullptr;
-        GetGlobalTopState().SetFade(0.0f, true, false, 0);
+        Fade(false, true);
         break;
     case 2:
         if (waiting(GSFESpeech::s_BankName, m_Speech.Release() == 0)) return -1;
@@ -199,6 +215,8 @@ int32_t GSFrontEndState::Unload() {
 }
 
 void GSFrontEndState::Cleanup() {
+    // A front end torn down in the middle of a fade gives its request back.
+    if (m_FadeRequested) Fade(false, true);
     if (s_Active == this) s_Active = nullptr;
     Music::Stop();
 }

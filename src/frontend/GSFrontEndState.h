@@ -10,6 +10,9 @@
 // takes its sub-state id under the top state (a game, or the title screen again), or
 // when the state tree shuts down.
 //
+// The fades in and out go through the top state's fade requests, one request of the
+// front end's at most, given back on every path.
+//
 // Load and unload run one step per call and report -1 while busy. Every wait is bounded
 // (LoadWait): an item that fails or never arrives is logged and the front end goes on
 // without it (no picture, no music, no speech).
@@ -80,6 +83,9 @@ public:
     int32_t GetUnloadStep() const { return m_UnloadStep; }
 
 private:
+    // The screen to black or back to clear, as a fade request of the top state (which
+    // applies its requests every step and would undo a fade set on the root directly).
+    void Fade(bool toBlack, bool instant);
     void MakeBank();
     // Takes the picture, starts the music; the archive and playlist waits are over.
     void FinishArchiveWait();
@@ -93,6 +99,7 @@ private:
     uint8_t m_MainMenu;
     int32_t m_BackdropCount = 1;
     bool m_PromptsEnabled = false;
+    bool m_FadeRequested = false;
     bool m_ArchiveWaited = false;
     bool m_PlaylistWaited = false;
     bool m_PlaylistLoaded = false;

@@ -3,14 +3,13 @@
 // title screen.
 #include "frontend/GSMainMenuState.h"
 
-#include "frontend/GSCharacterSelectState.h"
-
 #include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "core/ArchivePC.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "core/Text.h"
+#include "frontend/GSCharacterSelectState.h"
 #include "frontend/GSConfirmDialogState.h"
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GSPCQuitConfirm.h"
@@ -297,11 +296,12 @@ int32_t GSMainMenuState::OnChoice(uint32_t itemId) {
 }
 
 namespace {
-// A yes/no question answering to the main menu with `word`, spawned as its child.
+// A yes/no question answering to the main menu with `word`, spawned as its child: 'Y'
+// (text 21) and 'N' (text 22, with the first focus).
 void Ask(States::BaseState* menu, uint32_t title, uint32_t body, const char* word) {
     auto* dialog = new GSConfirmDialogState(&text::Get(body), &text::Get(title), "GSMainMenuState", word);
-    // The choices wait in the dialog until its set-up; added first, they never reach a
-    // dialog that the spawn refused (and deleted).
+    // The choices wait in the dialog until its set-up: added before the spawn, they never
+    // reach a dialog that the spawn refused (and deleted).
     dialog->AddChoice(GSMainMenuState::YES_TEXT, 'Y', false);
     dialog->AddChoice(GSMainMenuState::NO_TEXT, 'N', true);
     menu->SpawnState(dialog, false, false);

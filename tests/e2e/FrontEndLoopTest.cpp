@@ -12,6 +12,7 @@
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GSMainMenuState.h"
 #include "frontend/GlobalTopState.h"
+#include "platform/win32/Window.h"
 #include "shell/InGame.h"
 #include "sound/Music.h"
 #include "sound/Speech.h"
@@ -77,6 +78,7 @@ TEST_F(FrontEndLoop, LoadsInFourStepsSaysALineAndGivesEverythingBackWhenReplaced
     GSFrontEndState* front = nullptr; // valid until its clean-up (s_Active tells)
     std::vector<int32_t> loadSteps, unloadSteps;
     int32_t promptsBefore = -1, promptsLoaded = -1, promptsAfter = -1;
+    int32_t fadesBefore = -1, fadesLoaded = -1, fadesAfter = -1;
     int32_t bankSlots = 0;
     uint32_t bankSlotSize = 0;
     const T_ARCBANK* bankParent = nullptr;
@@ -95,6 +97,7 @@ TEST_F(FrontEndLoop, LoadsInFourStepsSaysALineAndGivesEverythingBackWhenReplaced
         switch (phase) {
         case WAIT:
             promptsBefore = top->GetPromptEnableCount();
+            fadesBefore = top->GetFadeRequests();
             front = new GSFrontEndState(true, true);
             top->SpawnSubState(0, front, false, false);
             next(LOADING, at);
@@ -119,6 +122,7 @@ TEST_F(FrontEndLoop, LoadsInFourStepsSaysALineAndGivesEverythingBackWhenReplaced
                 musicPlaying = Music::IsPlaying();
                 menuOpened = std::strcmp(front->GetChild()->GetName(), "GSMainMenuState") == 0;
                 promptsLoaded = top->GetPromptEnableCount();
+                fadesLoaded = top->GetFadeRequests();
                 fadeTargetLoaded = GetGlobalTopState().GetFadeTarget();
                 next(SHOWN, at);
             }
@@ -153,6 +157,7 @@ TEST_F(FrontEndLoop, LoadsInFourStepsSaysALineAndGivesEverythingBackWhenReplaced
                 archiveGone = !IsArchiveListed(GSFrontEndState::kArchiveName);
                 musicStopped = !Music::IsPlaying();
                 promptsAfter = top->GetPromptEnableCount();
+                fadesAfter = top->GetFadeRequests();
                 fadeLevelAfter = GetGlobalTopState().GetFadeLevel();
                 fadeTargetAfter = GetGlobalTopState().GetFadeTarget();
                 next(DONE, at);
@@ -184,6 +189,7 @@ TEST_F(FrontEndLoop, LoadsInFourStepsSaysALineAndGivesEverythingBackWhenReplaced
     EXPECT_TRUE(menuOpened);
     EXPECT_EQ(promptsLoaded, promptsBefore + 1);
     EXPECT_EQ(fadeTargetLoaded, 0.0f) << "fading in";
+    EXPECT_EQ(fadesLoaded, fadesBefore) << "its fade request was given back";
     // "BACKGROUND"'s amber band over the backdrop's blue-green gradient, left of the logo.
     ASSERT_GT(shown.width, 0);
     EXPECT_GT(Channel(shown, 60, 325, 16), Channel(shown, 60, 325, 8));
@@ -197,6 +203,7 @@ TEST_F(FrontEndLoop, LoadsInFourStepsSaysALineAndGivesEverythingBackWhenReplaced
     EXPECT_TRUE(archiveGone);
     EXPECT_TRUE(musicStopped);
     EXPECT_EQ(promptsAfter, promptsBefore);
+    EXPECT_EQ(fadesAfter, fadesBefore);
     EXPECT_EQ(fadeLevelAfter, 0.0f);
     EXPECT_EQ(fadeTargetAfter, 0.0f);
     EXPECT_EQ(GSFrontEndState::s_Active, nullptr);
