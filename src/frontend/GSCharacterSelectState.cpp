@@ -20,6 +20,7 @@
 #include "states/menu/FESounds.h"
 #include "states/menu/MenuButtons.h"
 #include "trading/world/GameLaunchInfo.h"
+#include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 
 #include <cstring>
@@ -323,7 +324,11 @@ void GSCharacterSelectState::StartCareer() {
     characterChosen = true;
     FESounds::LoadForCharacter(current);
     if (g_PlayerProfile != nullptr) {
-        g_PlayerProfile->StartCareer(current);
+        // The profile starts a career from a starting-status record, named by its own id;
+        // the driver's record is the one of the driver's name id.
+        StartingStatus* status = g_GameWorld != nullptr ? g_GameWorld->FindStartingStatus(current) : nullptr;
+        if (status == nullptr) DebugPrint("WARNING: GSCharacterSelectState: no starting status for driver %d\n", current);
+        g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : current);
         CareerState& career = g_PlayerProfile->GetCareer();
         GameLaunchInfo launch;
         launch.Reset();

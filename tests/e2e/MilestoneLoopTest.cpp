@@ -256,6 +256,8 @@ TEST_F(MilestoneLoop, ANewCareerIsChosenNamedSavedAndReachesTheMainMenu) {
     int32_t chosen = -1;
     std::string typed;
     bool newCareerFocused = false, countsAtRest = false;
+    int32_t careerCharacter = -1;
+    std::string profileName;
     int typedCount = 0;
     const char* const word = "trucker1";
     auto next = [&](Phase p, uint32_t at) {
@@ -286,16 +288,21 @@ TEST_F(MilestoneLoop, ANewCareerIsChosenNamedSavedAndReachesTheMainMenu) {
                 since = at;
                 break;
             }
-            if (at - since == 90) {
+            // The logo pops in after 0.6 s and settles by 0.9 s.
+            if (at - since == 60) {
                 profileFrame = Presented();
                 MenuButton* b = menu->GetButton(GSProfileMenuState::NEW_CAREER);
                 newCareerFocused = b != nullptr && b->GetControl().IsFocused();
             }
-            tap(SDL_SCANCODE_RETURN, at, 92);
+            tap(SDL_SCANCODE_RETURN, at, 61);
             if (FindScreen<GSCharacterSelectState>(top) != nullptr) next(CHARACTER, at);
             break;
         }
         case CHARACTER: {
+            if (FindScreen<GSPCEnterNameState>(top) != nullptr) {
+                next(NAME, at);
+                break;
+            }
             GSCharacterSelectState* select = FindScreen<GSCharacterSelectState>(top);
             if (select == nullptr) break;
             if (select->GetPhase() != States::BaseState::PhaseRunning ||
@@ -304,12 +311,13 @@ TEST_F(MilestoneLoop, ANewCareerIsChosenNamedSavedAndReachesTheMainMenu) {
                 break;
             }
             tap(SDL_SCANCODE_RIGHT, at, 2);
-            if (at - since == 120) {
+            // Driver 32 settled, his portrait slid in (1500 pixels a second from x 704).
+            if (chosen < 0 && at - since >= 30 && select->GetCurrent() == 32 && select->IsSettled()) {
                 characterFrame = Presented();
                 chosen = select->GetCurrent();
+                since = at;
             }
-            tap(SDL_SCANCODE_RETURN, at, 122);
-            if (FindScreen<GSPCEnterNameState>(top) != nullptr) next(NAME, at);
+            if (chosen >= 0) tap(SDL_SCANCODE_RETURN, at, 1);
             break;
         }
         case NAME: {
@@ -324,12 +332,12 @@ TEST_F(MilestoneLoop, ANewCareerIsChosenNamedSavedAndReachesTheMainMenu) {
                 const char one[2] = {word[typedCount++], '\0'};
                 PushText(one);
             }
-            if (at - since == 30) {
+            if (at - since == 20) {
                 typed = entry->GetText();
                 nameFrame = Presented();
             }
-            tap(SDL_SCANCODE_RETURN, at, 32);
-            if (at - since > 33) next(SAVING, at);
+            tap(SDL_SCANCODE_RETURN, at, 21);
+            if (at - since > 22) next(SAVING, at);
             break;
         }
         case SAVING: {
@@ -339,19 +347,21 @@ TEST_F(MilestoneLoop, ANewCareerIsChosenNamedSavedAndReachesTheMainMenu) {
             break;
         }
         case MENU:
-            if (at - since == 30) {
+            if (at - since == 3) {
                 countsAtRest = top->GetFadeRequests() == 0 && top->GetLoadScreenRequests() == 0 && g_BlockPause == 0;
+                careerCharacter = g_PlayerProfile->GetCareer().m_Character;
+                profileName = g_PlayerProfile->m_PlayerName;
                 next(DONE, at);
             }
             break;
         case DONE: g_QuitFlag = 1; break;
         }
     };
-    lastFrame = 2000;
+    lastFrame = 1500;
     EXPECT_EQ(RunApp(), 0);
     EXPECT_STREQ(GetLastMessageBoxText(), "");
     EXPECT_STREQ(GetPendingFatalMessage(), "");
-    ASSERT_EQ(phase, DONE);
+    ASSERT_EQ(phase, DONE) << frames << " frames";
 
     // The screens in order.
     const std::vector<std::string> order = {"GSProfileMenuState", "GSCharacterSelectState", "GSPCEnterNameState",
@@ -366,6 +376,8 @@ TEST_F(MilestoneLoop, ANewCareerIsChosenNamedSavedAndReachesTheMainMenu) {
     EXPECT_TRUE(newCareerFocused) << "no saves: the new career has the focus";
     EXPECT_EQ(chosen, 32);
     EXPECT_EQ(typed, "TRUCKER1");
+    EXPECT_EQ(careerCharacter, 32) << "the career started with driver 32";
+    EXPECT_EQ(profileName, "TRUCKER1");
     EXPECT_TRUE(countsAtRest);
 
     // The frames: the profile menu's logo (192 x 48, the demo logo's colour 64, 200, 220)
