@@ -3,6 +3,8 @@
 // given back in the reverse order), the backdrop and the spoken-line message.
 #include "frontend/GSFrontEndState.h"
 
+#include "frontend/pc/GSProfileMenuState.h"
+
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 #include "core/ArcBank.h"
 #include "core/Archive.h"
@@ -159,9 +161,7 @@ void GSFrontEndState::SpawnFirstMenu() {
         SetCascadeChild(new GSMainMenuState(false), false);
         return;
     }
-    // The profile menu comes with its own screens; until then the front end shows its
-    // backdrop alone.
-    DebugPrint("GSFrontEndState: the profile menu (GSProfileMenuState) is not built yet; no menu opens\n");
+    SetCascadeChild(new GSProfileMenuState, false);
 }
 
 void GSFrontEndState::Control() { m_Backdrop.Update(); }

@@ -9,6 +9,7 @@
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "core/Text.h"
+#include "frontend/GSCharacterSelectState.h"
 #include "frontend/GSConfirmDialogState.h"
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GSPCQuitConfirm.h"
@@ -252,9 +253,11 @@ void GSMainMenuState::OnMessage(States::GSMessage* message) {
         if (std::strcmp(message->text, "EXIT:QUITGAME:Y") == 0) {
             if (!m_QuitToTitle) BeginQuitToTitle();
         } else if (std::strcmp(message->text, "EXIT:RESTART:Y") == 0) {
-            // The character select replaces the main menu; until it exists nothing
-            // takes the main menu's place, so it stays as it was.
-            Absent("the character select (GSCharacterSelectState) in restart mode");
+            // The character select in restart mode replaces the main menu.
+            if (m_Leaving == 0 && GetParent() != nullptr) {
+                m_Leaving = 1;
+                GetParent()->SpawnState(new GSCharacterSelectState(true), true, false);
+            }
         } else if (message->fromMenu && message->code == MENU_PRESSED && !m_QuitToTitle) {
             if (OnChoice(message->itemId) == 0) LeaveState();
         }

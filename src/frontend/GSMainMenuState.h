@@ -86,6 +86,7 @@ public:
     uint32_t GetItemId(int32_t index) const;
     MenuButton* GetButton(int32_t index) const;
     bool IsLeaving() const { return m_Leaving != 0; }
+    bool ReloadsWorld() const { return m_ReloadWorld != 0; }
     bool IsQuittingToTitle() const { return m_QuitToTitle; }
     Archive* GetGraphicsArchive() const { return m_Graphics; }
     PCMaterial* GetTick() const { return m_Tick; }

@@ -7,36 +7,32 @@
 
 #include "core/ArcBank.h"
 #include "core/Archive.h"
-#include "frontend/GSPressStartState.h"
-
+#include "frontend/GlobalTopState.h"
+#include "frontend/GSCharacterSelectState.h"
 #include "frontend/GSConfirmDialogState.h"
 #include "frontend/GSFrontEndState.h"
-#include "frontend/GSMainMenuState.h"
-#include "frontend/GlobalTopState.h"
 #include "frontend/GSInitState.h"
-#include "frontend/PlayVideoState.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GrVideo.h"
-#include "platform/dshow/DShowTestHooks.h"
-
-#include "frontend/GSConfirmDialogState.h"
-#include "frontend/GlobalTopState.h"
+#include "frontend/GSMainMenuState.h"
+#include "frontend/GSPressStartState.h"
 #include "frontend/pc/AutoSaveState.h"
+#include "frontend/pc/GSPCEnterNameState.h"
 #include "frontend/pc/GSPCLoadGameState.h"
+#include "frontend/pc/GSProfileMenuState.h"
 #include "frontend/pc/SaveFiles.h"
+#include "frontend/PlayVideoState.h"
 #include "gameplay/ingame/BlockCounters.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
-#include "shell/FatalMessage.h"
-#include "shell/InGame.h"
+#include "platform/dshow/DShowTestHooks.h"
 #include "platform/dsound/DSoundTestHooks.h"
-
-#include "states/menu/FESounds.h"
-#include "states/menu/MenuButton.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowSDL.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrVideo.h"
 #include "shell/CGVX.h"
-#include "states/StateHooks.h"
+#include "shell/FatalMessage.h"
+#include "shell/InGame.h"
+#include "states/menu/FESounds.h"
 #include "states/menu/MenuButton.h"
-#include "VirtualPad.h"
+#include "states/StateHooks.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 
@@ -44,9 +40,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -797,6 +795,197 @@ TEST_F(MilestoneLoop, TheMainMenuAfterAGameQuitsToTheTitleScreenBehindALoadScree
     EXPECT_EQ(holder, "GSPressStartState");
     EXPECT_TRUE(bankGone);
     EXPECT_TRUE(screenAtRest);
+}
+
+
+
+// The front end's deepest running state, walking the sub-state 0 chain and the children.
+States::BaseState* DeepestScreen(GSTopState* top) {
+    States::BaseState* s = top != nullptr ? top->GetSubState(0) : nullptr;
+    while (s != nullptr && s->GetChild() != nullptr) s = s->GetChild();
+    return s;
+}
+
+template <class T>
+T* FindScreen(GSTopState* top) {
+    for (States::BaseState* s = top != nullptr ? top->GetSubState(0) : nullptr; s != nullptr; s = s->GetChild()) {
+        if (auto* found = dynamic_cast<T*>(s)) return found;
+    }
+    return nullptr;
+}
+
+// The mean of a channel over a rectangle of the 640 x 480 screen.
+double MeanChannel(const TestImage& image, int x0, int y0, int x1, int y1, int shift) {
+    const double sx = double(image.width) / 640.0, sy = double(image.height) / 480.0;
+    double sum = 0.0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            sum += double((image.at(int(x * sx), int(y * sy)) >> shift) & 0xFF);
+            ++n;
+        }
+    }
+    return n ? sum / n : 0.0;
+}
+
+// A new career from the profile menu: the front end opens the profile menu (no saves:
+// new career focused), select opens the character select, right and select choose 32,
+// "trucker1" is typed into the name entry and accepted; the first auto-save writes
+// TRUCKER1.GVX and the main menu opens.
+TEST_F(MilestoneLoop, ANewCareerIsChosenNamedSavedAndReachesTheMainMenu) {
+    enum Phase { BOOT, PROFILE, CHARACTER, NAME, SAVING, MENU, DONE };
+    Phase phase = BOOT;
+    uint32_t since = 0;
+    std::vector<std::string> names; // the deepest screen's name each time it changes
+    TestImage profileFrame, characterFrame, nameFrame;
+    int32_t chosen = -1;
+    std::string typed;
+    bool newCareerFocused = false, countsAtRest = false;
+    int32_t careerCharacter = -1;
+    std::string profileName;
+    int typedCount = 0;
+    const char* const word = "trucker1";
+    auto next = [&](Phase p, uint32_t at) {
+        phase = p;
+        since = at;
+    };
+    auto tap = [&](SDL_Scancode key, uint32_t at, uint32_t when) {
+        if (at - since == when) PushKey(key, true);
+        if (at - since == when + 1) PushKey(key, false);
+    };
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = GSTopState::Instance();
+        if (top == nullptr) return;
+        if (States::BaseState* deepest = DeepestScreen(top)) {
+            if (names.empty() || names.back() != deepest->GetName()) names.push_back(deepest->GetName());
+        }
+        switch (phase) {
+        case BOOT:
+            if (top->GetPhase() == States::BaseState::PhaseRunning &&
+                g_GameWorld->GetLoadResult() == WorldLoadResult::LOADED) {
+                top->SpawnSubState(0, new GSFrontEndState(false, false), false, false);
+                next(PROFILE, at);
+            }
+            break;
+        case PROFILE: {
+            GSProfileMenuState* menu = FindScreen<GSProfileMenuState>(top);
+            if (menu == nullptr || menu->GetPhase() != States::BaseState::PhaseRunning) {
+                since = at;
+                break;
+            }
+            // The logo pops in after 0.6 s and settles by 0.9 s.
+            if (at - since == 60) {
+                profileFrame = Presented();
+                MenuButton* b = menu->GetButton(GSProfileMenuState::NEW_CAREER);
+                newCareerFocused = b != nullptr && b->GetControl().IsFocused();
+            }
+            tap(SDL_SCANCODE_RETURN, at, 61);
+            if (FindScreen<GSCharacterSelectState>(top) != nullptr) next(CHARACTER, at);
+            break;
+        }
+        case CHARACTER: {
+            if (FindScreen<GSPCEnterNameState>(top) != nullptr) {
+                next(NAME, at);
+                break;
+            }
+            GSCharacterSelectState* select = FindScreen<GSCharacterSelectState>(top);
+            if (select == nullptr) break;
+            if (select->GetPhase() != States::BaseState::PhaseRunning ||
+                select->GetPanel().GetStep() < MenuStrip::STEP_OPEN) {
+                since = at;
+                break;
+            }
+            tap(SDL_SCANCODE_RIGHT, at, 2);
+            // Driver 32 settled, his portrait slid in (1500 pixels a second from x 704).
+            if (chosen < 0 && at - since >= 30 && select->GetCurrent() == 32 && select->IsSettled()) {
+                characterFrame = Presented();
+                chosen = select->GetCurrent();
+                since = at;
+            }
+            if (chosen >= 0) tap(SDL_SCANCODE_RETURN, at, 1);
+            break;
+        }
+        case NAME: {
+            GSPCEnterNameState* entry = FindScreen<GSPCEnterNameState>(top);
+            if (entry == nullptr || entry->GetPhase() != States::BaseState::PhaseRunning ||
+                entry->GetStrip().GetStep() < MenuStrip::STEP_OPEN) {
+                since = at;
+                break;
+            }
+            // One character a frame: the input adapter keeps one typed character.
+            if (typedCount < 8 && (at - since) % 2 == 1) {
+                const char one[2] = {word[typedCount++], '\0'};
+                PushText(one);
+            }
+            if (at - since == 20) {
+                typed = entry->GetText();
+                nameFrame = Presented();
+            }
+            tap(SDL_SCANCODE_RETURN, at, 21);
+            if (at - since > 22) next(SAVING, at);
+            break;
+        }
+        case SAVING: {
+            GSMainMenuState* menu = FindScreen<GSMainMenuState>(top);
+            if (menu != nullptr && menu->GetPhase() == States::BaseState::PhaseRunning) next(MENU, at);
+            if (at - since > 600) next(DONE, at);
+            break;
+        }
+        case MENU:
+            if (at - since == 3) {
+                countsAtRest = top->GetFadeRequests() == 0 && top->GetLoadScreenRequests() == 0 && g_BlockPause == 0;
+                careerCharacter = g_PlayerProfile->GetCareer().m_Character;
+                profileName = g_PlayerProfile->m_PlayerName;
+                next(DONE, at);
+            }
+            break;
+        case DONE: g_QuitFlag = 1; break;
+        }
+    };
+    lastFrame = 1500;
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    EXPECT_STREQ(GetPendingFatalMessage(), "");
+    ASSERT_EQ(phase, DONE) << frames << " frames";
+
+    // The screens in order.
+    const std::vector<std::string> order = {"GSProfileMenuState", "GSCharacterSelectState", "GSPCEnterNameState",
+                                            "AutoSaveState", "GSMainMenuState"};
+    size_t found = 0;
+    for (const std::string& n : names) {
+        if (found < order.size() && n == order[found]) ++found;
+    }
+    std::string seen;
+    for (const std::string& n : names) seen += n + " ";
+    EXPECT_EQ(found, order.size()) << seen;
+    EXPECT_TRUE(newCareerFocused) << "no saves: the new career has the focus";
+    EXPECT_EQ(chosen, 32);
+    EXPECT_EQ(typed, "TRUCKER1");
+    EXPECT_EQ(careerCharacter, 32) << "the career started with driver 32";
+    EXPECT_EQ(profileName, "TRUCKER1");
+    EXPECT_TRUE(countsAtRest);
+
+    // The frames: the profile menu's logo (192 x 48, the demo logo's colour 64, 200, 220)
+    // centred at x 198, y 237; Tornik's portrait (128 x 160, colour 230, 200, 60, drawn
+    // over his truck) centred at (441, 283), read at its upper left clear of the head; the
+    // typed name lit in the entry box at (320, 287) against the dark screen beside it.
+    ASSERT_GT(profileFrame.width, 0);
+    EXPECT_GT(MeanChannel(profileFrame, 150, 229, 250, 245, 8), 150.0) << "the profile logo's green";
+    EXPECT_LT(MeanChannel(profileFrame, 150, 229, 250, 245, 16), 120.0) << "the profile logo's red";
+    EXPECT_GT(MeanChannel(characterFrame, 380, 215, 388, 240, 16), 180.0) << "Tornik's portrait, red";
+    EXPECT_GT(MeanChannel(characterFrame, 380, 215, 388, 240, 8), 150.0) << "Tornik's portrait, green";
+    EXPECT_LT(MeanChannel(characterFrame, 380, 215, 388, 240, 0), 120.0) << "Tornik's portrait, blue";
+    EXPECT_GT(MeanChannel(nameFrame, 280, 280, 360, 294, 16), MeanChannel(nameFrame, 200, 250, 230, 260, 16) + 10.0)
+        << "the name in the box";
+
+    // The save: TRUCKER1.GVX, a whole good save, and nothing left of the write around it.
+    const std::string save = tree.saveFolder() + "/TRUCKER1.GVX";
+    std::ifstream in(save, std::ios::binary);
+    ASSERT_TRUE(in.good()) << save;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(SaveFiles::CheckBytes(bytes.data(), bytes.size()), SaveFiles::Check::Good);
+    EXPECT_FALSE(std::ifstream(save + ".lock").good());
+    EXPECT_FALSE(std::ifstream(save + ".tmp").good());
 }
 
 } // namespace
