@@ -8,6 +8,7 @@
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "frontend/GSAttractLauncherState.h"
+#include "frontend/GSFrontEndState.h"
 #include "frontend/GlobalTopState.h"
 #include "frontend/MusicTheme.h"
 #include "scene/Material.h"
@@ -359,12 +360,19 @@ int32_t GSPressStartState::Update() {
 }
 
 void GSPressStartState::StartFrontEnd() {
-    // The front end's screens come next; until they exist the title stays here.
-    if (!m_FrontEndLogged) {
-        DebugPrint("GSPressStartState: there is no front end to start yet (music started: %d); the title stays\n",
-                   m_MusicStarted);
-        m_FrontEndLogged = true;
+    // The front end takes the title's sub-state slot: the title is asked to leave and the
+    // front end starts after it. It starts the music itself when the title did not.
+    if (m_FrontEndStarted) {
+        return;
     }
+    m_FrontEndStarted = true;
+    GSTopState* top = GSTopState::Instance();
+    if (top == nullptr) {
+        DebugPrint("ERROR: GSPressStartState: there is no top state to start the front end under\n");
+        return;
+    }
+    DebugPrint("  Spawn FrontEnd\n");
+    top->SpawnSubState(0, new GSFrontEndState(m_MusicStarted == 0, false), true, false);
 }
 
 void GSPressStartState::OnMessage(States::GSMessage* message) {

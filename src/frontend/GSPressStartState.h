@@ -106,7 +106,7 @@ private:
     int32_t m_LoadItem = 0;
     bool m_Built = false;
     uint8_t m_MusicStarted = 0;
-    bool m_FrontEndLogged = false;
+    bool m_FrontEndStarted = false;
     LoadWait m_Wait;
 
     MenuBackdrop m_Backdrop;

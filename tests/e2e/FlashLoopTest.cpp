@@ -160,7 +160,7 @@ TEST_F(FlashLoop, TheTopStateRunsTheTransitionOverlayWhileRequested) {
     bool asked = false;
     onFrame = [&](uint32_t at) {
         GSTopState* top = GSTopState::Instance();
-        if (!top) return;
+        if (!top || !TitleSentAway()) return; // the top state by itself, as the game shows it
         FlashTransition& overlay = top->Transition();
         // The percentage is drawn with the shared menu fonts: ask once they are there.
         if (!asked && GSMenuGraphics::SmallInnerFont != nullptr && ResourceIcons::IsReady()) {

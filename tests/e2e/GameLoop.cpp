@@ -2,6 +2,7 @@
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "platform/win32/Time.h"
+#include "frontend/GlobalTopState.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
 #include "shell/GameClock.h"
@@ -22,6 +23,17 @@ void GameLoopTest::SetUp() {
     frames = 0;
     ClearPendingFatalMessage();
     SetPlatformFrameHook(FrameHook, this);
+}
+
+bool GameLoopTest::TitleSentAway() {
+    GSTopState* top = GSTopState::Instance();
+    States::BaseState* screen = top != nullptr ? top->GetSubState(0) : nullptr;
+    if (screen != nullptr && std::string(screen->GetName()) == "GSPressStartState") {
+        if (!m_TitleSeen) screen->LeaveState();
+        m_TitleSeen = true;
+        return false;
+    }
+    return m_TitleSeen && screen == nullptr;
 }
 
 void GameLoopTest::TearDown() {

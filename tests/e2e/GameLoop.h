@@ -30,6 +30,10 @@ protected:
     int RunApp();
     // What the renderer's last frame presented.
     static TestImage Presented();
+    // For tests that drive the front end's top state by itself: once the boot has opened
+    // the title screen, the title is asked to leave. True from the frame on which the
+    // title has gone (the world is loaded by then); false before.
+    bool TitleSentAway();
 
     GameTree tree;
     // Called on each platform frame with the frame's number, counted from 1.
@@ -41,5 +45,6 @@ protected:
 private:
     static void FrameHook(void* self);
     bool m_FakeClock = false;
+    bool m_TitleSeen = false;
     uint64_t m_PerFrameNs = 0;
 };

@@ -141,7 +141,7 @@ TEST_F(MenuStripLoop, KeysSkipTheOpeningChangeTheSliderPressAButtonAndShowThePro
     onFrame = [&](uint32_t at) {
         switch (phase) {
         case WAIT:
-            if (at >= 5 && ResourceIcons::IsReady() && GSTopState::Instance()) {
+            if (at >= 5 && ResourceIcons::IsReady() && GSTopState::Instance() && TitleSentAway()) {
                 GSTopState::Instance()->EnableButtonPrompts();
                 menu = new StripMenuState;
                 GSTopState::Instance()->SpawnSubState(3, menu, false, false);

@@ -371,7 +371,7 @@ TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSa
     uint32_t spawned = 0, built = 0, atFrontEnd = 0;
     TestImage title;
     std::vector<int32_t> steps;
-    bool stillThere = false;
+    std::string holder; // what holds the title's place once it has handed over
     onFrame = [&](uint32_t at) {
         std::vector<float> mix(2 * 735);
         DirectSoundRenderLoopback(mix.data(), 735);
@@ -380,6 +380,11 @@ TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSa
         if (spawned == 0) {
             if (TitleScreenUp()) spawned = at;
             return;
+        }
+        if (atFrontEnd != 0 && at == atFrontEnd + 30) {
+            States::BaseState* next = top->GetSubState(0);
+            holder = next ? next->GetName() : "";
+            g_QuitFlag = 1;
         }
         auto* screen = dynamic_cast<GSPressStartState*>(top->GetSubState(0));
         if (screen == nullptr) return;
@@ -393,10 +398,6 @@ TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSa
         if (at == built + 274) PushKey(SDL_SCANCODE_RETURN, false);
         if (at >= built + 272 && (steps.empty() || steps.back() != screen->GetStep())) steps.push_back(screen->GetStep());
         if (atFrontEnd == 0 && screen->GetStep() == GSPressStartState::STEP_FRONT_END) atFrontEnd = at;
-        if (atFrontEnd != 0 && at == atFrontEnd + 30) {
-            stillThere = screen->GetStep() == GSPressStartState::STEP_FRONT_END;
-            g_QuitFlag = 1;
-        }
         if (at > built + 900) g_QuitFlag = 1; // astray: fails below
     };
     lastFrame = 2000;
@@ -429,7 +430,8 @@ TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSa
     // Start: the save check, the wait for its screens, the fade-out, and the front end's step.
     const std::vector<int32_t> expected = {2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(steps, expected);
-    EXPECT_TRUE(stillThere) << "with no front end yet the title stays at its last step";
+    EXPECT_EQ(holder, "GSFrontEndState") << "the front end takes the title's place";
+}
 
 // Alt+F4 over the screen that is up asks before quitting: the screen darkens under the
 // question with "No" focused; select keeps the game running; a second Alt+F4 and the
@@ -462,7 +464,7 @@ TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
         GSTopState* top = GSTopState::Instance();
         if (top == nullptr) return;
         if (ready == 0) {
-            if (top->GetPhase() != States::BaseState::PhaseRunning ||
+            if (top->GetPhase() != States::BaseState::PhaseRunning || !TitleSentAway() ||
                 g_GameWorld->GetLoadResult() == WorldLoadResult::NONE ||
                 g_GameWorld->GetLoadResult() == WorldLoadResult::BUSY) {
                 return;
@@ -564,7 +566,7 @@ TEST_F(MilestoneLoop, AnAutoSaveBetweenFramesWritesTheCareerAndALoadAfterALockGi
         GSTopState* top = GSTopState::Instance();
         if (top == nullptr) return;
         if (ready == 0) {
-            if (top->GetPhase() != States::BaseState::PhaseRunning ||
+            if (top->GetPhase() != States::BaseState::PhaseRunning || !TitleSentAway() ||
                 g_GameWorld->GetLoadResult() == WorldLoadResult::NONE ||
                 g_GameWorld->GetLoadResult() == WorldLoadResult::BUSY) {
                 return;

@@ -62,8 +62,10 @@ struct LoopFixture : testing::Test {
         SetPlatformFrameHook(Hook, &probe);
         g_FakeReads = 0;
         // No data-file index: the front end's required files are read from the working
-        // folder (the shared menu archive as built, texts 0 and 5 of the installed language).
+        // folder (the shared menu archive and the trading world as built, texts 0 and 5 of
+        // the installed language).
         std::filesystem::copy_file(GRAVONNE_STAGING "/GLOBALMENUASSETS.arc", tree.bin() + "/GLOBALMENUASSETS.arc");
+        std::filesystem::copy_file(GRAVONNE_STAGING "/GameWorld.txt.arc", tree.bin() + "/GameWorld.txt.arc");
         tree.dir().write("game/pc/bin/text0000.lda", LdaTable('0', {LdaNarrow("Select")}));
         tree.dir().write("game/pc/bin/text0005.lda", LdaTable('0', {LdaNarrow("Up")}));
         SetFakeClock(FakeNow);

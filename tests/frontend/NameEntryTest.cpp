@@ -205,9 +205,11 @@ TEST_F(NameEntryTest, ATakenNameAsksToOverwriteAndNoLeadsToEnterAgain) {
     Step({28});
     ASSERT_NE(entry->GetChild(), nullptr);
     ASSERT_STREQ(entry->GetChild()->GetName(), "AutoSaveState");
-    Steps(3); // the name check asks its question
+    ASSERT_TRUE(StepUntil([&] { return entry->GetChild()->GetChild() != nullptr; }, 20)) << "the overwrite question";
+    // 'N', as the question answers it when it closes.
+    entry->GetChild()->GetChild()->LeaveState();
     root.Broadcast("AutoSaveState", "OVERWRITE:AUTOSAVE:N", 0);
-    ASSERT_TRUE(StepUntil([&] { return Question() != nullptr; }, 20)) << "the EnterAgain question";
+    ASSERT_TRUE(StepUntil([&] { return Question() != nullptr; }, 60)) << "the EnterAgain question";
     EXPECT_STREQ(Question()->GetMessageWord(), "EnterAgain");
     EXPECT_FALSE(GetAutoSaveFlag()) << "the refusal turned auto-saving off";
     EXPECT_FALSE(MainMenuOpened());

@@ -155,8 +155,11 @@ TEST_F(PressStart, StartRunsTheSaveCheckFadesOutAfterTheStartSoundAndStopsAtTheF
     LogCapture log;
     ASSERT_TRUE(FramesUntil([&] { return title->GetStep() == GSPressStartState::STEP_FRONT_END; }, 5));
     for (int i = 0; i < 10; ++i) Frame();
-    EXPECT_EQ(title->GetStep(), GSPressStartState::STEP_FRONT_END) << "no front end yet: the title stays";
-    EXPECT_TRUE(log.contains("there is no front end to start yet"));
+    EXPECT_EQ(title->GetStep(), GSPressStartState::STEP_FRONT_END);
+    const std::string& text = log.text();
+    const size_t first = text.find("  Spawn FrontEnd\n");
+    EXPECT_NE(first, std::string::npos) << "the front end is handed the title's place";
+    EXPECT_EQ(text.find("  Spawn FrontEnd\n", first + 1), std::string::npos) << "once";
     EXPECT_EQ(root.GetChild(), title);
 }
 

@@ -12,6 +12,7 @@
 #include "trading/world/PlayerProfile.h"
 
 #include <cstdio>
+#include <new>
 #include <cstring>
 
 AutoSaveState::AutoSaveState() : m_Question(false) {
@@ -242,17 +243,18 @@ void AutoSaveState::Ask(bool overwrite) {
     } else {
         desc.body = &text::Get(NO_SPACE_TEXT);
     }
-    GSConfirmDialogState* ask =
-        new GSConfirmDialogState(desc, "AutoSaveState", overwrite ? "OVERWRITE:AUTOSAVE" : "NOSPACE:AUTOSAVE");
+    auto* ask = new (std::nothrow)
+        GSConfirmDialogState(desc, "AutoSaveState", overwrite ? "OVERWRITE:AUTOSAVE" : "NOSPACE:AUTOSAVE");
     if (ask == nullptr) {
         DebugPrint("ERROR: AutoSaveState: no memory for the question\n");
         return;
     }
-    SpawnState(ask, false, false);
+    // The choices go in before the spawn: a refused spawn deletes the dialog.
     if (overwrite) {
         ask->AddChoice(21, 'Y', false);
         ask->AddChoice(22, 'N', true);
     } else {
         ask->AddChoice(616, 'Y', true);
     }
+    SpawnState(ask, false, false);
 }
