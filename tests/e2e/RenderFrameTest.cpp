@@ -47,7 +47,15 @@ TEST_F(RenderFrame, ABatchQueuedFromTheFrameHookShowsAndShadersSurviveALoss) {
     PixelShader* simple = nullptr;
     IDirect3DVertexShader9* screenSpaceShader = nullptr;
     TestImage before, after;
-    onFrame = [&](uint32_t frame) {
+    uint32_t base = 0;
+    onFrame = [&](uint32_t at) {
+        // The frames count from the one on which the boot's title has gone, so that the
+        // logos and the title do not draw over the test's quads.
+        if (base == 0) {
+            if (!TitleSentAway()) return;
+            base = at;
+        }
+        const uint32_t frame = at - base + 1;
         if (frame == 5) {
             screenSpace = VertexShaderTable[VS_SCREEN_SPACE].shader;
             simple = PixelShaderTable[PS_SIMPLE].shader;
