@@ -1,17 +1,9 @@
 #pragma once
 // The PC save system's entry points that the application installs in the state hook
-// table at start-up. The save screens come later; until then a launch does nothing,
-// there is always room and every name is accepted.
+// table at start-up: the load/save launcher (GSPCLoadSaveState::Launcher), the save-name
+// check (GSPCAutoCheckState::verifyName) and the free-space check
+// (GSPCAutoCheckState::verifySpaceFunction).
 
+#include "frontend/pc/GSPCAutoCheckState.h"
+#include "frontend/pc/GSPCLoadSaveState.h"
 #include "states/StateHooks.h"
-
-class GSPCLoadSaveState {
-public:
-    static void Launcher(States::BaseState* state, GAMESAVEMODE mode, StateHookCallback callback);
-};
-
-class GSPCAutoCheckState {
-public:
-    static bool verifySpaceFunction();
-    static bool verifyName(const char* name, const char16_t* wideName);
-};
