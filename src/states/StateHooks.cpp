@@ -11,7 +11,9 @@ FrontEndHook g_FrontEndHook = nullptr;
 InitialScreenHook g_InitialScreenHook = nullptr;
 InitialScreenHook2 g_InitialScreenHook2 = nullptr;
 bool g_FrontEndFlags[2] = {false, false};
-bool g_AutoSaveFlag = false;
+bool g_AutoSaveFlag = true;
+bool g_SaveLoaded = false;
+int32_t g_SaveCount = 0;
 const uint8_t* g_AutoSaveBusy = nullptr;
 int32_t g_AutoSaveResult = 0;
 States::BaseState* g_RootState = nullptr;
@@ -100,3 +102,9 @@ int32_t TakeAutoSaveResult() {
     g_AutoSaveResult = 0;
     return result;
 }
+
+void SetSaveLoadedFlag(bool on) { g_SaveLoaded = on; }
+bool GetSaveLoadedFlag() { return g_SaveLoaded; }
+
+void SetSaveCount(int32_t count) { g_SaveCount = count < 0 ? 0 : count; }
+int32_t GetSaveCount() { return g_SaveCount; }

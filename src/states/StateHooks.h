@@ -61,7 +61,7 @@ bool CallInitialScreenHook2(States::BaseState* state, int32_t value, int32_t val
 void SetFrontEndFlags(bool first, bool second);
 bool GetFrontEndFlag(int which);
 
-// The program-wide auto-save switch.
+// The program-wide auto-save switch (on at start).
 bool GetAutoSaveFlag();
 void SetAutoSaveFlag(bool on);
 
@@ -76,6 +76,24 @@ States::BaseState* GetRootState();
 // Broadcast from the root; false without a root or when no state of that name took it.
 bool BroadcastFromRoot(const char* targetName, const char* text, int32_t value);
 
-// Outcome of the last auto-save: 1 saved, 3 no space, 0 none. Take returns it and clears it.
+// Outcome of the last auto-save: 1 saved, 2 the player refused to overwrite, 3 no space,
+// 4 failed (nothing new on disk), 0 none. Take returns it and clears it; callers treat
+// 4 like 2 and 3.
+enum AutoSaveResult : int32_t {
+    AUTOSAVE_NONE = 0,
+    AUTOSAVE_SAVED = 1,
+    AUTOSAVE_REFUSED = 2,
+    AUTOSAVE_NO_SPACE = 3,
+    AUTOSAVE_FAILED = 4,
+};
 void SetAutoSaveResult(int32_t result);
 int32_t TakeAutoSaveResult();
+
+// Set when a save has been loaded (the profile menu reads it and clears it).
+void SetSaveLoadedFlag(bool on);
+bool GetSaveLoadedFlag();
+
+// The number of saves in the save folder, as last counted (the save list sizes itself
+// by it; the profile menu offers loading while it is above 0).
+void SetSaveCount(int32_t count);
+int32_t GetSaveCount();

@@ -116,6 +116,7 @@ TEST_F(Hooks, NeutralResultsAndInstalledAnswers) {
 }
 
 TEST_F(Hooks, AutoSaveValues) {
+    SetAutoSaveFlag(false);
     EXPECT_FALSE(GetAutoSaveFlag());
     SetAutoSaveFlag(true);
     EXPECT_TRUE(GetAutoSaveFlag());

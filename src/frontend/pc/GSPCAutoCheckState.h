@@ -23,10 +23,12 @@ public:
     // The name of the message the alert sends when it closes.
     static constexpr const char* kAlertMessage = "AlertBoxState";
 
-    // Counts the saves in the folder (the program-wide save count) and answers whether
-    // the folder has room for a save.
+    // Counts the saves into the save count; false when the save folder's disk has too
+    // little room for a few more saves.
     static bool verifySpaceFunction();
-    // Whether no save of this name exists yet.
+    // True when the name is free: a good save name with no save of that name (in any
+    // case) in the save folder. A refused name is not free (logged). The wide name is
+    // not used.
     static bool verifyName(const char* name, const char16_t* wideName);
 
     GSPCAutoCheckState();

@@ -50,7 +50,7 @@ void GSPCLoadSaveState::Setup() {
 void GSPCLoadSaveState::BuildList() {
     // The folder is read now, so saves written since the count was last taken are listed.
     const std::vector<std::string> names = SaveFiles::List();
-    SaveFiles::SetSaveCount(int32_t(names.size()));
+    SetSaveCount(int32_t(names.size()));
     list = new MenuList(int32_t(names.size()), kVisibleRows);
     entries.reserve(names.size());
     for (const std::string& name : names) {
@@ -142,7 +142,7 @@ void GSPCLoadSaveState::DeleteChosen() {
     if (SaveFiles::Count() > 0) {
         BuildList();
     } else {
-        SaveFiles::SetSaveCount(0);
+        SetSaveCount(0);
         leaveFlag = 1;
     }
 }
