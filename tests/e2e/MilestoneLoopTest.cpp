@@ -9,7 +9,6 @@
 #include "core/Archive.h"
 #include "frontend/GlobalTopState.h"
 #include "frontend/pc/GSPCLoadSaveState.h"
-#include "frontend/pc/SaveFiles.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "shell/FatalMessage.h"

@@ -8,6 +8,7 @@
 #include "frontend/pc/SaveFiles.h"
 #include "states/StateHooks.h"
 #include "states/menu/GSMenuGraphics.h"
+#include "states/gui/MenuInput.h"
 #include "states/menu/MenuButtons.h"
 
 #include <cstring>
@@ -26,7 +27,7 @@ int32_t GSPCAutoCheckState::Load() {
         noSpace = 1;
         DebugPrint("GVXPCAutoCheck: the save folder is short of space\n");
         auto* alert = new AlertBoxState(kAlertMinimumTime);
-        alert->GetWindow().SetFont(DefaultMenuFont);
+        alert->GetWindow().SetFont(GSMenuGraphics::DefaultMenuFont);
         alert->GetWindow().SetText(text::Get(kNoSpaceText));
         SpawnState(alert, false, false);
     }

@@ -11,6 +11,7 @@
 #include "frontend/pc/GSPCLoadGameState.h"
 #include "frontend/pc/SaveFiles.h"
 #include "states/menu/MenuButton.h"
+#include "states/gui/MenuInput.h"
 #include "states/menu/MenuButtons.h"
 #include "states/menu/MenuList.h"
 
