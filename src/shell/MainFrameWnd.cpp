@@ -2,6 +2,7 @@
 
 #include "shell/CGVX.h"
 
+#include "frontend/GSPCQuitConfirm.h"
 #include "frontend/GlobalTopState.h"
 #include "input/DirectInputAdapter.h"
 
@@ -57,4 +58,11 @@ void MainFrameWnd::OnChar(UINT character, UINT repeatCount, UINT) {
     if (repeatCount == 1 && adapter->IsInitialised()) {
         adapter->PutTypedChar(static_cast<uint8_t>(character));
     }
+}
+
+void MainFrameWnd::OnClose() {
+    if (m_App && m_App->isActive() && RequestQuitConfirmation()) {
+        return;
+    }
+    Default();
 }

@@ -16,9 +16,11 @@ protected:
     void OnKeyDown(UINT key, UINT repeatCount, UINT flags) override;
     void OnSysCommand(UINT id, LPARAM lParam) override;
     void OnChar(UINT character, UINT repeatCount, UINT flags) override;
-    // A request to close the window (its close button, the desktop) has no handler of
-    // its own: default processing ends the message loop and the program exits
-    // normally, active or not. Only Alt+F4 asks first.
+    // A request to close the window (its close button, the desktop) asks first, like
+    // Alt+F4, while the game runs and the top state is there to ask. While the game is
+    // inactive the state tree does not run, so nobody could answer: default processing
+    // ends the message loop and the program exits normally.
+    void OnClose() override;
 
 private:
     CGVX* m_App;

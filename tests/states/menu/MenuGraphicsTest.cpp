@@ -301,7 +301,7 @@ TEST_F(MenuArchives, TheDemoArchiveHoldsEveryNameTheMenusTake) {
     ASSERT_NE(GSMenuGraphics::DummyImage, nullptr);
     for (const char* name : {"BUTTONEDGE", "BUTTONMID", "SLIDERARROW", "SLIDEREDGE", "SLIDERMID", "SLIDERBAR", "BORDER",
                              "SHADOW", "SUNBURST", "MENUSTRIP", "DIAMONDS", "TWINKLYSTAR", "STARSTRIPSTAR", "BUTTON",
-                             "ARROW", "BLANKMATERIAL"}) {
+                             "ARROW", "BLANKMATERIAL", "WARNINGICON"}) {
         PCMaterial* m = GSMenuGraphics::LoadMaterial(name);
         EXPECT_NE(m, nullptr) << name;
         EXPECT_NE(m, GSMenuGraphics::DummyMaterial) << name;
