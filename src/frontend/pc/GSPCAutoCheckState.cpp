@@ -7,7 +7,6 @@
 #include "frontend/AlertBoxState.h"
 #include "frontend/pc/SaveFiles.h"
 #include "states/StateHooks.h"
-#include "states/menu/GSMenuGraphics.h"
 #include "states/gui/MenuInput.h"
 #include "states/menu/MenuButtons.h"
 
@@ -27,8 +26,8 @@ int32_t GSPCAutoCheckState::Load() {
         noSpace = 1;
         DebugPrint("GVXPCAutoCheck: the save folder is short of space\n");
         auto* alert = new AlertBoxState(kAlertMinimumTime);
-        alert->GetWindow().SetFont(GSMenuGraphics::DefaultMenuFont);
-        alert->GetWindow().SetText(text::Get(kNoSpaceText));
+        // The alert takes the menu font at its set-up.
+        alert->GetWindow().SetText(&text::Get(kNoSpaceText));
         SpawnState(alert, false, false);
     }
     return 0;

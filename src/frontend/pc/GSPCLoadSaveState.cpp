@@ -120,11 +120,14 @@ void GSPCLoadSaveState::AskDelete() {
         return;
     }
     deleteItemId = entry->itemId;
-    const lstring body(text::Get(kDeleteQuestionText), entry->name.c_str());
-    auto* question = new GSConfirmDialogState(body, text::Get(kQuestionTitleText), kStateName, kDeleteMessage);
+    // The question names the save; the box shows the text while it is up.
+    deleteQuestion.Format(text::Get(kDeleteQuestionText), entry->name.c_str());
+    auto* question = new GSConfirmDialogState(&deleteQuestion, &text::Get(kQuestionTitleText), kStateName,
+                                              kDeleteMessage);
     SpawnState(question, false, false);
-    question->AddChoice(text::Get(kYesText), 'Y', false);
-    question->AddChoice(text::Get(kNoText), 'N', false);
+    question->AddChoice(kYesText, 'Y', false);
+    // The focus starts on "No": a hasty select keeps the save.
+    question->AddChoice(kNoText, 'N', true);
 }
 
 void GSPCLoadSaveState::DeleteChosen() {

@@ -19,6 +19,7 @@
 // the count was last taken is listed; each button is tied to its save by the button's
 // item id, never by a position in the list.
 
+#include "core/LString.h"
 #include "states/StateHooks.h"
 #include "states/menu/GSMenuState.h"
 #include "states/menu/MenuPanel.h"
@@ -103,4 +104,5 @@ private:
     int32_t mode;
     int32_t leaveFlag = 0; // 0 open, 1 leave at the next update
     uint32_t deleteItemId = 0;
+    lstring deleteQuestion{false}; // the delete question's body, naming the save
 };

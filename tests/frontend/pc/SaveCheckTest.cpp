@@ -28,18 +28,15 @@ struct SaveCheckTest : savetest::SaveScreensTest {
         SetVerifySpaceHook(nullptr);
         SaveScreensTest::TearDown();
     }
+    // Asks for the check as press start does, through the installed launcher.
     GSPCAutoCheckState* Start() {
-        EXPECT_TRUE(CallLoadSaveLauncherFor(GAMESAVEMODE_CHECK));
-        auto* check = dynamic_cast<GSPCAutoCheckState*>(caller->GetChild());
+        SetLoadSaveLauncherHook(GSPCLoadSaveState::Launcher);
+        EXPECT_TRUE(CallLoadSaveLauncher(caller, GAMESAVEMODE_CHECK, nullptr));
+        SetLoadSaveLauncherHook(nullptr);
+        auto* check = dynamic_cast<GSPCAutoCheckState*>(caller->GetQueuedChild() ? caller->GetQueuedChild()
+                                                                                 : caller->GetChild());
         EXPECT_NE(check, nullptr);
         return check;
-    }
-    bool CallLoadSaveLauncherFor(GAMESAVEMODE mode) {
-        SetLoadSaveLauncherHook(GSPCLoadSaveState::Launcher);
-        const bool called = CallLoadSaveLauncher(caller, mode, nullptr);
-        SetLoadSaveLauncherHook(nullptr);
-        Step();
-        return called;
     }
     // The check's alert, once it runs; null when there is none.
     States::BaseState* Alert(GSPCAutoCheckState* check) {
@@ -58,7 +55,7 @@ TEST_F(SaveCheckTest, WithRoomItPutsRightAnInterruptedSaveCountsAndEndsAtOnce) {
     GSPCAutoCheckState* check = Start();
     ASSERT_NE(check, nullptr);
     EXPECT_STREQ(check->GetName(), "GVXPCAutoCheck");
-    Steps(2);
+    Step();
     EXPECT_EQ(caller->GetChild(), nullptr) << "ended in its first update";
     EXPECT_FALSE(Exists("ONE.GVX.lock"));
     EXPECT_TRUE(log.contains("\"ONE\" was interrupted while saving"));

@@ -50,6 +50,12 @@ struct SaveListTest : savetest::SaveScreensTest {
         for (const auto& entry : list.GetEntries()) out.push_back(entry->name);
         return out;
     }
+    // Steps until the strip has opened and the list shows its saves.
+    bool Shown(GSPCLoadSaveState* list) {
+        return StepUntil([&] {
+            return list->GetList() && list->GetList()->IsViewReady() && list->GetStrip().GetStep() == MenuStrip::STEP_OPEN;
+        });
+    }
     // Steps until the caller has no child left.
     bool Closed() {
         return StepUntil([&] { return caller->GetChild() == nullptr; });
@@ -117,7 +123,7 @@ TEST_F(SaveListTest, OutsideTheLoadModeAChoiceLoadsNothing) {
     GSPCLoadSaveState* list = Open(GAMESAVEMODE(7));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetMode(), 7);
-    ASSERT_TRUE(StepUntil([&] { return list->GetList()->IsViewReady(); }));
+    ASSERT_TRUE(Shown(list));
     Tap(MenuInput::BUTTON_SELECT);
     Steps(3);
     EXPECT_EQ(list->GetChild(), nullptr);
@@ -126,10 +132,15 @@ TEST_F(SaveListTest, OutsideTheLoadModeAChoiceLoadsNothing) {
 }
 
 TEST_F(SaveListTest, ACorruptSaveKeepsTheListOpen) {
+    // The load's failure message names the first player's select key, which only a
+    // controller of the devices has: the test pad plays the second player, whose
+    // presses the menus take while the first slot is empty.
+    g_Controllers[0] = nullptr;
+    g_Controllers[1] = &pad;
     WriteSave("BROKEN.GVX", "not a save at all");
     GSPCLoadSaveState* list = Open();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(StepUntil([&] { return list->GetList()->IsViewReady(); }));
+    ASSERT_TRUE(Shown(list));
     Tap(MenuInput::BUTTON_SELECT);
     ASSERT_TRUE(StepUntil([&] { return list->GetChild() != nullptr; }));
     EXPECT_STREQ(list->GetChild()->GetName(), "GSPCLoadGameState");
@@ -145,19 +156,20 @@ TEST_F(SaveListTest, ACorruptSaveKeepsTheListOpen) {
 }
 
 struct DeleteTest : SaveListTest {
-    // Moves the selection down `downs` times, asks to delete and answers `answer`.
-    void AskAndAnswer(GSPCLoadSaveState* list, int downs, int answerButtonDowns) {
-        ASSERT_TRUE(StepUntil([&] { return list->GetList()->IsViewReady(); }));
+    // Moves the selection down `downs` times, asks to delete and answers (the focus
+    // starts on "No"; left moves it to "Yes").
+    void AskAndAnswer(GSPCLoadSaveState* list, int downs, bool yes) {
+        ASSERT_TRUE(Shown(list));
         for (int i = 0; i < downs; ++i) Tap(MenuInput::BUTTON_DOWN);
         Tap(30);
         ASSERT_TRUE(StepUntil([&] { return list->GetChild() != nullptr; }));
         question = list->GetChild();
         EXPECT_STREQ(question->GetName(), "GSConfirmDialogState");
         Steps(30);
-        for (int i = 0; i < answerButtonDowns; ++i) Tap(MenuInput::BUTTON_DOWN);
+        if (yes) Tap(MenuInput::BUTTON_LEFT);
         Tap(MenuInput::BUTTON_SELECT);
-        ASSERT_TRUE(StepUntil([&] { return list->GetChild() == nullptr; }));
-        Steps(2);
+        // The question goes; the list may go with its last save.
+        ASSERT_TRUE(StepUntil([&] { return caller->GetChild() != list || list->GetChild() == nullptr; }));
     }
     States::BaseState* question = nullptr;
 };
@@ -170,7 +182,8 @@ TEST_F(DeleteTest, YesDeletesTheSelectedSaveWithItsBackupAndLockAndListsTheRest)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(Names(*list), (std::vector<std::string>{"ALPHA", "BRAVO", "CHARLIE"}));
     const uint32_t bravoId = list->GetEntries()[1]->itemId;
-    AskAndAnswer(list, 1, 0);
+    AskAndAnswer(list, 1, true);
+    ASSERT_EQ(caller->GetChild(), list);
     EXPECT_EQ(list->GetDeleteItemId(), 0u);
     EXPECT_FALSE(Exists("BRAVO.GVX"));
     EXPECT_FALSE(Exists("BRAVO.GVX.bak"));
@@ -187,7 +200,8 @@ TEST_F(DeleteTest, NoKeepsTheSave) {
     WriteSave("ALPHA.GVX");
     GSPCLoadSaveState* list = Open();
     ASSERT_NE(list, nullptr);
-    AskAndAnswer(list, 0, 1);
+    AskAndAnswer(list, 0, false);
+    ASSERT_EQ(caller->GetChild(), list);
     EXPECT_TRUE(Exists("ALPHA.GVX"));
     EXPECT_EQ(Names(*list), std::vector<std::string>{"ALPHA"});
     EXPECT_EQ(caller->GetChild(), list);
@@ -197,7 +211,7 @@ TEST_F(DeleteTest, DeletingTheOnlySaveClosesTheList) {
     WriteSave("ONLY.GVX");
     GSPCLoadSaveState* list = Open();
     ASSERT_NE(list, nullptr);
-    AskAndAnswer(list, 0, 0);
+    AskAndAnswer(list, 0, true);
     EXPECT_FALSE(Exists("ONLY.GVX"));
     EXPECT_TRUE(Closed());
 }
@@ -214,25 +228,53 @@ TEST_F(DeleteTest, ADeleteThatFailsIsLoggedAndTheSaveStaysListed) {
         },
         nullptr);
     LogCapture log;
-    AskAndAnswer(list, 0, 0);
+    AskAndAnswer(list, 0, true);
+    ASSERT_EQ(caller->GetChild(), list);
     EXPECT_TRUE(log.contains("KEEP could not be deleted"));
     EXPECT_TRUE(Exists("KEEP.GVX"));
     EXPECT_EQ(Names(*list), (std::vector<std::string>{"KEEP", "OTHER"}));
     EXPECT_EQ(caller->GetChild(), list);
 }
 
-TEST_F(SaveListTest, TheLauncherStartsTheCheckOrTheListUnderItsCaller) {
-    GSPCLoadSaveState::Launcher(caller, GAMESAVEMODE_CHECK, nullptr);
-    Step();
-    ASSERT_NE(caller->GetChild(), nullptr);
-    EXPECT_STREQ(caller->GetChild()->GetName(), "GVXPCAutoCheck");
-    EXPECT_TRUE(Closed()) << "with room the check ends by itself";
-
+TEST_F(SaveListTest, TheLauncherStartsTheStateOfEachModeUnderItsCaller) {
+    struct Case {
+        GAMESAVEMODE mode;
+        const char* state;
+    };
+    for (const Case& c : {Case{GAMESAVEMODE_LOAD, "GSPCLoadSaveState"}, Case{GAMESAVEMODE_CHECK, "GVXPCAutoCheck"},
+                          Case{GAMESAVEMODE(3), "GSPCLoadSaveState"}}) {
+        SCOPED_TRACE(c.state);
+        GSPCLoadSaveState::Launcher(caller, c.mode, nullptr);
+        States::BaseState* started = caller->GetQueuedChild() ? caller->GetQueuedChild() : caller->GetChild();
+        ASSERT_NE(started, nullptr);
+        EXPECT_STREQ(started->GetName(), c.state);
+        if (auto* list = dynamic_cast<GSPCLoadSaveState*>(started)) EXPECT_EQ(list->GetMode(), int32_t(c.mode));
+        caller->KillChildState();
+        Step();
+    }
     LogCapture log;
     GSPCLoadSaveState::Launcher(nullptr, GAMESAVEMODE_LOAD, nullptr);
     EXPECT_TRUE(log.contains("needs a calling state"));
+}
+
+TEST_F(SaveListTest, ASecondAutoSaveRequestWhileOneRunsStartsNothing) {
+    LogCapture log;
+    GSPCLoadSaveState::Launcher(caller, GAMESAVEMODE_AUTOSAVE, nullptr);
+    States::BaseState* first = caller->GetQueuedChild() ? caller->GetQueuedChild() : caller->GetChild();
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->GetName(), "AutoSaveState");
     Step();
-    EXPECT_EQ(caller->GetChild(), nullptr);
+    ASSERT_TRUE(IsAutoSaveBusy());
+    ASSERT_EQ(caller->GetChild(), first);
+    GSPCLoadSaveState::Launcher(caller, GAMESAVEMODE_AUTOSAVE, nullptr);
+    EXPECT_EQ(caller->GetQueuedChild(), nullptr);
+    EXPECT_EQ(caller->GetChild(), first);
+    size_t starts = 0;
+    for (size_t at = log.text().find("Starting Auto Save"); at != std::string::npos;
+         at = log.text().find("Starting Auto Save", at + 1))
+        ++starts;
+    EXPECT_EQ(starts, 1u);
+    EXPECT_TRUE(Closed()) << "the one auto-save ends by itself";
 }
 
 } // namespace

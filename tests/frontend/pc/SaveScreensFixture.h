@@ -63,6 +63,7 @@ struct SaveScreensTest : menutest::MenuArchiveTest {
         root.Shutdown();
         FocusManager::ReleaseGroup(nullptr);
         g_Controllers[0] = nullptr;
+        g_Controllers[1] = nullptr;
         SetAutoSaveFlag(true);
         SetDocumentsFolderOverride(nullptr);
         GamePaths::destroyInstance();
@@ -71,10 +72,12 @@ struct SaveScreensTest : menutest::MenuArchiveTest {
         States::SetStepTimeSource(nullptr);
         MenuArchiveTest::TearDown();
     }
-    // One fixed step of the whole tree.
+    // One fixed step as the top state runs it: the focus groups rebuilt around the tick,
+    // the game buttons driving the current group first.
     void Step() {
         UpdateArchives();
         FocusManager::BeginFrame(800, 600);
+        MenuInput::NavigateFocus(true, nullptr);
         root.Tick();
         FocusManager::EndFrame();
         pad.NextStep();
