@@ -4,6 +4,8 @@
 #include "shell/GameClock.h"
 #include "shell/SafeAreaGuides.h"
 #include "states/StateHooks.h"
+#include "states/StateServices.h"
+#include "world/World.h"
 
 GlobalTopState::GlobalTopState() {
     SetName("GlobalTopState");
@@ -23,6 +25,13 @@ bool GlobalTopState::s_SafeAreaGuides = false;
 void GlobalTopState::SetSafeAreaGuides(bool on) { s_SafeAreaGuides = on; }
 
 bool GlobalTopState::SafeAreaGuides() { return s_SafeAreaGuides; }
+
+int32_t GlobalTopState::Update() {
+    g_RendererPaused = m_Paused && !Land::IsLevelLoadUnderWay() ? 1 : 0;
+    return -1;
+}
+
+void GlobalTopState::Control() { States::SetTimersPaused(m_Paused); }
 
 void GlobalTopState::Draw() {
     if (s_SafeAreaGuides) {

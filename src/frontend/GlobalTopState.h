@@ -22,8 +22,11 @@ public:
 
     GlobalTopState();
     ~GlobalTopState() override;
-    // The root never leaves.
-    int32_t Update() override { return -1; }
+    // The root never leaves. It keeps the renderer's pause equal to the game's pause,
+    // except while a level load is under way.
+    int32_t Update() override;
+    // Holds the pausable state timers still while the game is paused.
+    void Control() override;
     // Draws the safe-area guides over everything while their switch is on.
     void Draw() override;
 

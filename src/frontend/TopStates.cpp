@@ -30,6 +30,7 @@ namespace TopStates {
 void PreInit() {
     lstring::InitSlots(200);
     g_FrontEndEnabled = 1;
+    GrSetRendererMode(2);
     text::SetReloadHook(ReloadStateTree);
 }
 

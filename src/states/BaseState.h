@@ -143,6 +143,9 @@ public:
     uint32_t GetStartFlags() const { return startFlags; }
     int32_t GetChildResult() const { return childResult; }
     float GetTimer() const { return timer; }
+    // A pausable timer stands still while the state machine's timer pause is set.
+    void SetTimerPausable(bool pausable) { timerPausable = pausable; }
+    bool IsTimerPausable() const { return timerPausable; }
     bool IsEnded() const { return (flags & Ended) != 0; }
     bool IsBeingDeleted() const { return beingDeleted; }
 
@@ -207,6 +210,7 @@ protected:
     bool drawAfterChild = false;
     bool keepChildOnSpawn = false;
     bool beingDeleted = false;
+    bool timerPausable = false;
     float timer = 0.0f;
     uint32_t flags = 0;
     uint32_t startFlags = LeaveWhileStarting;

@@ -8,7 +8,12 @@ const float* g_StepTimeSource = nullptr;
 ClearInputFunction g_ClearInput = nullptr;
 StateDrawBracket g_BeginStateDraw = nullptr;
 StateDrawBracket g_EndStateDraw = nullptr;
+bool g_TimersPaused = false;
 } // namespace
+
+void SetTimersPaused(bool paused) { g_TimersPaused = paused; }
+
+bool TimersPaused() { return g_TimersPaused; }
 
 void SetStepTimeSource(const float* stepTime) { g_StepTimeSource = stepTime; }
 

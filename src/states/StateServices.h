@@ -11,6 +11,12 @@ namespace States {
 void SetStepTimeSource(const float* stepTime);
 float GetStepTime();
 
+// The flag that holds the pausable state timers still (the front end's root keeps it
+// equal to the game's pause). A state opts in with `SetTimerPausable`; the others keep
+// counting, so that menus shown over a paused game still animate.
+void SetTimersPaused(bool paused);
+bool TimersPaused();
+
 // Clears the pending input of every controller in the controller table (the first
 // four entries, skipping empty ones); installed by the input layer.
 using ClearInputFunction = void (*)();

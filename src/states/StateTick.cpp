@@ -23,9 +23,10 @@ void BaseState::SetPhase(int8_t newPhase) {
 }
 
 void BaseState::AdvanceTimer() {
-    if (timerDirection == 0) {
+    const bool heldStill = timerPausable && TimersPaused();
+    if (!heldStill && timerDirection == 0) {
         timer += GetStepTime();
-    } else if (timerDirection == 1) {
+    } else if (!heldStill && timerDirection == 1) {
         timer -= GetStepTime();
     }
     if (broadcastPressure > 0) {

@@ -66,6 +66,14 @@ void DropFinished() {}
 void VehicleRegistry::Reset() { DebugPrint("VehicleRegistry::Reset\n"); }
 void PlayerVehicleLink::Reset() { DebugPrint("PlayerVehicleLink::Reset\n"); }
 void Land::Release() { DebugPrint("Land::Release\n"); }
+
+namespace {
+bool g_LevelLoadUnderWay = false;
+}
+
+void Land::SetLevelLoadUnderWay(bool underWay) { g_LevelLoadUnderWay = underWay; }
+
+bool Land::IsLevelLoadUnderWay() { return g_LevelLoadUnderWay; }
 void Chassis::SetPhysicsType(int32_t type) { DebugPrint("Chassis::SetPhysicsType %d\n", type); }
 void AIRouteRegistry::Reset(int32_t first, int32_t second) {
     DebugPrint("AIRouteRegistry::Reset %d %d\n", first, second);

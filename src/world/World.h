@@ -96,7 +96,11 @@ void Reset();
 }
 namespace Land {
 void Release();
-}
+// A level's archives are being loaded or released (the game's level load raises it for
+// its duration): the renderer's effects keep running even while the game is paused.
+void SetLevelLoadUnderWay(bool underWay);
+bool IsLevelLoadUnderWay();
+} // namespace Land
 namespace Chassis {
 void SetPhysicsType(int32_t type);
 }

@@ -3,7 +3,10 @@
 
 #include "GuiFixture.h"
 #include "frontend/GlobalTopState.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "shell/GameClock.h"
+#include "states/StateServices.h"
+#include "world/World.h"
 
 namespace {
 
@@ -70,6 +73,27 @@ TEST_F(Fade, APausedClockHoldsTheFadeUnlessItWasAskedToGoOn) {
     root->SetFade(1.0f, false, false, 0);
     Updates(1);
     EXPECT_NEAR(root->GetFadeLevel(), 11.0f / 30.0f, 1e-4f);
+}
+
+TEST_F(Fade, ThePauseReachesTheRendererAndTheStateTimersExceptDuringALevelLoad) {
+    struct Case {
+        bool paused, levelLoad;
+        uint8_t rendererPaused;
+    };
+    root->Tick(); // set up: from now on every tick runs Control and Update
+    for (const Case c : {Case{false, false, 0}, Case{true, false, 1}, Case{true, true, 0}, Case{false, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "paused " << c.paused << ", level load " << c.levelLoad);
+        Land::SetLevelLoadUnderWay(c.levelLoad);
+        g_RendererPaused = c.rendererPaused ? 0 : 1;
+        States::SetTimersPaused(!c.paused);
+        root->SetPaused(c.paused);
+        root->Tick();
+        EXPECT_EQ(g_RendererPaused, c.rendererPaused);
+        EXPECT_EQ(States::TimersPaused(), c.paused);
+    }
+    Land::SetLevelLoadUnderWay(false);
+    States::SetTimersPaused(false);
+    g_RendererPaused = 0;
 }
 
 TEST_F(Fade, TheQuadCoversItsRegionWithAlphaLevelTimes254AndNothingAtOrBelowOneFiftyFirst) {

@@ -375,6 +375,27 @@ TEST_F(LifeCycle, TimerCountsByStepTimeAndResetsOnPhaseChange) {
     States::SetStepTimeSource(nullptr);
 }
 
+TEST_F(LifeCycle, ThePausedFlagHoldsOnlyPausableTimers) {
+    float step = 0.25f;
+    States::SetStepTimeSource(&step);
+    ScriptedState* pausable = Make("Pausable");
+    ScriptedState* plain = Make("Plain");
+    pausable->loadResult = -1;
+    plain->loadResult = -1;
+    pausable->SetTimerPausable(true);
+    root.SpawnSubState(1, pausable, false, false);
+    root.SpawnSubState(2, plain, false, false);
+    root.Tick();
+    States::SetTimersPaused(true);
+    root.Tick();
+    root.Tick();
+    States::SetTimersPaused(false);
+    root.Tick();
+    EXPECT_FLOAT_EQ(pausable->GetTimer(), 0.5f);
+    EXPECT_FLOAT_EQ(plain->GetTimer(), 1.0f);
+    States::SetStepTimeSource(nullptr);
+}
+
 TEST_F(LifeCycle, KeepChildOnSpawnIsTheParentsChoice) {
     // Set on the child itself, the flag speaks only for the child's own children: the
     // child still leaves when its parent spawns another.

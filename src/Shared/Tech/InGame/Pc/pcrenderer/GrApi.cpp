@@ -31,6 +31,7 @@ uint8_t g_CubeFacePass = 0;
 float g_FilterFactor = 0.0f;
 float g_BlurStrength = 0.0f;
 uint32_t g_ReservedWord = 0;
+uint32_t g_RendererMode = 0;
 
 GameRendererImpl* Renderer() { return g_GrRenderer ? g_GrRenderer : GameRendererImpl::getInstance(); }
 
@@ -476,6 +477,12 @@ int32_t GrGetCapabilityClass() {
 int32_t GrGetTvSystem() { return 2; }
 
 void GrSetExtraPassFlag(uint8_t on) { g_ExtraPassFlag = on != 0; }
+
+uint8_t g_RendererPaused = 0;
+
+void GrSetRendererMode(uint32_t mode) { g_RendererMode = mode; }
+
+uint32_t GrGetRendererMode() { return g_RendererMode; }
 
 bool GrGetExtraPassFlag() { return g_ExtraPassFlag != 0; }
 

@@ -155,6 +155,10 @@ bool GrTakeEnvMapRequest();
 
 // ---- Global switches ----
 
+// While set, the renderer's animated effects hold still (the front end's root keeps it
+// equal to the game's pause, except during a level load).
+extern uint8_t g_RendererPaused;
+
 // The brightness setting (the graphics menu shows it x 100); kept within the range
 // where the gamma ramp is well defined.
 void GrSetBrightness(float brightness);
@@ -178,6 +182,9 @@ void GrSetExtraPassFlag(uint8_t on);
 bool GrGetExtraPassFlag();
 // Stores the byte and returns the one stored before.
 uint8_t GrExchangeStateFlag(uint8_t flag);
+// The renderer's mode word: the front end sets 2 at start-up (0 before).
+void GrSetRendererMode(uint32_t mode);
+uint32_t GrGetRendererMode();
 // The sprite drawn as the mouse pointer.
 void GrSetPointerSprite(Sprite2D* sprite);
 Sprite2D* GrGetPointerSprite();
