@@ -7,6 +7,7 @@
 
 #include "core/ArcBank.h"
 #include "core/Archive.h"
+#include "frontend/GSConfirmDialogState.h"
 #include "frontend/GlobalTopState.h"
 #include "frontend/pc/GSPCLoadSaveState.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -14,6 +15,8 @@
 #include "shell/FatalMessage.h"
 #include "shell/InGame.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/WindowSDL.h"
+#include "shell/CGVX.h"
 #include "states/StateHooks.h"
 #include "states/menu/MenuButton.h"
 #include "states/menu/MenuList.h"
@@ -209,6 +212,122 @@ TEST_F(MilestoneLoop, WhenTheTopStateLeavesItsUnloadStepsReleaseEverythingAndEnd
     EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr);
 }
 
+// Alt+F4 over the screen that is up asks before quitting: the screen darkens under the
+// question with "No" focused; select keeps the game running; a second Alt+F4 and the
+// answer "Y" (left to it, then select) end the game with a clean exit.
+TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
+    uint32_t ready = 0, keptRunningAt = 0;
+    TestImage before, asking;
+    std::string firstQuestion, secondQuestion;
+    bool noFocused = false, yesFocused = true;
+    Rect body{}, noButton{}, yesButton{};
+    auto altF4 = [] {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_F4;
+        e.key.keysym.scancode = SDL_SCANCODE_F4;
+        e.key.keysym.mod = KMOD_LALT;
+        e.key.windowID = SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        SDL_PushEvent(&e);
+    };
+    auto question = [] {
+        GSTopState* top = GSTopState::Instance();
+        States::BaseState* deepest = top ? top->GetDeepestChild() : nullptr;
+        return deepest && std::strcmp(deepest->GetName(), "GSConfirmDialogState") == 0
+                   ? static_cast<GSConfirmDialogState*>(deepest)
+                   : nullptr;
+    };
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = GSTopState::Instance();
+        if (top == nullptr) return;
+        if (ready == 0) {
+            if (top->GetPhase() != States::BaseState::PhaseRunning ||
+                g_GameWorld->GetLoadResult() == WorldLoadResult::NONE ||
+                g_GameWorld->GetLoadResult() == WorldLoadResult::BUSY) {
+                return;
+            }
+            ready = at;
+            // The screen below: white, beside the top state's own (sub-state 7 is free).
+            top->SpawnSubState(7, new WhiteScreenState, false, false);
+            return;
+        }
+        const uint32_t t = at - ready;
+        switch (t) {
+        case 5:
+            before = Presented();
+            altF4();
+            break;
+        case 20:
+            if (GSConfirmDialogState* q = question()) {
+                firstQuestion = q->GetParent() ? q->GetParent()->GetName() : "";
+                noFocused = q->GetChoiceButton(1) && q->GetChoiceButton(1)->IsFocused();
+                yesFocused = q->GetChoiceButton(0) && q->GetChoiceButton(0)->IsFocused();
+                body = q->GetWindow().GetBodyRect();
+                noButton = q->GetChoiceButton(1)->GetClientRect();
+                yesButton = q->GetChoiceButton(0)->GetClientRect();
+            }
+            asking = Presented();
+            PushKey(SDL_SCANCODE_RETURN, true);
+            break;
+        case 21: PushKey(SDL_SCANCODE_RETURN, false); break;
+        case 40:
+            if (question() == nullptr && top->GetChild() == nullptr && g_QuitFlag == 0) keptRunningAt = at;
+            altF4();
+            break;
+        case 55:
+            if (GSConfirmDialogState* q = question()) secondQuestion = q->GetParent()->GetName();
+            PushKey(SDL_SCANCODE_LEFT, true);
+            break;
+        case 56: PushKey(SDL_SCANCODE_LEFT, false); break;
+        case 60: PushKey(SDL_SCANCODE_RETURN, true); break;
+        case 61: PushKey(SDL_SCANCODE_RETURN, false); break;
+        default: break;
+        }
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0) << "a clean exit code";
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    ASSERT_NE(ready, 0u);
+
+    // The question, opened by the key, over the darkened screen with "No" focused.
+    EXPECT_EQ(firstQuestion, "GSPCQuitConfirm");
+    EXPECT_TRUE(noFocused);
+    EXPECT_FALSE(yesFocused);
+    EXPECT_TRUE(IsWhite(before, 20, 20));
+    // White under black at alpha 180: 75 in each channel.
+    EXPECT_TRUE(IsNear(asking, 20, 20, 75, 75, 75)) << std::hex << asking.at(20, 20);
+    EXPECT_TRUE(IsNear(asking, 620, 460, 75, 75, 75));
+    // The question's window is not darkened, and its body text shows in it.
+    ASSERT_GT(body.h, 0);
+    int textPixels = 0;
+    for (int y = body.y; y < body.y + body.h; ++y) {
+        for (int x = body.x; x < body.x + body.w; ++x) textPixels += IsWhite(asking, x, y) ? 1 : 0;
+    }
+    EXPECT_GT(textPixels, 20) << "the body text";
+    // The focused button's label is drawn in the highlight colour, the other's is not.
+    auto highlighted = [&](const Rect& r) {
+        int n = 0;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            for (int x = r.x; x < r.x + r.w; ++x) n += IsNear(asking, x, y, 0xEE, 0xD7, 0x3B) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_GT(highlighted(noButton), 5) << "No is focused";
+    EXPECT_EQ(highlighted(yesButton), 0);
+
+    // Select on "No" closed the question and the darkening; the game ran on.
+    EXPECT_NE(keptRunningAt, 0u);
+    EXPECT_EQ(secondQuestion, "GSPCQuitConfirm");
+    // "Y" ended the game through the quit flag, well before the run's safety net.
+    EXPECT_TRUE(log.contains("GSPCQuitConfirm: quitting"));
+    EXPECT_GT(frames, ready + 60);
+    EXPECT_LT(frames, ready + 70);
+    EXPECT_EQ(GSTopState::Instance(), nullptr);
+    EXPECT_EQ(GetFirstArchive(), nullptr);
+    EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr);
+}
 
 // The screen that asks for the save list (as the profile menu does).
 class SaveListCaller : public States::BaseState {

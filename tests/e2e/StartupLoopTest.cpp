@@ -2,6 +2,7 @@
 #include <thread>
 #include "GameTree.h"
 #include "TextTableBytes.h"
+#include "VirtualPad.h"
 #include "core/Text.h"
 #include "frontend/GlobalTopState.h"
 #include "platform/win32/WindowSDL.h"
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace {
 // The loop's clock: it moves only when a test moves it, plus one microsecond each
@@ -161,15 +164,16 @@ TEST_F(LoopFixture, FocusLossPausesAndRegainResumesWithoutCatchingUp) {
 }
 
 TEST_F(LoopFixture, CloseRequestsEndTheProgram) {
-    // 0: a request from outside the program (a signal); 1: Alt+F4, which goes through
-    // the quit confirmation in the state tree; 2: the window's close button, which ends
-    // the program at once.
+    // 0: a request from outside the program (a signal), which ends it at once; 1: Alt+F4
+    // and 2: the window's close button, which both ask first through the quit
+    // confirmation in the state tree: the answer "yes" (left to it, then select) ends it.
     for (int variant = 0; variant < 3; ++variant) {
         g_FrameCounter = 0;
         g_QuitFlag = 0;
         probe.frames = 0;
         probe.quitAtFrame = 0;
-        probe.onFrame = [variant](LoopProbe& p) {
+        std::string askedAt25;
+        probe.onFrame = [variant, &askedAt25](LoopProbe& p) {
             g_FakeNs += 17'000'000ull;
             if (p.frames > 1) {
                 ASSERT_NE(GSTopState::Instance(), nullptr) << "the state tree runs under the top state";
@@ -192,13 +196,31 @@ TEST_F(LoopFixture, CloseRequestsEndTheProgram) {
                 }
                 SDL_PushEvent(&e);
             }
+            if (p.frames == 25) {
+                askedAt25 = GSTopState::Instance()->GetDeepestChild()->GetName();
+            }
+            const std::pair<uint32_t, std::pair<SDL_Scancode, bool>> keys[] = {
+                {26, {SDL_SCANCODE_LEFT, true}},
+                {27, {SDL_SCANCODE_LEFT, false}},
+                {29, {SDL_SCANCODE_RETURN, true}},
+                {30, {SDL_SCANCODE_RETURN, false}},
+            };
+            for (const auto& k : keys) {
+                if (p.frames == k.first) PushKey(k.second.first, k.second.second);
+            }
             ASSERT_LT(p.frames, 200u) << "the close request was not honoured";
         };
         LogCapture log;
         EXPECT_EQ(RunApp(), 0);
-        EXPECT_GE(g_FrameCounter, 20u);
-        EXPECT_LT(g_FrameCounter, 25u);
-        EXPECT_EQ(log.contains("GSPCQuitConfirm: quitting"), variant == 1) << variant;
+        if (variant == 0) {
+            EXPECT_GE(g_FrameCounter, 20u);
+            EXPECT_LT(g_FrameCounter, 25u);
+        } else {
+            EXPECT_EQ(askedAt25, "GSConfirmDialogState") << variant;
+            EXPECT_GE(g_FrameCounter, 30u);
+            EXPECT_LT(g_FrameCounter, 36u);
+        }
+        EXPECT_EQ(log.contains("GSPCQuitConfirm: quitting"), variant != 0) << variant;
         EXPECT_EQ(GSTopState::Instance(), nullptr) << "the tree was left at exit";
     }
 }

@@ -146,12 +146,20 @@ TEST(FilterSysKeys, AltF4OpensOneQuitConfirmationAndAltSpaceIsSwallowed) {
     MSG plain{nullptr, WM_KEYDOWN, static_cast<WPARAM>(VK_F4), 0, 0};
     EXPECT_FALSE(FilterSysKeys(&plain));
 
-    // With no dialog yet, the confirmation answers yes on its first update.
-    EXPECT_EQ(g_QuitFlag, 0u);
-    for (int i = 0; i < 4 && g_QuitFlag == 0; ++i) {
+    // The confirmation asks: its question comes up over it and nothing quits yet; Alt+F4
+    // while the question is the deepest state adds nothing either.
+    for (int i = 0; i < 4; ++i) {
         TopStates::Update();
     }
-    EXPECT_EQ(g_QuitFlag, 1u);
+    States::BaseState* question = top->GetDeepestChild();
+    ASSERT_NE(question, nullptr);
+    EXPECT_STREQ(question->GetName(), "GSConfirmDialogState");
+    EXPECT_EQ(question->GetParent(), confirm);
+    EXPECT_TRUE(FilterSysKeys(&down));
+    TopStates::Update();
+    EXPECT_EQ(top->GetDeepestChild(), question);
+    EXPECT_EQ(top->GetChild(), confirm);
+    EXPECT_EQ(g_QuitFlag, 0u);
     TopStates::Exit();
     EXPECT_EQ(GSTopState::Instance(), nullptr);
     g_QuitFlag = 0;
