@@ -200,7 +200,10 @@ int DurableFreeSpace(const char* folder, uint64_t* bytes) {
         return EINVAL;
     }
     *bytes = 0;
-    return Guarded(DurableCall::FreeSpace, folder, [&](int) {
+    return Guarded(DurableCall::FreeSpace, folder, [&](int fault) {
+        if (fault == DURABLE_REPORT_FULL) {
+            return 0;
+        }
         const std::string system = FolderPath(folder);
         struct statvfs info;
         if (::statvfs(system.c_str(), &info) != 0) {

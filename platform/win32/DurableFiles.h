@@ -43,11 +43,13 @@ enum class DurableOpen : int32_t {
 // A hook answer for a write before it runs: write only part of the bytes (at least 1
 // when any were asked) and report success with the smaller count.
 constexpr int DURABLE_SHORT_WRITE = -1;
+// A hook answer for a free-space query before it runs: report a full disk (0 bytes).
+constexpr int DURABLE_REPORT_FULL = -2;
 
 // Asked before (phase Before) and after (phase After) each call. Before: 0 runs the
 // call, an errno value makes it fail with that value without running,
-// DURABLE_SHORT_WRITE shortens a write. After: the answer is ignored. `path` is the
-// game path the call names (the file's path for read, write, flush and close; the
+// DURABLE_SHORT_WRITE shortens a write, DURABLE_REPORT_FULL empties the disk. After:
+// the answer is ignored. `path` is the game path the call names (the file's path for read, write, flush and close; the
 // destination for a replace).
 using DurableFaultHook = int (*)(DurableCall call, DurablePhase phase, const char* path, void* user);
 void SetDurableFaultHook(DurableFaultHook hook, void* user);

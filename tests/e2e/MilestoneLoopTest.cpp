@@ -3,13 +3,15 @@
 // the game adds its part here.
 
 #include "GameLoop.h"
-#include "VirtualPad.h"
 
 #include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "frontend/GSConfirmDialogState.h"
 #include "frontend/GlobalTopState.h"
+#include "frontend/pc/AutoSaveState.h"
+#include "frontend/pc/GSPCLoadGameState.h"
 #include "frontend/pc/GSPCLoadSaveState.h"
+#include "frontend/pc/SaveFiles.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "shell/FatalMessage.h"
@@ -17,19 +19,20 @@
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
+#include "shell/GameClock.h"
 #include "states/StateHooks.h"
 #include "states/menu/MenuButton.h"
 #include "states/menu/MenuList.h"
+#include "VirtualPad.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
-
-#include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -327,6 +330,123 @@ TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
     EXPECT_EQ(GSTopState::Instance(), nullptr);
     EXPECT_EQ(GetFirstArchive(), nullptr);
     EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr);
+}
+
+// A career started between frames is auto-saved by the launcher without a caller: the
+// save runs as the top state's sub-state 1, one step a frame, while the screen keeps
+// drawing. A second start finds a lock left behind, recovers, and the load gives the
+// saved career back.
+TEST_F(MilestoneLoop, AnAutoSaveBetweenFramesWritesTheCareerAndASecondStartLoadsItBack) {
+    uint32_t ready = 0, launchedAt = 0, endedAt = 0;
+    std::vector<int32_t> steps; // the auto-save's step after each frame
+    std::vector<TestImage> shots;
+    int32_t result = -1, savedCash = 0;
+    bool launched = false;
+    auto waitReady = [&](uint32_t at) {
+        GSTopState* top = GSTopState::Instance();
+        if (top == nullptr || top->GetPhase() != States::BaseState::PhaseRunning ||
+            g_GameWorld->GetLoadResult() == WorldLoadResult::NONE ||
+            g_GameWorld->GetLoadResult() == WorldLoadResult::BUSY) {
+            return false;
+        }
+        if (ready == 0) {
+            ready = at;
+            top->SpawnSubState(7, new WhiteScreenState, false, false);
+        }
+        return true;
+    };
+    onFrame = [&](uint32_t at) {
+        if (!waitReady(at)) return;
+        GSTopState* top = GSTopState::Instance();
+        const uint32_t t = at - ready;
+        if (t == 5) {
+            shots.push_back(Presented());
+            g_PlayerProfile->StartCareer(32);
+            g_PlayerProfile->SetName("TRUCKER1");
+            g_PlayerProfile->GetCareer().m_Cash = 4321;
+            g_PlayerProfile->m_NameCheck = 1; // a new profile
+            g_PlayerProfile->SetChanged();
+            savedCash = g_PlayerProfile->GetCareer().m_Cash;
+            launched = CallLoadSaveLauncher(nullptr, GAMESAVEMODE_AUTOSAVE, nullptr);
+            launchedAt = at;
+            return;
+        }
+        if (launchedAt == 0) return;
+        if (endedAt == 0) {
+            States::BaseState* save = top->GetSubState(1);
+            if (save != nullptr && std::strcmp(save->GetName(), "AutoSaveState") == 0) {
+                steps.push_back(static_cast<AutoSaveState*>(save)->GetStep());
+                if (steps.size() == 4) shots.push_back(Presented());
+            } else {
+                endedAt = at;
+                result = TakeAutoSaveResult();
+            }
+            return;
+        }
+        if (at == endedAt + 2) {
+            shots.push_back(Presented());
+            g_QuitFlag = 1;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_NE(ready, 0u);
+    EXPECT_TRUE(launched);
+    EXPECT_EQ(result, AUTOSAVE_SAVED);
+    // Name check, space check, then the run 0, 6, 5, 1, 2, 7, 3, 0: one step a frame.
+    EXPECT_EQ(steps, (std::vector<int32_t>{9, 0, 6, 5, 1, 2, 7, 3, 0})) << "after the frames from " << launchedAt;
+    // The screen below drew the same before, during and after the save.
+    ASSERT_EQ(shots.size(), 3u);
+    for (const TestImage& shot : shots) {
+        for (int y = 20; y < 480; y += 110) {
+            for (int x = 20; x < 640; x += 150) EXPECT_TRUE(IsWhite(shot, x, y)) << x << "," << y;
+        }
+    }
+    const std::string folder = tree.saveFolder() + "/";
+    EXPECT_EQ(access((folder + "TRUCKER1.GVX").c_str(), F_OK), 0);
+    EXPECT_NE(access((folder + "TRUCKER1.GVX.lock").c_str(), F_OK), 0);
+    EXPECT_NE(access((folder + "TRUCKER1.GVX.tmp").c_str(), F_OK), 0);
+    EXPECT_EQ(SaveFiles::CheckFile("TRUCKER1", SaveFiles::Kind::Save), SaveFiles::Check::Good);
+
+    // The second start: a lock left behind, as after a crash during a later save.
+    FILE* lock = fopen((folder + "TRUCKER1.GVX.lock").c_str(), "wb");
+    ASSERT_NE(lock, nullptr);
+    fclose(lock);
+    ready = 0;
+    frames = 0;
+    g_QuitFlag = 0;
+    g_FrameCounter = 0;
+    GameClock::ResetAll();
+    ClearPendingFatalMessage();
+    uint32_t loadedAt = 0;
+    int32_t loadedCash = 0, loadedCharacter = 0;
+    std::string loadedName;
+    bool lockGone = false;
+    onFrame = [&](uint32_t at) {
+        if (!waitReady(at)) return;
+        GSTopState* top = GSTopState::Instance();
+        const uint32_t t = at - ready;
+        if (t == 5) {
+            EXPECT_NE(g_PlayerProfile->GetCareer().m_Cash, savedCash) << "a fresh profile before the load";
+            top->SpawnState(new GSPCLoadGameState("TRUCKER1"), false, false);
+            return;
+        }
+        if (t > 5 && loadedAt == 0 && GetSaveLoadedFlag()) {
+            loadedAt = at;
+            loadedCash = g_PlayerProfile->GetCareer().m_Cash;
+            loadedCharacter = g_PlayerProfile->GetCareer().m_Character;
+            loadedName = g_PlayerProfile->m_PlayerName;
+            lockGone = access((folder + "TRUCKER1.GVX.lock").c_str(), F_OK) != 0;
+            g_QuitFlag = 1;
+        }
+    };
+    SetSaveLoadedFlag(false);
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_NE(loadedAt, 0u) << "the load finished";
+    EXPECT_EQ(loadedName, "TRUCKER1");
+    EXPECT_EQ(loadedCash, savedCash);
+    EXPECT_EQ(loadedCharacter, 32);
+    EXPECT_TRUE(lockGone);
+    SetSaveLoadedFlag(false);
 }
 
 // The screen that asks for the save list (as the profile menu does).

@@ -3,6 +3,8 @@
 #include "core/DebugPrint.h"
 #include "core/GFS.h"
 #include "core/StringUtils.h"
+#include "core/Text.h"
+#include "frontend/GSConfirmDialogState.h"
 #include "frontend/PCSaveHooks.h"
 #include "frontend/pc/SaveFiles.h"
 #include "gameplay/ingame/SerializeCareer.h"
@@ -12,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-AutoSaveState::AutoSaveState() {
+AutoSaveState::AutoSaveState() : m_Question(false) {
     SetName("AutoSaveState");
     m_Profile = g_PlayerProfile;
     if (m_Profile != nullptr && m_Profile->m_NameCheck != 0) {
@@ -232,7 +234,25 @@ void AutoSaveState::OnMessage(States::GSMessage* message) {
 }
 
 void AutoSaveState::Ask(bool overwrite) {
-    // The question box comes with the menu screens; until then the question is logged
-    // and its answer arrives as a message like the box's would.
-    DebugPrint("AutoSaveState: asks %s for \"%s\"\n", overwrite ? "OVERWRITE:AUTOSAVE" : "NOSPACE:AUTOSAVE", m_Name);
+    ConfirmDialogDesc desc;
+    desc.title = &text::Get(TITLE_TEXT);
+    if (overwrite) {
+        text::Format(&m_Question, text::Get(OVERWRITE_QUESTION_TEXT), static_cast<const char*>(m_Name));
+        desc.body = &m_Question;
+    } else {
+        desc.body = &text::Get(NO_SPACE_TEXT);
+    }
+    GSConfirmDialogState* ask =
+        new GSConfirmDialogState(desc, "AutoSaveState", overwrite ? "OVERWRITE:AUTOSAVE" : "NOSPACE:AUTOSAVE");
+    if (ask == nullptr) {
+        DebugPrint("ERROR: AutoSaveState: no memory for the question\n");
+        return;
+    }
+    SpawnState(ask, false, false);
+    if (overwrite) {
+        ask->AddChoice(21, 'Y', false);
+        ask->AddChoice(22, 'N', true);
+    } else {
+        ask->AddChoice(616, 'Y', true);
+    }
 }

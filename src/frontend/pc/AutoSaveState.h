@@ -17,6 +17,7 @@
 // While it runs its busy byte is registered, so that a second auto-save request is
 // ignored. Every update first ends the state when auto-saving is off.
 
+#include "core/LString.h"
 #include "states/BaseState.h"
 
 #include <cstdint>
@@ -73,4 +74,5 @@ private:
     uint8_t m_LockHeld = 0;  // this run made the lock
     uint8_t m_WriteStarted = 0;
     std::vector<uint8_t> m_Data;
+    lstring m_Question; // the overwrite question's body, formatted with the name
 };

@@ -182,9 +182,10 @@ int32_t GSPCLoadGameState::Update() {
 
     case STEP_FAILED: {
         if (m_ResetDone == 0) {
-            // Nothing of a refused save may stay in the career or the world.
-            if (g_PlayerProfile != nullptr) {
-                g_PlayerProfile->NewProfile();
+            // Nothing of a refused save may stay in the career or the world: a new
+            // profile replaces the one the read may have filled in part.
+            if (g_PlayerProfile != nullptr && PlayerProfile::Create() == nullptr) {
+                DebugPrint("ERROR: GSPCLoadGameState: no memory for a new profile\n");
             }
             m_ResetDone = 1;
         }
