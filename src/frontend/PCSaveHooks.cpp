@@ -5,11 +5,10 @@
 #include "frontend/pc/AutoSaveState.h"
 #include "frontend/pc/SaveFiles.h"
 
-void GSPCLoadSaveState::Launcher(States::BaseState* state, GAMESAVEMODE mode, StateHookCallback) {
-    if (mode != GAMESAVEMODE_AUTOSAVE) {
-        DebugPrint("GSPCLoadSaveState::Launcher: no save list yet (mode %d)\n", static_cast<int>(mode));
-        return;
-    }
+namespace {
+
+// Mode 10: an auto-save, unless one runs.
+void LaunchAutoSave(States::BaseState* state) {
     if (IsAutoSaveBusy()) {
         return;
     }
@@ -25,6 +24,25 @@ void GSPCLoadSaveState::Launcher(States::BaseState* state, GAMESAVEMODE mode, St
     }
     DebugPrint("ERROR: GSPCLoadSaveState::Launcher: no top state to run the auto-save\n");
     delete save;
+}
+
+} // namespace
+
+void GSPCLoadSaveState::Launcher(States::BaseState* state, GAMESAVEMODE mode, StateHookCallback) {
+    if (mode == GAMESAVEMODE_AUTOSAVE) {
+        LaunchAutoSave(state);
+        return;
+    }
+    if (state == nullptr) {
+        DebugPrint("GSPCLoadSaveState::Launcher: mode %d needs a calling state; nothing started\n",
+                   static_cast<int>(mode));
+        return;
+    }
+    if (mode == GAMESAVEMODE_CHECK) {
+        state->SpawnState(new GSPCAutoCheckState, false, false);
+    } else {
+        state->SpawnState(new GSPCLoadSaveState(mode), false, false);
+    }
 }
 
 bool GSPCAutoCheckState::verifySpaceFunction() {

@@ -17,6 +17,7 @@
 #include "frontend/pc/AutoSaveState.h"
 #include "frontend/pc/GSPCEnterNameState.h"
 #include "frontend/pc/GSPCLoadGameState.h"
+#include "frontend/pc/GSPCLoadSaveState.h"
 #include "frontend/pc/GSProfileMenuState.h"
 #include "frontend/pc/SaveFiles.h"
 #include "frontend/PlayVideoState.h"
@@ -29,9 +30,11 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrVideo.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
+#include "shell/GameClock.h"
 #include "shell/InGame.h"
 #include "states/menu/FESounds.h"
 #include "states/menu/MenuButton.h"
+#include "states/menu/MenuList.h"
 #include "states/StateHooks.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
@@ -989,5 +992,121 @@ TEST_F(MilestoneLoop, ANewCareerIsChosenNamedSavedAndReachesTheMainMenu) {
     EXPECT_FALSE(std::ifstream(save + ".lock").good());
     EXPECT_FALSE(std::ifstream(save + ".tmp").good());
 }
+
+// The screen that asks for the save list (as the profile menu does).
+class SaveListCaller : public States::BaseState {
+public:
+    SaveListCaller() { SetName("SaveListCaller"); }
+    int32_t Update() override { return -1; }
+};
+
+// Pixels of the focused label's yellow within the rectangle.
+int YellowPixels(const TestImage& image, const Rect& r) {
+    const float sx = float(image.width) / 640.0f, sy = float(image.height) / 480.0f;
+    int n = 0;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            const uint32_t p = image.at(int(float(x) * sx), int(float(y) * sy));
+            const int red = int(p >> 16 & 0xFF), green = int(p >> 8 & 0xFF), blue = int(p & 0xFF);
+            n += (red > 150 && green > 130 && blue < 110) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+TEST_F(MilestoneLoop, TheSaveListShowsASaveTheAutoSaveWroteAndLoadsIt) {
+    enum Phase { WAIT, SAVING, OPENING, SHOWN, LOADING, DONE };
+    Phase phase = WAIT;
+    uint32_t since = 0;
+    SaveListCaller* caller = nullptr;
+    GSPCLoadSaveState* list = nullptr;
+    int32_t savedCash = 0, loadedCash = -1, saveResult = 0;
+    bool launched = false, loaded = false;
+    std::u16string label;
+    Rect labelRect{};
+    TestImage shown;
+    auto next = [&](Phase p, uint32_t at) {
+        phase = p;
+        since = at;
+    };
+    onFrame = [&](uint32_t at) {
+        GSTopState* top = GSTopState::Instance();
+        switch (phase) {
+        case WAIT:
+            if (top && top->GetPhase() == States::BaseState::PhaseRunning && TitleSentAway() && g_PlayerProfile &&
+                g_GameWorld->GetLoadResult() == WorldLoadResult::LOADED) {
+                g_PlayerProfile->SetName("RIVER");
+                g_PlayerProfile->GetCareer().AddCash(1234);
+                savedCash = g_PlayerProfile->GetCareer().GetCash();
+                launched = CallLoadSaveLauncher(nullptr, GAMESAVEMODE_AUTOSAVE, nullptr);
+                next(SAVING, at);
+            }
+            break;
+        case SAVING:
+            if (at - since > 2 && !IsAutoSaveBusy()) {
+                saveResult = TakeAutoSaveResult();
+                // The career moves on after the save; the load must bring the saved one back.
+                g_PlayerProfile->GetCareer().AddCash(5000);
+                caller = new SaveListCaller;
+                top->SpawnSubState(3, caller, false, false);
+                next(OPENING, at);
+            }
+            break;
+        case OPENING:
+            if (caller->GetPhase() != States::BaseState::PhaseRunning) break;
+            if (list == nullptr) {
+                CallLoadSaveLauncher(caller, GAMESAVEMODE_LOAD, nullptr);
+                list = dynamic_cast<GSPCLoadSaveState*>(caller->GetQueuedChild() ? caller->GetQueuedChild()
+                                                                                 : caller->GetChild());
+                if (list == nullptr) next(DONE, at);
+                break;
+            }
+            if (list->GetPhase() == States::BaseState::PhaseRunning && list->GetList() &&
+                list->GetList()->IsViewReady() && list->GetStrip().GetStep() == MenuStrip::STEP_OPEN) {
+                next(SHOWN, at);
+            }
+            if (at - since > 300) next(DONE, at);
+            break;
+        case SHOWN:
+            if (at - since == 20) {
+                shown = Presented();
+                if (!list->GetEntries().empty()) {
+                    label = list->GetEntries()[0]->label;
+                    labelRect = list->GetEntries()[0]->button->GetClientRect();
+                }
+                PushKey(SDL_SCANCODE_RETURN, true);
+            }
+            if (at - since == 21) {
+                PushKey(SDL_SCANCODE_RETURN, false);
+                next(LOADING, at);
+            }
+            break;
+        case LOADING:
+            if (!loaded && GetSaveLoadedFlag()) {
+                loaded = true;
+                loadedCash = g_PlayerProfile ? g_PlayerProfile->GetCareer().GetCash() : -1;
+            }
+            if ((loaded && caller->GetChild() == nullptr) || at - since > 300) next(DONE, at);
+            break;
+        case DONE:
+            if (at - since == 2) g_QuitFlag = 1;
+            break;
+        }
+    };
+    SetSaveLoadedFlag(false);
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    ASSERT_EQ(phase, DONE);
+    EXPECT_TRUE(launched);
+    EXPECT_EQ(saveResult, AUTOSAVE_SAVED);
+    EXPECT_EQ(label, u"RIVER") << "the list shows the save by its name";
+    ASSERT_GT(shown.width, 0);
+    EXPECT_GT(labelRect.w, 0);
+    EXPECT_GT(YellowPixels(shown, labelRect), 20) << "the focused label is drawn";
+    EXPECT_TRUE(loaded) << "SAVE_LOADED";
+    EXPECT_TRUE(std::ifstream(tree.saveFolder() + "/RIVER.GVX").good());
+    EXPECT_EQ(loadedCash, savedCash) << "the saved career is back";
+}
+
 
 } // namespace
