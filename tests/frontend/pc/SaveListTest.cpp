@@ -248,7 +248,9 @@ TEST_F(SaveListTest, TheLauncherStartsTheStateOfEachModeUnderItsCaller) {
         States::BaseState* started = caller->GetQueuedChild() ? caller->GetQueuedChild() : caller->GetChild();
         ASSERT_NE(started, nullptr);
         EXPECT_STREQ(started->GetName(), c.state);
-        if (auto* list = dynamic_cast<GSPCLoadSaveState*>(started)) EXPECT_EQ(list->GetMode(), int32_t(c.mode));
+        if (auto* list = dynamic_cast<GSPCLoadSaveState*>(started)) {
+            EXPECT_EQ(list->GetMode(), int32_t(c.mode));
+        }
         caller->KillChildState();
         Step();
     }
