@@ -32,8 +32,9 @@ void Reseal(Bytes* save) {
 }
 
 Bytes HandSave(const Bytes& data, float version) {
-    Bytes save(20, 0);
-    save.insert(save.end(), data.begin(), data.end());
+    // Sized once and filled in place (GCC 12 at -O2 warns falsely on an insert here).
+    Bytes save(20 + data.size(), 0);
+    std::copy(data.begin(), data.end(), save.begin() + 20);
     uint32_t bits = 0;
     std::memcpy(&bits, &version, 4);
     WriteU32(&save, 4, bits);
