@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,6 +40,7 @@ const char* const kNames[] = {"boot", "bare top state", "", "profile menu", "cha
 
 struct Run {
     Phase phase = BOOT;
+    bool titleSent = false;
     uint32_t frames = 0;
     uint32_t phaseStart = 0;
     std::chrono::steady_clock::time_point last;
@@ -72,9 +74,17 @@ void Hook(void* context) {
     GSTopState* top = GSTopState::Instance();
     const bool timed = in >= kSettleFrames + kTimedFrames;
     switch (run.phase) {
-    case BOOT:
-        if (top != nullptr && top->GetLoadStep() > GSTopState::LAST_LOAD_STEP) Next(run, BARE);
+    case BOOT: {
+        // The boot's logos and world load run, then the title is sent away: the bare top
+        // state is the top state with no screen under it.
+        States::BaseState* screen = top != nullptr ? top->GetSubState(0) : nullptr;
+        if (screen != nullptr && std::strcmp(screen->GetName(), "GSPressStartState") == 0 && !run.titleSent) {
+            screen->LeaveState();
+            run.titleSent = true;
+        }
+        if (run.titleSent && top != nullptr && screen == nullptr) Next(run, BARE);
         break;
+    }
     case BARE:
         if (timed) {
             top->SpawnSubState(0, new GSFrontEndState(false, false), false, false);
