@@ -74,6 +74,14 @@ bool IsNear(const TestImage& image, int x, int y, int r, int g, int b) {
 }
 
 struct MilestoneLoop : GameLoopTest {
+    // The top state runs, the world load has ended and the boot's title has been sent
+    // away: the screen is the test's own from here.
+    bool BootedWithoutTitle(GSTopState* top) {
+        return top->GetPhase() == States::BaseState::PhaseRunning && TitleSentAway() &&
+               g_GameWorld->GetLoadResult() != WorldLoadResult::NONE &&
+               g_GameWorld->GetLoadResult() != WorldLoadResult::BUSY;
+    }
+
     void SetUp() override {
         GameLoopTest::SetUp();
         ClearLastMessageBoxText();
@@ -467,11 +475,7 @@ TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
         GSTopState* top = GSTopState::Instance();
         if (top == nullptr) return;
         if (ready == 0) {
-            if (top->GetPhase() != States::BaseState::PhaseRunning || !TitleSentAway() ||
-                g_GameWorld->GetLoadResult() == WorldLoadResult::NONE ||
-                g_GameWorld->GetLoadResult() == WorldLoadResult::BUSY) {
-                return;
-            }
+            if (!BootedWithoutTitle(top)) return;
             ready = at;
             // The screen below: white, beside the top state's own (sub-state 7 is free).
             top->SpawnSubState(7, new WhiteScreenState, false, false);
@@ -569,11 +573,7 @@ TEST_F(MilestoneLoop, AnAutoSaveBetweenFramesWritesTheCareerAndALoadAfterALockGi
         GSTopState* top = GSTopState::Instance();
         if (top == nullptr) return;
         if (ready == 0) {
-            if (top->GetPhase() != States::BaseState::PhaseRunning || !TitleSentAway() ||
-                g_GameWorld->GetLoadResult() == WorldLoadResult::NONE ||
-                g_GameWorld->GetLoadResult() == WorldLoadResult::BUSY) {
-                return;
-            }
+            if (!BootedWithoutTitle(top)) return;
             ready = at;
             top->SpawnSubState(7, new WhiteScreenState, false, false);
             return;
