@@ -288,6 +288,8 @@ void InGame::exit() {
         stopRenderer();
     }
     PCArchiveFileManager::closeManager();
+    // The index goes with the packed file it opened: a later start reads both again.
+    FileList::GetInstance()->Close();
     if (m_ComStarted) {
         CoUninitialize();
         m_ComStarted = 0;

@@ -17,12 +17,18 @@ uint64_t FakeNow() { return g_FakeNs += 1000; }
 } // namespace
 
 void GameLoopTest::SetUp() {
+    ResetForRun();
+    SetPlatformFrameHook(FrameHook, this);
+}
+
+// What a new process would start with; a test may run the game more than once.
+void GameLoopTest::ResetForRun() {
     GameClock::ResetAll();
     g_QuitFlag = 0;
     g_FrameCounter = 0;
     frames = 0;
+    m_TitleSeen = false;
     ClearPendingFatalMessage();
-    SetPlatformFrameHook(FrameHook, this);
 }
 
 bool GameLoopTest::TitleSentAway() {
@@ -63,6 +69,7 @@ void GameLoopTest::UseFakeClock(uint64_t perFrameNs) {
 void GameLoopTest::AdvanceClock(uint64_t ns) { g_FakeNs += ns; }
 
 int GameLoopTest::RunApp() {
+    ResetForRun();
     CGVX app;
     char program[] = "gravonne";
     char* argv[] = {program};

@@ -26,7 +26,9 @@ protected:
     void UseFakeClock(uint64_t perFrameNs = 0);
     // Moves the fake clock on.
     static void AdvanceClock(uint64_t ns);
-    // Runs the application until it quits; returns its exit code.
+    // Runs the application until it quits; returns its exit code. Each run starts as a
+    // new process would: no quit asked, frames counted from 1, the clocks and any
+    // fatal message reset (the documents folder and the fake clock's time stay).
     int RunApp();
     // What the renderer's last frame presented.
     static TestImage Presented();
@@ -44,6 +46,7 @@ protected:
 
 private:
     static void FrameHook(void* self);
+    void ResetForRun();
     bool m_FakeClock = false;
     bool m_TitleSeen = false;
     uint64_t m_PerFrameNs = 0;

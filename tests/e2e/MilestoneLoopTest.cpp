@@ -1110,3 +1110,22 @@ TEST_F(MilestoneLoop, TheSaveListShowsASaveTheAutoSaveWroteAndLoadsIt) {
 
 
 } // namespace
+
+// A second start in one process (the milestone's reload run) finds the packed data file
+// open again and reaches the title screen as the first did.
+TEST_F(MilestoneLoop, TheGameStartsASecondTimeInOneProcessAndReadsItsPackedFilesAgain) {
+    for (int run = 1; run <= 2; ++run) {
+        bool titleSeen = false;
+        onFrame = [&](uint32_t) {
+            if (TitleScreenUp()) {
+                titleSeen = true;
+                g_QuitFlag = 1;
+            }
+        };
+        LogCapture log;
+        EXPECT_EQ(RunApp(), 0) << "run " << run;
+        EXPECT_STREQ(GetLastMessageBoxText(), "") << "run " << run;
+        EXPECT_TRUE(titleSeen) << "run " << run << log.text();
+        EXPECT_FALSE(log.contains("no streaming worker running")) << "run " << run;
+    }
+}
