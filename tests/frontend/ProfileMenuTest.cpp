@@ -47,6 +47,24 @@ TEST_F(ProfileMenuTest, WithASaveTheLoadButtonIsShownAndFocusedFirst) {
     EXPECT_TRUE(Focused(GSProfileMenuState::LOAD));
 }
 
+// In the game the menu's logo streams in over a few frames; the focus group is rebuilt
+// each frame from the buttons that update, and none does before the menu runs.
+class SlowLoadingProfileMenu : public GSProfileMenuState {
+public:
+    int32_t Load() override { return framesHeld-- > 0 ? -1 : GSProfileMenuState::Load(); }
+    int framesHeld = 3;
+};
+
+TEST_F(ProfileMenuTest, WithASaveLoadKeepsTheFirstFocusThroughALoadOfSeveralFrames) {
+    WriteSave("TRUCKER1");
+    menu = new SlowLoadingProfileMenu;
+    frontEnd->SpawnState(menu, false, false);
+    ASSERT_TRUE(StepUntil([&] { return menu->GetPhase() == States::BaseState::PhaseRunning; }));
+    Steps(2);
+    EXPECT_TRUE(Focused(GSProfileMenuState::LOAD));
+    EXPECT_FALSE(Focused(GSProfileMenuState::NEW_CAREER));
+}
+
 TEST_F(ProfileMenuTest, CancelAsksToLeaveWithNoFocusedAndYesEndsTheProgram) {
     Open();
     Step({29});

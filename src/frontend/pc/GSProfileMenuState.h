@@ -35,6 +35,8 @@ public:
     ~GSProfileMenuState() override = default;
 
     void Setup() override;
+    // The first focus again (see FocusFirstButton), then the menu start.
+    void Start() override;
     // Cancel asks the leave question; then the menu update.
     int32_t Update() override;
     void Cleanup() override;
@@ -62,6 +64,10 @@ public:
 
 private:
     void SetLabel(int32_t button);
+    // Load while there are saves, else new career. Set at Setup and again at Start: the
+    // focus group is rebuilt every frame from the buttons that update, and none does
+    // while the menu loads, so a focus set only at Setup would be gone by then.
+    void FocusFirstButton();
 
     MenuStrip strip;
     MenuButton* buttons[BUTTON_COUNT] = {};
