@@ -10,7 +10,14 @@
 // Tornik (timed, his twinkle running); select opens the name entry, "TRUCKER1" is typed
 // (timed); accept runs the first auto-save and opens the main menu (timed). Then the
 // main menu quits to the title, start opens the profile menu again, now with the save,
-// and load opens the save list (timed). Each screen is timed once it has settled.
+// and load opens the save list (timed). Last the front end is sent away and the bare
+// top state is timed again. Each screen is timed once it has settled.
+//
+// llvmpipe rasterises on as many threads as there are cores, so the figures follow the
+// machine's load: the screens fill two to four screens' worth of pixels a frame, the
+// bare top state next to none, and a busy machine slows the first more. Each screen is
+// set against the mean of the two bare figures, taken before and after the screens; both
+// are printed, and a wide gap between them says the load changed during the run.
 //
 // Goal: each screen at most 3 times the bare top state. A screen the run never reaches
 // (or a screen that leaves while it is being timed) fails the run.
@@ -42,6 +49,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,13 +63,13 @@ constexpr size_t kTimedFrames = 240;
 constexpr uint32_t kStageFrames = 1800;
 
 // The timed screens, in the order the run reaches them.
-enum Screen { TITLE, BARE, PROFILE, CHARACTER, NAME, MENU, SAVE_LIST, SCREEN_COUNT };
+enum Screen { TITLE, BARE, PROFILE, CHARACTER, NAME, MENU, SAVE_LIST, BARE_AGAIN, SCREEN_COUNT };
 const char* const kScreenNames[SCREEN_COUNT] = {"title (press start)", "bare top state", "profile menu",
                                                 "character select", "name entry", "main menu",
-                                                "save list"};
+                                                "save list", "bare top state, again"};
 // Frames from the moment a screen is up to its first timed frame: its opening animation
 // has run by then (the title's pictures pop in over 4.5 s, the menus' logos by 0.9 s).
-const uint32_t kSettleFrames[SCREEN_COUNT] = {280, 120, 90, 90, 60, 90, 60};
+const uint32_t kSettleFrames[SCREEN_COUNT] = {280, 120, 90, 90, 60, 90, 60, 120};
 
 // The stages of the run; the timed ones share their screen's name.
 enum Stage {
@@ -78,6 +86,7 @@ enum Stage {
     BACK_TO_TITLE,
     PROFILE_WITH_SAVE,
     AT_SAVE_LIST,
+    AT_BARE_AGAIN,
     DONE
 };
 const char* const kStageNames[] = {"the boot and the world load",
@@ -93,6 +102,7 @@ const char* const kStageNames[] = {"the boot and the world load",
                                    "the title again",
                                    "the profile menu with the save",
                                    "the save list",
+                                   "the front end's leaving",
                                    "the end"};
 
 struct Run {
@@ -288,9 +298,15 @@ void Step(Run& run, GSTopState* top) {
         GSPCLoadSaveState* list = FindScreen<GSPCLoadSaveState>(top);
         const bool up = Running(list) && !list->HasActiveChild() && list->GetList() != nullptr &&
                         list->GetList()->IsViewReady() && list->GetStrip().GetStep() == MenuStrip::STEP_OPEN;
-        if (TimeScreen(run, SAVE_LIST, up)) Next(run, DONE);
+        if (TimeScreen(run, SAVE_LIST, up)) {
+            top->GetSubState(0)->LeaveState();
+            Next(run, AT_BARE_AGAIN);
+        }
         break;
     }
+    case AT_BARE_AGAIN:
+        if (TimeScreen(run, BARE_AGAIN, top->GetSubState(0) == nullptr)) Next(run, DONE);
+        break;
     case DONE: g_QuitFlag = 1; break;
     }
 }
@@ -318,6 +334,16 @@ void Hook(void* context) {
     run.last = std::chrono::steady_clock::now();
 }
 
+// The machine's load over the last minute (from /proc/loadavg), or -1.
+double LoadAverage() {
+    double load = -1.0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1.0;
+        std::fclose(f);
+    }
+    return load;
+}
+
 double Mean(const std::vector<double>& v) {
     double sum = 0.0;
     for (double x : v) sum += x;
@@ -340,6 +366,7 @@ int main() {
     for (const char* folder : {"pc/data", "lang", "GameSpecific"}) {
         fs::copy(std::string(GRAVONNE_GAME_TREE) + "/" + folder, tree.game() + "/" + folder, options);
     }
+    const double loadBefore = LoadAverage();
     GameClock::ResetAll();
     SetFakeClock(FakeNow);
     Run run;
@@ -351,23 +378,29 @@ int main() {
     SetPlatformFrameHook(nullptr, nullptr);
     SetFakeClock(nullptr);
 
-    const double bare = Mean(run.times[BARE]);
+    const double bareBefore = Mean(run.times[BARE]), bareAfter = Mean(run.times[BARE_AGAIN]);
+    const double bare = (bareBefore + bareAfter) / 2.0;
     bool ok = code == 0 && !run.failed;
-    std::printf("%-20s %9s %9s %7s\n", "frame of", "mean us", "median", "ratio");
+    std::printf("%-22s %9s %9s %7s\n", "frame of", "mean us", "median", "ratio");
     for (int s = 0; s < SCREEN_COUNT; ++s) {
         const std::vector<double>& t = run.times[s];
         const bool whole = t.size() == kTimedFrames;
         ok = ok && whole;
         if (!whole) {
-            std::printf("%-20s never timed (%s)\n", kScreenNames[s], run.lost[s] ? "it left while timed" : "not reached");
+            std::printf("%-22s never timed (%s)\n", kScreenNames[s], run.lost[s] ? "it left while timed" : "not reached");
             continue;
         }
+        const bool baseline = s == BARE || s == BARE_AGAIN;
         const double mean = Mean(t);
-        std::printf("%-20s %9.0f %9.0f %6.2fx%s\n", kScreenNames[s], mean, Median(t), bare > 0.0 ? mean / bare : 0.0,
-                    s == BARE ? "" : (mean > 3.0 * bare ? "  over the goal of 3x" : ""));
+        std::printf("%-22s %9.0f %9.0f %6.2fx%s\n", kScreenNames[s], mean, Median(t), bare > 0.0 ? mean / bare : 0.0,
+                    !baseline && mean > 3.0 * bare ? "  over the goal of 3x" : "");
     }
-    std::printf("(%zu frames each, %u frames in all; goal: each screen at most 3x the bare top state)\n", kTimedFrames,
-                run.frames);
+    if (bareBefore > 0.0 && bareAfter > 0.0 && std::max(bareBefore, bareAfter) > 1.25 * std::min(bareBefore, bareAfter)) {
+        std::printf("the two bare figures differ by more than a quarter: the machine's load changed during the run\n");
+    }
+    std::printf("(%zu frames each, %u frames in all; load average %.1f before, %.1f after, on %u cores; goal: each "
+                "screen at most 3x the bare top state)\n",
+                kTimedFrames, run.frames, loadBefore, LoadAverage(), std::thread::hardware_concurrency());
     if (run.failed) std::printf("the run lost its way at %s\n", run.failure);
     if (code != 0) std::printf("the game exited with %d\n", code);
     return ok ? 0 : 1;
