@@ -119,7 +119,6 @@ TEST_F(SaveCheckLoop, TheSaveCheckTheFrontEndTheSaveListAndTheQuitsInOneRun) {
         if (!saving) {
             if (top && top->GetPhase() == States::BaseState::PhaseRunning && TitleSentAway() && g_PlayerProfile &&
                 g_GameWorld->GetLoadResult() == WorldLoadResult::LOADED) {
-                g_PlayerProfile->StartCareer(kCharacter);
                 g_PlayerProfile->GetCareer().m_Character = kCharacter;
                 g_PlayerProfile->SetName("RIVER");
                 g_PlayerProfile->GetCareer().AddCash(1234);
@@ -145,10 +144,10 @@ TEST_F(SaveCheckLoop, TheSaveCheckTheFrontEndTheSaveListAndTheQuitsInOneRun) {
     enum Phase { TITLE, CHECK, PROFILE, PROFILE_LIST, MENU, LIST, LOADING, ASK, TO_YES, ANSWERED, QUITTING, BACK,
                  EXIT_ASK, EXIT_YES, DONE };
     Phase phase = TITLE;
-    uint32_t since = 0;
+    uint32_t since = 0, entered = 0; // since: the phase's own clock; entered: when it began
     auto next = [&](Phase p, uint32_t at) {
         phase = p;
-        since = at;
+        since = entered = at;
     };
     auto tap = [&](SDL_Scancode key, uint32_t at, uint32_t when) {
         if (at - since == when) PushKey(key, true);
@@ -167,11 +166,15 @@ TEST_F(SaveCheckLoop, TheSaveCheckTheFrontEndTheSaveListAndTheQuitsInOneRun) {
     GSMainMenuState* menu = nullptr;
     GSPCLoadSaveState* list = nullptr;
     std::vector<std::string> order; // the deepest screen of the front end each time it changes
-    auto question = [] {
+    // The main menu's question, in the front end's chain; the quit question of Alt+F4,
+    // over the top state's own children.
+    auto question = [&] { return menu ? dynamic_cast<GSConfirmDialogState*>(menu->GetChild()) : nullptr; };
+    auto exitQuestion = [] {
         GSTopState* top = GSTopState::Instance();
         States::BaseState* deepest = top ? top->GetDeepestChild() : nullptr;
         return deepest ? dynamic_cast<GSConfirmDialogState*>(deepest) : nullptr;
     };
+    Phase astrayIn = DONE;
     onFrame = [&](uint32_t at) {
         MixOneFrame();
         GSTopState* top = GSTopState::Instance();
@@ -181,16 +184,23 @@ TEST_F(SaveCheckLoop, TheSaveCheckTheFrontEndTheSaveListAndTheQuitsInOneRun) {
             while (s->GetChild() != nullptr) s = s->GetChild();
             if (order.empty() || order.back() != s->GetName()) order.push_back(s->GetName());
         }
-        if (at - since > 900 && phase != DONE) next(DONE, at); // astray: fails below
+        if (at - entered > 900 && phase != DONE) { // astray: fails below
+            astrayIn = phase;
+            next(DONE, at);
+        }
         switch (phase) {
         case TITLE: {
             auto* title = dynamic_cast<GSPressStartState*>(top->GetSubState(0));
+            if (title != nullptr && title->GetStep() > GSPressStartState::STEP_WAIT_START) {
+                PushKey(SDL_SCANCODE_RETURN, false);
+                next(CHECK, at);
+                break;
+            }
             if (title == nullptr || !title->IsBuilt() || title->GetStep() != GSPressStartState::STEP_WAIT_START) {
-                since = at;
+                since = entered = at; // the boot is not through yet
                 break;
             }
             tap(SDL_SCANCODE_RETURN, at, 60);
-            if (title->GetStep() > GSPressStartState::STEP_WAIT_START || at - since > 62) next(CHECK, at);
             break;
         }
         case CHECK:
@@ -332,7 +342,7 @@ TEST_F(SaveCheckLoop, TheSaveCheckTheFrontEndTheSaveListAndTheQuitsInOneRun) {
             }
             break;
         case EXIT_ASK:
-            if (GSConfirmDialogState* box = question();
+            if (GSConfirmDialogState* box = exitQuestion();
                 box && box->GetPhase() == States::BaseState::PhaseRunning && at - since > 15) {
                 exitAsked = box->GetParent() && std::strcmp(box->GetParent()->GetName(), "GSPCQuitConfirm") == 0;
                 next(EXIT_YES, at);
@@ -352,7 +362,7 @@ TEST_F(SaveCheckLoop, TheSaveCheckTheFrontEndTheSaveListAndTheQuitsInOneRun) {
     EXPECT_STREQ(GetPendingFatalMessage(), "");
     std::string seen;
     for (const std::string& n : order) seen += n + " ";
-    ASSERT_EQ(phase, EXIT_YES) << "the run went astray after " << frames << " frames: " << seen;
+    ASSERT_EQ(phase, EXIT_YES) << "the run went astray in phase " << astrayIn << " after " << frames << " frames: " << seen;
 
     // Select at the title: the save check recovered the lock and counted the one save.
     EXPECT_TRUE(checkSeen);
