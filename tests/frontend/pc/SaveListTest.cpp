@@ -161,7 +161,7 @@ TEST_F(SaveListTest, UnreadableSavesAreLeftOutWithALogAndTheCountAgrees) {
         std::vector<std::string> names = Names(*list);
         names.erase(std::remove(names.begin(), names.end(), "LOCKED"), names.end());
         EXPECT_EQ(names, expected);
-        std::cout << "[  SKIPPED ] the mode 000 row: this user reads any file\n";
+        std::cout << "note: the mode 000 row is left out: this user reads any file\n";
     }
     ASSERT_NE(list->GetList(), nullptr);
     EXPECT_EQ(list->GetList()->GetCount(), int32_t(list->GetEntries().size()));
