@@ -56,24 +56,17 @@ void GSProfileMenuState::Setup() {
         buttons[b] = new MenuButton(labels[b], true);
         itemIds[b] = strip.GetItemList().AddItem(buttons[b], false);
     }
-    FocusFirstButton();
+    const bool saves = CountSaves() > 0;
+    firstFocus = saves ? LOAD : NEW_CAREER;
+    firstFocusPending = true;
+    MenuButton* first = buttons[firstFocus];
+    strip.GetFocusGroup().Add(&first->GetControl(), true);
+    strip.GetFocusGroup().SetFocus(&first->GetControl());
     strip.ActivateFocusGroup();
     strip.SetOption(0, 1);
     strip.SetOption(1, 0);
     strip.Show();
     RefreshLoadButton();
-}
-
-void GSProfileMenuState::FocusFirstButton() {
-    MenuButton* first = buttons[CountSaves() > 0 ? LOAD : NEW_CAREER];
-    if (first == nullptr) return;
-    strip.GetFocusGroup().Add(&first->GetControl(), true);
-    strip.GetFocusGroup().SetFocus(&first->GetControl());
-}
-
-void GSProfileMenuState::Start() {
-    FocusFirstButton();
-    GSMenuState::Start();
 }
 
 void GSProfileMenuState::RefreshLoadButton() {
@@ -85,9 +78,26 @@ void GSProfileMenuState::RefreshLoadButton() {
     }
 }
 
+void GSProfileMenuState::Start() {
+    MenuButton* first = buttons[firstFocus];
+    if (first != nullptr && first->IsShown()) {
+        strip.GetFocusGroup().Add(&first->GetControl(), true);
+        strip.GetFocusGroup().SetFocus(&first->GetControl());
+    }
+    GSMenuState::Start();
+}
+
 int32_t GSProfileMenuState::Update() {
     if (!HasActiveChild() && MenuInput::ButtonPressed(29, false)) AskLeave();
-    return GSMenuState::Update();
+    const int32_t result = GSMenuState::Update();
+    // While the strip opens, its buttons leave and rejoin its focus group, and the first
+    // to rejoin takes the focus: the first focus is given again once it has opened.
+    if (firstFocusPending && strip.GetStep() == MenuStrip::STEP_OPEN) {
+        firstFocusPending = false;
+        MenuButton* first = buttons[firstFocus];
+        if (first != nullptr && first->IsShown()) strip.GetFocusGroup().SetFocus(&first->GetControl());
+    }
+    return result;
 }
 
 void GSProfileMenuState::AddDefaultButtons() {

@@ -35,7 +35,8 @@ public:
     ~GSProfileMenuState() override = default;
 
     void Setup() override;
-    // The first focus again (see FocusFirstButton), then the menu start.
+    // The first focus given again: no button updates while the menu loads, and the focus
+    // group drops the controls that did not update in a frame.
     void Start() override;
     // Cancel asks the leave question; then the menu update.
     int32_t Update() override;
@@ -64,15 +65,14 @@ public:
 
 private:
     void SetLabel(int32_t button);
-    // Load while there are saves, else new career. Set at Setup and again at Start: the
-    // focus group is rebuilt every frame from the buttons that update, and none does
-    // while the menu loads, so a focus set only at Setup would be gone by then.
-    void FocusFirstButton();
 
     MenuStrip strip;
     MenuButton* buttons[BUTTON_COUNT] = {};
     uint32_t itemIds[BUTTON_COUNT] = {};
     char16_t labels[BUTTON_COUNT][64] = {};
+    // The button that starts with the focus, set again once the strip has opened.
+    int32_t firstFocus = NEW_CAREER;
+    bool firstFocusPending = false;
 };
 
 class GSCharSoundLoadState : public States::BaseState {
