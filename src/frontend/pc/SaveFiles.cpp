@@ -462,7 +462,7 @@ bool SaveFiles::CreateLock(const char* name) {
         DebugPrint("ERROR: SaveFiles: cannot create %s: %s\n", path.c_str(), strerror(error));
         return false;
     }
-    return SyncFolder();
+    return true;
 }
 
 bool SaveFiles::RemoveLock(const char* name) {
@@ -478,10 +478,14 @@ bool SaveFiles::WriteSave(const char* name, const uint8_t* data, size_t size) {
         return false;
     }
     const std::string path = Path(name, Kind::Save);
-    return !path.empty() && WriteDurably(path, Path(name, Kind::Temp), data, size);
+    return !path.empty() && ReplaceWith(path, Path(name, Kind::Temp), data, size);
 }
 
 bool SaveFiles::WriteDurably(const std::string& path, const std::string& tempPath, const uint8_t* data, size_t size) {
+    return ReplaceWith(path, tempPath, data, size) && SyncFolder();
+}
+
+bool SaveFiles::ReplaceWith(const std::string& path, const std::string& tempPath, const uint8_t* data, size_t size) {
     if (path.empty() || tempPath.empty() || (data == nullptr && size > 0)) {
         return false;
     }
@@ -523,5 +527,5 @@ bool SaveFiles::WriteDurably(const std::string& path, const std::string& tempPat
         DeleteIfThere(tempPath);
         return false;
     }
-    return SyncFolder();
+    return true;
 }

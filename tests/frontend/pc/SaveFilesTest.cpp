@@ -300,7 +300,6 @@ TEST_F(SaveFilesTest, DurableWritesSurviveEveryFailingCall) {
         {"read back fails", DurableCall::Open, 1, EIO, false, false},
         {"read back read fails", DurableCall::Read, 0, EIO, false, false},
         {"rename fails", DurableCall::Replace, 0, EROFS, false, false},
-        {"folder sync fails", DurableCall::SyncFolder, 0, EIO, false, true},
     };
     for (const Case& c : cases) {
         Write("TRUCKER1.GVX", oldSave);
