@@ -59,6 +59,8 @@ bool SyncFolder() {
 }
 
 // Reads a whole file of at most `limit` bytes. ENOENT when missing, EFBIG when larger.
+// The buffer starts at the size the file had when opened (and one byte more, to see
+// the end), so that a small save takes no capacity-sized buffer.
 int ReadWhole(const std::string& path, size_t limit, std::vector<uint8_t>* bytes) {
     bytes->clear();
     DurableFile file;
@@ -66,9 +68,15 @@ int ReadWhole(const std::string& path, size_t limit, std::vector<uint8_t>* bytes
     if (error != 0) {
         return error;
     }
-    bytes->resize(limit + 1);
+    bytes->resize(static_cast<size_t>(std::min<uint64_t>(file.size, limit)) + 1);
     size_t total = 0;
-    while (total < bytes->size()) {
+    for (;;) {
+        if (total == bytes->size()) {
+            if (total > limit) {
+                break; // over the limit: EFBIG below
+            }
+            bytes->resize(std::min(total * 2, limit + 1)); // the file grew since it was opened
+        }
         size_t got = 0;
         error = DurableRead(&file, bytes->data() + total, bytes->size() - total, &got);
         if (error == EINTR) {
@@ -509,12 +517,13 @@ bool SaveFiles::ReplaceWith(const std::string& path, const std::string& tempPath
         }
     }
     if (failed == nullptr) {
-        // What is on the disk must be what was meant.
+        // What is on the disk must be what was meant: read back, byte for byte (a
+        // longer file reads as too large).
         std::vector<uint8_t> back;
-        error = ReadWhole(tempPath, std::max(size, static_cast<size_t>(CAPACITY)), &back);
-        if (error != 0) {
+        error = ReadWhole(tempPath, size, &back);
+        if (error != 0 && error != EFBIG) {
             failed = "read back";
-        } else if (back.size() != size || (size > 0 && memcmp(back.data(), data, size) != 0)) {
+        } else if (error == EFBIG || back.size() != size || (size > 0 && memcmp(back.data(), data, size) != 0)) {
             error = EIO;
             failed = "check";
         }
