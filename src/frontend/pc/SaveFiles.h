@@ -10,8 +10,9 @@
 //
 // A file is good when it is at most 80000 bytes, holds a whole save header whose
 // length matches the file, a version not newer than this code's and a matching
-// checksum. Every write goes through a temp file, a flush to disk, an atomic rename and
-// a sync of the folder, with every call checked.
+// checksum. Every write goes through a temp file, a flush to disk, a read-back, an atomic
+// rename and a sync of the folder (for an auto-save's new file, the sync that follows
+// the lock's removal), with every call checked.
 //
 // Main thread only.
 
