@@ -57,7 +57,9 @@ void GSProfileMenuState::Setup() {
         itemIds[b] = strip.GetItemList().AddItem(buttons[b], false);
     }
     const bool saves = CountSaves() > 0;
-    MenuButton* first = buttons[saves ? LOAD : NEW_CAREER];
+    firstFocus = saves ? LOAD : NEW_CAREER;
+    firstFocusPending = true;
+    MenuButton* first = buttons[firstFocus];
     strip.GetFocusGroup().Add(&first->GetControl(), true);
     strip.GetFocusGroup().SetFocus(&first->GetControl());
     strip.ActivateFocusGroup();
@@ -78,7 +80,15 @@ void GSProfileMenuState::RefreshLoadButton() {
 
 int32_t GSProfileMenuState::Update() {
     if (!HasActiveChild() && MenuInput::ButtonPressed(29, false)) AskLeave();
-    return GSMenuState::Update();
+    const int32_t result = GSMenuState::Update();
+    // While the strip opens, its buttons leave and rejoin its focus group, and the first
+    // to rejoin takes the focus: the first focus is given again once it has opened.
+    if (firstFocusPending && strip.GetStep() == MenuStrip::STEP_OPEN) {
+        firstFocusPending = false;
+        MenuButton* first = buttons[firstFocus];
+        if (first != nullptr && first->IsShown()) strip.GetFocusGroup().SetFocus(&first->GetControl());
+    }
+    return result;
 }
 
 void GSProfileMenuState::AddDefaultButtons() {

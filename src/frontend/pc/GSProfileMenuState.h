@@ -67,6 +67,9 @@ private:
     MenuButton* buttons[BUTTON_COUNT] = {};
     uint32_t itemIds[BUTTON_COUNT] = {};
     char16_t labels[BUTTON_COUNT][64] = {};
+    // The button that starts with the focus, set again once the strip has opened.
+    int32_t firstFocus = NEW_CAREER;
+    bool firstFocusPending = false;
 };
 
 class GSCharSoundLoadState : public States::BaseState {
