@@ -11,6 +11,7 @@
 #include "core/DebugPrint.h"
 #include "frontend/pc/AutoSaveState.h"
 #include "frontend/pc/SaveFiles.h"
+#include "platform/win32/DurableFiles.h"
 #include "platform/win32/Shell.h"
 #include "shell/GamePaths.h"
 #include "states/StateHooks.h"
@@ -20,8 +21,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -79,20 +83,49 @@ void PlainWrite(const std::string& path, const std::vector<char>& bytes) {
     close(fd);
 }
 
-void BM_AutoSaveAgainstPlainWrite(benchmark::State& state) {
+// Where a save's time goes: each file call, timed through the file layer's hook and
+// named by its kind and the file's suffix ("flush .GVX.tmp"), in microseconds per save.
+struct CallTimes {
+    std::map<std::string, double> total;
+    std::chrono::steady_clock::time_point started;
+};
+
+int TimeCall(DurableCall call, DurablePhase phase, const char* path, void* user) {
+    auto* times = static_cast<CallTimes*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (phase == DurablePhase::Before) {
+        times->started = now;
+        return 0;
+    }
+    const char* file = path;
+    for (const char* p = path; *p; ++p) {
+        if (*p == '/' || *p == '\\') {
+            file = p + 1;
+        }
+    }
+    const char* dot = strchr(file, '.');
+    std::string key = DurableCallName(call);
+    if (call != DurableCall::SyncFolder) {
+        key += std::string(" ") + (dot ? dot : "");
+    }
+    times->total[key] += std::chrono::duration<double, std::micro>(now - times->started).count();
+    return 0;
+}
+
+// A save folder under a fresh documents folder with the demo career saved once, so
+// that every timed save also makes the backup. Answers the save folder.
+std::string SetUpFolder(std::string* documents) {
     SetDebugPrintSink(&Quiet, nullptr);
-    const std::string documents = MakeDocuments();
-    SetDocumentsFolderOverride(documents.c_str());
+    *documents = MakeDocuments();
+    SetDocumentsFolderOverride(documents->c_str());
     GamePaths::getInstance()->setUp();
     DemoCareer();
     SetAutoSaveFlag(true);
-    AutoSave(); // the first save, so that every timed one also makes the backup
-    const std::string folder = documents + "/Gravonne/";
-    std::ifstream in(folder + "TRUCKER1.GVX", std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    TimeInTurns(
-        state, "autosave_us", [] { AutoSave(); }, [&] { PlainWrite(folder + "PLAIN.BIN", bytes); }, [] {});
-    state.counters["save_bytes"] = static_cast<double>(bytes.size());
+    AutoSave();
+    return *documents + "/Gravonne/";
+}
+
+void TearDownFolder(const std::string& documents, const std::string& folder) {
     SaveFiles::Delete("TRUCKER1");
     unlink((folder + "PLAIN.BIN").c_str());
     rmdir(folder.c_str());
@@ -101,8 +134,61 @@ void BM_AutoSaveAgainstPlainWrite(benchmark::State& state) {
     PlayerProfile::Destroy();
 }
 
+void BM_AutoSaveCalls(benchmark::State& state) {
+    std::string documents;
+    const std::string folder = SetUpFolder(&documents);
+    CallTimes times;
+    double all = 0.0;
+    SetDurableFaultHook(&TimeCall, &times);
+    std::map<int32_t, double> steps;
+    for (auto _ : state) {
+        AutoSaveState save;
+        save.Setup();
+        for (;;) {
+            const int32_t step = save.GetStep();
+            const auto t0 = std::chrono::steady_clock::now();
+            const int32_t answer = save.Update();
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            steps[step] += us;
+            all += us;
+            if (answer == 0) {
+                break;
+            }
+        }
+        save.Cleanup();
+        if (TakeAutoSaveResult() != AUTOSAVE_SAVED) {
+            std::abort();
+        }
+    }
+    SetDurableFaultHook(nullptr, nullptr);
+    const double n = double(state.iterations());
+    double calls = 0.0;
+    for (const auto& [key, us] : times.total) {
+        state.counters[key] = us / n;
+        calls += us;
+    }
+    for (const auto& [step, us] : steps) {
+        state.counters["step " + std::to_string(step)] = us / n;
+    }
+    state.counters["autosave_us"] = all / n;
+    state.counters["outside_calls_us"] = (all - calls) / n;
+    TearDownFolder(documents, folder);
+}
+
+void BM_AutoSaveAgainstPlainWrite(benchmark::State& state) {
+    std::string documents;
+    const std::string folder = SetUpFolder(&documents);
+    std::ifstream in(folder + "TRUCKER1.GVX", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TimeInTurns(
+        state, "autosave_us", [] { AutoSave(); }, [&] { PlainWrite(folder + "PLAIN.BIN", bytes); }, [] {});
+    state.counters["save_bytes"] = static_cast<double>(bytes.size());
+    TearDownFolder(documents, folder);
+}
+
 } // namespace
 
 BENCHMARK(BM_AutoSaveAgainstPlainWrite)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_AutoSaveCalls)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -63,6 +63,7 @@ int DurableOpenFile(const char* path, DurableOpen mode, DurableFile* file) {
     }
     file->fd = -1;
     file->path = path;
+    file->size = 0;
     return Guarded(DurableCall::Open, path, [&](int) {
         const std::string system = ResolvePath(path);
         const int flags = mode == DurableOpen::Read ? O_RDONLY | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
@@ -79,6 +80,7 @@ int DurableOpenFile(const char* path, DurableOpen mode, DurableFile* file) {
             return EISDIR;
         }
         file->fd = fd;
+        file->size = static_cast<uint64_t>(st.st_size);
         return 0;
     });
 }

@@ -58,6 +58,7 @@ void SetDurableFaultHook(DurableFaultHook hook, void* user);
 struct DurableFile {
     int fd = -1;
     std::string path; // the game path it was opened with, for the hook and logs
+    uint64_t size = 0; // the file's size when it was opened
 };
 
 int DurableOpenFile(const char* path, DurableOpen mode, DurableFile* file);

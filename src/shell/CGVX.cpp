@@ -18,6 +18,7 @@
 #include "shell/MainFrameWnd.h"
 #include "shell/pc/PCSettings.h"
 #include "shell/pc/PCSystemInfo.h"
+#include "states/StateHooks.h"
 
 #include <cstring>
 
@@ -122,6 +123,7 @@ BOOL CGVX::InitInstance() {
         UseSSEMatrixMultiply();
     }
     GamePaths::getInstance()->setUp();
+    ResetSaveValues();
     SetLoadSaveLauncherHook(GSPCLoadSaveState::Launcher);
     SetVerifySpaceHook(GSPCAutoCheckState::verifySpaceFunction);
     SetVerifyNameHook(GSPCAutoCheckState::verifyName);

@@ -108,3 +108,10 @@ bool GetSaveLoadedFlag() { return g_SaveLoaded; }
 
 void SetSaveCount(int32_t count) { g_SaveCount = count < 0 ? 0 : count; }
 int32_t GetSaveCount() { return g_SaveCount; }
+
+void ResetSaveValues() {
+    g_AutoSaveFlag = true;
+    g_AutoSaveResult = 0;
+    g_SaveLoaded = false;
+    g_SaveCount = 0;
+}

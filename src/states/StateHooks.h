@@ -97,3 +97,8 @@ bool GetSaveLoadedFlag();
 // by it; the profile menu offers loading while it is above 0).
 void SetSaveCount(int32_t count);
 int32_t GetSaveCount();
+
+// The shared save values as the program starts with them: auto-saving on, no auto-save
+// result, no save loaded, no saves counted. Start-up calls it, so that a game started
+// again in the same process does not inherit the last run's.
+void ResetSaveValues();

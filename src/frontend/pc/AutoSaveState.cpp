@@ -96,7 +96,7 @@ int32_t AutoSaveState::RunStep() {
 
     case STEP_LOCK:
         if (!SaveFiles::CreateLock(m_Name)) {
-            // A lock half made (created, the folder not synced) goes again.
+            // A lock half made (created, its close failed) goes again.
             m_LockHeld = 1;
             Fail("the lock", true);
             return -1;

@@ -4,11 +4,12 @@
 //   8  name check: a new profile whose name already has a save asks before overwriting;
 //   9  space check: too little room asks the player to make some, and auto-saving stops;
 //   0  the profile (once);
-//   6  NAME.GVX to the backup (only a good save, and only without a lock);
+//   6  NAME.GVX to the backup (only a good save, and only without a lock), synced;
 //   5  the lock;
 //   1  the career serialised into memory;
 //   2  the temp file written, flushed, checked and renamed over NAME.GVX;
-//   7  the lock removed: only now is the result 1 ("saved");
+//   7  the lock removed and the folder synced, which also makes step 2's rename
+//      durable: only now is the result 1 ("saved");
 //   3  the next profile slot; 4 the end.
 // A normal run is 0, 6, 5, 1, 2, 7, 3, 0. Any failure ends with result 4 ("failed"),
 // logged; the old save and its backup stay as they were, and a lock that stays behind

@@ -60,6 +60,8 @@ bool SyncFolder() {
 }
 
 // Reads a whole file of at most `limit` bytes. ENOENT when missing, EFBIG when larger.
+// The buffer starts at the size the file had when opened (and one byte more, to see
+// the end), so that a small save takes no capacity-sized buffer.
 int ReadWhole(const std::string& path, size_t limit, std::vector<uint8_t>* bytes) {
     bytes->clear();
     DurableFile file;
@@ -67,9 +69,15 @@ int ReadWhole(const std::string& path, size_t limit, std::vector<uint8_t>* bytes
     if (error != 0) {
         return error;
     }
-    bytes->resize(limit + 1);
+    bytes->resize(static_cast<size_t>(std::min<uint64_t>(file.size, limit)) + 1);
     size_t total = 0;
-    while (total < bytes->size()) {
+    for (;;) {
+        if (total == bytes->size()) {
+            if (total > limit) {
+                break; // over the limit: EFBIG below
+            }
+            bytes->resize(std::min(total * 2, limit + 1)); // the file grew since it was opened
+        }
         size_t got = 0;
         error = DurableRead(&file, bytes->data() + total, bytes->size() - total, &got);
         if (error == EINTR) {
@@ -533,7 +541,7 @@ bool SaveFiles::CreateLock(const char* name) {
         DebugPrint("ERROR: SaveFiles: cannot create %s: %s\n", path.c_str(), strerror(error));
         return false;
     }
-    return SyncFolder();
+    return true;
 }
 
 bool SaveFiles::RemoveLock(const char* name) {
@@ -549,10 +557,14 @@ bool SaveFiles::WriteSave(const char* name, const uint8_t* data, size_t size) {
         return false;
     }
     const std::string path = Path(name, Kind::Save);
-    return !path.empty() && WriteDurably(path, Path(name, Kind::Temp), data, size);
+    return !path.empty() && ReplaceWith(path, Path(name, Kind::Temp), data, size);
 }
 
 bool SaveFiles::WriteDurably(const std::string& path, const std::string& tempPath, const uint8_t* data, size_t size) {
+    return ReplaceWith(path, tempPath, data, size) && SyncFolder();
+}
+
+bool SaveFiles::ReplaceWith(const std::string& path, const std::string& tempPath, const uint8_t* data, size_t size) {
     if (path.empty() || tempPath.empty() || (data == nullptr && size > 0)) {
         return false;
     }
@@ -576,12 +588,13 @@ bool SaveFiles::WriteDurably(const std::string& path, const std::string& tempPat
         }
     }
     if (failed == nullptr) {
-        // What is on the disk must be what was meant.
+        // What is on the disk must be what was meant: read back, byte for byte (a
+        // longer file reads as too large).
         std::vector<uint8_t> back;
-        error = ReadWhole(tempPath, std::max(size, static_cast<size_t>(CAPACITY)), &back);
-        if (error != 0) {
+        error = ReadWhole(tempPath, size, &back);
+        if (error != 0 && error != EFBIG) {
             failed = "read back";
-        } else if (back.size() != size || (size > 0 && memcmp(back.data(), data, size) != 0)) {
+        } else if (error == EFBIG || back.size() != size || (size > 0 && memcmp(back.data(), data, size) != 0)) {
             error = EIO;
             failed = "check";
         }
@@ -594,5 +607,5 @@ bool SaveFiles::WriteDurably(const std::string& path, const std::string& tempPat
         DeleteIfThere(tempPath);
         return false;
     }
-    return SyncFolder();
+    return true;
 }

@@ -10,8 +10,9 @@
 //
 // A file is good when it is at most 80000 bytes, holds a whole save header whose
 // length matches the file, a version not newer than this code's and a matching
-// checksum. Every write goes through a temp file, a flush to disk, an atomic rename and
-// a sync of the folder, with every call checked.
+// checksum. Every write goes through a temp file, a flush to disk, a read-back, an atomic
+// rename and a sync of the folder (for an auto-save's new file, the sync that follows
+// the lock's removal), with every call checked.
 //
 // Main thread only.
 
@@ -106,16 +107,30 @@ public:
     // no lock is there and NAME.GVX is good; otherwise the old backup stays (true). When
     // there is no NAME.GVX and `firstSave` is set, a stale backup is removed.
     static bool BackupSave(const char* name, bool firstSave);
-    // Creates the empty lock and syncs the folder.
+    //
+    // An auto-save syncs the folder twice, after the backup and after the lock is gone:
+    //  - the backup's sync comes before the lock is made, so that a lock on the disk
+    //    always stands beside the backup of the save it guards (recovery restores it);
+    //  - the lock itself needs no sync of its own: NAME.GVX is only ever replaced by a
+    //    whole, flushed and checked file, so a crash that keeps the new NAME.GVX but
+    //    loses the lock still finds a whole career (the new one, never reported saved);
+    //  - the rename of the new save and the lock's removal share the last sync: with
+    //    the rename lost and the removal kept the old save stays, with the rename kept
+    //    and the removal lost the lock restores the backup (the old save). Only after
+    //    that sync is the save reported written.
+    // Creates the empty lock (no folder sync; see above).
     static bool CreateLock(const char* name);
-    // Writes the bytes to the temp file, flushes it, reads it back and checks it,
-    // renames it over NAME.GVX and syncs the folder. On failure the temp goes and
-    // NAME.GVX is untouched.
+    // Writes the bytes to the temp file, flushes it, reads it back and checks it, and
+    // renames it over NAME.GVX; the folder sync of RemoveLock makes the rename durable.
+    // On failure the temp goes and NAME.GVX is untouched.
     static bool WriteSave(const char* name, const uint8_t* data, size_t size);
     // Deletes the lock and syncs the folder.
     static bool RemoveLock(const char* name);
 
-    // Writes `size` bytes to `path` durably (temp `tempPath`, flush, replace, folder
-    // sync); the shared tail of WriteSave and BackupSave.
+    // Writes `size` bytes to `path` durably: ReplaceWith, then a folder sync.
     static bool WriteDurably(const std::string& path, const std::string& tempPath, const uint8_t* data, size_t size);
+    // Writes the bytes to `tempPath`, flushes it to disk, reads it back and compares
+    // it, and renames it over `path`; the folder is not synced. On failure the temp
+    // goes and `path` is untouched.
+    static bool ReplaceWith(const std::string& path, const std::string& tempPath, const uint8_t* data, size_t size);
 };

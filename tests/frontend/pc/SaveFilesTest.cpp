@@ -117,6 +117,34 @@ TEST_F(SaveFilesTest, ReadingRefusesMissingAndOversizeFiles) {
     EXPECT_EQ(SaveFiles::ReadGood("low", Kind::Save, &bytes), Check::Good) << "the extension in any case";
     EXPECT_EQ(bytes, good);
     EXPECT_EQ(SaveFiles::CheckFile("BAD/NAME", Kind::Save), Check::BadName);
+
+    // A file that grows between its opening and its first read is read to its end: a
+    // good save with bytes appended is no good save, and past the capacity too large.
+    struct Growth {
+        std::string path;
+        size_t extra;
+        bool done;
+    };
+    const auto grow = [](DurableCall call, DurablePhase phase, const char*, void* user) {
+        auto* g = static_cast<Growth*>(user);
+        if (call == DurableCall::Read && phase == DurablePhase::Before && !g->done) {
+            g->done = true;
+            if (FILE* f = fopen(g->path.c_str(), "ab")) {
+                const Bytes tail(g->extra, 1);
+                fwrite(tail.data(), 1, tail.size(), f);
+                fclose(f);
+            }
+        }
+        return 0;
+    };
+    for (const auto& [extra, want] : {std::pair{size_t(100), Check::BadLength}, {size_t(80000), Check::TooLarge}}) {
+        Write("low.gvx", good);
+        Growth g{File("low.gvx"), extra, false};
+        SetDurableFaultHook(grow, &g);
+        EXPECT_EQ(SaveFiles::ReadGood("low", Kind::Save, &bytes), want) << extra << " bytes appended";
+        SetDurableFaultHook(nullptr, nullptr);
+        EXPECT_TRUE(g.done);
+    }
 }
 
 TEST_F(SaveFilesTest, ListingTakesGoodNamesAsOnDisk) {
@@ -300,7 +328,6 @@ TEST_F(SaveFilesTest, DurableWritesSurviveEveryFailingCall) {
         {"read back fails", DurableCall::Open, 1, EIO, false, false},
         {"read back read fails", DurableCall::Read, 0, EIO, false, false},
         {"rename fails", DurableCall::Replace, 0, EROFS, false, false},
-        {"folder sync fails", DurableCall::SyncFolder, 0, EIO, false, true},
     };
     for (const Case& c : cases) {
         Write("TRUCKER1.GVX", oldSave);
