@@ -47,6 +47,25 @@ TEST_F(ProfileMenuTest, WithASaveTheLoadButtonIsShownAndFocusedFirst) {
     EXPECT_TRUE(Focused(GSProfileMenuState::LOAD));
 }
 
+TEST_F(ProfileMenuTest, LoadKeepsTheFirstFocusThroughTheFramesItsLogoTakesToLoad) {
+    // Frames go by without the strip's update while the logo streams in: the buttons
+    // leave the focus group then and come back, in the strip's order, at its first update.
+    WriteSave("TRUCKER1");
+    Write("PROFILELOGO_ENG", {"logo"});
+    int loadingFrames = 0;
+    menu = new GSProfileMenuState;
+    frontEnd->SpawnState(menu, false, false);
+    ASSERT_TRUE(StepUntil([&] {
+        loadingFrames += menu->GetButton(GSProfileMenuState::LOAD) != nullptr &&
+                         menu->GetPhase() != States::BaseState::PhaseRunning;
+        return menu->GetPhase() == States::BaseState::PhaseRunning;
+    }));
+    Steps(2);
+    EXPECT_GT(loadingFrames, 0) << "the logo took frames to load";
+    EXPECT_TRUE(Focused(GSProfileMenuState::LOAD));
+    EXPECT_FALSE(Focused(GSProfileMenuState::NEW_CAREER));
+}
+
 TEST_F(ProfileMenuTest, CancelAsksToLeaveWithNoFocusedAndYesEndsTheProgram) {
     Open();
     Step({29});

@@ -56,15 +56,25 @@ void GSProfileMenuState::Setup() {
         buttons[b] = new MenuButton(labels[b], true);
         itemIds[b] = strip.GetItemList().AddItem(buttons[b], false);
     }
-    const bool saves = CountSaves() > 0;
-    MenuButton* first = buttons[saves ? LOAD : NEW_CAREER];
-    strip.GetFocusGroup().Add(&first->GetControl(), true);
-    strip.GetFocusGroup().SetFocus(&first->GetControl());
+    FocusFirst();
     strip.ActivateFocusGroup();
     strip.SetOption(0, 1);
     strip.SetOption(1, 0);
     strip.Show();
     RefreshLoadButton();
+}
+
+void GSProfileMenuState::FocusFirst() {
+    const bool saves = CountSaves() > 0;
+    MenuButton* first = buttons[saves && buttons[LOAD] != nullptr ? LOAD : NEW_CAREER];
+    if (first == nullptr) return;
+    strip.GetFocusGroup().Add(&first->GetControl(), true);
+    strip.GetFocusGroup().SetFocus(&first->GetControl());
+}
+
+void GSProfileMenuState::Start() {
+    GSMenuState::Start();
+    FocusFirst();
 }
 
 void GSProfileMenuState::RefreshLoadButton() {

@@ -35,6 +35,8 @@ public:
     ~GSProfileMenuState() override = default;
 
     void Setup() override;
+    // Gives the first button its focus again (see FocusFirst).
+    void Start() override;
     // Cancel asks the leave question; then the menu update.
     int32_t Update() override;
     void Cleanup() override;
@@ -62,6 +64,10 @@ public:
 
 private:
     void SetLabel(int32_t button);
+    // The focus on load while there are saves, else on a new career. The strip's buttons
+    // leave the focus group on each frame the menu spends loading (its update adds them
+    // again, in the strip's order, which would focus the first): Start sets it again.
+    void FocusFirst();
 
     MenuStrip strip;
     MenuButton* buttons[BUTTON_COUNT] = {};
