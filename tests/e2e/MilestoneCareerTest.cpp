@@ -63,6 +63,19 @@ std::string DeepestName(GSTopState* top) {
     return s != nullptr && s != top ? s->GetName() : "";
 }
 
+// Beside the save list under the top state, under the list's own name: a message sent
+// to the list reaches every state of that name, so this one hears the texts the list is
+// sent (its buttons' presses carry none).
+class SaveListListener : public States::BaseState {
+public:
+    SaveListListener() { SetName(GSPCLoadSaveState::kStateName); }
+    int32_t Update() override { return -1; }
+    void OnMessage(States::GSMessage* message) override {
+        if (message != nullptr && message->text[0] != '\0') heard.emplace_back(message->text);
+    }
+    std::vector<std::string> heard;
+};
+
 // A hold as the save keeps it, by name ids (the world's records are read again on
 // each start, so their addresses differ between the runs).
 void DescribeHold(std::ostringstream& out, const CargoHold& hold) {
@@ -112,14 +125,15 @@ std::set<std::string> FilesBelow(const std::string& folder) {
 struct RunRecord {
     std::vector<std::string> states; // the deepest state's name each time it changes
     std::vector<std::string> logos;
-    TestImage firstLogo, title, profile, character, name, list, menu;
+    std::vector<TestImage> logoPictures;
+    TestImage title, profile, character, name, list, menu;
     std::vector<int32_t> titleSteps;
     bool newCareerFocused = false, loadFocused = false, loadShown = false;
     int32_t chosen = -1;
     std::string typed;
     std::u16string label;
     Rect labelRect{};
-    bool saveLoadedSent = false;
+    std::vector<std::string> heard; // what the save list was sent
     std::vector<Rect> buttons;
     bool countsAtRest = false;
     std::string career;
@@ -156,13 +170,14 @@ struct MilestoneCareer : GameLoopTest {
         uint32_t logoShownAt = 0;
         int typedCount = 0;
         const char* const word = "trucker1";
+        SaveListListener* listener = nullptr; // run 2: owned by the state tree
         bool acted = false; // the phase's key has gone: it waits for nothing more
         auto next = [&](Phase p, uint32_t at) {
             phase = p;
             acted = false;
             since = at;
             r.reached = kPhaseNames[p];
-            std::cerr << "DBG run " << run << " frame " << at << " -> " << kPhaseNames[p] << " t=" << SDL_GetTicks() << " saves " << SaveFiles::Count() << " folder " << SaveFiles::Folder() << "\n";
+            std::cerr << "DBG run " << run << " frame " << at << " -> " << kPhaseNames[p] << " t=" << SDL_GetTicks() << "\n";
         };
         auto tap = [&](SDL_Scancode key, uint32_t at, uint32_t when) {
             if (at - since == when) PushKey(key, true);
@@ -193,32 +208,41 @@ struct MilestoneCareer : GameLoopTest {
 
             switch (phase) {
             case LOGOS: {
+                // Each logo once its first picture is on the screen, then cancel skips it.
                 PlayVideoState* running = RunningLogo();
                 if (running != nullptr && running != logo) {
                     r.logos.push_back(running->GetFileName());
                     logoShownAt = 0;
                 }
                 logo = running;
-                if (running != nullptr && r.logos.size() == 1 && r.firstLogo.width == 0) {
+                if (running != nullptr && r.logoPictures.size() < r.logos.size()) {
                     if (logoShownAt == 0 && running->GetPhase() == States::BaseState::PhaseRunning &&
                         GrVideoGraph() && DirectShowFramesRendered(GrVideoGraph()) > 0) {
                         logoShownAt = at;
                     } else if (logoShownAt != 0 && at == logoShownAt + 2) {
-                        r.firstLogo = Presented(); // drawn after the picture reached the texture
+                        r.logoPictures.push_back(Presented()); // drawn after the picture reached the texture
+                        PushKey(SDL_SCANCODE_ESCAPE, true);
                     }
+                } else if (logoShownAt != 0 && at == logoShownAt + 3) {
+                    PushKey(SDL_SCANCODE_ESCAPE, false);
                 }
                 if (TitleScreenUp()) next(TITLE, at);
                 break;
             }
             case TITLE: {
+                // Run 1 waits for every picture and the prompt; run 2 presses start as soon
+                // as the title takes it.
                 auto* title = dynamic_cast<GSPressStartState*>(top->GetSubState(0));
-                if (title != nullptr && !acted && !(title->IsBuilt() && title->GetPrompt().IsVisible())) {
-                    since = at; // every picture pops in before the prompt shows
+                const bool ready = title != nullptr &&
+                                   (run == 1 ? title->IsBuilt() && title->GetPrompt().IsVisible()
+                                             : title->GetStep() == GSPressStartState::STEP_WAIT_START);
+                if (title != nullptr && !acted && !ready) {
+                    since = at;
                 } else if (title != nullptr) {
-                    if (at - since == 30) r.title = Presented();
-                    if (at - since == 31) acted = true;
-                    tap(SDL_SCANCODE_RETURN, at, 31);
-                    if (at - since >= 31 && (r.titleSteps.empty() || r.titleSteps.back() != title->GetStep())) {
+                    if (at - since == 2 && run == 1) r.title = Presented();
+                    if (at - since == 3) acted = true;
+                    tap(SDL_SCANCODE_RETURN, at, 3);
+                    if (at - since >= 3 && (r.titleSteps.empty() || r.titleSteps.back() != title->GetStep())) {
                         r.titleSteps.push_back(title->GetStep());
                     }
                 }
@@ -226,27 +250,26 @@ struct MilestoneCareer : GameLoopTest {
                 break;
             }
             case PROFILE: {
+                // Run 1 waits for the logo (it pops in after 0.6 s and settles by 0.9 s);
+                // run 2 goes on once the strip is open.
                 GSProfileMenuState* menu = FindScreen<GSProfileMenuState>(top);
-                if (menu == nullptr || menu->GetPhase() != States::BaseState::PhaseRunning) {
+                const uint32_t look = run == 1 ? 60 : 1;
+                if (!acted && (menu == nullptr || menu->GetPhase() != States::BaseState::PhaseRunning ||
+                               menu->GetStrip().GetStep() < MenuStrip::STEP_OPEN)) {
                     since = at;
                     break;
                 }
-                {
-                    MenuButton* fresh = menu->GetButton(GSProfileMenuState::NEW_CAREER);
-                    MenuButton* load = menu->GetButton(GSProfileMenuState::LOAD);
-                    std::cerr << "DBG focus " << at - since << " new " << fresh->GetControl().IsFocused() << " load " << (load ? load->GetControl().IsFocused() : -1) << " step " << menu->GetStrip().GetStep() << "\n";
-                }
-                // The logo pops in after 0.6 s and settles by 0.9 s.
-                if (at - since == 60) {
+                if (at - since == look) {
                     r.profile = Presented();
                     MenuButton* fresh = menu->GetButton(GSProfileMenuState::NEW_CAREER);
                     MenuButton* load = menu->GetButton(GSProfileMenuState::LOAD);
                     r.newCareerFocused = fresh != nullptr && fresh->GetControl().IsFocused();
                     r.loadFocused = load != nullptr && load->GetControl().IsFocused();
                     r.loadShown = load != nullptr && load->IsShown();
+                    acted = true;
                 }
-                tap(SDL_SCANCODE_RETURN, at, 61);
-                if (at - since == 62) next(run == 1 ? CHARACTER : LIST, at);
+                tap(SDL_SCANCODE_RETURN, at, look + 1);
+                if (at - since == look + 2) next(run == 1 ? CHARACTER : LIST, at);
                 break;
             }
             case CHARACTER: {
@@ -293,6 +316,10 @@ struct MilestoneCareer : GameLoopTest {
                 break;
             }
             case LIST: {
+                if (listener == nullptr) {
+                    listener = new SaveListListener;
+                    top->SpawnSubState(7, listener, false, false);
+                }
                 auto* list = FindScreen<GSPCLoadSaveState>(top);
                 if (list == nullptr) break;
                 if (!acted && (list->GetPhase() != States::BaseState::PhaseRunning || list->GetList() == nullptr ||
@@ -313,13 +340,6 @@ struct MilestoneCareer : GameLoopTest {
                 break;
             }
             case LOADING: {
-                // The load's word to the list waits in the list's queue for its next update.
-                if (auto* list = FindScreen<GSPCLoadSaveState>(top)) {
-                    for (int slot = 0; slot < States::BaseState::MessageSlots; ++slot) {
-                        const States::GSMessage& m = list->GetMessageSlot(slot);
-                        r.saveLoadedSent = r.saveLoadedSent || (m.pending && std::strcmp(m.text, "SAVE_LOADED") == 0);
-                    }
-                }
                 GSMainMenuState* menu = FindScreen<GSMainMenuState>(top);
                 if (menu != nullptr && menu->GetPhase() == States::BaseState::PhaseRunning) next(MENU, at);
                 if (at - since > 900) g_QuitFlag = 1; // astray: fails below
@@ -327,8 +347,12 @@ struct MilestoneCareer : GameLoopTest {
             }
             case MENU: {
                 GSMainMenuState* menu = FindScreen<GSMainMenuState>(top);
-                // The strip's buttons have slid in by 1.5 s.
-                if (at - since == 90) {
+                if (listener != nullptr && r.heard.empty()) r.heard = listener->heard;
+                if (menu->GetStrip().GetStep() < MenuStrip::STEP_OPEN) {
+                    since = at;
+                    break;
+                }
+                if (at - since == 10) {
                     r.menu = Presented();
                     for (int i = 0; i < GSMainMenuState::BUTTON_COUNT; ++i) {
                         if (menu->GetButton(i) != nullptr) r.buttons.push_back(menu->GetButton(i)->GetClientRect());
@@ -404,12 +428,32 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
 
     // --- Run 1: the logos, start, the save check, a new career, the first auto-save. ---
     const RunRecord one = Play(1);
-    std::cout << Joined(one.states) << "\n";
+    // The screens in turn (the deepest state each time it changed): the logos under the
+    // boot state, the title with its attract launcher, the save check, the front end's
+    // load, the profile menu, the character select, the name entry with the first
+    // auto-save as its child, the entry leaving with the profile menu, the main menu and
+    // its quit question.
+    const std::vector<std::string> boot = {"GSInitVideoState", "PlayVideoState",       "GSInitState",
+                                           "GSPressStartState", "GSAttractLauncherState", "GVXPCAutoCheck",
+                                           "GSPressStartState", "GSFrontEndState",       "GSProfileMenuState"};
+    std::vector<std::string> expected = boot;
+    for (const char* name : {"GSCharacterSelectState", "GSPCEnterNameState", "AutoSaveState", "GSPCEnterNameState",
+                             "GSProfileMenuState", "GSMainMenuState", "GSConfirmDialogState"}) {
+        expected.push_back(name);
+    }
+    EXPECT_EQ(one.states, expected) << Joined(one.states);
 
-    // The two logo clips in turn; the first (4:3) fills the screen with its red cells.
+    // The two logo clips in turn, each skipped by cancel once shown: the first (4:3) fills
+    // the screen with its red cells, the second (16:9) shows its blue cells between black
+    // bars of 60 of the 480 lines.
     EXPECT_EQ(one.logos, (std::vector<std::string>{"velmira.mpg", "quarlex.mpg"}));
-    ASSERT_GT(one.firstLogo.width, 0) << "a picture of the first logo was presented";
-    EXPECT_TRUE(IsNear(one.firstLogo, one.firstLogo.width / 8, one.firstLogo.height / 4, 208, 48, 48));
+    ASSERT_EQ(one.logoPictures.size(), 2u) << "a picture of each logo was presented";
+    const TestImage& first = one.logoPictures[0];
+    const TestImage& second = one.logoPictures[1];
+    const int w = first.width, h = first.height;
+    EXPECT_TRUE(IsNear(first, w / 8, h / 4, 208, 48, 48));
+    EXPECT_TRUE(IsBlack(second, w / 2, h * 30 / 480));
+    EXPECT_TRUE(IsNear(second, w / 8, h * 66 / 480, 48, 80, 208));
     // The title's banner and strap line stand; start went through the save check (its wait),
     // the fade-out and on to the front end.
     ASSERT_GT(one.title.width, 0);
@@ -460,7 +504,15 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
 
     // --- Run 2: start, load from the list, the character's sounds, the main menu. ---
     const RunRecord two = Play(2);
-    std::cout << Joined(two.states) << "\n";
+    // The same start; then the save list, the load as its child, the list again as it
+    // leaves, the switch to the loaded driver's sounds, the main menu and its question.
+    expected = boot;
+    for (const char* name : {"GSPCLoadSaveState", "GSPCLoadGameState", "GSPCLoadSaveState", "GSCharSoundLoadState",
+                             "GSProfileMenuState", "GSMainMenuState", "GSConfirmDialogState"}) {
+        expected.push_back(name);
+    }
+    EXPECT_EQ(two.states, expected) << Joined(two.states);
+    EXPECT_EQ(two.logos, one.logos);
 
     EXPECT_EQ(two.titleSteps, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8}));
     EXPECT_TRUE(two.loadShown);
@@ -469,10 +521,11 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     EXPECT_EQ(two.label, u"TRUCKER1") << "the list shows the save by its name";
     ASSERT_GT(two.list.width, 0);
     EXPECT_GT(YellowPixels(two.list, two.labelRect), 20) << "the focused label is drawn";
-    EXPECT_TRUE(two.saveLoadedSent) << "SAVE_LOADED";
+    EXPECT_EQ(two.heard, (std::vector<std::string>{"SAVE_LOADED"})) << "the load's word to the list";
     ASSERT_EQ(two.buttons.size(), size_t(GSMainMenuState::BUTTON_COUNT));
     EXPECT_TRUE(two.countsAtRest);
     EXPECT_EQ(two.career, one.career) << "the loaded career is the saved one";
+    std::cerr << "DBG career\n" << one.career << "\n";
     EXPECT_TRUE(two.quitFromMenu);
 
     // Both runs wrote only the save, in the documents folder.
