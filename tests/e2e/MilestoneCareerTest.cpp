@@ -16,7 +16,6 @@
 #include "frontend/GlobalTopState.h"
 #include "frontend/PlayVideoState.h"
 #include "frontend/pc/GSPCEnterNameState.h"
-#include "frontend/pc/GSPCLoadGameState.h"
 #include "frontend/pc/GSPCLoadSaveState.h"
 #include "frontend/pc/GSProfileMenuState.h"
 #include "frontend/pc/SaveFiles.h"
@@ -35,7 +34,6 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -177,7 +175,6 @@ struct MilestoneCareer : GameLoopTest {
             acted = false;
             since = at;
             r.reached = kPhaseNames[p];
-            std::cerr << "DBG run " << run << " frame " << at << " -> " << kPhaseNames[p] << " t=" << SDL_GetTicks() << "\n";
         };
         auto tap = [&](SDL_Scancode key, uint32_t at, uint32_t when) {
             if (at - since == when) PushKey(key, true);
@@ -525,15 +522,14 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     ASSERT_EQ(two.buttons.size(), size_t(GSMainMenuState::BUTTON_COUNT));
     EXPECT_TRUE(two.countsAtRest);
     EXPECT_EQ(two.career, one.career) << "the loaded career is the saved one";
-    std::cerr << "DBG career\n" << one.career << "\n";
     EXPECT_TRUE(two.quitFromMenu);
 
-    // Both runs wrote only the save, in the documents folder.
+    // Both runs wrote only the save, in the documents folder (and the single-instance
+    // lock, in the fixture's lock folder); the game's folder is as it was.
     EXPECT_EQ(FilesBelow(tree.game()), gameFilesBefore);
-    for (const std::string& file : FilesBelow(tree.documents())) {
-        EXPECT_EQ(file.rfind("Gravonne/TRUCKER1.GVX", 0), 0u) << file;
-        EXPECT_EQ(file.find(".lock"), std::string::npos) << file;
-        EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
+    for (const std::string& file : FilesBelow(tree.root())) {
+        if (file.rfind("game/", 0) == 0 || file.rfind("locks/", 0) == 0) continue;
+        EXPECT_EQ(file, "docs/Gravonne/TRUCKER1.GVX");
     }
 }
 
