@@ -2,7 +2,8 @@
 // are saves (the rest: backups, locks, temps, the settings file, screenshots, names
 // outside the save-name set, a folder named like a save), beside a plain
 // opendir/readdir walk that collects the regular files' names in the same run.
-// Goal: the save list within 2x of the walk.
+// Goal: the save list within 2x of the walk. The first listing, which opens every save
+// once to see that it reads, is timed beside them.
 
 #include "frontend/pc/SaveFiles.h"
 #include "platform/win32/Shell.h"
@@ -86,6 +87,19 @@ void BM_SaveList(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kEntries);
 }
 BENCHMARK(BM_SaveList);
+
+// The first listing after the save check: every save is opened and read once to see
+// that it can be (later listings read only the files they have not met).
+void BM_SaveListFirst(benchmark::State& state) {
+    Shared();
+    for (auto _ : state) {
+        SaveFiles::ForgetReadable();
+        std::vector<std::string> names = SaveFiles::List();
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kEntries);
+}
+BENCHMARK(BM_SaveListFirst);
 
 // The plain walk: every regular file's name, as any listing must read them.
 void BM_ReaddirWalk(benchmark::State& state) {

@@ -45,6 +45,10 @@ TEST_F(ProfileMenuTest, WithASaveTheLoadButtonIsShownAndFocusedFirst) {
     Open();
     EXPECT_TRUE(menu->GetButton(GSProfileMenuState::LOAD)->IsShown());
     EXPECT_TRUE(Focused(GSProfileMenuState::LOAD));
+    // And still once the strip has opened and its buttons take their places.
+    ASSERT_TRUE(StepUntil([&] { return menu->GetStrip().GetStep() == MenuStrip::STEP_OPEN; }));
+    Steps(3);
+    EXPECT_TRUE(Focused(GSProfileMenuState::LOAD));
 }
 
 TEST_F(ProfileMenuTest, LoadKeepsTheFirstFocusThroughTheFramesItsLogoTakesToLoad) {
@@ -64,6 +68,9 @@ TEST_F(ProfileMenuTest, LoadKeepsTheFirstFocusThroughTheFramesItsLogoTakesToLoad
     EXPECT_GT(loadingFrames, 0) << "the logo took frames to load";
     EXPECT_TRUE(Focused(GSProfileMenuState::LOAD));
     EXPECT_FALSE(Focused(GSProfileMenuState::NEW_CAREER));
+    ASSERT_TRUE(StepUntil([&] { return menu->GetStrip().GetStep() == MenuStrip::STEP_OPEN; }));
+    Steps(3);
+    EXPECT_TRUE(Focused(GSProfileMenuState::LOAD)) << "and once the strip has opened";
 }
 
 TEST_F(ProfileMenuTest, CancelAsksToLeaveWithNoFocusedAndYesEndsTheProgram) {

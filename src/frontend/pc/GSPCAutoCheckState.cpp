@@ -19,8 +19,10 @@ GSPCAutoCheckState::GSPCAutoCheckState() {
 }
 
 int32_t GSPCAutoCheckState::Load() {
-    // Saves whose last write never finished are put right before they are counted.
+    // Saves whose last write never finished are put right before they are counted; the
+    // count reads every save afresh.
     SaveFiles::RecoverAll();
+    SaveFiles::ForgetReadable();
     // Through the hook table, where the shell installs verifySpaceFunction.
     if (!CallVerifySpace()) {
         noSpace = 1;

@@ -135,16 +135,17 @@ int32_t GSPCLoadGameState::Update() {
     }
 
     case STEP_CHECK:
+        // The checked run stays open for the career's read on the next step.
         if (!PrepareRun(m_Bytes)) {
             FallBack(false);
             return -1;
         }
-        GFS::Destroy();
         m_Step = STEP_CAREER;
         return -1;
 
     case STEP_CAREER: {
-        bool ok = PrepareRun(m_Bytes);
+        // Checked on the step before; prepared again only if someone ended that run.
+        bool ok = (GFS::IsActive() && GFS::IsLoading() && GFS::GetUsed() == 0) || PrepareRun(m_Bytes);
         m_WorldFresh = 0;
         ok = ok && SerializeCareer();
         if (GFS::IsActive()) {

@@ -56,6 +56,7 @@ void GSProfileMenuState::Setup() {
         buttons[b] = new MenuButton(labels[b], true);
         itemIds[b] = strip.GetItemList().AddItem(buttons[b], false);
     }
+    firstFocus = CountSaves() > 0 ? LOAD : NEW_CAREER;
     FocusFirst();
     strip.ActivateFocusGroup();
     strip.SetOption(0, 1);
@@ -65,8 +66,7 @@ void GSProfileMenuState::Setup() {
 }
 
 void GSProfileMenuState::FocusFirst() {
-    const bool saves = CountSaves() > 0;
-    MenuButton* first = buttons[saves && buttons[LOAD] != nullptr ? LOAD : NEW_CAREER];
+    MenuButton* first = buttons[firstFocus];
     if (first == nullptr) return;
     strip.GetFocusGroup().Add(&first->GetControl(), true);
     strip.GetFocusGroup().SetFocus(&first->GetControl());

@@ -64,15 +64,17 @@ public:
 
 private:
     void SetLabel(int32_t button);
-    // The focus on load while there are saves, else on a new career. The strip's buttons
-    // leave the focus group on each frame the menu spends loading (its update adds them
-    // again, in the strip's order, which would focus the first): Start sets it again.
+    // Gives the first focus to `firstFocus`. The strip's buttons leave the focus group on
+    // each frame the menu spends loading (its update adds them again, in the strip's
+    // order, which would focus the first): Start gives it again.
     void FocusFirst();
 
     MenuStrip strip;
     MenuButton* buttons[BUTTON_COUNT] = {};
     uint32_t itemIds[BUTTON_COUNT] = {};
     char16_t labels[BUTTON_COUNT][64] = {};
+    // The button that starts with the focus: load while there are saves.
+    int32_t firstFocus = NEW_CAREER;
 };
 
 class GSCharSoundLoadState : public States::BaseState {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 
 namespace {
 
@@ -110,6 +111,39 @@ int WriteAll(DurableFile* file, const uint8_t* data, size_t size) {
         done += written;
     }
     return 0;
+}
+
+// The save files the listing has found readable, by their names on disk, in the folder
+// they were read in. Seeing that a file opens and reads takes a few system calls; a
+// listing repeats them only for a file it has not found readable before. Each listing
+// marks the files it met with its own round, and forgets the others (gone from the
+// folder): a file that comes back is read again.
+struct ReadableFiles {
+    std::string folder;
+    std::unordered_map<std::string, uint32_t> rounds; // file -> the last listing that met it
+    uint32_t round = 0;
+};
+
+ReadableFiles& Readable() {
+    static ReadableFiles readable;
+    return readable;
+}
+
+// Whether the file opens and its first byte reads (an empty file reads, as empty): 0, or
+// the error that stopped it.
+int TryRead(const std::string& path) {
+    DurableFile file;
+    int error = DurableOpenFile(path.c_str(), DurableOpen::Read, &file);
+    if (error != 0) {
+        return error;
+    }
+    uint8_t byte = 0;
+    size_t got = 0;
+    do {
+        error = DurableRead(&file, &byte, 1, &got);
+    } while (error == EINTR);
+    DurableClose(&file); // nothing was written: a failed close loses nothing
+    return error;
 }
 
 } // namespace
@@ -390,6 +424,8 @@ std::vector<std::string> SaveFiles::List(int32_t max) {
         DebugPrint("WARNING: SaveFiles: cannot list the save folder %s: %s\n", folder.c_str(), strerror(error));
         return names;
     }
+    // The saves by name, each with its file's name on disk.
+    std::vector<std::pair<std::string, const std::string*>> saves;
     for (const std::string& file : files) {
         size_t baseLength = 0;
         if (!EndsWithNoCase(file, ".GVX", &baseLength)) {
@@ -400,13 +436,48 @@ std::vector<std::string> SaveFiles::List(int32_t max) {
             DebugPrint("WARNING: SaveFiles: %s is not listed (not a save name)\n", file.c_str());
             continue;
         }
-        names.push_back(std::move(base));
+        saves.emplace_back(std::move(base), &file);
     }
-    std::sort(names.begin(), names.end());
-    if (max >= 0 && names.size() > static_cast<size_t>(max)) {
-        names.resize(static_cast<size_t>(max));
+    std::sort(saves.begin(), saves.end());
+    // A file that cannot be read is no save to offer; one that reads is listed even when
+    // it turns out bad, so that loading it says so.
+    ReadableFiles& readable = Readable();
+    if (readable.folder != folder) {
+        readable.folder = folder;
+        readable.rounds.clear();
+    }
+    const uint32_t round = ++readable.round;
+    const size_t limit = max >= 0 ? static_cast<size_t>(max) : 0;
+    bool allMet = true;
+    for (auto& save : saves) {
+        if (names.size() >= limit) {
+            allMet = false;
+            break;
+        }
+        const std::string& file = *save.second;
+        auto known = readable.rounds.find(file);
+        if (known == readable.rounds.end()) {
+            const int readError = TryRead(folder + file);
+            if (readError != 0) {
+                DebugPrint("WARNING: SaveFiles: %s is not listed (unreadable: %s)\n", file.c_str(), strerror(readError));
+                continue;
+            }
+            known = readable.rounds.emplace(file, round).first;
+        }
+        known->second = round;
+        names.push_back(std::move(save.first));
+    }
+    if (allMet) {
+        // Every save was met: the files no longer there are forgotten.
+        std::erase_if(readable.rounds, [round](const auto& entry) { return entry.second != round; });
     }
     return names;
+}
+
+void SaveFiles::ForgetReadable() {
+    ReadableFiles& readable = Readable();
+    readable.folder.clear();
+    readable.rounds.clear();
 }
 
 int32_t SaveFiles::Count() { return static_cast<int32_t>(List().size()); }

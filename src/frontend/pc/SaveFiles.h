@@ -87,9 +87,15 @@ public:
     static bool Delete(const char* name);
 
     // The names of the saves in the folder: files "NAME.GVX" (the extension in any
-    // case) with a good name, the name as on disk, sorted, at most `max`.
+    // case) with a good name that can be opened and read, the name as on disk, sorted, at
+    // most `max`. A file that cannot be read is left out with a log; a file that reads
+    // but is no good save is listed (loading it reports it). A file found readable is
+    // not read again by later listings while it stays in the folder.
     static std::vector<std::string> List(int32_t max = 1 << 20);
+    // The number of saves List gives.
     static int32_t Count();
+    // The next listing reads every save again (the save check, at each start, begins so).
+    static void ForgetReadable();
 
     // True when the folder's file system has room for SPACE_SAVES saves (true, logged,
     // when it cannot tell).

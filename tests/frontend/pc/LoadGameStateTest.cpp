@@ -74,7 +74,12 @@ TEST_F(LoadGame, ACareerComesBackUnderItsFilesName) {
     g_PlayerProfile->GetCareer().m_Cash = 1;
     g_PlayerProfile->SetName("OTHER");
     g_PlayerProfile->m_NameCheck = 1;
-    EXPECT_EQ(Load("TRUCKER1"), GSPCLoadGameState::STEP_DONE);
+    {
+        // The career reads the checked data through to its end: no misalignment warning.
+        LogCapture log;
+        EXPECT_EQ(Load("TRUCKER1"), GSPCLoadGameState::STEP_DONE);
+        EXPECT_FALSE(log.contains("not all data was loaded")) << log.text();
+    }
     EXPECT_EQ(Cash(), 1234);
     EXPECT_STREQ(g_PlayerProfile->m_PlayerName, "TRUCKER1");
     EXPECT_EQ(g_PlayerProfile->m_NameCheck, 0);

@@ -5,6 +5,10 @@
 #include "SaveScreensFixture.h"
 #include "frontend/PCSaveHooks.h"
 #include "frontend/pc/SaveFiles.h"
+#include "platform/win32/DurableFiles.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -61,6 +65,28 @@ TEST_F(SaveCheckTest, WithRoomItPutsRightAnInterruptedSaveCountsAndEndsAtOnce) {
     EXPECT_TRUE(log.contains("\"ONE\" was interrupted while saving"));
     EXPECT_EQ(GetSaveCount(), 2);
     EXPECT_TRUE(GetAutoSaveFlag());
+}
+
+// The count reads every save afresh: a save that can no longer be read is not counted,
+// though an earlier listing read it.
+TEST_F(SaveCheckTest, ASaveThatNoLongerReadsIsNotCounted) {
+    WriteSave("ONE.GVX");
+    WriteSave("TWO.GVX");
+    ASSERT_EQ(SaveFiles::Count(), 2);
+    SetDurableFaultHook(
+        [](DurableCall call, DurablePhase phase, const char* path, void*) {
+            return call == DurableCall::Open && phase == DurablePhase::Before && std::strstr(path, "TWO.GVX") ? EIO
+                                                                                                              : 0;
+        },
+        nullptr);
+    LogCapture log;
+    GSPCAutoCheckState* check = Start();
+    ASSERT_NE(check, nullptr);
+    Step();
+    SetDurableFaultHook(nullptr, nullptr);
+    EXPECT_EQ(caller->GetChild(), nullptr);
+    EXPECT_EQ(GetSaveCount(), 1);
+    EXPECT_TRUE(log.contains("TWO.GVX is not listed (unreadable"));
 }
 
 struct NoSpaceTest : SaveCheckTest {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -95,6 +96,83 @@ TEST_F(SaveListTest, ListsTheFoldersSavesByTheirNamesOnDiskAndSkipsEverythingEls
                   std::u16string(entry->name.begin(), entry->name.end()));
         EXPECT_GE(list->GetList()->IndexOfId(entry->itemId), 0) << entry->name;
     }
+}
+
+// Save-named files that cannot be read are left out of the list and of the count, each
+// with a log; files that read but are no good saves stay listed (their load says so). A
+// file left out is read again by the next listing.
+TEST_F(SaveListTest, UnreadableSavesAreLeftOutWithALogAndTheCountAgrees) {
+    enum How { Bytes, NoRights, OpenFails, ReadFails };
+    struct Row {
+        const char* file;
+        How how;
+        bool listed;
+    };
+    const Row rows[] = {
+        {"GOOD.GVX", Bytes, true},
+        {"EMPTY.GVX", Bytes, true}, // zero length: read, and refused when loaded
+        {"SHORT.GVX", Bytes, true}, // shorter than a save's header
+        {"LOCKED.GVX", NoRights, false},
+        {"NOOPEN.GVX", OpenFails, false},
+        {"BADDISK.GVX", ReadFails, false},
+    };
+    // Mode 000 keeps out a player without the rights; a user with every right (root)
+    // reads it anyway, and that row is left out of the run.
+    bool lockedApplies = true;
+    for (const Row& row : rows) {
+        WriteSave(row.file, std::strcmp(row.file, "EMPTY.GVX") == 0   ? std::string()
+                            : std::strcmp(row.file, "SHORT.GVX") == 0 ? std::string("abc")
+                                                                      : std::string(32, 'x'));
+        if (row.how == NoRights) {
+            const std::string path = folder + "/" + row.file;
+            ASSERT_EQ(chmod(path.c_str(), 0), 0);
+            if (FILE* f = fopen(path.c_str(), "rb")) {
+                fclose(f);
+                lockedApplies = false;
+            }
+        }
+    }
+    // The file system's answers for the two files that fail when read.
+    SetDurableFaultHook(
+        [](DurableCall call, DurablePhase phase, const char* path, void*) {
+            if (phase != DurablePhase::Before) return 0;
+            if (call == DurableCall::Open && std::strstr(path, "NOOPEN.GVX")) return EACCES;
+            if (call == DurableCall::Read && std::strstr(path, "BADDISK.GVX")) return EIO;
+            return 0;
+        },
+        nullptr);
+    LogCapture log;
+    GSPCLoadSaveState* list = Open();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> expected;
+    for (const Row& row : rows) {
+        if (row.how == NoRights && !lockedApplies) continue;
+        SCOPED_TRACE(row.file);
+        const std::string name(row.file, std::strlen(row.file) - 4);
+        const auto names = Names(*list);
+        EXPECT_EQ(std::find(names.begin(), names.end(), name) != names.end(), row.listed);
+        EXPECT_EQ(log.contains(std::string(row.file) + " is not listed (unreadable"), !row.listed);
+        if (row.listed) expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    if (lockedApplies) {
+        EXPECT_EQ(Names(*list), expected);
+    } else {
+        std::vector<std::string> names = Names(*list);
+        names.erase(std::remove(names.begin(), names.end(), "LOCKED"), names.end());
+        EXPECT_EQ(names, expected);
+        std::cout << "note: the mode 000 row is left out: this user reads any file\n";
+    }
+    ASSERT_NE(list->GetList(), nullptr);
+    EXPECT_EQ(list->GetList()->GetCount(), int32_t(list->GetEntries().size()));
+    EXPECT_EQ(GetSaveCount(), int32_t(list->GetEntries().size())) << "the count is the list's";
+    EXPECT_EQ(SaveFiles::Count(), int32_t(list->GetEntries().size()));
+
+    // Once the files read again, they are listed again.
+    SetDurableFaultHook(nullptr, nullptr);
+    ASSERT_EQ(chmod((folder + "/LOCKED.GVX").c_str(), 0644), 0);
+    EXPECT_EQ(SaveFiles::List(),
+              (std::vector<std::string>{"BADDISK", "EMPTY", "GOOD", "LOCKED", "NOOPEN", "SHORT"}));
 }
 
 TEST_F(SaveListTest, AnEmptyFolderGivesAnEmptyListThatBackLeaves) {
