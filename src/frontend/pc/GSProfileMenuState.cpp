@@ -86,6 +86,15 @@ void GSProfileMenuState::RefreshLoadButton() {
     }
 }
 
+void GSProfileMenuState::Start() {
+    MenuButton* first = buttons[firstFocus];
+    if (first != nullptr && first->IsShown()) {
+        strip.GetFocusGroup().Add(&first->GetControl(), true);
+        strip.GetFocusGroup().SetFocus(&first->GetControl());
+    }
+    GSMenuState::Start();
+}
+
 int32_t GSProfileMenuState::Update() {
     if (!HasActiveChild() && MenuInput::ButtonPressed(29, false)) AskLeave();
     return GSMenuState::Update();

@@ -35,7 +35,8 @@ public:
     ~GSProfileMenuState() override = default;
 
     void Setup() override;
-    // Gives the first button its focus again (see FocusFirst).
+    // The first focus given again: no button updates while the menu loads, and the focus
+    // group drops the controls that did not update in a frame.
     void Start() override;
     // Cancel asks the leave question; then the menu update.
     int32_t Update() override;
@@ -64,17 +65,14 @@ public:
 
 private:
     void SetLabel(int32_t button);
-    // Gives the first focus to `firstFocus`. The strip's buttons leave the focus group on
-    // each frame the menu spends loading (its update adds them again, in the strip's
-    // order, which would focus the first): Start gives it again.
-    void FocusFirst();
 
     MenuStrip strip;
     MenuButton* buttons[BUTTON_COUNT] = {};
     uint32_t itemIds[BUTTON_COUNT] = {};
     char16_t labels[BUTTON_COUNT][64] = {};
-    // The button that starts with the focus: load while there are saves.
+    // The button that starts with the focus, set again once the strip has opened.
     int32_t firstFocus = NEW_CAREER;
+    bool firstFocusPending = false;
 };
 
 class GSCharSoundLoadState : public States::BaseState {

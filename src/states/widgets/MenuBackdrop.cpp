@@ -80,6 +80,9 @@ void TwinklyStars::Draw() {
         if (s.material == nullptr) continue;
         const float b = std::max(s.brightness, 0.0f);
         const int32_t side = int32_t(float(s.material->GetWidth()) * std::sqrt(b) * 1.3f);
+        // A star at rest is dark and has no size: most of them are at any time, and a
+        // draw of nothing still costs its batch.
+        if (side <= 0) continue;
         s.material->Draw2DRotated(s.x, s.y, uint32_t(s.depth), side, side, float(s.angle), WhiteWithAlpha(b));
     }
 }

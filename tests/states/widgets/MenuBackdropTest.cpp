@@ -98,10 +98,15 @@ TEST_F(BackdropTest, ShowLaysOutAtTheDepthsAndRunsTheOrnamentsAndRowsOnTime) {
     runTo(1.43f);
     EXPECT_FLOAT_EQ(b.BottomDiamonds().GetAlpha(), 1.0f);
 
-    // Drawn in order: the stars at base + 2, then every other part at base + 4.
+    // Drawn in order: the lit stars at base + 2 (the dark ones, resting, not at all),
+    // then every other part at base + 4.
     ClearCalls();
     b.Draw();
-    EXPECT_EQ(twinkle.calls.size(), 30u);
+    size_t lit = 0;
+    for (int32_t i = 0; i < b.Stars().GetCount(); ++i) lit += b.Stars().GetStar(i).brightness > 0.0f ? 1 : 0;
+    EXPECT_GT(lit, 0u);
+    EXPECT_LT(lit, 30u);
+    EXPECT_EQ(twinkle.calls.size(), lit);
     for (const auto& c : twinkle.calls) EXPECT_EQ(c.depth, 1002u);
     ASSERT_EQ(star.calls.size(), 48u);
     for (const auto& c : star.calls) EXPECT_EQ(c.depth, 1004u);
@@ -223,6 +228,12 @@ TEST_F(BackdropTest, AStarRestsForItsPauseThenRisesAndFallsInHalfItsDurationEach
     stars.Draw();
     ASSERT_EQ(own.calls.size(), 1u);
     EXPECT_EQ(own.calls[0].w, int(32 * 0.5f * 1.3f));
+
+    // Dark, it has no size and is not drawn at all.
+    s.brightness = 0.0f;
+    own.calls.clear();
+    stars.Draw();
+    EXPECT_TRUE(own.calls.empty());
 }
 
 TEST_F(BackdropTest, ScatterDrawsFourValuesPerStarInOrderAndHoldsAtMostThirty) {
