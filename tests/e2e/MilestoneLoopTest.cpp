@@ -3,6 +3,7 @@
 // the game adds its part here.
 
 #include "GameLoop.h"
+#include "ScreenRead.h"
 #include "VirtualPad.h"
 
 #include "core/ArcBank.h"
@@ -59,19 +60,6 @@ public:
     int32_t Update() override { return -1; }
     void Draw() override { GrDrawFilledRect(0, 0, 100, 640, 480, 0xFFFFFFFFu); }
 };
-
-int Channel(const TestImage& image, int x, int y, int shift) { return int((image.at(x, y) >> shift) & 0xFF); }
-bool IsWhite(const TestImage& image, int x, int y) {
-    return Channel(image, x, y, 16) > 240 && Channel(image, x, y, 8) > 240 && Channel(image, x, y, 0) > 240;
-}
-bool IsBlack(const TestImage& image, int x, int y) {
-    return Channel(image, x, y, 16) < 8 && Channel(image, x, y, 8) < 8 && Channel(image, x, y, 0) < 8;
-}
-// Near an 8-bit colour, channel by channel.
-bool IsNear(const TestImage& image, int x, int y, int r, int g, int b) {
-    return std::abs(Channel(image, x, y, 16) - r) < 24 && std::abs(Channel(image, x, y, 8) - g) < 24 &&
-           std::abs(Channel(image, x, y, 0) - b) < 24;
-}
 
 struct MilestoneLoop : GameLoopTest {
     // The top state runs, the world load has ended and the boot's title has been sent
@@ -236,22 +224,6 @@ TEST_F(MilestoneLoop, WhenTheTopStateLeavesItsUnloadStepsReleaseEverythingAndEnd
     }
     EXPECT_EQ(GetFirstArchive(), nullptr);
     EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr);
-}
-
-// The boot states below the top state: the logos' video state while one runs.
-PlayVideoState* RunningLogo() {
-    GSTopState* top = GSTopState::Instance();
-    States::BaseState* init = top ? top->GetSubState(0) : nullptr;
-    if (init == nullptr || std::strcmp(init->GetName(), "GSInitState") != 0) return nullptr;
-    States::BaseState* videos = init->GetSubState(GSInitState::VIDEO_SUBSTATE);
-    return videos ? static_cast<PlayVideoState*>(videos->GetChild()) : nullptr;
-}
-
-// The title screen, once it has replaced the boot states.
-bool TitleScreenUp() {
-    GSTopState* top = GSTopState::Instance();
-    States::BaseState* title = top ? top->GetSubState(0) : nullptr;
-    return title != nullptr && std::strcmp(title->GetName(), "GSPressStartState") == 0;
 }
 
 // One logo as the run saw it.
@@ -711,35 +683,6 @@ TEST_F(MilestoneLoop, TheMainMenuAfterAGameQuitsToTheTitleScreenBehindALoadScree
 
 
 
-// The front end's deepest running state, walking the sub-state 0 chain and the children.
-States::BaseState* DeepestScreen(GSTopState* top) {
-    States::BaseState* s = top != nullptr ? top->GetSubState(0) : nullptr;
-    while (s != nullptr && s->GetChild() != nullptr) s = s->GetChild();
-    return s;
-}
-
-template <class T>
-T* FindScreen(GSTopState* top) {
-    for (States::BaseState* s = top != nullptr ? top->GetSubState(0) : nullptr; s != nullptr; s = s->GetChild()) {
-        if (auto* found = dynamic_cast<T*>(s)) return found;
-    }
-    return nullptr;
-}
-
-// The mean of a channel over a rectangle of the 640 x 480 screen.
-double MeanChannel(const TestImage& image, int x0, int y0, int x1, int y1, int shift) {
-    const double sx = double(image.width) / 640.0, sy = double(image.height) / 480.0;
-    double sum = 0.0;
-    int n = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            sum += double((image.at(int(x * sx), int(y * sy)) >> shift) & 0xFF);
-            ++n;
-        }
-    }
-    return n ? sum / n : 0.0;
-}
-
 // A new career from the profile menu: the front end opens the profile menu (no saves:
 // new career focused), select opens the character select, right and select choose 32,
 // "trucker1" is typed into the name entry and accepted; the first auto-save writes
@@ -906,20 +849,6 @@ public:
     SaveListCaller() { SetName("SaveListCaller"); }
     int32_t Update() override { return -1; }
 };
-
-// Pixels of the focused label's yellow within the rectangle.
-int YellowPixels(const TestImage& image, const Rect& r) {
-    const float sx = float(image.width) / 640.0f, sy = float(image.height) / 480.0f;
-    int n = 0;
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        for (int x = r.x; x < r.x + r.w; ++x) {
-            const uint32_t p = image.at(int(float(x) * sx), int(float(y) * sy));
-            const int red = int(p >> 16 & 0xFF), green = int(p >> 8 & 0xFF), blue = int(p & 0xFF);
-            n += (red > 150 && green > 130 && blue < 110) ? 1 : 0;
-        }
-    }
-    return n;
-}
 
 TEST_F(MilestoneLoop, TheSaveListShowsASaveTheAutoSaveWroteAndLoadsIt) {
     enum Phase { WAIT, SAVING, OPENING, SHOWN, LOADING, DONE };

@@ -1,0 +1,536 @@
+// The milestone run from a player's side: a first start from the logos to a new career,
+// named, saved and at the main menu, then quit; a second start in the same process and
+// the same documents folder loads that career back. The real start-up and frame loop,
+// headless on the demo tree with its logo clips, the fake clock and the loopback sound
+// device, driven only by keys and typed characters; a frame is read back at each screen.
+
+#include "GameLoop.h"
+#include "ScreenRead.h"
+#include "VirtualPad.h"
+
+#include "frontend/GSCharacterSelectState.h"
+#include "frontend/GSConfirmDialogState.h"
+#include "frontend/GSMainMenuState.h"
+#include "frontend/GSPCQuitConfirm.h"
+#include "frontend/GSPressStartState.h"
+#include "frontend/GlobalTopState.h"
+#include "frontend/PlayVideoState.h"
+#include "frontend/pc/GSPCEnterNameState.h"
+#include "frontend/pc/GSPCLoadSaveState.h"
+#include "frontend/pc/GSProfileMenuState.h"
+#include "frontend/pc/SaveFiles.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "platform/dshow/DShowTestHooks.h"
+#include "platform/dsound/DSoundTestHooks.h"
+#include "platform/win32/Window.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrVideo.h"
+#include "shell/FatalMessage.h"
+#include "shell/InGame.h"
+#include "states/menu/MenuButton.h"
+#include "states/menu/MenuList.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The deepest state below the top state: along the children, else into the first
+// sub-state that is there (the boot states run their logos as sub-states).
+std::string DeepestName(GSTopState* top) {
+    States::BaseState* s = top;
+    for (int depth = 0; s != nullptr && depth < 32; ++depth) {
+        States::BaseState* next = s->GetChild();
+        for (int slot = 0; next == nullptr && slot < States::BaseState::SubStateSlots; ++slot) {
+            next = s->GetSubState(slot);
+        }
+        if (next == nullptr) break;
+        s = next;
+    }
+    return s != nullptr && s != top ? s->GetName() : "";
+}
+
+// Beside the save list under the top state, under the list's own name: a message sent
+// to the list reaches every state of that name, so this one hears the texts the list is
+// sent (its buttons' presses carry none).
+class SaveListListener : public States::BaseState {
+public:
+    SaveListListener() { SetName(GSPCLoadSaveState::kStateName); }
+    int32_t Update() override { return -1; }
+    void OnMessage(States::GSMessage* message) override {
+        if (message != nullptr && message->text[0] != '\0') heard.emplace_back(message->text);
+    }
+    std::vector<std::string> heard;
+};
+
+// A hold as the save keeps it, by name ids (the world's records are read again on
+// each start, so their addresses differ between the runs).
+void DescribeHold(std::ostringstream& out, const CargoHold& hold) {
+    out << " container " << (hold.m_Container ? hold.m_Container->m_Id : -1) << " [";
+    for (const CargoItem& slot : hold.m_Slots) {
+        if (slot.m_Definition == nullptr) continue;
+        out << " " << slot.m_Definition->m_NameId << "x" << slot.m_NumUnits << "@" << slot.m_BoughtPrice;
+    }
+    out << " ]";
+}
+
+// What the reload must give back of the career and the world, as one comparable text.
+std::string DescribeCareer() {
+    std::ostringstream out;
+    if (g_PlayerProfile == nullptr || g_GameWorld == nullptr) return "no profile or no world";
+    PlayerProfile& p = *g_PlayerProfile;
+    CareerState& c = p.GetCareer();
+    out << "name " << p.m_PlayerName << "\ncharacter " << c.m_Character << "\ncash " << c.m_Cash << "\ntown "
+        << (c.m_CurrentLocation ? c.m_CurrentLocation->m_NameId : 0) << "\ncab truck "
+        << (c.m_CabHold.m_Truck ? c.m_CabHold.m_Truck->m_NameId : -1) << " design " << c.m_CabHold.m_DesignIndex;
+    DescribeHold(out, c.m_CabHold);
+    out << "\ntrailer";
+    DescribeHold(out, c.m_TrailerHold);
+    const GameLaunchInfo& l = p.m_LaunchInfo;
+    out << "\nlaunch character " << l.m_Character << " solo " << int(l.m_Solo) << " trailer " << l.m_TrailerType
+        << " mode " << l.m_Mode << " run " << int(l.m_RunFlag) << " options " << l.m_OptionWord1 << " "
+        << l.m_OptionWord2 << " " << l.m_OptionWord3 << " mission " << int(l.m_Mission.missionGame) << " "
+        << l.m_Mission.index << " " << l.m_Mission.code << " " << l.m_Mission.value << " "
+        << int(l.m_Mission.outsideCareer) << " start " << l.m_StartEvent << " " << l.m_StartActionPoint << " map "
+        << l.m_MapArchive << " continued " << int(l.m_Continued) << " value " << l.m_LaunchValue << " second '"
+        << l.m_SecondName << "' vehicle " << l.m_VehicleKind;
+    out << "\nseeds " << g_GameWorld->m_SeedWord << " " << g_GameWorld->m_SecondSeedWord << "\njourneys "
+        << g_GameWorld->m_JourneyCount;
+    return out.str();
+}
+
+// Every file below the folder, by its path relative to it.
+std::set<std::string> FilesBelow(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory()) files.insert(fs::relative(entry.path(), folder).string());
+    }
+    return files;
+}
+
+// What one start of the game showed and did.
+struct RunRecord {
+    std::vector<std::string> states; // the deepest state's name each time it changes
+    std::vector<std::string> logos;
+    std::vector<TestImage> logoPictures;
+    TestImage title, profile, character, name, list, menu;
+    std::vector<int32_t> titleSteps;
+    bool newCareerFocused = false, loadFocused = false, loadShown = false;
+    int32_t chosen = -1;
+    std::string typed;
+    std::u16string label;
+    Rect labelRect{};
+    std::vector<std::string> heard; // what the save list was sent
+    std::vector<Rect> buttons;
+    bool countsAtRest = false;
+    std::string career;
+    bool quitFromMenu = false, yesFocused = false;
+    std::string reached; // the last phase reached
+};
+
+struct MilestoneCareer : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        ClearLastMessageBoxText();
+        CopyFromGameTree({"pc/data", "pc/videos", "lang", "GameSpecific"});
+        UseFakeClock(16'666'667ull); // one fixed step a frame
+        // The start sound and the speech end on the frames' clock: the loopback device's
+        // mix moves on one frame's worth each frame.
+        DirectSoundUseLoopback(44100);
+    }
+    void TearDown() override {
+        DirectSoundUseLoopback(0);
+        GameLoopTest::TearDown();
+    }
+
+    enum Phase { LOGOS, TITLE, PROFILE, CHARACTER, NAME, LIST, LOADING, MENU, TO_QUIT, QUESTION, TO_YES, QUITTING };
+    static constexpr const char* kPhaseNames[] = {"logos",   "title",   "profile", "character", "name",     "list",
+                                                  "loading", "menu",    "to quit", "question",  "to yes",   "quitting"};
+
+    // One start of the game, driven from the logos to the quit. Run 1 takes a new career
+    // with driver 32 named "trucker1"; run 2 loads the save from the list.
+    RunRecord Play(int run) {
+        RunRecord r;
+        Phase phase = LOGOS;
+        uint32_t since = 0;
+        PlayVideoState* logo = nullptr;
+        uint32_t logoShownAt = 0;
+        int typedCount = 0;
+        const char* const word = "trucker1";
+        SaveListListener* listener = nullptr; // run 2: owned by the state tree
+        bool acted = false; // the phase's key has gone: it waits for nothing more
+        auto next = [&](Phase p, uint32_t at) {
+            phase = p;
+            acted = false;
+            since = at;
+            r.reached = kPhaseNames[p];
+        };
+        auto tap = [&](SDL_Scancode key, uint32_t at, uint32_t when) {
+            if (at - since == when) PushKey(key, true);
+            if (at - since == when + 1) PushKey(key, false);
+        };
+        // Taps the key every other frame until `focused` holds; true then.
+        auto moveFocus = [&](SDL_Scancode key, uint32_t at, bool focused) {
+            if ((at - since) % 2 == 1) {
+                PushKey(key, false);
+            } else if (focused) {
+                return true;
+            } else if (at - since < 40) {
+                PushKey(key, true);
+            }
+            return false;
+        };
+        r.reached = kPhaseNames[LOGOS];
+        onFrame = [&](uint32_t at) {
+            std::vector<float> mix(2 * 735);
+            DirectSoundRenderLoopback(mix.data(), 735);
+            // The decoder keeps pace with the fake clock: each frame waits until it has
+            // handed on every picture that is due.
+            if (GrVideoGraph() != nullptr) DirectShowWaitUntilIdle(GrVideoGraph(), 20000);
+            GSTopState* top = GSTopState::Instance();
+            if (top == nullptr) return;
+            const std::string deepest = DeepestName(top);
+            if (!deepest.empty() && (r.states.empty() || r.states.back() != deepest)) r.states.push_back(deepest);
+
+            switch (phase) {
+            case LOGOS: {
+                // Each logo once its first picture is on the screen, then cancel skips it.
+                PlayVideoState* running = RunningLogo();
+                if (running != nullptr && running != logo) {
+                    r.logos.push_back(running->GetFileName());
+                    logoShownAt = 0;
+                }
+                logo = running;
+                if (running != nullptr && r.logoPictures.size() < r.logos.size()) {
+                    if (logoShownAt == 0 && running->GetPhase() == States::BaseState::PhaseRunning &&
+                        GrVideoGraph() && DirectShowFramesRendered(GrVideoGraph()) > 0) {
+                        logoShownAt = at;
+                    } else if (logoShownAt != 0 && at == logoShownAt + 2) {
+                        r.logoPictures.push_back(Presented()); // drawn after the picture reached the texture
+                        PushKey(SDL_SCANCODE_ESCAPE, true);
+                    }
+                } else if (logoShownAt != 0 && at == logoShownAt + 3) {
+                    PushKey(SDL_SCANCODE_ESCAPE, false);
+                }
+                if (TitleScreenUp()) next(TITLE, at);
+                break;
+            }
+            case TITLE: {
+                // Run 1 waits for every picture and the prompt; run 2 presses start as soon
+                // as the title takes it.
+                auto* title = dynamic_cast<GSPressStartState*>(top->GetSubState(0));
+                const bool ready = title != nullptr &&
+                                   (run == 1 ? title->IsBuilt() && title->GetPrompt().IsVisible()
+                                             : title->GetStep() == GSPressStartState::STEP_WAIT_START);
+                if (title != nullptr && !acted && !ready) {
+                    since = at;
+                } else if (title != nullptr) {
+                    if (at - since == 2 && run == 1) r.title = Presented();
+                    if (at - since == 3) acted = true;
+                    tap(SDL_SCANCODE_RETURN, at, 3);
+                    if (at - since >= 3 && (r.titleSteps.empty() || r.titleSteps.back() != title->GetStep())) {
+                        r.titleSteps.push_back(title->GetStep());
+                    }
+                }
+                if (FindScreen<GSProfileMenuState>(top) != nullptr) next(PROFILE, at);
+                break;
+            }
+            case PROFILE: {
+                // Run 1 waits for the logo (it pops in after 0.6 s and settles by 0.9 s);
+                // run 2 goes on once the strip is open.
+                GSProfileMenuState* menu = FindScreen<GSProfileMenuState>(top);
+                const uint32_t look = run == 1 ? 60 : 1;
+                if (!acted && (menu == nullptr || menu->GetPhase() != States::BaseState::PhaseRunning ||
+                               menu->GetStrip().GetStep() < MenuStrip::STEP_OPEN)) {
+                    since = at;
+                    break;
+                }
+                if (at - since == look) {
+                    r.profile = Presented();
+                    MenuButton* fresh = menu->GetButton(GSProfileMenuState::NEW_CAREER);
+                    MenuButton* load = menu->GetButton(GSProfileMenuState::LOAD);
+                    r.newCareerFocused = fresh != nullptr && fresh->GetControl().IsFocused();
+                    r.loadFocused = load != nullptr && load->GetControl().IsFocused();
+                    r.loadShown = load != nullptr && load->IsShown();
+                    acted = true;
+                }
+                tap(SDL_SCANCODE_RETURN, at, look + 1);
+                if (at - since == look + 2) next(run == 1 ? CHARACTER : LIST, at);
+                break;
+            }
+            case CHARACTER: {
+                if (FindScreen<GSPCEnterNameState>(top) != nullptr) {
+                    next(NAME, at);
+                    break;
+                }
+                GSCharacterSelectState* select = FindScreen<GSCharacterSelectState>(top);
+                if (select == nullptr) break;
+                if (r.chosen < 0 && (select->GetPhase() != States::BaseState::PhaseRunning ||
+                                     select->GetPanel().GetStep() < MenuStrip::STEP_OPEN)) {
+                    since = at;
+                    break;
+                }
+                tap(SDL_SCANCODE_RIGHT, at, 2);
+                // Driver 32 settled, his portrait slid in (1500 pixels a second from x 704).
+                if (r.chosen < 0 && at - since >= 30 && select->GetCurrent() == 32 && select->IsSettled()) {
+                    r.character = Presented();
+                    r.chosen = select->GetCurrent();
+                    since = at;
+                }
+                if (r.chosen >= 0) tap(SDL_SCANCODE_RETURN, at, 1);
+                break;
+            }
+            case NAME: {
+                GSPCEnterNameState* entry = FindScreen<GSPCEnterNameState>(top);
+                if (typedCount == 0 && (entry == nullptr || entry->GetPhase() != States::BaseState::PhaseRunning ||
+                                        entry->GetStrip().GetStep() < MenuStrip::STEP_OPEN)) {
+                    since = at;
+                    break;
+                }
+                // One character every other frame, as typed.
+                if (typedCount < 8 && (at - since) % 2 == 1) {
+                    const char one[2] = {word[typedCount++], '\0'};
+                    PushText(one);
+                }
+                if (at - since == 20 && entry != nullptr) {
+                    r.typed = entry->GetText();
+                    r.name = Presented();
+                }
+                tap(SDL_SCANCODE_RETURN, at, 21);
+                // The first auto-save runs as the entry's child; then the main menu.
+                if (at - since == 22) next(LOADING, at);
+                break;
+            }
+            case LIST: {
+                if (listener == nullptr) {
+                    listener = new SaveListListener;
+                    top->SpawnSubState(7, listener, false, false);
+                }
+                auto* list = FindScreen<GSPCLoadSaveState>(top);
+                if (list == nullptr) break;
+                if (!acted && (list->GetPhase() != States::BaseState::PhaseRunning || list->GetList() == nullptr ||
+                               !list->GetList()->IsViewReady() || list->GetStrip().GetStep() != MenuStrip::STEP_OPEN)) {
+                    since = at;
+                    break;
+                }
+                if (at - since == 20) {
+                    r.list = Presented();
+                    acted = true;
+                    if (!list->GetEntries().empty()) {
+                        r.label = list->GetEntries()[0]->label;
+                        r.labelRect = list->GetEntries()[0]->button->GetClientRect();
+                    }
+                }
+                tap(SDL_SCANCODE_RETURN, at, 21);
+                if (at - since == 22) next(LOADING, at);
+                break;
+            }
+            case LOADING: {
+                GSMainMenuState* menu = FindScreen<GSMainMenuState>(top);
+                if (menu != nullptr && menu->GetPhase() == States::BaseState::PhaseRunning) next(MENU, at);
+                if (at - since > 900) g_QuitFlag = 1; // astray: fails below
+                break;
+            }
+            case MENU: {
+                GSMainMenuState* menu = FindScreen<GSMainMenuState>(top);
+                if (listener != nullptr && r.heard.empty()) r.heard = listener->heard;
+                if (menu->GetStrip().GetStep() < MenuStrip::STEP_OPEN) {
+                    since = at;
+                    break;
+                }
+                if (at - since == 10) {
+                    r.menu = Presented();
+                    for (int i = 0; i < GSMainMenuState::BUTTON_COUNT; ++i) {
+                        if (menu->GetButton(i) != nullptr) r.buttons.push_back(menu->GetButton(i)->GetClientRect());
+                    }
+                    // The front end holds the one request of the prompts; nothing else is held.
+                    r.countsAtRest = top->GetFadeRequests() == 0 && top->GetLoadScreenRequests() == 0 &&
+                                     top->GetPromptEnableCount() == 1 && g_BlockPause == 0 &&
+                                     GetGlobalTopState().GetFadeLevel() == 0.0f;
+                    r.career = DescribeCareer();
+                    next(TO_QUIT, at);
+                }
+                break;
+            }
+            case TO_QUIT: {
+                // Down to the last button (quit the program), then select.
+                GSMainMenuState* menu = FindScreen<GSMainMenuState>(top);
+                MenuButton* quit = menu ? menu->GetButton(GSMainMenuState::BUTTON_COUNT - 1) : nullptr;
+                if (quit != nullptr && moveFocus(SDL_SCANCODE_DOWN, at, quit->IsFocused())) next(QUESTION, at);
+                if (at - since > 60) g_QuitFlag = 1; // astray: fails below
+                break;
+            }
+            case QUESTION: {
+                tap(SDL_SCANCODE_RETURN, at, 1);
+                auto* confirm = FindScreen<GSPCQuitConfirm>(top);
+                GSConfirmDialogState* dialog = confirm ? confirm->GetDialog() : nullptr;
+                if (dialog != nullptr && dialog->GetPhase() == States::BaseState::PhaseRunning && at - since > 20) {
+                    r.quitFromMenu = confirm->fromMenu() && std::strcmp(dialog->GetMessageWord(), "PCQUIT") == 0;
+                    next(TO_YES, at);
+                }
+                if (at - since > 200) g_QuitFlag = 1; // astray: fails below
+                break;
+            }
+            case TO_YES: {
+                // 'N' has the first focus: left to 'Y', then select.
+                auto* confirm = FindScreen<GSPCQuitConfirm>(top);
+                GSConfirmDialogState* dialog = confirm ? confirm->GetDialog() : nullptr;
+                MenuButton* yes = dialog ? dialog->GetChoiceButton(0) : nullptr;
+                if (yes != nullptr && moveFocus(SDL_SCANCODE_LEFT, at, yes->IsFocused())) {
+                    r.yesFocused = true;
+                    next(QUITTING, at);
+                }
+                if (at - since > 60) g_QuitFlag = 1; // astray: fails below
+                break;
+            }
+            case QUITTING:
+                tap(SDL_SCANCODE_RETURN, at, 1);
+                if (at - since > 60) g_QuitFlag = 1; // astray: fails below
+                break;
+            }
+        };
+        LogCapture log;
+        lastFrame = 3000;
+        EXPECT_EQ(RunApp(), 0) << "run " << run << ": a clean exit code";
+        EXPECT_STREQ(GetLastMessageBoxText(), "") << "run " << run;
+        EXPECT_STREQ(GetPendingFatalMessage(), "") << "run " << run;
+        EXPECT_TRUE(log.contains("GSPCQuitConfirm: quitting")) << "run " << run << " ended on \"PCQUIT:Y\"";
+        EXPECT_EQ(r.reached, "quitting") << "run " << run << " after " << frames << " frames";
+        EXPECT_LT(frames, lastFrame) << "run " << run;
+        onFrame = nullptr;
+        return r;
+    }
+};
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += n + " ";
+    return text;
+}
+
+TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack) {
+    const std::set<std::string> gameFilesBefore = FilesBelow(tree.game());
+    const std::string save = tree.saveFolder() + "/TRUCKER1.GVX";
+
+    // --- Run 1: the logos, start, the save check, a new career, the first auto-save. ---
+    const RunRecord one = Play(1);
+    // The screens in turn (the deepest state each time it changed): the logos under the
+    // boot state, the title with its attract launcher, the save check, the front end's
+    // load, the profile menu, the character select, the name entry with the first
+    // auto-save as its child, the entry leaving with the profile menu, the main menu and
+    // its quit question.
+    const std::vector<std::string> boot = {"GSInitVideoState", "PlayVideoState",       "GSInitState",
+                                           "GSPressStartState", "GSAttractLauncherState", "GVXPCAutoCheck",
+                                           "GSPressStartState", "GSFrontEndState",       "GSProfileMenuState"};
+    std::vector<std::string> expected = boot;
+    for (const char* name : {"GSCharacterSelectState", "GSPCEnterNameState", "AutoSaveState", "GSPCEnterNameState",
+                             "GSProfileMenuState", "GSMainMenuState", "GSConfirmDialogState"}) {
+        expected.push_back(name);
+    }
+    EXPECT_EQ(one.states, expected) << Joined(one.states);
+
+    // The two logo clips in turn, each skipped by cancel once shown: the first (4:3) fills
+    // the screen with its red cells, the second (16:9) shows its blue cells between black
+    // bars of 60 of the 480 lines.
+    EXPECT_EQ(one.logos, (std::vector<std::string>{"velmira.mpg", "quarlex.mpg"}));
+    ASSERT_EQ(one.logoPictures.size(), 2u) << "a picture of each logo was presented";
+    const TestImage& first = one.logoPictures[0];
+    const TestImage& second = one.logoPictures[1];
+    const int w = first.width, h = first.height;
+    EXPECT_TRUE(IsNear(first, w / 8, h / 4, 208, 48, 48));
+    EXPECT_TRUE(IsBlack(second, w / 2, h * 30 / 480));
+    EXPECT_TRUE(IsNear(second, w / 8, h * 66 / 480, 48, 80, 208));
+    // The title's banner and strap line stand; start went through the save check (its wait),
+    // the fade-out and on to the front end.
+    ASSERT_GT(one.title.width, 0);
+    EXPECT_TRUE(IsNear(one.title, 320, 445, 34, 170, 68)) << "BANNER";
+    EXPECT_EQ(one.titleSteps, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8}));
+    // No saves yet: the load button is hidden and the new career has the focus; the
+    // profile menu's logo (192 x 48, the demo logo's colour 64, 200, 220) centred at x 198, y 237.
+    EXPECT_TRUE(one.newCareerFocused);
+    EXPECT_FALSE(one.loadShown);
+    ASSERT_GT(one.profile.width, 0);
+    EXPECT_GT(MeanChannel(one.profile, 150, 229, 250, 245, 8), 150.0) << "the profile logo's green";
+    EXPECT_LT(MeanChannel(one.profile, 150, 229, 250, 245, 16), 120.0) << "the profile logo's red";
+    // Right once from 29 gives 32: Tornik's portrait (colour 230, 200, 60) read at its upper left.
+    EXPECT_EQ(one.chosen, 32);
+    ASSERT_GT(one.character.width, 0);
+    EXPECT_GT(MeanChannel(one.character, 380, 215, 388, 240, 16), 180.0) << "Tornik's portrait, red";
+    EXPECT_GT(MeanChannel(one.character, 380, 215, 388, 240, 8), 150.0) << "Tornik's portrait, green";
+    EXPECT_LT(MeanChannel(one.character, 380, 215, 388, 240, 0), 120.0) << "Tornik's portrait, blue";
+    // Typed lower case, taken upper case; lit in the entry box at (320, 287).
+    EXPECT_EQ(one.typed, "TRUCKER1");
+    ASSERT_GT(one.name.width, 0);
+    EXPECT_GT(MeanChannel(one.name, 280, 280, 360, 294, 16), MeanChannel(one.name, 200, 250, 230, 260, 16) + 10.0)
+        << "the name in the box";
+    // The main menu: six labelled buttons, and nothing held of the screens before it.
+    ASSERT_EQ(one.buttons.size(), size_t(GSMainMenuState::BUTTON_COUNT));
+    for (size_t i = 0; i < one.buttons.size(); ++i) {
+        const Rect& b = one.buttons[i];
+        int lit = 0;
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            for (int x = b.x; x < b.x + b.w; ++x) lit += Channel(one.menu, x, y, 16) > 150 && Channel(one.menu, x, y, 8) > 150;
+        }
+        EXPECT_GT(lit, 10) << "button " << i;
+    }
+    EXPECT_TRUE(one.countsAtRest);
+    EXPECT_TRUE(one.quitFromMenu) << "the main menu's quit button asked \"PCQUIT\"";
+    EXPECT_TRUE(one.yesFocused);
+
+    // TRUCKER1.GVX is a whole good save; nothing is left of its writing.
+    {
+        std::ifstream in(save, std::ios::binary);
+        ASSERT_TRUE(in.good()) << save;
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(SaveFiles::CheckBytes(bytes.data(), bytes.size()), SaveFiles::Check::Good);
+    }
+    EXPECT_FALSE(fs::exists(save + ".lock"));
+    EXPECT_FALSE(fs::exists(save + ".tmp"));
+    EXPECT_NE(one.career.find("name TRUCKER1\ncharacter 32\n"), std::string::npos) << one.career;
+
+    // --- Run 2: start, load from the list, the character's sounds, the main menu. ---
+    const RunRecord two = Play(2);
+    // The same start; then the save list, the load as its child, the list again as it
+    // leaves, the switch to the loaded driver's sounds, the main menu and its question.
+    expected = boot;
+    for (const char* name : {"GSPCLoadSaveState", "GSPCLoadGameState", "GSPCLoadSaveState", "GSCharSoundLoadState",
+                             "GSProfileMenuState", "GSMainMenuState", "GSConfirmDialogState"}) {
+        expected.push_back(name);
+    }
+    EXPECT_EQ(two.states, expected) << Joined(two.states);
+    EXPECT_EQ(two.logos, one.logos);
+
+    EXPECT_EQ(two.titleSteps, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(two.loadShown);
+    EXPECT_TRUE(two.loadFocused) << "a save is there: load has the first focus";
+    EXPECT_FALSE(two.newCareerFocused);
+    EXPECT_EQ(two.label, u"TRUCKER1") << "the list shows the save by its name";
+    ASSERT_GT(two.list.width, 0);
+    EXPECT_GT(YellowPixels(two.list, two.labelRect), 20) << "the focused label is drawn";
+    EXPECT_EQ(two.heard, (std::vector<std::string>{"SAVE_LOADED"})) << "the load's word to the list";
+    ASSERT_EQ(two.buttons.size(), size_t(GSMainMenuState::BUTTON_COUNT));
+    EXPECT_TRUE(two.countsAtRest);
+    EXPECT_EQ(two.career, one.career) << "the loaded career is the saved one";
+    EXPECT_TRUE(two.quitFromMenu);
+
+    // Both runs wrote only the save, in the documents folder (and the single-instance
+    // lock, in the fixture's lock folder); the game's folder is as it was.
+    EXPECT_EQ(FilesBelow(tree.game()), gameFilesBefore);
+    for (const std::string& file : FilesBelow(tree.root())) {
+        if (file.rfind("game/", 0) == 0 || file.rfind("locks/", 0) == 0) continue;
+        EXPECT_EQ(file, "docs/Gravonne/TRUCKER1.GVX");
+    }
+}
+
+} // namespace
