@@ -14,7 +14,6 @@
 #include "frontend/pc/AutoSaveState.h"
 #include "frontend/pc/GSPCLoadGameState.h"
 #include "frontend/pc/SaveFiles.h"
-#include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/Window.h"
 #include "shell/InGame.h"
 #include "states/StateHooks.h"
@@ -50,17 +49,11 @@ struct AutoSaveLoop : GameLoopTest {
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(16'666'667ull); // one fixed step a frame
         // The title's sounds play on the loopback device, mixed a frame's worth a frame.
-        DirectSoundUseLoopback(44100);
+        UseLoopbackSound();
     }
     void TearDown() override {
-        DirectSoundUseLoopback(0);
         SetSaveLoadedFlag(false);
         GameLoopTest::TearDown();
-    }
-
-    static void MixAFrame() {
-        std::vector<float> mix(2 * 735);
-        DirectSoundRenderLoopback(mix.data(), 735);
     }
     // The title screen, once it has built its screen; null before and after.
     static GSPressStartState* Title() {
@@ -122,7 +115,7 @@ TEST_F(AutoSaveLoop, TheCareerSavedAtTheTitleComesBackAfterACutOffSaveAndASecond
     std::vector<std::string> filesAfterFirst;
     Bytes firstSave;
     onFrame = [&](uint32_t at) {
-        MixAFrame();
+        MixOneFrame();
         switch (phase) {
         case WAIT:
             if (builtAt == 0 && Title() != nullptr) builtAt = at;
@@ -221,7 +214,7 @@ TEST_F(AutoSaveLoop, TheCareerSavedAtTheTitleComesBackAfterACutOffSaveAndASecond
     int32_t loadedCash = 0, loadedCharacter = 0, loadedMode = 0, loadedCountdown = 0;
     uint8_t loadedBribe = 0;
     onFrame = [&](uint32_t at) {
-        MixAFrame();
+        MixOneFrame();
         if (builtAt == 0) {
             if (Title() == nullptr) return;
             builtAt = at;

@@ -3,6 +3,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "platform/win32/Time.h"
 #include "frontend/GlobalTopState.h"
+#include "platform/dsound/DSoundTestHooks.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
 #include "shell/GameClock.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 uint64_t g_FakeNs = 0;
@@ -43,6 +45,8 @@ bool GameLoopTest::TitleSentAway() {
 }
 
 void GameLoopTest::TearDown() {
+    if (m_Loopback) DirectSoundUseLoopback(0);
+    m_Loopback = false;
     if (m_FakeClock) SetFakeClock(nullptr);
     m_FakeClock = false;
     m_PerFrameNs = 0;
@@ -64,6 +68,16 @@ void GameLoopTest::UseFakeClock(uint64_t perFrameNs) {
     m_PerFrameNs = perFrameNs;
     SetFakeClock(FakeNow);
     m_FakeClock = true;
+}
+
+void GameLoopTest::UseLoopbackSound() {
+    DirectSoundUseLoopback(44100);
+    m_Loopback = true;
+}
+
+void GameLoopTest::MixOneFrame() {
+    std::vector<float> mix(2 * 735);
+    DirectSoundRenderLoopback(mix.data(), 735);
 }
 
 void GameLoopTest::AdvanceClock(uint64_t ns) { g_FakeNs += ns; }

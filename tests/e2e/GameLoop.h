@@ -24,6 +24,11 @@ protected:
     // reading (so that no wait spins for ever) and `perFrameNs` before each frame's
     // callback, so that the frames' times do not depend on how fast the machine is.
     void UseFakeClock(uint64_t perFrameNs = 0);
+    // Sound on the loopback device (44.1 kHz) until the test ends, so that sounds that
+    // pace a screen advance with the frames: call MixOneFrame in onFrame.
+    void UseLoopbackSound();
+    // Mixes one fixed step's worth (1/60 s) of the loopback device.
+    static void MixOneFrame();
     // Moves the fake clock on.
     static void AdvanceClock(uint64_t ns);
     // Runs the application until it quits; returns its exit code. Each run starts as a
@@ -48,6 +53,7 @@ private:
     static void FrameHook(void* self);
     void ResetForRun();
     bool m_FakeClock = false;
+    bool m_Loopback = false;
     bool m_TitleSeen = false;
     uint64_t m_PerFrameNs = 0;
 };

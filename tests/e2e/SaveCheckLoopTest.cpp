@@ -17,7 +17,6 @@
 #include "frontend/pc/GSPCLoadSaveState.h"
 #include "frontend/pc/GSProfileMenuState.h"
 #include "frontend/pc/SaveFiles.h"
-#include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
@@ -93,16 +92,11 @@ struct SaveCheckLoop : GameLoopTest {
         UseFakeClock(16'666'667ull); // one fixed step a frame
         // The title's start sound is paced by the sound device: the loopback device mixes
         // one step's worth a frame.
-        DirectSoundUseLoopback(44100);
+        UseLoopbackSound();
     }
     void TearDown() override {
-        DirectSoundUseLoopback(0);
         SetSaveLoadedFlag(false);
         GameLoopTest::TearDown();
-    }
-    static void MixOneFrame() {
-        std::vector<float> mix(2 * 735);
-        DirectSoundRenderLoopback(mix.data(), 735);
     }
 };
 
