@@ -3,6 +3,7 @@
 // the game adds its part here.
 
 #include "GameLoop.h"
+#include "QuestionKeys.h"
 #include "ScreenRead.h"
 #include "VirtualPad.h"
 
@@ -593,21 +594,9 @@ TEST_F(MilestoneLoop, TheMainMenuAfterAGameQuitsToTheTitleScreenBehindALoadScree
             if (at - since > 200) next(DONE, at); // a hang: fails below
             break;
         case TO_YES: {
-            // 'N' has the first focus: left to 'Y', then select.
-            GSConfirmDialogState* box = dialog();
-            if (box == nullptr) {
-                next(DONE, at);
-                break;
-            }
-            if ((at - since) % 2 == 1) {
-                PushKey(SDL_SCANCODE_LEFT, false);
-                PushKey(SDL_SCANCODE_RETURN, false);
-            } else if (box->GetChoiceButton(0) && box->GetChoiceButton(0)->IsFocused()) {
-                PushKey(SDL_SCANCODE_RETURN, true);
-                next(ANSWERED, at);
-            } else if (at - since < 40) {
-                PushKey(SDL_SCANCODE_LEFT, true);
-            }
+            const YesStep step = StepTowardsYes(dialog(), at - since);
+            if (step == YesStep::Gone) next(DONE, at);
+            if (step == YesStep::Selected) next(ANSWERED, at);
             break;
         }
         case ANSWERED:

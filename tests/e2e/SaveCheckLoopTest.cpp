@@ -7,6 +7,7 @@
 // end the game cleanly.
 
 #include "GameLoop.h"
+#include "QuestionKeys.h"
 #include "VirtualPad.h"
 
 #include "frontend/GSConfirmDialogState.h"
@@ -291,21 +292,9 @@ TEST_F(SaveCheckLoop, TheSaveCheckTheFrontEndTheSaveListAndTheQuitsInOneRun) {
             }
             break;
         case TO_YES: {
-            // 'N' has the first focus: left to 'Y', then select.
-            GSConfirmDialogState* box = question();
-            if (box == nullptr) {
-                next(DONE, at);
-                break;
-            }
-            if ((at - since) % 2 == 1) {
-                PushKey(SDL_SCANCODE_LEFT, false);
-                PushKey(SDL_SCANCODE_RETURN, false);
-            } else if (box->GetChoiceButton(0) && box->GetChoiceButton(0)->IsFocused()) {
-                PushKey(SDL_SCANCODE_RETURN, true);
-                next(ANSWERED, at);
-            } else if (at - since < 40) {
-                PushKey(SDL_SCANCODE_LEFT, true);
-            }
+            const YesStep step = StepTowardsYes(question(), at - since);
+            if (step == YesStep::Gone) next(DONE, at);
+            if (step == YesStep::Selected) next(ANSWERED, at);
             break;
         }
         case ANSWERED:
