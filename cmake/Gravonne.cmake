@@ -5,9 +5,14 @@ macro(gv_setup_flags)
   if(GV_WERROR)
     add_compile_options(-Werror)
   endif()
+  # Programs record only the shared libraries they call: a test program that draws
+  # nothing does not load FFmpeg's or X11's at start.
+  add_link_options(-Wl,--as-needed)
   if(GV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
+    # A position-dependent program has no relative relocations to apply at start: with
+    # the sanitizers' metadata that is most of a test process's start-up time.
+    add_link_options(-fsanitize=address,undefined -no-pie)
   endif()
   if(GV_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g)
@@ -55,11 +60,15 @@ function(gv_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
-# gv_test(<name> [SOURCES ...] [LIBS ...] [LABELS ...])
+# gv_test(<name> [ISOLATED] [SOURCES ...] [LIBS ...] [LABELS ...])
 # One GoogleTest executable (every .cpp file of the folder unless SOURCES are given);
-# its main() sets up headless mode first.
+# its main() sets up headless mode first. By default CTest runs the whole program as one
+# test, in one process: a failure or a crash is reported under the name of the GoogleTest
+# case that was running ("[ RUN      ]" is printed before each). ISOLATED programs (and
+# every e2e program) run each of their tests in a process of its own, for tests that
+# start the game as a new process would or probe a backend once per process.
 function(gv_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "ISOLATED" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -67,11 +76,16 @@ function(gv_test name)
     set(ARG_LABELS unit)
   endif()
   gv_executable(${name} SOURCES ${ARG_SOURCES} LIBS gv_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
-  # Listing a test program's tests runs it; on a loaded machine that can take longer
-  # than the default five seconds.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${ARG_LABELS}"
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(ARG_ISOLATED OR "e2e" IN_LIST ARG_LABELS)
+    # Listing a test program's tests runs it; on a loaded machine that can take longer
+    # than the default five seconds.
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES LABELS "${ARG_LABELS}"
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()
