@@ -385,6 +385,9 @@ void PCMaterial::SetSpriteData(const GlowParams& data) {
 }
 
 void PCMaterial::MakeSprite() {
+    // A copy still drawing with its source's record takes its own first: the record
+    // then points at this material's sprite data, and the source is left as it was.
+    if (m_IsCopy && record != &ownRecord) UseOwnRecord();
     record->glow = uint8_t((record->glow & ~7) | kSpriteOwnRecord);
     record->glowParams = &m_OwnSprite;
 }

@@ -170,6 +170,8 @@ public:
     virtual void SelectPalette(int32_t i);
     // Loads `count` caller colours (blue, green, red, alpha bytes) into palette t.
     virtual void SetPaletteColours(const uint8_t* colours, int32_t count, int32_t t);
+    // Sprite mode 7 over this material's own sprite data; a copy takes its own record
+    // first, so its source keeps its sprite.
     virtual void MakeSprite();
 
     // The first element (the first layer), null without elements.

@@ -114,11 +114,7 @@ protected:
         AnimNodePool::FreeAll();
     }
     Archive* Load(const std::string& base, const std::vector<arcwriter::Entry>& entries) {
-        const std::vector<uint8_t> bytes = arcwriter::Build(entries);
-        dir.write(base + ".arc", std::string(bytes.begin(), bytes.end()));
-        Archive* a = StreamArchive(dir.file(base).c_str(), -1);
-        UpdateArchivesUntilSettled(a);
-        return a;
+        return StreamWrittenArchive(dir, base, arcwriter::Build(entries));
     }
     // "Idle": hips at (0, 1, 0), neck at (0, 0.5, 0), identity rotations, 30 frames at
     // 30 per second. "Nod": neck from 0 to a quarter turn about x over 30 frames.

@@ -366,10 +366,6 @@ TEST_F(AnimNodePoolTest, SlotsRunOutAndTheLowestFreeIsTakenAgain) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetPoolSlot(), 37);
     nodes[37] = again;
-    // Setting the pool up again while nodes live is refused.
-    log.clear();
-    EXPECT_FALSE(AnimNodePool::Init(10));
-    EXPECT_EQ(AnimNodePool::GetSlotCount(), 160);
     for (AnimNode* n : nodes) {
         AnimNode::Destroy(n);
     }
@@ -399,6 +395,67 @@ TEST_F(AnimNodePoolTest, FreeAllWaitsForTheLastNode) {
     EXPECT_NE(text.find(" Freeing up the AnimNode Memory"), std::string::npos);
     // Without a pool builders give null.
     EXPECT_EQ(AnimNodePool::NewSingle(), nullptr);
+}
+
+TEST_F(AnimNodePoolTest, SettingUpAgainWhileNodesLiveGivesANewPoolAndFreesTheOldWithItsLastNode) {
+    ASSERT_TRUE(AnimationManager::Init(8));
+    std::vector<AnimNode*> old = {AnimNodePool::NewStatic(), AnimNodePool::NewBlend(), AnimNodePool::NewTransition()};
+    for (AnimNode* n : old) {
+        ASSERT_NE(n, nullptr);
+    }
+    LogCapture log;
+    // The world set up again while the old graphs' nodes live: a pool of the size asked
+    // for, all of it free.
+    ASSERT_TRUE(AnimationManager::Init(AnimationManager::WORLD_SLOTS));
+    EXPECT_TRUE(AnimNodePool::IsInitialised());
+    EXPECT_FALSE(AnimNodePool::IsFreeDeferred());
+    EXPECT_EQ(AnimNodePool::GetSlotCount(), 160);
+    EXPECT_EQ(AnimNodePool::GetUsedCount(), 0);
+    EXPECT_EQ(AnimNodePool::GetSetAsideCount(), 1);
+    EXPECT_FALSE(log.contains("Freeing up the AnimNode Memory"));
+    std::vector<AnimNode*> fresh;
+    for (int i = 0; i < 160; ++i) {
+        AnimNode* n = AnimNodePool::NewSingle();
+        ASSERT_NE(n, nullptr) << i;
+        EXPECT_EQ(n->GetPoolSlot(), i);
+        fresh.push_back(n);
+    }
+    // An old node gives its slot back to the old pool, even where the new pool has a
+    // node in the slot of the same index.
+    AnimNode::Destroy(old[0]);
+    AnimNode::Destroy(old[2]);
+    EXPECT_EQ(AnimNodePool::GetUsedCount(), 160);
+    EXPECT_EQ(AnimNodePool::NewSum(), nullptr);
+    EXPECT_EQ(AnimNodePool::GetSetAsideCount(), 1);
+    // The last old node frees the old pool, once.
+    AnimNode::Destroy(old[1]);
+    EXPECT_EQ(AnimNodePool::GetSetAsideCount(), 0);
+    const std::string text = log.text();
+    EXPECT_NE(text.find(" Freeing up the AnimNode Memory"), std::string::npos);
+    EXPECT_EQ(text.find(" Freeing up the AnimNode Memory"), text.rfind(" Freeing up the AnimNode Memory"));
+    EXPECT_EQ(AnimNodePool::GetUsedCount(), 160);
+
+    // Set up twice more while nodes live: each earlier pool waits for its own nodes,
+    // whichever goes first.
+    ASSERT_TRUE(AnimationManager::Init(4));
+    AnimNode* third = AnimNodePool::NewRatio();
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(AnimationManager::Init(2));
+    EXPECT_EQ(AnimNodePool::GetSetAsideCount(), 2);
+    AnimNode::Destroy(third);
+    EXPECT_EQ(AnimNodePool::GetSetAsideCount(), 1);
+    for (AnimNode* n : fresh) {
+        AnimNode::Destroy(n);
+    }
+    EXPECT_EQ(AnimNodePool::GetSetAsideCount(), 0);
+    EXPECT_EQ(AnimNodePool::GetSlotCount(), 2);
+    EXPECT_EQ(AnimNodePool::GetUsedCount(), 0);
+
+    // A size the pool cannot have: the set-up says so, and builders give null.
+    log.clear();
+    EXPECT_FALSE(AnimationManager::Init(40000));
+    EXPECT_TRUE(log.contains("the animation manager has no node pool of 40000 slots"));
+    EXPECT_EQ(AnimNodePool::NewBlend(), nullptr);
 }
 
 } // namespace

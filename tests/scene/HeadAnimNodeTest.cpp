@@ -118,6 +118,70 @@ TEST(HeadAnimNode, AimAnglesAreClampedAndTurnedAtTheirSpeed) {
     }
 }
 
+TEST(HeadAnimNode, EachConstraintLeavesTheRestOfTheAimToTheNext) {
+    // Yaw then pitch, both within +-90 degrees, aiming at (1, 1, 1): the yaw takes the
+    // side turn (-45 degrees), the pitch the elevation, atan(1 / sqrt 2) = 35.26 degrees,
+    // and what is left of the aim is the reference itself.
+    HeadRig rig;
+    HeadAnimNode node;
+    rig.Read(node, "1 { 0 -1 head MOVE 2 Y -90 90 RZ 1.0 X -90 90 RZ 1.0 }");
+    PositionedObject target;
+    target.SetPosition({1, 1, 1});
+    node.SetTarget(&target);
+    node.Update(0.0f);
+    const BoneHierarchyNode::Joint& head = *node.GetJoint(0);
+    ASSERT_EQ(head.constraints.size(), 2u);
+    EXPECT_NEAR(head.constraints[0].target, -45.0f * kDeg, 1e-5f);
+    EXPECT_NEAR(head.constraints[1].target, 35.26439f * kDeg, 1e-5f);
+    EXPECT_NEAR(head.localAim.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(head.localAim.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(head.localAim.z, 1.0f, 1e-5f);
+}
+
+TEST(HeadAnimNode, AChildJointTurnsOnlyByWhatItsParentLeaves) {
+    struct Case {
+        const char* script;
+        Vec3 target;
+        float neck;  // degrees
+        float head;
+    } cases[] = {
+        // The neck reaches the aim 45 degrees to the side: nothing is left for the head.
+        {"2 { 0 -1 neck MOVE 1 Y -90 90 RZ 1.0 1 0 head MOVE 1 Y -90 90 RZ 1.0 }", {1, 0, 1}, -45, 0},
+        // The neck stops at 20 degrees: the head turns the other 25.
+        {"2 { 0 -1 neck MOVE 1 Y -20 20 RZ 1.0 1 0 head MOVE 1 Y -90 90 RZ 1.0 }", {1, 0, 1}, -20, -25},
+    };
+    for (const Case& c : cases) {
+        HeadRig rig;
+        HeadAnimNode node;
+        rig.Read(node, c.script);
+        PositionedObject target;
+        target.SetPosition(c.target);
+        node.SetTarget(&target);
+        node.Update(0.0f);
+        EXPECT_NEAR(node.GetJoint(0)->constraints[0].target, c.neck * kDeg, 1e-5f) << c.script;
+        EXPECT_NEAR(node.GetJoint(1)->constraints[0].target, c.head * kDeg, 1e-5f) << c.script;
+        EXPECT_TRUE(node.GetJoint(1)->solved);
+    }
+}
+
+TEST(HeadAnimNode, ALockedHeadKeepsItsPoseWhileTheNeckTurns) {
+    // The neck has turned 45 degrees about y; the locked head turns back by as much,
+    // and stays there once it has got there.
+    HeadRig rig;
+    HeadAnimNode node;
+    rig.Read(node, "2 { 0 -1 neck MOVE 1 Y -90 90 RZ 1.0 1 0 head LOCK 1 Y -90 90 RZ 1.0 }");
+    BoneHierarchyNode::Joint& neck = *node.GetJoint(0);
+    BoneHierarchyNode::Joint& head = *node.GetJoint(1);
+    neck.solved = 1;
+    neck.constraints[0].current = -45.0f * kDeg;
+    for (int frame = 0; frame < 3; ++frame) {
+        node.SolveLock();
+        EXPECT_TRUE(head.solved);
+        EXPECT_NEAR(head.constraints[0].target, 45.0f * kDeg, 1e-5f) << frame;
+        head.constraints[0].current = head.constraints[0].target;
+    }
+}
+
 TEST(HeadAnimNode, GlanceLooksAroundThenStops) {
     HeadRig rig;
     Matrix4 at = Matrix4::Identity();

@@ -185,6 +185,57 @@ TEST(MaterialCopies, ACopyDrawsWithItsSourceUntilItUsesItsOwnRecord) {
     delete source;
 }
 
+TEST(MaterialCopies, ASpriteSetterOnACopyLeavesItsSourceAlone) {
+    struct Case {
+        const char* setter;
+        void (*set)(PCMaterial*);
+        float GlowParams::*field;
+        float value;
+    } cases[] = {
+        {"intensity", [](PCMaterial* m) { m->SetSpriteIntensity(3.0f, 0.5f, false); }, &GlowParams::sideIntensity,
+         0.5f},
+        {"size", [](PCMaterial* m) { m->SetSpriteSize(2, 3, 4, 5); }, &GlowParams::sideHeight, 5.0f},
+        {"third", [](PCMaterial* m) { m->SetSpriteThird(0.25f, 0.75f); }, &GlowParams::sideAngle, 0.75f},
+        {"data",
+         [](PCMaterial* m) {
+             GlowParams p{};
+             p.maximumDistance = 42.0f;
+             m->SetSpriteData(p);
+         },
+         &GlowParams::maximumDistance, 42.0f},
+    };
+    for (const Case& c : cases) {
+        // Sprite mode 4 (the built-in record: edge intensity -0.25, fade distance 8),
+        // trail available but off.
+        Bytes b = Header(1, 0, 0, 4 | 0x20);
+        Layer(b, 0, 0);
+        ChunkCursor cursor(b.b.data(), b.b.size());
+        PCMaterial* source = PCMaterial::Read(nullptr, &cursor);
+        ASSERT_NE(source, nullptr);
+        const GlowParams* sourceSprite = source->record->glowParams;
+        ASSERT_NE(sourceSprite, nullptr);
+        PCMaterial* copy = source->Clone();
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->record, source->record);
+        c.set(copy);
+        // The copy draws with its own record now, with its own sprite data in mode 7.
+        EXPECT_EQ(copy->record, &copy->ownRecord) << c.setter;
+        EXPECT_EQ(copy->record->glow, 0x27) << c.setter;
+        ASSERT_NE(copy->record->glowParams, nullptr);
+        EXPECT_EQ(copy->record->glowParams->*c.field, c.value) << c.setter;
+        EXPECT_NE(copy->FirstLayer(), source->FirstLayer()) << c.setter;
+        // The source keeps its record, its mode and its sprite, also once the copy is gone.
+        delete copy;
+        EXPECT_EQ(source->record, &source->ownRecord);
+        EXPECT_EQ(source->record->glow, 0x24) << c.setter;
+        EXPECT_EQ(source->record->glowParams, sourceSprite) << c.setter;
+        EXPECT_FLOAT_EQ(source->record->glowParams->sideIntensity, -0.25f) << c.setter;
+        EXPECT_FLOAT_EQ(source->record->glowParams->distanceScale, 8.0f) << c.setter;
+        EXPECT_EQ(source->CopiesLink(), nullptr);
+        delete source;
+    }
+}
+
 // A texture object that counts its references, as a canvas's texture does.
 class CountedTexture : public TextureObject {
 public:

@@ -1,8 +1,10 @@
 // Mesh and LOD instances without a device: the light choice, refused indices, the
 // level chosen by camera distance (with the minimum and forced levels), LOD information
-// before and after a reset, clones, and mesh ordinals resolved from an archive.
+// before and after a reset, clones, mesh ordinals resolved from an archive, and the
+// light tables meshes are given.
 #include "ArchiveSettle.h"
 #include "ArchiveWriter.h"
+#include "Bytes.h"
 #include "Headless.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -166,6 +168,10 @@ protected:
         FileList::GetInstance()->Close();
         PCArchiveFileManager::closeManager();
     }
+    // Writes the entries as "<base>.arc" and streams it until it has settled.
+    Archive* Load(const std::string& base, const std::vector<arcwriter::Entry>& entries) {
+        return StreamWrittenArchive(dir, base, arcwriter::Build(entries));
+    }
     TempDir dir;
 };
 
@@ -190,11 +196,8 @@ lodinst  TREE - lods=0,1,-1,7
     ASSERT_TRUE(arcwriter::ParseManifest(manifest, dir.path(), &entries, &error)) << error;
     entries[0].record = emptyMesh;
     entries[1].record = emptyMesh;
-    const std::vector<uint8_t> bytes = arcwriter::Build(entries);
-    dir.write("meshes.arc", std::string(bytes.begin(), bytes.end()));
     LogCapture log;
-    Archive* a = StreamArchive(dir.file("meshes").c_str(), -1);
-    UpdateArchivesUntilSettled(a);
+    Archive* a = Load("meshes", entries);
     ASSERT_EQ(a->GetState(), ARCHIVE_LOADED) << log.text();
     Mesh* m1 = static_cast<Mesh*>(a->GetEntry(1)->object);
     ASSERT_NE(m1, nullptr);
@@ -212,6 +215,66 @@ lodinst  TREE - lods=0,1,-1,7
     EXPECT_EQ(tree->GetMesh(), nullptr);
     tree->SetLOD(0);
     EXPECT_EQ(tree->GetMesh(), a->GetEntry(0)->object);
+}
+
+// A mesh record: a light table (raw-data ordinal) of `lights` entries per vertex and
+// groups of (first light-table row, vertex count), without material or buffers.
+std::vector<uint8_t> LitMesh(uint32_t table, uint32_t lights, std::vector<std::pair<uint32_t, uint32_t>> groups) {
+    Bytes b;
+    b.u32(0).u32(0).u32(0).u32(0).u32(table).u32(0xFFFFFFFFu).u32(lights).u32(0);
+    b.u32(0).u32(0).u32(0).u32(0xFFFFFFFFu).u32(uint32_t(groups.size()));
+    for (const auto& [row, vertices] : groups) {
+        b.u32(0xFFFFFFFFu).u32(0xFFFFFFFFu).u32(0xFFFFFFFFu).u32(0).u32(vertices).u32(row).u32(0).u32(0);
+    }
+    return b.b;
+}
+
+TEST_F(MeshArchiveTest, ALightTableSmallerThanItsGroupsNeedIsLeftOut) {
+    struct Case {
+        uint32_t lights;
+        std::vector<std::pair<uint32_t, uint32_t>> groups;  // (first row, vertices)
+        size_t tableBytes;
+        bool kept;
+    } cases[] = {
+        // 4 lights x 3 floats for each of 100 vertices: 4,800 bytes.
+        {4, {{0, 100}}, 12, false},
+        {4, {{0, 100}}, 4800, true},
+        {4, {{0, 100}}, 4799, false},
+        // The second group's rows follow the first's: 110 rows.
+        {4, {{0, 100}, {100, 10}}, 4800, false},
+        {4, {{0, 100}, {100, 10}}, 5280, true},
+        // A first row far past any table, without the arithmetic wrapping round.
+        {16, {{0xFFFFFFF0u, 100}}, 4800, false},
+        // A group without vertices reads no row.
+        {4, {{0, 100}, {5000, 0}}, 4800, true},
+    };
+    std::vector<arcwriter::Entry> entries;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        arcwriter::Entry table;
+        table.type = 38;
+        table.name = "T" + std::to_string(i);
+        table.record = Bytes().zeros(cases[i].tableBytes).b;
+        entries.push_back(table);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        arcwriter::Entry mesh;
+        mesh.type = 9;
+        mesh.name = "M" + std::to_string(i);
+        mesh.record = LitMesh(uint32_t(i), cases[i].lights, cases[i].groups);
+        entries.push_back(mesh);
+    }
+    LogCapture log;
+    Archive* a = Load("lit", entries);
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED) << log.text();
+    const size_t n = std::size(cases);
+    for (size_t i = 0; i < n; ++i) {
+        const Mesh* mesh = static_cast<const Mesh*>(a->GetEntry(int32_t(n + i))->object);
+        ASSERT_NE(mesh, nullptr) << i;
+        const void* table = a->GetEntry(int32_t(i))->record;
+        EXPECT_EQ(mesh->morphTable, cases[i].kept ? table : nullptr) << "case " << i;
+        EXPECT_EQ(log.contains("mesh \"M" + std::to_string(i) + "\": light table"), !cases[i].kept) << "case " << i;
+    }
+    EXPECT_TRUE(log.contains("light table 0 holds 12 bytes where its groups need 100 rows of 48"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ArchiveSettle.h"
 
+#include "Headless.h"
 #include "core/Archive.h"
 
 #include <thread>
@@ -16,4 +17,11 @@ void UpdateArchivesUntilSettled(Archive* archive) {
         UpdateArchives();
         std::this_thread::yield();
     }
+}
+
+Archive* StreamWrittenArchive(const TempDir& dir, const std::string& base, const std::vector<uint8_t>& bytes) {
+    dir.write(base + ".arc", std::string(bytes.begin(), bytes.end()));
+    Archive* a = StreamArchive(dir.file(base).c_str(), -1);
+    UpdateArchivesUntilSettled(a);
+    return a;
 }

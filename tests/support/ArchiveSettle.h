@@ -3,6 +3,14 @@
 // (loaded or failed). There is no frame limit: the streaming worker may be slow on a
 // busy machine, and a load that never ends is named by ctest's timeout.
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class Archive;
+class TempDir;
 
 void UpdateArchivesUntilSettled(Archive* archive);
+// Writes the bytes as "<base>.arc" in the folder and streams that archive until it has
+// settled.
+Archive* StreamWrittenArchive(const TempDir& dir, const std::string& base, const std::vector<uint8_t>& bytes);

@@ -15,7 +15,7 @@
 
 AnimNode::~AnimNode() {
     if (m_PoolSlot >= 0) {
-        AnimNodePool::Release(m_PoolSlot);
+        AnimNodePool::Release(this, m_PoolSlot);
     }
 }
 
@@ -27,9 +27,10 @@ void AnimNode::Destroy(AnimNode* node) {
         // The slot's memory stays the pool's; it goes back once the node is gone, since
         // giving back the last slot may free the pool's block.
         const int16_t slot = node->m_PoolSlot;
+        const void* memory = node;
         node->m_PoolSlot = -1;
         node->~AnimNode();
-        AnimNodePool::Release(slot);
+        AnimNodePool::Release(memory, slot);
     } else {
         delete node;
     }

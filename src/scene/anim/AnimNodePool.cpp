@@ -25,14 +25,43 @@ struct Pool {
     int32_t usedCount = 0;
     bool initialised = false;
     bool freeWhenEmpty = false;
+    Pool* next = nullptr;  // the next set-aside pool
 };
+// The pool builders take slots from.
 Pool g_Pool;
+// Pools that Init set aside while their nodes were alive; each is freed with its last
+// node.
+Pool* g_SetAside = nullptr;
+
+void FreeBlocks(Pool& pool) {
+    DebugPrint(" Freeing up the AnimNode Memory\n");
+    MemFreeAligned(pool.slots);
+    MemFree(pool.used);
+}
 
 void FreeMemory() {
-    DebugPrint(" Freeing up the AnimNode Memory\n");
-    MemFreeAligned(g_Pool.slots);
-    MemFree(g_Pool.used);
+    FreeBlocks(g_Pool);
     g_Pool = Pool{};
+}
+
+// Whether the node at `memory` was built in the pool's slot `slot`.
+bool Holds(const Pool& pool, const void* memory, int32_t slot) {
+    if (!pool.initialised || slot < 0 || slot >= pool.count) {
+        return false;
+    }
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(pool.slots) + static_cast<uintptr_t>(slot) * kSlotSize;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(memory);
+    return at >= begin && at < begin + kSlotSize;
+}
+
+// Clears a taken slot's flag; false when the slot is not taken.
+bool GiveBack(Pool& pool, int32_t slot) {
+    if (pool.used[slot] == 0) {
+        return false;
+    }
+    pool.used[slot] = 0;
+    --pool.usedCount;
+    return true;
 }
 
 template <class Node>
@@ -56,26 +85,32 @@ bool AnimNodePool::Init(int32_t count) {
     DebugPrint(" Blend %d \n", static_cast<int>(sizeof(BlendAnimNode)));
     DebugPrint(" Sum %d \n", static_cast<int>(sizeof(SumAnimNode)));
     DebugPrint(" Trans %d \n", static_cast<int>(sizeof(TransitionAnimNode)));
-    if (g_Pool.initialised && g_Pool.usedCount > 0) {
-        DebugPrint("ERROR: AnimNodePool::Init while %d nodes are alive; the pool stays as it is\n",
-                   g_Pool.usedCount);
-        return false;
-    }
     if (count < 0 || count > kMaxSlots) {
         DebugPrint("ERROR: AnimNodePool::Init with %d slots (0 to %d)\n", count, kMaxSlots);
         return false;
     }
-    if (g_Pool.initialised) {
-        FreeAll();
-    }
+    // The new blocks first: without memory the pool stays as it is.
     const size_t n = static_cast<size_t>(count);
     uint8_t* slots = n ? static_cast<uint8_t*>(MemAllocAligned(n * kSlotSize, 16)) : nullptr;
     uint8_t* used = n ? static_cast<uint8_t*>(MemAlloc(n)) : nullptr;
-    if (n && (slots == nullptr || used == nullptr)) {
-        DebugPrint("ERROR: no memory for %d animation node slots\n", count);
+    // Nodes still alive keep their pool, set aside until the last of them goes.
+    Pool* aside = g_Pool.initialised && g_Pool.usedCount > 0 ? new (std::nothrow) Pool : nullptr;
+    if ((n && (slots == nullptr || used == nullptr)) || (g_Pool.initialised && g_Pool.usedCount > 0 && !aside)) {
+        DebugPrint("ERROR: no memory for %d animation node slots; the pool stays as it is\n", count);
         MemFreeAligned(slots);
         MemFree(used);
+        delete aside;
         return false;
+    }
+    if (aside) {
+        DebugPrint(" %d AnimNodes are still alive: their pool is freed with the last of them\n", g_Pool.usedCount);
+        *aside = g_Pool;
+        aside->freeWhenEmpty = true;
+        aside->next = g_SetAside;
+        g_SetAside = aside;
+        g_Pool = Pool{};
+    } else if (g_Pool.initialised) {
+        FreeAll();
     }
     if (used) {
         memset(used, 0, n);
@@ -104,16 +139,30 @@ void* AnimNodePool::Alloc(int16_t* slotIndex) {
     return nullptr;
 }
 
-void AnimNodePool::Release(int32_t slotIndex) {
-    if (!g_Pool.initialised || slotIndex < 0 || slotIndex >= g_Pool.count || g_Pool.used[slotIndex] == 0) {
-        DebugPrint("ERROR: AnimNodePool::Release of slot %d, which is not taken\n", slotIndex);
+void AnimNodePool::Release(const void* node, int32_t slotIndex) {
+    if (Holds(g_Pool, node, slotIndex)) {
+        if (!GiveBack(g_Pool, slotIndex)) {
+            DebugPrint("ERROR: AnimNodePool::Release of slot %d, which is not taken\n", slotIndex);
+        } else if (g_Pool.freeWhenEmpty && g_Pool.usedCount == 0) {
+            FreeMemory();
+        }
         return;
     }
-    g_Pool.used[slotIndex] = 0;
-    --g_Pool.usedCount;
-    if (g_Pool.freeWhenEmpty && g_Pool.usedCount == 0) {
-        FreeMemory();
+    for (Pool** p = &g_SetAside; *p != nullptr; p = &(*p)->next) {
+        Pool* pool = *p;
+        if (!Holds(*pool, node, slotIndex)) {
+            continue;
+        }
+        if (!GiveBack(*pool, slotIndex)) {
+            DebugPrint("ERROR: AnimNodePool::Release of slot %d, which is not taken\n", slotIndex);
+        } else if (pool->usedCount == 0) {
+            *p = pool->next;
+            FreeBlocks(*pool);
+            delete pool;
+        }
+        return;
     }
+    DebugPrint("ERROR: AnimNodePool::Release of slot %d, which no pool holds\n", slotIndex);
 }
 
 void AnimNodePool::FreeAll() {
@@ -140,11 +189,25 @@ int32_t AnimNodePool::GetUsedCount() { return g_Pool.usedCount; }
 bool AnimNodePool::IsFreeDeferred() { return g_Pool.freeWhenEmpty; }
 uint32_t AnimNodePool::GetSlotSize() { return static_cast<uint32_t>(kSlotSize); }
 
-void AnimationManager::Init(int32_t slotCount) {
-    Shutdown();
-    if (slotCount > 0) {
-        AnimNodePool::Init(slotCount);
+int32_t AnimNodePool::GetSetAsideCount() {
+    int32_t n = 0;
+    for (const Pool* p = g_SetAside; p != nullptr; p = p->next) {
+        ++n;
     }
+    return n;
+}
+
+bool AnimationManager::Init(int32_t slotCount) {
+    Shutdown();
+    if (slotCount <= 0) {
+        return true;
+    }
+    if (!AnimNodePool::Init(slotCount)) {
+        DebugPrint("ERROR: the animation manager has no node pool of %d slots; graphs get no pooled nodes\n",
+                   slotCount);
+        return false;
+    }
+    return true;
 }
 
 void AnimationManager::Shutdown() { AnimNodePool::FreeAll(); }

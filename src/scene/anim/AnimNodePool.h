@@ -6,8 +6,9 @@
 // back. The animation manager sets the pool up with the world and frees it after.
 //
 // Freeing while slots are taken is deferred until the last is given back. Setting the
-// pool up again while slots are taken is refused (the old nodes' releases would land
-// in the new block). Main thread only.
+// pool up again while slots are taken makes the new pool beside the old one, which is
+// set aside and freed with its last node: a node gives its slot back to the pool whose
+// block holds it. Main thread only.
 
 #include <cstdint>
 
@@ -21,15 +22,16 @@ class TransitionAnimNode;
 
 class AnimNodePool {
 public:
-    // Logs the pooled classes' sizes, frees an earlier pool, and makes `count` free
-    // slots. False (logged, nothing changes) while slots of the earlier pool are taken
-    // or without memory.
+    // Logs the pooled classes' sizes, frees an earlier pool (or sets it aside while its
+    // slots are taken), and makes `count` free slots. False (logged, nothing changes)
+    // for a count outside 0..32767 or without memory.
     static bool Init(int32_t count);
     // The lowest free slot, flagged taken, its index in *slotIndex; null (" No slots
     // left") when none is free.
     static void* Alloc(int16_t* slotIndex);
-    // Gives a slot back; completes a deferred free when it was the last taken.
-    static void Release(int32_t slotIndex);
+    // Gives back the slot of the node built at `node`, to the pool whose block holds
+    // it; completes a deferred free when it was that pool's last taken slot.
+    static void Release(const void* node, int32_t slotIndex);
     // Frees the pool, or only marks it to be freed once no slot is taken.
     static void FreeAll();
 
@@ -47,6 +49,8 @@ public:
     static int32_t GetUsedCount();
     static bool IsFreeDeferred();
     static uint32_t GetSlotSize();
+    // Earlier pools still waiting for their last node.
+    static int32_t GetSetAsideCount();
 };
 
 // The world's animation set-up: the node pool of `slotCount` slots (the gameplay
@@ -54,7 +58,9 @@ public:
 class AnimationManager {
 public:
     static constexpr int32_t WORLD_SLOTS = 160;
-    // Shuts an earlier set-up down, then sets the pool up when the count is above 0.
-    static void Init(int32_t slotCount);
+    // Shuts an earlier set-up down, then sets the pool up when the count is above 0
+    // (beside the earlier pool while its nodes live). False (logged) when no pool of
+    // that size could be made.
+    static bool Init(int32_t slotCount);
     static void Shutdown();
 };

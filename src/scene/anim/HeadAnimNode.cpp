@@ -230,7 +230,9 @@ void BoneHierarchyNode::SolveJoint(Joint& joint, Vec3 v) {
         const float target = std::clamp(c.current + angle, c.minimum, c.maximum);
         c.factor = target < c.current ? -1.0f : 1.0f;
         joint.solved = 1;
-        v = RotateAbout(v, c.axis, -(target - c.current));
+        // The turn this constraint makes carries v by the same angle, so that what is
+        // left of the aim falls to the next constraint and to the child joints.
+        v = RotateAbout(v, c.axis, target - c.current);
         c.target = target;
     }
     joint.localAim = v;
@@ -296,8 +298,9 @@ void BoneHierarchyNode::SolveLock() {
         memcpy(solved, tmp, sizeof tmp);
     }
     // The joint's sampled world orientation, taken into the turned parents' frame and
-    // then into the joint's current frame: the direction its reference must turn to.
-    lock->solved = 0;
+    // then into the joint's current frame (turned by its constraints' current angles,
+    // as the targets are reached from them): the direction its reference must turn to.
+    lock->solved = 1;
     Quat current = lock->rotation;
     GetBoneRotation(lock->boneIndex, current);
     float sampledJoint[16], currentJoint[16];

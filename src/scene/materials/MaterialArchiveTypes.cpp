@@ -10,6 +10,7 @@
 #include "scene/PCMaterial.h"
 #include "scene/materials/ArchiveArena.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -143,10 +144,40 @@ void Bind(const Ordinals& o, PCMaterial* material, const char* archiveName) {
     }
 }
 
-void Resolve(const Ordinals& o, Mesh* mesh) {
-    if (mesh->lightTableRef != 0xFFFFFFFFu) {
-        mesh->morphTable = reinterpret_cast<const float*>(At(o.raw, mesh->lightTableRef));
+// The light table's rows are read for every vertex of every group: light count entries
+// of three floats from the group's first row on. A table too small for them, or one
+// the archive lacks, is left out (logged): the mesh then draws without per-vertex lights.
+void ResolveLightTable(const Ordinals& o, Mesh* mesh, const char* archiveName) {
+    mesh->morphTable = nullptr;
+    if (mesh->lightTableRef == 0xFFFFFFFFu) return;
+    const uint8_t* table = At(o.raw, mesh->lightTableRef);
+    if (!table) {
+        DebugPrint("WARNING: archive %s: mesh \"%s\": light table %u is empty or not in the archive; the "
+                   "mesh draws without per-vertex lights\n",
+                   archiveName, mesh->name, mesh->lightTableRef);
+        return;
     }
+    const uint64_t size = o.rawSizes[size_t(mesh->lightTableRef)];
+    const uint64_t rowBytes = uint64_t(mesh->morphTargetCount) * 3 * sizeof(float);
+    uint64_t rows = 0;
+    for (uint32_t g = 0; g < mesh->groupCount; ++g) {
+        const MeshPrimitiveGroup& group = mesh->groups[g];
+        if (group.vertexCount > 0) rows = std::max(rows, uint64_t(group.morphRow) + group.vertexCount);
+    }
+    // rows x rowBytes <= size, without overflow.
+    if (rowBytes > 0 && rows > size / rowBytes) {
+        DebugPrint(
+            "ERROR: archive %s: mesh \"%s\": light table %u holds %llu bytes where its groups need %llu rows "
+            "of %llu; the mesh draws without per-vertex lights\n",
+            archiveName, mesh->name, mesh->lightTableRef, static_cast<unsigned long long>(size),
+            static_cast<unsigned long long>(rows), static_cast<unsigned long long>(rowBytes));
+        return;
+    }
+    mesh->morphTable = reinterpret_cast<const float*>(table);
+}
+
+void Resolve(const Ordinals& o, Mesh* mesh, const char* archiveName) {
+    ResolveLightTable(o, mesh, archiveName);
     if (mesh->companionRef != 0xFFFFFFFFu) {
         mesh->glowList = static_cast<GlowList*>(At(o.glowLists, mesh->companionRef));
     }
@@ -185,7 +216,10 @@ bool BindMaterialsAndMeshes(ArchivePC* archive) {
         case kTypeIndexBuffer: o.indexBuffers.push_back(e->object); break;
         case kTypeVertexBuffer: o.vertexBuffers.push_back(e->object); break;
         case kTypeGlowList: o.glowLists.push_back(e->object); break;
-        case Archive::TYPE_RAW: o.raw.push_back(e->size ? e->record : nullptr); break;
+        case Archive::TYPE_RAW:
+            o.raw.push_back(e->size ? e->record : nullptr);
+            o.rawSizes.push_back(e->size);
+            break;
         default: break;
         }
     }
@@ -194,7 +228,7 @@ bool BindMaterialsAndMeshes(ArchivePC* archive) {
         if (e->type == ARCHIVE_TYPE_MATERIAL && e->object) {
             Bind(o, static_cast<PCMaterial*>(e->object), archive->GetFileName());
         } else if ((e->type == ARCHIVE_TYPE_MESH || e->type == ARCHIVE_TYPE_MESH_ALT) && e->object) {
-            Resolve(o, static_cast<Mesh*>(e->object));
+            Resolve(o, static_cast<Mesh*>(e->object), archive->GetFileName());
         }
     }
     return true;

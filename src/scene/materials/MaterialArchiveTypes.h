@@ -3,8 +3,8 @@
 // mesh, 17 world map, 52 shared texture (the image of the same identity in the
 // shared-texture archive). After loading, one pass binds every material's images and
 // resolves every mesh group's material, index buffer and vertex buffer (their ordinals
-// plus the mesh's base numbers), light table (raw data, 38) and companion (glow list,
-// 25).
+// plus the mesh's base numbers), light table (raw data, 38; left out, logged, when it is
+// smaller than the mesh's groups read) and companion (glow list, 25).
 
 #include <cstdint>
 
