@@ -260,6 +260,9 @@ bool GLDevice::createBackBuffer(const D3DPRESENT_PARAMETERS& p, bool* outOfMemor
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // Scaled onto the window, the picture's edges must not blend with the opposite edges.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenFramebuffers(1, &m_FrontFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_FrontFbo);
@@ -272,12 +275,13 @@ bool GLDevice::createBackBuffer(const D3DPRESENT_PARAMETERS& p, bool* outOfMemor
     }
     GLCheckError("creating the back buffer", outOfMemory);
 
-    // The window follows the presentation parameters.
-    if (p.Windowed) {
-        SDL_SetWindowFullscreen(m_Window, 0);
-        SDL_SetWindowSize(m_Window, int(w), int(h));
-    } else {
-        SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // The window follows the presentation parameters, and the surface it shows follows the
+    // window: where the window had to be made again, the context moves onto the new one.
+    if (SDL_Window* shown = Win32SizeWindow(m_Hwnd, int(w), int(h), !p.Windowed); shown && shown != m_Window) {
+        m_Window = shown;
+        if (!EnsureContext(m_Window)) {
+            DebugPrint("D3D9/GL: the picture cannot be shown in the window made again\n");
+        }
     }
     SDL_GL_SetSwapInterval(p.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
 

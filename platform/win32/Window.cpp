@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -17,6 +18,10 @@ struct HWND__ {
     std::string title;
     DWORD style = 0;
     bool desktop = false;
+    // The size the SDL window was made at (its GL surface's size where the driver never
+    // resizes a surface).
+    int madeWidth = 0;
+    int madeHeight = 0;
 };
 
 namespace {
@@ -34,6 +39,8 @@ bool g_MessageBoxHeadless = false;
 std::string g_LastMessageBox;
 int g_DesktopDepthOverride = 0;
 int g_DesktopDcToken = 0;
+// SDL ids of windows made again at a new size: their last events are not the game's.
+std::vector<Uint32> g_RetiredIds;
 
 // Keys that are down, and keys pressed since the last GetAsyncKeyState query.
 bool g_KeyDown[256];
@@ -151,6 +158,9 @@ void Translate(const SDL_Event& e) {
         PostQuitMessage(0);
         break;
     case SDL_WINDOWEVENT: {
+        if (std::find(g_RetiredIds.begin(), g_RetiredIds.end(), e.window.windowID) != g_RetiredIds.end()) {
+            break;
+        }
         HWND w = FindWindow(e.window.windowID);
         if (!w) {
             break;
@@ -273,8 +283,57 @@ HWND CreateGameWindow(const char* title, int x, int y, int width, int height, DW
     window->handler = handler;
     window->title = title ? title : "";
     window->style = style;
+    SDL_GetWindowSize(sdl, &window->madeWidth, &window->madeHeight);
     g_Windows.push_back(window);
     return window;
+}
+
+namespace {
+// Whether the video driver keeps a window's GL surface at the size the window was made
+// with. SDL's offscreen driver makes its surface once, when the window is made, and never
+// resizes it, while the window (and the drawable size SDL reports) takes the new size.
+bool SurfaceKeepsFirstSize() {
+    static const bool keeps = [] {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver != nullptr && strcmp(driver, "offscreen") == 0;
+    }();
+    return keeps;
+}
+} // namespace
+
+SDL_Window* Win32SizeWindow(HWND window, int width, int height, bool fullScreen) {
+    if (!IsLive(window)) {
+        return nullptr;
+    }
+    SDL_Window* sdl = window->sdl;
+    if (fullScreen) {
+        SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(sdl, 0);
+        SDL_SetWindowSize(sdl, width, height);
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    if (!SurfaceKeepsFirstSize() || (w == window->madeWidth && h == window->madeHeight)) {
+        return sdl;
+    }
+    // The surface cannot follow: the window is made again at its new size, with its title,
+    // flags and position, under the same handle.
+    const Uint32 kept = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS |
+                        SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(sdl, &x, &y);
+    ScopedLeakCheckOff systemLibraries;
+    SDL_Window* made = SDL_CreateWindow(window->title.c_str(), x, y, w, h, SDL_GetWindowFlags(sdl) & kept);
+    if (!made) {
+        fprintf(stderr, "WARNING: the window could not be made again at %d x %d: %s\n", w, h, SDL_GetError());
+        return sdl;
+    }
+    g_RetiredIds.push_back(SDL_GetWindowID(sdl));
+    SDL_DestroyWindow(sdl);
+    window->sdl = made;
+    SDL_GetWindowSize(made, &window->madeWidth, &window->madeHeight);
+    return made;
 }
 
 BOOL DestroyWindow(HWND window) {

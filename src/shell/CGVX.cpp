@@ -141,7 +141,11 @@ BOOL CGVX::InitInstance() {
     if (!m_FrameWindow) {
         return FALSE;
     }
-    if (!m_FrameWindow->Create(static_cast<int>(renderer->screenWidth()), static_cast<int>(renderer->screenHeight()))) {
+    // The window is made at the size the device will show it at, so that opening the
+    // device does not resize it.
+    int32_t width = 0, height = 0;
+    renderer->windowSize(kRendererWindowed != 0, &width, &height);
+    if (!m_FrameWindow->Create(width, height)) {
         delete m_FrameWindow;
         m_FrameWindow = nullptr;
         return FALSE;

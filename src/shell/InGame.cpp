@@ -127,7 +127,7 @@ bool InGame::openFileList() {
 
 bool InGame::startRenderer() {
     ShowCursor(FALSE);
-    GrOpen(0, m_App ? m_App->getMainWindowHandle() : nullptr);
+    GrOpen(kRendererWindowed, m_App ? m_App->getMainWindowHandle() : nullptr);
     if (GrIsOpen() && !CheckDeviceErrors()) {
         m_SpecularArchive = StreamArchive("SPECULAR", -1, -1);
         return true;

@@ -9,6 +9,10 @@
 class CGVX;
 class Archive;
 
+// The renderer is opened full screen (its windowed argument), and the main window is
+// made at the size it is shown at then.
+constexpr int32_t kRendererWindowed = 0;
+
 extern uint32_t g_QuitFlag;     // the game ends when it equals 1
 extern uint32_t g_FrameCounter; // frames run so far
 

@@ -7,6 +7,7 @@
 // the tick of a finished career, and asks to restart on "Play" and to quit on back.
 
 #include "GameLoop.h"
+#include "FrontEndRead.h"
 #include "VirtualPad.h"
 
 #include "core/ArcBank.h"
@@ -66,12 +67,6 @@ struct FrontEndLoop : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(16'666'667ull); // one fixed step a frame
-    }
-    // The top state is running and the trading world has been read.
-    static GSTopState* ReadyTop() {
-        GSTopState* top = GSTopState::Instance();
-        if (top == nullptr || top->GetPhase() != States::BaseState::PhaseRunning) return nullptr;
-        return g_GameWorld->GetLoadResult() == WorldLoadResult::LOADED ? top : nullptr;
     }
 };
 
@@ -256,8 +251,7 @@ TEST_F(FrontEndLoop, TheMainMenuReturnsFromAMissionDrawsTheTickAndAsksToRestartA
             next(OPENING, at);
             break;
         case OPENING: {
-            GSFrontEndState* front = GSFrontEndState::s_Active;
-            menu = front ? dynamic_cast<GSMainMenuState*>(front->GetChild()) : nullptr;
+            menu = FrontEndMenu();
             if (menu == nullptr || menu->GetPhase() != States::BaseState::PhaseRunning) break;
             openedAtOnce = menu->GetStrip().GetStep() == MenuStrip::STEP_OPEN;
             returnReset = g_PlayerProfile->m_MissionMenuReturn == -1;

@@ -5,6 +5,7 @@
 #include "GameLoop.h"
 #include "QuestionKeys.h"
 #include "ScreenRead.h"
+#include "FrontEndRead.h"
 #include "VirtualPad.h"
 
 #include "core/ArcBank.h"
@@ -552,11 +553,8 @@ TEST_F(MilestoneLoop, TheMainMenuAfterAGameQuitsToTheTitleScreenBehindALoadScree
     };
     auto dialog = [&]() { return dynamic_cast<GSConfirmDialogState*>(menu->GetChild()); };
     onFrame = [&](uint32_t at) {
-        GSTopState* top = GSTopState::Instance();
-        if (top == nullptr || top->GetPhase() != States::BaseState::PhaseRunning ||
-            g_GameWorld->GetLoadResult() != WorldLoadResult::LOADED) {
-            return;
-        }
+        GSTopState* top = ReadyTop();
+        if (top == nullptr) return;
         switch (phase) {
         case WAIT:
         case CHARACTER:
@@ -566,12 +564,10 @@ TEST_F(MilestoneLoop, TheMainMenuAfterAGameQuitsToTheTitleScreenBehindALoadScree
                 next(OPENING, at);
             }
             break;
-        case OPENING: {
-            GSFrontEndState* front = GSFrontEndState::s_Active;
-            menu = front ? dynamic_cast<GSMainMenuState*>(front->GetChild()) : nullptr;
+        case OPENING:
+            menu = FrontEndMenu();
             if (menu && menu->GetPhase() == States::BaseState::PhaseRunning) next(SHOWN, at);
             break;
-        }
         case SHOWN:
             if (at - since == 90) {
                 shown = Presented();

@@ -84,6 +84,10 @@ bool ParseParticleLine(std::istream& words, std::string* name, ParticleSystemDes
         *why = "expected NAME MATERIAL FLAGS LIFE WIDTH HEIGHT WGROWTH HGROWTH ROTATION R G B A [RR RG RB RA]";
         return false;
     }
+    if (!(s->life > 0.0f)) {
+        *why = "a particle system's life must be above 0";
+        return false;
+    }
     float rates[4] = {0, 0, 0, 0};
     if (words >> rates[0]) {
         if (!Floats(words, rates + 1, 3)) {

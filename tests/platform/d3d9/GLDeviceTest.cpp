@@ -4,11 +4,14 @@
 #include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/WindowSDL.h"
 #include "tests/platform/d3d9/ImageCheck.h"
 #include "tests/support/Headless.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -554,6 +557,46 @@ TEST(GLDeviceMultisample, StretchRectScalesAMultisampledBackBuffer) {
     small->Release();
     device->Release();
     d3d->Release();
+}
+
+// The surface the window shows follows every size the device gives the window: a larger
+// window, full screen on the display, and back. Each time the whole picture (red with a
+// green top-right quarter) fills the window's surface, scaled to fit and centred.
+TEST_F(GLDeviceTest, TheShownSurfaceFollowsTheWindowThroughEveryReset) {
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    struct Case {
+        UINT width, height;
+        BOOL windowed;
+        int windowWidth, windowHeight;
+    } cases[] = {{800, 600, TRUE, 800, 600}, {640, 480, FALSE, desktop.w, desktop.h}, {640, 480, TRUE, 640, 480}};
+    for (const Case& c : cases) {
+        params.BackBufferWidth = c.width;
+        params.BackBufferHeight = c.height;
+        params.Windowed = c.windowed;
+        ASSERT_EQ(device->Reset(&params), D3D_OK) << c.width << " windowed " << c.windowed;
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+        const D3DRECT quarter{LONG(c.width / 2), 0, LONG(c.width), LONG(c.height / 2)};
+        device->Clear(1, &quarter, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+        std::vector<uint32_t> window;
+        int w = 0, h = 0;
+        D3D9CaptureNextPresent(&window, &w, &h);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        int sdlWidth = 0, sdlHeight = 0;
+        SDL_GetWindowSize(Win32GetSDLWindow(TestWindow()), &sdlWidth, &sdlHeight);
+        EXPECT_EQ(sdlWidth, c.windowWidth) << c.width << " windowed " << c.windowed;
+        EXPECT_EQ(sdlHeight, c.windowHeight) << c.width << " windowed " << c.windowed;
+        ASSERT_EQ(w, sdlWidth);
+        ASSERT_EQ(h, sdlHeight);
+        const TestImage shown{w, h, window};
+        const double scale = std::min(double(w) / c.width, double(h) / c.height);
+        const int pw = int(c.width * scale + 0.5), ph = int(c.height * scale + 0.5);
+        const int x0 = (w - pw) / 2, y0 = (h - ph) / 2;
+        // The quarters, a few pixels in from the seams that the scaling blends.
+        EXPECT_TRUE(RegionIs(shown, x0, y0 + ph / 2 + 2, x0 + pw / 2 - 2, y0 + ph, 0xFFFF0000u, 1));
+        EXPECT_TRUE(RegionIs(shown, x0 + pw / 2 + 2, y0, x0 + pw, y0 + ph / 2 - 2, 0xFF00FF00u, 1));
+        EXPECT_TRUE(RegionIs(shown, x0, y0, x0 + pw / 2 - 2, y0 + ph / 2 - 2, 0xFFFF0000u, 1));
+    }
 }
 
 // The window shows the picture through the gamma ramp (in a lookup pass where the

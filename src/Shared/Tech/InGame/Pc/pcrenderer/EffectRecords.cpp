@@ -55,6 +55,8 @@ bool DecodeParticleRecord(const uint8_t* bytes, size_t size, ParticleRecord* out
     for (float v : checked) {
         if (!std::isfinite(v)) return Fail(why, "a life, size, growth or colour rate is not a finite number");
     }
+    // Its particles would die as they are born: a system of no life is refused.
+    if (!(r.life > 0.0f)) return Fail(why, "the life is not above 0");
     *out = r;
     return true;
 }

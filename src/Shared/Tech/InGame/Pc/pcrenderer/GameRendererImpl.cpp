@@ -271,6 +271,22 @@ void GameRendererImpl::setScreenWidth(int32_t width, bool resize) {
     }
 }
 
+void GameRendererImpl::windowSize(bool windowed, int32_t* width, int32_t* height) const {
+    *width = int32_t(m_ScreenWidth);
+    *height = int32_t(m_ScreenHeight);
+    if (windowed) return;
+    IDirect3D9* object = Direct3D::getInstance()->d3d();
+    const bool temporary = object == nullptr;
+    if (temporary) object = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!object) return;
+    D3DDISPLAYMODE mode{};
+    if (SUCCEEDED(object->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) && mode.Width > 0 && mode.Height > 0) {
+        *width = int32_t(mode.Width);
+        *height = int32_t(mode.Height);
+    }
+    if (temporary) object->Release();
+}
+
 void GameRendererImpl::setEnvMapSize(int32_t size, bool defer) {
     // Cube maps are made at this size: keep it to a size the device can make.
     size = std::clamp(size, 16, 2048);

@@ -264,6 +264,11 @@ public:
     // Fields other parts read.
     float screenWidth() const { return m_ScreenWidth; }
     float screenHeight() const { return m_ScreenHeight; }
+    // The size of the window the device shows its picture in: in a window, the screen
+    // size; full screen, the display's own mode (the device scales the back buffer onto
+    // the whole display), or the screen size when the display is not known. A window made
+    // at this size keeps it when the device opens.
+    void windowSize(bool windowed, int32_t* width, int32_t* height) const;
     float nearClip() const { return m_NearClip; }
     float farClip() const { return m_FarClip; }
     void setNearClip(float n) { m_NearClip = n; }

@@ -107,6 +107,12 @@ void ParticleStore::killSystem(int32_t index) {
 
 // ---- Particles ----
 
+// A record is in a list when a newer particle links to it or it heads its system's
+// list. Its life does not tell: a record of life 0 may still be linked.
+bool ParticleStore::linked(const Particle* p) const {
+    return p->previous != nullptr || (p->system < uint32_t(kSystemCount) && m_Heads[p->system] == p);
+}
+
 void ParticleStore::unlink(Particle* p) {
     int32_t n = int32_t(p->system);
     if (p->previous) p->previous->next = p->next;
@@ -123,10 +129,12 @@ void ParticleStore::add(int32_t system, const float position[3], const float vel
                         const float acceleration[3], uint32_t colour, float startAngle, float startWidth,
                         float startHeight, float streakFactor) {
     if (system < 0 || system >= kSystemCount) return;
-    Particle* p = &m_Ring[m_Next];
-    if (p->life != 0.0f) unlink(p);
-    m_Next = m_Next + 1 >= kParticleCount ? 0 : m_Next + 1;
     const ParticleSystem& s = m_Systems[system];
+    // A particle of no life would be linked while counting as free: the system takes none.
+    if (!(s.life > 0.0f)) return;
+    Particle* p = &m_Ring[m_Next];
+    if (linked(p)) unlink(p);
+    m_Next = m_Next + 1 >= kParticleCount ? 0 : m_Next + 1;
     *p = {};
     p->life = s.life;
     std::memcpy(p->start, position, sizeof p->start);

@@ -89,6 +89,7 @@ public:
     float clock() const { return m_Clock; }
 
 private:
+    bool linked(const Particle* p) const;
     void unlink(Particle* p);
     void drawSimple(GameRendererImpl* r, int32_t n);
     void drawStreaks(GameRendererImpl* r, int32_t n);

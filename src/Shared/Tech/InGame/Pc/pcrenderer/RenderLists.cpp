@@ -265,7 +265,10 @@ void GameRendererImpl::openBatchSegment() {
     segment->screenLayer = m_SegmentLayer;
     segment->groupValue = m_SegmentGroup;
     segment->maskMode = m_SegmentMaskMode;
-    segment->firstBatch = m_ScreenBatchCount;
+    // Segment 0 starts at batch 0: after a reset that keeps the screen batches (an
+    // off-screen flush), it covers the batches queued before it, which the screen pass
+    // reaches only through a segment.
+    segment->firstBatch = segment->index == 0 ? 0 : m_ScreenBatchCount;
     segment->batchCount = 0;
 }
 

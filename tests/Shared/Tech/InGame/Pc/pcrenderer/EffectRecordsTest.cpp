@@ -87,12 +87,13 @@ TEST(ParticleRecordTest, DecodesEveryFieldAtItsOffset) {
     EXPECT_EQ(arcwriter::ParticleSystemRecord(desc), b);
 }
 
-TEST(ParticleRecordTest, ShortRecordsAndValuesThatAreNotNumbersAreRefused) {
+TEST(ParticleRecordTest, ShortRecordsValuesThatAreNotNumbersAndNoLifeAreRefused) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     struct Case {
         size_t at;  // 0: cut the record to 87 bytes instead
         float value;
-    } cases[] = {{0, 0}, {0x40, nan}, {0x44, inf}, {0x48, -inf}, {0x38, nan}, {0x3C, inf}, {0x10, nan}, {0x1C, inf}};
+    } cases[] = {{0, 0},       {0x40, nan},  {0x44, inf}, {0x48, -inf}, {0x38, nan}, {0x3C, inf},
+                 {0x10, nan},  {0x1C, inf},  {0x40, 0.0f}, {0x40, -0.0f}, {0x40, -1.0f}};
     for (const Case& c : cases) {
         std::vector<uint8_t> b = ParticleBytes();
         if (c.at == 0) {
@@ -250,6 +251,8 @@ TEST_F(EffectArchiveTest, DamagedEffectRecordsRefuseTheArchive) {
     shortRecord.resize(80);
     std::vector<uint8_t> nanLife = ParticleBytes();
     PutFloatAt(nanLife, 0x40, std::numeric_limits<float>::quiet_NaN());
+    std::vector<uint8_t> noLife = ParticleBytes();
+    PutFloatAt(noLife, 0x40, -0.0f);
     std::vector<uint8_t> glowCount;
     Word(glowCount, 1);
     Word(glowCount, 0);
@@ -258,7 +261,7 @@ TEST_F(EffectArchiveTest, DamagedEffectRecordsRefuseTheArchive) {
     struct Case {
         uint8_t type;
         std::vector<uint8_t> record;
-    } cases[] = {{55, shortRecord}, {55, nanLife}, {25, glowCount}, {55, noSuchMaterial}};
+    } cases[] = {{55, shortRecord}, {55, nanLife}, {55, noLife}, {25, glowCount}, {55, noSuchMaterial}};
     int n = 0;
     for (const Case& c : cases) {
         LogCapture log;
@@ -274,6 +277,7 @@ TEST(EffectManifestTest, BadEffectLinesAreRefusedWithTheirLine) {
     const char* bad[] = {
         "particles P -1 0 1.0 0.5\n",                                   // too few values
         "particles P -1 0 1 1 1 0 0 0 255 255 255 255 1 2\n",          // two of four rates
+        "particles P -1 0 0 1 1 0 0 0 255 255 255 255\n",              // no life
         "glowgroup 0 0\n",                                               // no glow list
         "glows G 1 0\nglowlight 0 0 0 0 0 1 1 1 0xFFFFFFFF\n",           // no group
         "glows G 1 0\nglowgroup 0 0\nglowlight 0 0 0 0 0 1 1 1 FFFF\n",   // colour not 0x

@@ -410,6 +410,43 @@ TEST_F(EffectsRenderTest, ACubeFaceDrawnThroughTheRenderApiIsSampledAlongItsAxis
     EXPECT_TRUE(RegionIs(image, 324, 4, 636, 476, 0xFF000000u, 3));
 }
 
+// Screen quads queued before an off-screen pass stay in the frame: the flush keeps the
+// screen batches for the presented frame, and the next queue's segment 0 starts at batch
+// 0, so the screen pass reaches them with the quad queued after the flush.
+TEST_F(EffectsRenderTest, ScreenQuadsQueuedBeforeAnOffScreenFlushShowInThePresentedFrame) {
+    // One screen batch a quad, 100 pixels square from (x, 20).
+    auto quad = [](float x, uint32_t colour) {
+        const GrScreenVertex v[4] = {{x, 20, 100, colour, {}}, {x + 100, 20, 100, colour, {}},
+                                     {x + 100, 120, 100, colour, {}}, {x, 120, 100, colour, {}}};
+        GrDrawColouredQuads(v, 4);
+    };
+    ASSERT_TRUE(renderer->envMap(0).created());
+    Begin();
+    quad(20, 0xFFFF0000u);
+    quad(200, 0xFF00FF00u);
+    ASSERT_EQ(renderer->screenBatchCount(), 2u);
+    GrBeginRenderToTexture();
+    GrSetCubeMapFace(0, 0);
+    GrFlushRenderTarget();
+    GrEndRenderToTexture();
+    ASSERT_EQ(renderer->screenBatchCount(), 2u) << "the flush keeps the screen batches";
+    renderer->setViewport(0, 0, 640, 480, 0.0f, 1.0f, true, true);
+    quad(380, 0xFF0000FFu);
+    ASSERT_EQ(renderer->screenBatchCount(), 3u);
+    // A new group closes segment 0 with what it covers.
+    renderer->setScreenLayer(0, 1);
+    ASSERT_EQ(renderer->batchSegmentCount(), 2u);
+    const BatchSegment* first = renderer->batchSegments()[0];
+    EXPECT_EQ(first->index, 0u);
+    EXPECT_EQ(first->firstBatch, 0u);
+    EXPECT_EQ(first->batchCount, 3u);
+    TestImage image = End();
+    EXPECT_TRUE(RegionIs(image, 25, 25, 115, 115, 0xFFFF0000u, 2));
+    EXPECT_TRUE(RegionIs(image, 205, 25, 295, 115, 0xFF00FF00u, 2));
+    EXPECT_TRUE(RegionIs(image, 385, 25, 475, 115, 0xFF0000FFu, 2));
+    EXPECT_TRUE(RegionIs(image, 130, 25, 190, 115, 0xFF000000u, 2));
+}
+
 // ---- Particles ----
 
 // One system per drawer, each with a particle ahead of the camera: the plain quad, the

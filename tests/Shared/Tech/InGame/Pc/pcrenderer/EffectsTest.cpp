@@ -110,6 +110,52 @@ TEST_F(EffectsTest, TheRingTakesOverItsOldestRecordAndUnlinksItFromItsSystem) {
     EXPECT_EQ(store.head(b), nullptr);
 }
 
+// Walks a system's list from its head, at most the ring's size: the records in order,
+// each linked back to the one before; false on a list that is longer, broken or a cycle.
+bool ListIsSound(const ParticleStore& store, int32_t n) {
+    const Particle* previous = nullptr;
+    int32_t walked = 0;
+    for (const Particle* p = store.head(n); p != nullptr; p = p->next) {
+        if (++walked > ParticleStore::kParticleCount || p->previous != previous || p->system != uint32_t(n)) {
+            return false;
+        }
+        previous = p;
+    }
+    return walked == store.count(n);
+}
+
+// A system of no life takes no particles: a record it took would be linked while
+// counting as free, and the ring coming round to it would link it a second time. Its
+// adds go nowhere, and a living system sharing the ring keeps a sound list as the ring
+// wraps twice.
+TEST_F(EffectsTest, ASystemOfNoLifeTakesNoParticlesAndTheListsStaySound) {
+    const float p[3] = {0, 0, 10};
+    for (float life : {0.0f, -0.0f, -1.0f, std::nanf("")}) {
+        spResetParticleSystems();
+        const int32_t dead = System(0, life), living = System(0, 100.0f);
+        ASSERT_EQ(dead, 0);
+        // No update in between, as in frames whose particles are not drawn.
+        for (int i = 0; i < 2 * ParticleStore::kParticleCount; ++i) {
+            spAddParticle(dead, p, kZero, kZero, 0.0f);
+            spAddParticle(living, p, kZero, kZero, 0.0f);
+        }
+        EXPECT_EQ(store.count(dead), 0) << life;
+        EXPECT_EQ(store.head(dead), nullptr) << life;
+        EXPECT_TRUE(ListIsSound(store, dead)) << life;
+        EXPECT_EQ(store.count(living), ParticleStore::kParticleCount) << life;
+        EXPECT_TRUE(ListIsSound(store, living)) << life;
+        EXPECT_EQ(store.nextIndex(), 0) << "only the living system's adds took records";
+        spUpdateParticles(100.0f);
+        EXPECT_EQ(store.count(living), 0) << life;
+        EXPECT_EQ(store.head(living), nullptr) << life;
+    }
+    // A system cleared by the reset has no life either.
+    spResetParticleSystems();
+    spAddParticle(0, p, kZero, kZero, 0.0f);
+    EXPECT_EQ(store.count(0), 0);
+    EXPECT_EQ(store.nextIndex(), 0);
+}
+
 TEST_F(EffectsTest, FiftySystemsAtMostAndKilledOnesAreReused) {
     for (int i = 0; i < ParticleStore::kSystemCount; ++i) EXPECT_EQ(System(), i);
     EXPECT_EQ(System(), -1);
