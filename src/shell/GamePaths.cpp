@@ -24,6 +24,27 @@ bool Join(char* entry, const char* a, const char* b) {
     memcpy(entry, joined, static_cast<size_t>(n) + 1);
     return true;
 }
+
+// Makes the folder with every folder above it that is missing (as "mkdir -p"); true
+// when it is there afterwards.
+bool MakeFolders(const char* path) {
+    const size_t length = strlen(path);
+    char partial[GamePaths::PATH_LENGTH];
+    if (length >= sizeof(partial)) {
+        return false;
+    }
+    for (size_t i = 1; i <= length; ++i) {
+        if (i < length && path[i] != '\\' && path[i] != '/') {
+            continue;
+        }
+        memcpy(partial, path, i);
+        partial[i] = '\0';
+        if (_access(partial, 0) != 0) {
+            CreateDirectoryA(partial, nullptr);
+        }
+    }
+    return _access(path, 0) == 0;
+}
 } // namespace
 
 namespace {
@@ -63,8 +84,9 @@ void GamePaths::setUp() {
     }
     char documents[PATH_LENGTH];
     if (GetDocumentsFolder(documents, PATH_LENGTH)) {
-        if (Join(m_Entries[SAVE], documents, "\\Gravonne\\") && _access(m_Entries[SAVE], 0) != 0) {
-            CreateDirectoryA(m_Entries[SAVE], nullptr);
+        // A documents folder that does not exist yet (a new account) is made with it.
+        if (Join(m_Entries[SAVE], documents, "\\Gravonne\\") && !MakeFolders(m_Entries[SAVE])) {
+            DebugPrint("ERROR: GamePaths: the save folder %s cannot be made; nothing can be saved\n", m_Entries[SAVE]);
         }
     }
     m_SetUp = 1;

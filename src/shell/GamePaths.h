@@ -25,7 +25,8 @@ public:
     virtual ~GamePaths() = default;
 
     // Builds the table from the working folder and the documents folder; creates the
-    // save folder when it is missing.
+    // save folder when it is missing, with any missing folder above it (logged when it
+    // cannot be made).
     void setUp();
     // The entry's text; "" for an entry number out of range.
     const char* getPath(int entry) const;

@@ -4,7 +4,6 @@
 #include "JpegRead.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "core/Archive.h"
-#include "frontend/GlobalTopState.h"
 #include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
@@ -73,19 +72,17 @@ TEST_F(DeviceLoop, DeviceFailuresAtStartUpEndWithTheirMessage) {
 
 TEST_F(DeviceLoop, ADeviceErrorAfterAFrameEndsTheGameWithItsMessage) {
     // The device's error state is its last resource call's result, so the error is set
-    // once the front end has loaded and every archive is in: no texture is made between
-    // the frame that sets it and the check that follows.
+    // once the boot has finished (the title gone) and every archive is in: no texture is
+    // made between the frame that sets it and the check that follows.
     uint32_t setAt = 0;
-    onFrame = [&](uint32_t frame) {
+    OnFramesAfterBoot([&](uint32_t) {
         if (setAt != 0) return;
-        GSTopState* top = GSTopState::Instance();
-        if (top == nullptr || top->GetPhase() != States::BaseState::PhaseRunning) return;
         for (Archive* a = GetFirstArchive(); a; a = a->GetNext()) {
             if (!a->IsLoaded() && a->GetState() != ARCHIVE_FAILED) return;
         }
         Direct3D::getInstance()->setErrorState(1);
-        setAt = frame;
-    };
+        setAt = frames;
+    });
     EXPECT_EQ(RunApp(), 0);
     ASSERT_NE(setAt, 0u) << "the front end finished loading";
     EXPECT_EQ(g_FrameCounter, setAt) << "the game ends after the frame that found the error";

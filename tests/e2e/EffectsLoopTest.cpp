@@ -1,7 +1,7 @@
 // The game started from the assembled game tree: open makes the projector pool's 32
 // targets, the demo archive loaded through the game's loader makes its particle systems
 // (and kills them when it goes), and particles added to them show in the presented
-// frame, drawn by the game's own frame.
+// frame, drawn by the game's own frame once the boot has finished.
 #include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GlowList.h"
@@ -35,7 +35,8 @@ D3DMATRIX Identity() {
 struct EffectsLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
-        CopyFromGameTree({"pc/data", "GameSpecific"});
+        // The front end's required files too (texts 0 and 5): the boot runs to the end.
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
     }
 };
 
@@ -47,7 +48,7 @@ TEST_F(EffectsLoop, DemoParticleSystemsDrawInThePresentedFrame) {
     bool killed = false, glowsRead = false;
     TestImage frame;
     Archive* demo = nullptr;
-    onFrame = [&](uint32_t n) {
+    OnFramesAfterBoot([&](uint32_t n) {
         GameRendererImpl* r = GameRendererImpl::getInstance();
         if (n == 2) {
             shadowMode = r->shadowMode();
@@ -90,7 +91,7 @@ TEST_F(EffectsLoop, DemoParticleSystemsDrawInThePresentedFrame) {
             for (const auto& s : systems) killed = killed && !r->particles().system(s.second).inUse;
             g_QuitFlag = 1;
         }
-    };
+    });
     LogCapture log;
     EXPECT_EQ(RunApp(), 0);
     EXPECT_STREQ(GetLastMessageBoxText(), "");

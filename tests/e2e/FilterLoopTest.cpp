@@ -47,7 +47,8 @@ TEST_F(FilterLoop, AFilterRequestedFromTheFrameHookShowsInThePresentedFrame) {
         QueueQuad(1, 0, 0, 320, 480, 0xFFFF0000u);
         QueueQuad(0, 400, 300, 560, 420, 0xFF0000FFu);
     };
-    onFrame = [&](uint32_t frame) {
+    // Once the boot has finished, so that the logos and the title do not draw over it.
+    OnFramesAfterBoot([&](uint32_t frame) {
         if (frame == 5) {
             draw();
             GrRequestFilter(3);  // black and white
@@ -60,7 +61,7 @@ TEST_F(FilterLoop, AFilterRequestedFromTheFrameHookShowsInThePresentedFrame) {
             plain = Presented();
             g_QuitFlag = 1;
         }
-    };
+    });
     LogCapture log;
     EXPECT_EQ(RunApp(), 0);
     EXPECT_STREQ(GetLastMessageBoxText(), "");

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +43,16 @@ bool GameLoopTest::TitleSentAway() {
         return false;
     }
     return m_TitleSeen && screen == nullptr;
+}
+
+void GameLoopTest::OnFramesAfterBoot(std::function<void(uint32_t)> perFrame) {
+    onFrame = [this, perFrame = std::move(perFrame), base = uint32_t(0)](uint32_t at) mutable {
+        if (base == 0) {
+            if (!TitleSentAway()) return;
+            base = at;
+        }
+        perFrame(at - base + 1);
+    };
 }
 
 void GameLoopTest::TearDown() {

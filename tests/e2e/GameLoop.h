@@ -41,6 +41,11 @@ protected:
     // the title screen, the title is asked to leave. True from the frame on which the
     // title has gone (the world is loaded by then); false before.
     bool TitleSentAway();
+    // Sets onFrame to call `perFrame` on each frame from the one on which the boot's
+    // title has gone (see TitleSentAway), counted from 1 there: the test's own work then
+    // never meets the logos, the title or a load step of the top state, however far a
+    // busy machine has got with them (a real clock runs up to ten steps a frame).
+    void OnFramesAfterBoot(std::function<void(uint32_t)> perFrame);
 
     GameTree tree;
     // Called on each platform frame with the frame's number, counted from 1.

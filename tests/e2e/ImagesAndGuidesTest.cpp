@@ -1,7 +1,7 @@
 // The game started from the assembled game tree: the archive loader makes sprites and
 // fonts of its archives, the menu archive's pointer image reaches the render API, text
 // in the demo font shows, and with the guide switch set the safe-area guides show in the
-// presented frame.
+// presented frame (each once the boot has finished, so that nothing else draws).
 #include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Font.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
@@ -28,7 +28,8 @@ namespace {
 struct ImagesAndGuides : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
-        CopyFromGameTree({"pc/data", "GameSpecific"});
+        // The front end's required files too (texts 0 and 5): the boot runs to the end.
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         ASSERT_TRUE(std::filesystem::exists(tree.game() + "/pc/data/cdfiles.dat"));
     }
     void TearDown() override {
@@ -44,7 +45,7 @@ TEST_F(ImagesAndGuides, ThePointerImageAndTheDemoFontComeFromTheGameTreesArchive
     int lineHeight = 0, textWidth = 0;
     TestImage text;
     Archive* demo = nullptr;
-    onFrame = [&](uint32_t frame) {
+    OnFramesAfterBoot([&](uint32_t frame) {
         if (frame == 3) {
             Sprite2D* pointer = GrGetPointerSprite();
             ASSERT_NE(pointer, nullptr);
@@ -71,7 +72,7 @@ TEST_F(ImagesAndGuides, ThePointerImageAndTheDemoFontComeFromTheGameTreesArchive
             ReleaseArchive(&demo);
             g_QuitFlag = 1;
         }
-    };
+    });
     LogCapture log;
     EXPECT_EQ(RunApp(), 0);
     EXPECT_STREQ(GetLastMessageBoxText(), "");
@@ -98,14 +99,14 @@ TEST_F(ImagesAndGuides, ThePointerImageAndTheDemoFontComeFromTheGameTreesArchive
 // area 16 and 32 in (drawn in that order, so later colours cover earlier ones).
 TEST_F(ImagesAndGuides, WithTheGuideSwitchSetTheSafeAreaLinesShow) {
     TestImage plain, guides;
-    onFrame = [&](uint32_t frame) {
+    OnFramesAfterBoot([&](uint32_t frame) {
         if (frame == 3) plain = Presented();
         if (frame == 3) GlobalTopState::SetSafeAreaGuides(true);
         if (frame == 5) {
             guides = Presented();
             g_QuitFlag = 1;
         }
-    };
+    });
     EXPECT_EQ(RunApp(), 0);
     ASSERT_GT(guides.width, 0);
     const int w = guides.width, h = guides.height;

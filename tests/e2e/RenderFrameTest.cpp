@@ -47,15 +47,9 @@ TEST_F(RenderFrame, ABatchQueuedFromTheFrameHookShowsAndShadersSurviveALoss) {
     PixelShader* simple = nullptr;
     IDirect3DVertexShader9* screenSpaceShader = nullptr;
     TestImage before, after;
-    uint32_t base = 0;
-    onFrame = [&](uint32_t at) {
-        // The frames count from the one on which the boot's title has gone, so that the
-        // logos and the title do not draw over the test's quads.
-        if (base == 0) {
-            if (!TitleSentAway()) return;
-            base = at;
-        }
-        const uint32_t frame = at - base + 1;
+    // The frames count from the one on which the boot's title has gone, so that the
+    // logos and the title do not draw over the test's quads.
+    OnFramesAfterBoot([&](uint32_t frame) {
         if (frame == 5) {
             screenSpace = VertexShaderTable[VS_SCREEN_SPACE].shader;
             simple = PixelShaderTable[PS_SIMPLE].shader;
@@ -75,7 +69,7 @@ TEST_F(RenderFrame, ABatchQueuedFromTheFrameHookShowsAndShadersSurviveALoss) {
             after = Presented();
             g_QuitFlag = 1;
         }
-    };
+    });
     LogCapture log;
     EXPECT_EQ(RunApp(), 0);
     EXPECT_STREQ(GetLastMessageBoxText(), "");

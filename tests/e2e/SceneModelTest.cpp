@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -58,8 +59,12 @@ void ExpectNear(const Vec3& a, const Vec3& b) {
 TEST(SceneModel, TheDemoModelStreamsIsHandedOutPlacedAndUnloaded) {
     namespace fs = std::filesystem;
     GameTree tree;
-    fs::copy(GRAVONNE_GAME_TREE "/pc/data", tree.game() + "/pc/data",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The front end's required files too (texts 0 and 5), so that its load never ends
+    // the run, however far it gets before the model is done.
+    for (const char* folder : {"/pc/data", "/lang"}) {
+        fs::copy(std::string(GRAVONNE_GAME_TREE) + folder, tree.game() + folder,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
     GameClock::ResetAll();
     g_QuitFlag = 0;
     g_FrameCounter = 0;

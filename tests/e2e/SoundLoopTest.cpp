@@ -56,7 +56,9 @@ struct SoundLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
         lastFrame = 2000;
-        // The demo data: the game tree's index, packed data file and loose files.
+        // The demo data: the game tree's index, packed data file and loose files. The
+        // tests' sounds start once the boot has finished, so that the title's music and
+        // sounds never meet them.
         CopyFromGameTree({"pc/data", "lang"});
         ClearLastMessageBoxText();
     }
@@ -70,7 +72,7 @@ struct SoundLoop : GameLoopTest {
 TEST_F(SoundLoop, TheGameRunsWithSoundAndDeactivationStopsTheVoices) {
     T_ARCBANK* bank = nullptr;
     SampleArchive* archive = nullptr;
-    Sound scrape;
+    Sound hum;
     SoundListener* listener = nullptr;
     uint32_t playedAt = 0;
     uint32_t deactivatedAt = 0;
@@ -78,16 +80,19 @@ TEST_F(SoundLoop, TheGameRunsWithSoundAndDeactivationStopsTheVoices) {
     bool stoppedByDeactivation = false;
     bool listenerFollowed = false;
     bool archiveWent = false;
-    onFrame = [&](uint32_t frame) {
+    OnFramesAfterBoot([&](uint32_t frame) {
         if (frame == 2) {
             ASSERT_TRUE(SoundDevice::GetInstance()->IsCreated()) << "opened by the game's start-up";
             ASSERT_EQ(Sound::GetEffectsVolume(), 16383);
             bank = T_ARCBANK::CreateSubBankKind3("e2e sounds");
             ASSERT_TRUE(bank->Allocate(16, 16384, 0));
             bank->SetReleaseAtOnce(true);
-            archive = SoundArcBank_c::StreamArchive(bank, "materials", 0, -1);
+            // A sample archive that nothing of the front end holds (the game world's set-up
+            // holds "materials"), and the listener that set-up made active.
+            ASSERT_FALSE(SampleArchive::Exists("transhint_sfx"));
+            archive = SoundArcBank_c::StreamArchive(bank, "transhint_sfx", 0, -1);
             ASSERT_NE(archive, nullptr);
-            listener = Sound::AllocListener();
+            listener = Sound::GetActiveListener();
             listener->SetPosition(Vec3{5, 0, 0});
         }
         if (frame == 3) {
@@ -99,15 +104,15 @@ TEST_F(SoundLoop, TheGameRunsWithSoundAndDeactivationStopsTheVoices) {
         // The archive loads in the steps' sound updates; then its loop plays, kept
         // alive however many steps a frame runs.
         if (playedAt == 0 && archive && archive->GetState() == SoundArchive::STATE_READY) {
-            ASSERT_TRUE(scrape.SetSample(archive, "scrape", true));
-            ASSERT_TRUE(scrape.AcquireSlot());
-            scrape.SetLoopTimeout(60.0f);
-            scrape.Play();
+            ASSERT_TRUE(hum.SetSample(archive, "002", true)); // a looping hum
+            ASSERT_TRUE(hum.AcquireSlot());
+            hum.SetLoopTimeout(60.0f);
+            hum.Play();
             playedAt = frame;
         }
-        if (playedAt != 0 && frame == playedAt + 1 && scrape.GetSlot() && scrape.GetSlot()->GetBuffer()) {
+        if (playedAt != 0 && frame == playedAt + 1 && hum.GetSlot() && hum.GetSlot()->GetBuffer()) {
             DirectSoundSourceInfo info{};
-            heard = DirectSoundGetSourceInfo(scrape.GetSlot()->GetBuffer(), &info) && info.playing && info.looping;
+            heard = DirectSoundGetSourceInfo(hum.GetSlot()->GetBuffer(), &info) && info.playing && info.looping;
             deactivatedAt = frame;
             HWND window = static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle();
             PostMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
@@ -118,24 +123,23 @@ TEST_F(SoundLoop, TheGameRunsWithSoundAndDeactivationStopsTheVoices) {
             SDL_PushEvent(&e);
         }
         if (deactivatedAt != 0 && frame == deactivatedAt + 1) {
-            stoppedByDeactivation = scrape.GetSlot() == nullptr;
-            scrape.Release();
+            stoppedByDeactivation = hum.GetSlot() == nullptr;
+            hum.Release();
             SampleArchive::Release(&archive);
-            Sound::FreeListener(&listener);
         }
         if (deactivatedAt != 0 && frame == deactivatedAt + 2) {
             // The released archive went in the last frame's sound update, with its slots.
-            archiveWent = !SampleArchive::Exists("materials");
+            archiveWent = !SampleArchive::Exists("transhint_sfx");
             T_ARCBANK::Release(&bank);
             g_QuitFlag = 1;
         }
         if (frame == 600) {
             g_QuitFlag = 1; // the archive never loaded
         }
-    };
+    });
     EXPECT_EQ(RunApp(), 0);
     EXPECT_TRUE(listenerFollowed);
-    EXPECT_NE(playedAt, 0u) << "materials loaded from the packed data file";
+    EXPECT_NE(playedAt, 0u) << "transhint_sfx loaded from the packed data file";
     EXPECT_TRUE(heard);
     EXPECT_TRUE(stoppedByDeactivation);
     EXPECT_FALSE(SoundDevice::GetInstance()->IsCreated()) << "closed at exit";
@@ -179,7 +183,7 @@ TEST_F(SoundLoop, TheThemePlaysAndDeactivationPausesAndResumesIt) {
         }
     } waker{&pausedWhileInactive};
 
-    onFrame = [&](uint32_t frame) {
+    OnFramesAfterBoot([&](uint32_t frame) {
         if (frame == 2) {
             Music::LoadPlaylist("m_theme");
             bank = SpeechBank::Reference("OptsSpeech");
@@ -212,7 +216,7 @@ TEST_F(SoundLoop, TheThemePlaysAndDeactivationPausesAndResumesIt) {
             spoke = true;
             g_QuitFlag = 1;
         }
-    };
+    });
     EXPECT_EQ(RunApp(), 0);
     EXPECT_NE(playedAt, 0u) << "m_theme loaded from the packed data file";
     EXPECT_TRUE(heard) << "its first track's source plays";

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace {
 HWND MainWindow() { return static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle(); }
@@ -49,7 +50,14 @@ void QueueBlackBottomHalf() {
 struct VideoLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
-        CopyFromGameTree({"pc/data", "pc/videos", "GameSpecific"});
+        // The front end's required files, and of the clips only the one the test plays:
+        // without the logo clips the boot goes straight on to the title, which the test
+        // sends away before it plays its own clip.
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        const std::string intro = GetClipFileName("intro");
+        std::filesystem::create_directories(tree.game() + "/pc/videos");
+        std::filesystem::copy_file(std::string(GRAVONNE_GAME_TREE) + "/pc/videos/" + intro,
+                                   tree.game() + "/pc/videos/" + intro);
         lastFrame = 900;
     }
 };
@@ -60,7 +68,7 @@ TEST_F(VideoLoop, AFilterIsSkippedWhileAClipPlaysAndLosingActivationStopsIt) {
     uint32_t shownAt = 0, deactivatedAt = 0;
     bool opened = false, stopped = false;
     TestImage during, after;
-    onFrame = [&](uint32_t frame) {
+    OnFramesAfterBoot([&](uint32_t frame) {
         if (frame == 2) {
             GrVideoOpen(nullptr, GetClipFileName("intro"), 0);
             GrVideoPlay();
@@ -96,7 +104,7 @@ TEST_F(VideoLoop, AFilterIsSkippedWhileAClipPlaysAndLosingActivationStopsIt) {
             after = Presented();
             g_QuitFlag = 1;
         }
-    };
+    });
     EXPECT_EQ(RunApp(), 0);
     EXPECT_STREQ(GetLastMessageBoxText(), "");
     EXPECT_TRUE(opened) << "the intro clip is in the game tree's video folder";

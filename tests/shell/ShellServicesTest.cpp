@@ -51,6 +51,36 @@ TEST(GamePaths, DefaultsThenFoldersAroundTheWorkingFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(tree.dir.path() + "/docs/Gravonne")) << "the save folder is made";
 }
 
+// A documents folder that does not exist yet is made with the save folder; one that
+// cannot be made is logged once.
+TEST(GamePaths, TheSaveFolderIsMadeWithItsMissingParents) {
+    InTree tree;
+    tree.dir.write("blocker", "a file where a folder would go");
+    struct Case {
+        const char* documents;
+        bool made;
+    };
+    const Case cases[] = {{"/home/new/Documents", true}, {"/docs", true}, {"/blocker/Documents", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.documents);
+        const std::string documents = tree.dir.path() + c.documents;
+        SetDocumentsFolderOverride(documents.c_str());
+        LogCapture log;
+        GamePaths paths;
+        paths.setUp();
+        EXPECT_EQ(paths.getPath(GamePaths::SAVE), documents + "\\Gravonne\\");
+        EXPECT_EQ(std::filesystem::is_directory(documents + "/Gravonne"), c.made);
+        const std::string& text = log.text();
+        size_t logged = 0;
+        for (size_t at = text.find("cannot be made"); at != std::string::npos; at = text.find("cannot be made", at + 1))
+            ++logged;
+        EXPECT_EQ(logged, c.made ? 0u : 1u) << text;
+        if (!c.made) {
+            EXPECT_NE(text.find(documents), std::string::npos) << "the log names the folder";
+        }
+    }
+}
+
 TEST(GamePaths, NoDocumentsFolderKeepsTheDefaultSaveEntry) {
     InTree tree;
     SetDocumentsFolderOverride("");

@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,13 @@ uint32_t Word(const std::vector<uint8_t>& r, size_t at) {
 }
 
 uint16_t Half(const std::vector<uint8_t>& r, size_t at) { return uint16_t(r[at] | r[at + 1] << 8); }
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 float Float(const std::vector<uint8_t>& r, size_t at) {
     uint32_t v = Word(r, at);
@@ -200,6 +210,103 @@ TEST(FontBuilder, RefusesSizesAndFilesItCannotUse) {
     // At 200 pixels the per-mille sign's advance passes 255.
     EXPECT_FALSE(fontbuilder::BuildFont(kFontFile, 200, &record, &error));
     EXPECT_NE(error.find("passes 255"), std::string::npos) << error;
+}
+
+// An outline face and its inner face compared: the same record up to the glyph pages
+// (glyph cells, advances, kerning, line height, character map), every page pixel at
+// least as covered in the outline, and the outline's extra ink within `reach` pixels of
+// the inner ink. The number of pixels the outline adds.
+int CompareOutline(const std::vector<uint8_t>& inner, const std::vector<uint8_t>& outline, int reach) {
+    const uint32_t n = Half(inner, 0), pageCount = Half(inner, 4);
+    const size_t pages = 6 + 28 * size_t(n) + size_t(n) * n + 256;
+    EXPECT_EQ(inner.size(), outline.size());
+    if (inner.size() != outline.size() || inner.size() < pages) return 0;
+    EXPECT_TRUE(std::equal(inner.begin(), inner.begin() + std::ptrdiff_t(pages), outline.begin()))
+        << "the glyphs, advances, kerning, line height and map are the inner face's";
+    int added = 0;
+    size_t at = pages;
+    for (uint32_t p = 0; p < pageCount; ++p) {
+        const uint32_t size = Word(inner, at);
+        EXPECT_EQ(Word(inner, at + 16), Word(outline, at + 16)) << "the same stored format";
+        // The alpha of a pixel; for A4R4G4B4 pages the top nibble of the 16-bit word.
+        const bool wide = Word(inner, at + 16) == 21;
+        auto alpha = [&](const std::vector<uint8_t>& r, int x, int y) -> int {
+            if (x < 0 || y < 0 || x >= int(size) || y >= int(size)) return 0;
+            const size_t i = size_t(y) * size + size_t(x);
+            return wide ? r[at + 20 + 4 * i + 3] : (r[at + 20 + 2 * i + 1] >> 4) * 17;
+        };
+        for (int y = 0; y < int(size); ++y) {
+            for (int x = 0; x < int(size); ++x) {
+                const int in = alpha(inner, x, y), out = alpha(outline, x, y);
+                if (out < in) {
+                    ADD_FAILURE() << "page " << p << " pixel " << x << "," << y << ": inner " << in << ", outline " << out;
+                    return added;
+                }
+                if (out == 0 || in > 0) continue;
+                ++added;
+                bool near = false;
+                for (int dy = -reach; dy <= reach && !near; ++dy)
+                    for (int dx = -reach; dx <= reach && !near; ++dx) near = alpha(inner, x + dx, y + dy) > 0;
+                if (!near) {
+                    ADD_FAILURE() << "page " << p << " pixel " << x << "," << y << " is outline far from any glyph";
+                    return added;
+                }
+            }
+        }
+        at += 20 + size_t(size) * size * (wide ? 4 : 2);
+    }
+    return added;
+}
+
+TEST(FontBuilder, AnOutlineLineStrokesItsInnerFontsGlyphsInTheSameCells) {
+    TempDir dir;
+    std::vector<arcwriter::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(arcwriter::ParseManifest(std::string("font IN ") + kFontFile + " 12\noutline OUT IN 1\n" +
+                                             "font IN4 " + kFontFile + " 16 26\noutline OUT4 IN4 1.5\n",
+                                         dir.path(), &entries, &error))
+        << error;
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[1].type, 12);
+    EXPECT_EQ(entries[1].name, "OUT");
+    EXPECT_GT(CompareOutline(entries[0].record, entries[1].record, 2), 500) << "a ring round every glyph";
+    EXPECT_GT(CompareOutline(entries[2].record, entries[3].record, 2), 500) << "in the inner font's page format";
+
+    const std::string bad[] = {"outline O NONE 1\n", std::string("font IN ") + kFontFile + " 12\noutline O IN 0\n",
+                               std::string("font IN ") + kFontFile + " 12\noutline O IN 9\n",
+                               std::string("font IN ") + kFontFile + " 12\noutline O IN\n",
+                               std::string("outline O IN 1\nfont IN ") + kFontFile + " 12\n"};
+    for (const std::string& text : bad) {
+        std::vector<arcwriter::Entry> ignored;
+        EXPECT_FALSE(arcwriter::ParseManifest(text, dir.path(), &ignored, &error)) << text;
+    }
+}
+
+// Every outline face of the demo's menu assets is its inner face stroked, so that an
+// outlined text's two layers lay out alike.
+TEST(FontBuilder, TheDemoOutlineFacesAreTheirInnerFacesStroked) {
+    const std::string folder = std::string(GV_SOURCE_DIR) + "/data/archives";
+    std::vector<arcwriter::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(arcwriter::ParseManifest(ReadText(folder + "/GLOBALMENUASSETS.manifest"), folder, &entries, &error))
+        << error;
+    auto font = [&](const std::string& name) -> const std::vector<uint8_t>* {
+        for (const arcwriter::Entry& e : entries)
+            if (e.type == 12 && e.name == name) return &e.record;
+        return nullptr;
+    };
+    int pairs = 0;
+    for (const arcwriter::Entry& e : entries) {
+        const size_t at = e.name.find("Outline");
+        if (e.type != 12 || at == std::string::npos) continue;
+        const std::string inner = e.name.substr(0, at) + "Inner";
+        SCOPED_TRACE(e.name);
+        const std::vector<uint8_t>* record = font(inner);
+        ASSERT_NE(record, nullptr) << inner;
+        EXPECT_GT(CompareOutline(*record, e.record, 2), 300);
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, 2) << "mediumOutline and smallOutline";
 }
 
 TEST(ArchiveWriterManifest, ImageAndFontLinesMakeEntriesOfTypes1And12) {

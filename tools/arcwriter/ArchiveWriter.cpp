@@ -261,6 +261,12 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
     uint32_t glowBase = 0;
     std::vector<GlowGroupDesc> glowGroups;
     MaterialLines materials;
+    struct FontLine {
+        std::string name, file;
+        int pixels;
+        uint32_t format;
+    };
+    std::vector<FontLine> fonts; // the font lines so far, for the outline lines
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = "line " + std::to_string(number) + ": " + why;
@@ -492,6 +498,22 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             e.type = 12;
             std::string why;
             if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why, format)) {
+                return fail(why);
+            }
+            fonts.push_back({name, path(file), pixels, format});
+        } else if (kind == "outline") {
+            std::string inner;
+            float radius = 0.0f;
+            if (!(words >> name >> inner >> radius)) {
+                return fail("expected NAME INNER RADIUS");
+            }
+            auto it = std::find_if(fonts.begin(), fonts.end(), [&](const FontLine& f) { return f.name == inner; });
+            if (it == fonts.end()) {
+                return fail("outline " + name + ": no font line \"" + inner + "\" before it");
+            }
+            e.type = 12;
+            std::string why;
+            if (!fontbuilder::BuildOutlineFont(it->file, it->pixels, radius, &e.record, &why, it->format)) {
                 return fail(why);
             }
         } else {

@@ -5,6 +5,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +30,11 @@ const uint16_t kHighCodes[32] = {
 struct Library {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    FT_Stroker stroker = nullptr;
     ~Library() {
+        if (stroker) {
+            FT_Stroker_Done(stroker);
+        }
         if (face) {
             FT_Done_Face(face);
         }
@@ -71,8 +77,55 @@ uint32_t Cp1252ToUnicode(uint8_t code) {
     return code;
 }
 
-bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error,
-               uint32_t pageFormat) {
+namespace {
+
+// Copies an 8-bit coverage bitmap into a glyph's cell, its left edge `left` pixels right
+// of the pen and its top row `top` pixels below the top of the line; what lies outside
+// the cell is cut off. Where a pixel is already covered the larger coverage stays.
+void PutBitmap(const FT_Bitmap& bitmap, int left, int top, const Glyph& g, int lineHeight, uint32_t pageSize,
+               std::vector<uint32_t>* page) {
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        const int cy = top + static_cast<int>(row);
+        if (cy < 0 || cy >= lineHeight) {
+            continue;
+        }
+        const unsigned char* in = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+            const int cx = left + static_cast<int>(column);
+            if (cx < 0 || cx >= static_cast<int>(g.advance)) {
+                continue;
+            }
+            const size_t at =
+                static_cast<size_t>(g.y + static_cast<uint32_t>(cy)) * pageSize + g.x + static_cast<uint32_t>(cx);
+            const uint32_t alpha = std::max<uint32_t>(in[column], (*page)[at] >> 24);
+            (*page)[at] = alpha << 24 | 0x00FFFFFFu;
+        }
+    }
+}
+
+// Lays the glyph's outline, stroked by the stroker, into its cell as PutBitmap does
+// (FreeType's left and top place it). False when FreeType cannot stroke or render it.
+bool PutStroke(FT_Face face, FT_Stroker stroker, const Glyph& g, int ascender, int lineHeight, uint32_t pageSize,
+               std::vector<uint32_t>* page) {
+    if (FT_Load_Glyph(face, g.index, FT_LOAD_DEFAULT) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        return false;
+    }
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(face->glyph, &glyph) != 0) {
+        return false;
+    }
+    const bool ok =
+        FT_Glyph_Stroke(&glyph, stroker, 1) == 0 && FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0;
+    if (ok) {
+        const auto* stroke = reinterpret_cast<const FT_BitmapGlyphRec*>(glyph);
+        PutBitmap(stroke->bitmap, stroke->left, ascender - stroke->top, g, lineHeight, pageSize, page);
+    }
+    FT_Done_Glyph(glyph);
+    return ok;
+}
+
+bool Build(const std::string& path, int pixels, float outline, std::vector<uint8_t>* record, std::string* error,
+           uint32_t pageFormat) {
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = why;
@@ -92,6 +145,13 @@ bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record
     FT_Face face = ft.face;
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
         return fail("font " + path + " has no size of " + std::to_string(pixels) + " pixels");
+    }
+    if (outline > 0.0f) {
+        if (FT_Stroker_New(ft.library, &ft.stroker) != 0) {
+            return fail("FreeType could not make a stroker");
+        }
+        FT_Stroker_Set(ft.stroker, static_cast<FT_Fixed>(std::lround(outline * 64.0f)), FT_STROKER_LINECAP_ROUND,
+                       FT_STROKER_LINEJOIN_ROUND, 0);
     }
     const int ascender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
     const int descender = static_cast<int>(face->size->metrics.descender >> 6); // negative
@@ -196,29 +256,20 @@ bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record
                                              std::vector<uint32_t>(static_cast<size_t>(pageSize) * pageSize, kEmptyPixel));
 
     // Render each glyph into its cell: the pen at the cell's left edge, the baseline at
-    // the ascender; what lies outside the cell is cut off.
+    // the ascender; what lies outside the cell is cut off. An outline face lays the
+    // stroke over the glyph itself, so that it covers every pixel of the glyph however
+    // thick its strokes are.
     for (const Glyph& g : glyphs) {
         if (FT_Load_Glyph(face, g.index, FT_LOAD_RENDER) != 0) {
             return fail("font " + path + ": a glyph could not be rendered");
         }
-        const FT_Bitmap& bitmap = face->glyph->bitmap;
-        const int left = face->glyph->bitmap_left, top = ascender - face->glyph->bitmap_top;
-        std::vector<uint32_t>& pixelsOut = pages[g.page];
-        for (unsigned row = 0; row < bitmap.rows; ++row) {
-            const int cy = top + static_cast<int>(row);
-            if (cy < 0 || cy >= lineHeight) {
-                continue;
-            }
-            const unsigned char* in = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-            for (unsigned column = 0; column < bitmap.width; ++column) {
-                const int cx = left + static_cast<int>(column);
-                if (cx < 0 || cx >= static_cast<int>(g.advance)) {
-                    continue;
-                }
-                const size_t at = static_cast<size_t>(g.y + static_cast<uint32_t>(cy)) * pageSize + g.x +
-                                  static_cast<uint32_t>(cx);
-                pixelsOut[at] = static_cast<uint32_t>(in[column]) << 24 | 0x00FFFFFFu;
-            }
+        PutBitmap(face->glyph->bitmap, face->glyph->bitmap_left, ascender - face->glyph->bitmap_top, g, lineHeight,
+                  pageSize, &pages[g.page]);
+        if (ft.stroker == nullptr || face->glyph->bitmap.rows == 0) {
+            continue;
+        }
+        if (!PutStroke(face, ft.stroker, g, ascender, lineHeight, pageSize, &pages[g.page])) {
+            return fail("font " + path + ": a glyph could not be stroked");
         }
     }
 
@@ -253,6 +304,24 @@ bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record
         return fail("font " + path + " at " + std::to_string(pixels) + " pixels is larger than an archive record");
     }
     return true;
+}
+
+} // namespace
+
+bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error,
+               uint32_t pageFormat) {
+    return Build(path, pixels, 0.0f, record, error, pageFormat);
+}
+
+bool BuildOutlineFont(const std::string& path, int pixels, float radius, std::vector<uint8_t>* record,
+                      std::string* error, uint32_t pageFormat) {
+    if (!(radius > 0.0f && radius <= 8.0f)) {
+        if (error) {
+            *error = "font " + path + ": an outline of " + std::to_string(radius) + " pixels is not above 0 and up to 8";
+        }
+        return false;
+    }
+    return Build(path, pixels, radius, record, error, pageFormat);
 }
 
 } // namespace fontbuilder

@@ -11,6 +11,11 @@
 // sends each code to its glyph: the blanks (32 and 160) to 254, codes the face lacks
 // (the control codes among them) to 255, and code 1 to a replacement glyph (U+FFFD, or
 // '?' when the face has no U+FFFD).
+//
+// An outline face (the back half of an outlined text, drawn under its inner face) is
+// the same face at the same size with each glyph's outline stroked: its glyphs, cells,
+// advances, kerning, line height and character map are the inner face's own, so that
+// both lay a text out alike and every pixel of an inner glyph lies on its outline.
 
 #include <cstdint>
 #include <string>
@@ -30,5 +35,12 @@ uint32_t Cp1252ToUnicode(uint8_t code);
 // takes half the memory) when asked.
 bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error,
                uint32_t pageFormat = 21);
+
+// The outline face of the font file at `pixels` pixels per em: each glyph rendered with
+// its outline stroked `radius` pixels to either side (round joins) laid over it, cut
+// to the glyph's cell. False as BuildFont, and for a radius that is not above 0 and up
+// to 8 pixels.
+bool BuildOutlineFont(const std::string& path, int pixels, float radius, std::vector<uint8_t>* record,
+                      std::string* error, uint32_t pageFormat = 21);
 
 } // namespace fontbuilder

@@ -35,6 +35,10 @@ AutoSaveState::~AutoSaveState() {
 void AutoSaveState::Setup() { SetAutoSaveBusyFlag(&m_Busy); }
 
 void AutoSaveState::Cleanup() {
+    if (m_Pending != 0) {
+        // Ended between the serialiser and the lock's removal: nothing was saved.
+        KeepChanged();
+    }
     if (m_LockHeld != 0 && m_WriteStarted == 0) {
         // Ended before anything was written: the lock only marks a write in progress.
         SaveFiles::RemoveLock(m_Name);
@@ -55,8 +59,18 @@ int32_t AutoSaveState::Update() {
     return RunStep();
 }
 
+void AutoSaveState::KeepChanged() {
+    m_Pending = 0;
+    if (m_Profile != nullptr) {
+        m_Profile->SetChanged();
+    }
+}
+
 void AutoSaveState::Fail(const char* what, bool removeLock) {
     DebugPrint("ERROR: AutoSaveState: the save of \"%s\" failed (%s); the last save stays\n", m_Name, what);
+    // The serialiser has cleared the profile's changed flag: the career is still to be
+    // saved, so that the next check for a due auto-save takes it again.
+    KeepChanged();
     if (removeLock && m_LockHeld != 0) {
         if (SaveFiles::RemoveLock(m_Name)) {
             m_LockHeld = 0;
@@ -124,6 +138,7 @@ int32_t AutoSaveState::RunStep() {
             Fail("the career could not be serialised", true);
             return -1;
         }
+        m_Pending = 1;
         m_Step = STEP_WRITE;
         return -1;
     }
@@ -146,6 +161,7 @@ int32_t AutoSaveState::RunStep() {
             return -1;
         }
         m_LockHeld = 0;
+        m_Pending = 0;
         if (m_Profile != nullptr) {
             m_Profile->ClearChanged();
         }

@@ -13,7 +13,9 @@
 //   3  the next profile slot; 4 the end.
 // A normal run is 0, 6, 5, 1, 2, 7, 3, 0. Any failure ends with result 4 ("failed"),
 // logged; the old save and its backup stay as they were, and a lock that stays behind
-// makes the next load restore the backup.
+// makes the next load restore the backup. Only result 1 leaves the profile marked
+// unchanged: a failure, or an end between the serialiser (which clears the mark) and
+// the lock's removal, marks it changed, so that it is saved at the next chance.
 //
 // While it runs its busy byte is registered, so that a second auto-save request is
 // ignored. Every update first ends the state when auto-saving is off.
@@ -61,6 +63,8 @@ private:
     // Ends the run with result 4 (logged), removing the lock when this run made it and
     // nothing was written over the save.
     void Fail(const char* what, bool removeLock);
+    // Marks the profile changed again: this run has not saved it.
+    void KeepChanged();
     // Opens the confirm dialog of the overwrite (true) or the no-space question.
     void Ask(bool overwrite);
 
@@ -74,6 +78,7 @@ private:
     uint8_t m_FirstSave = 0; // the profile's first save under its name
     uint8_t m_LockHeld = 0;  // this run made the lock
     uint8_t m_WriteStarted = 0;
+    uint8_t m_Pending = 0;   // serialised, and not yet saved
     std::vector<uint8_t> m_Data;
     lstring m_Question; // the overwrite question's body, formatted with the name
 };

@@ -124,10 +124,12 @@ void GSPCLoadSaveState::AskDelete() {
     deleteQuestion.Format(text::Get(kDeleteQuestionText), entry->name.c_str());
     auto* question = new GSConfirmDialogState(&deleteQuestion, &text::Get(kQuestionTitleText), kStateName,
                                               kDeleteMessage);
-    SpawnState(question, false, false);
+    // The choices go in before the spawn: a refused spawn (the list is leaving) deletes
+    // the question.
     question->AddChoice(kYesText, 'Y', false);
     // The focus starts on "No": a hasty select keeps the save.
     question->AddChoice(kNoText, 'N', true);
+    SpawnState(question, false, false);
 }
 
 void GSPCLoadSaveState::DeleteChosen() {

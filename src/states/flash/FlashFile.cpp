@@ -16,12 +16,22 @@ constexpr size_t kRecordSize[] = {0, 0, 16, 16, 20, 8, 16, 4, 20, 12, 32};
 // No movie needs more images than this; a larger count is a damaged file.
 constexpr uint32_t kMaxImages = 65536;
 
-// Truncates toward zero into 0..limit (NaN gives 0).
+// Truncates toward zero into 0..limit (NaN and negative values give 0): colour channels.
 int64_t Trunc(float f, int64_t limit) {
     if (!(f > 0.0f)) {
         return 0;
     }
     return f >= static_cast<float>(limit) ? limit : static_cast<int64_t>(f);
+}
+
+// Truncates toward zero keeping the sign, into -limit..limit (NaN gives 0): a stage
+// rectangle of a mirrored draw has a negative width, a display offset may be negative.
+int32_t TruncSigned(float f, int32_t limit) {
+    if (std::isnan(f)) {
+        return 0;
+    }
+    const float bound = static_cast<float>(limit);
+    return f >= bound ? limit : f <= -bound ? -limit : static_cast<int32_t>(f);
 }
 
 uint32_t Channel(int64_t v) { return static_cast<uint32_t>(std::min<int64_t>(v, 255)); }
@@ -350,10 +360,10 @@ void FlashFile::Render(int32_t frame, const Rect& rect, int32_t* depth, uint32_t
     }
     FlashCanvas& out = canvas ? *canvas : RendererFlashCanvas();
     m_Tint = tint;
-    m_StageRect.x = rect.x - static_cast<int32_t>(Trunc(m_Display[0], 1 << 24));
-    m_StageRect.y = rect.y - static_cast<int32_t>(Trunc(m_Display[1], 1 << 24));
-    m_StageRect.w = static_cast<int32_t>(Trunc(static_cast<float>(rect.w) / m_Display[2] * m_Stage[0], 1 << 24));
-    m_StageRect.h = static_cast<int32_t>(Trunc(static_cast<float>(rect.h) / m_Display[3] * m_Stage[1], 1 << 24));
+    m_StageRect.x = rect.x - TruncSigned(m_Display[0], 1 << 24);
+    m_StageRect.y = rect.y - TruncSigned(m_Display[1], 1 << 24);
+    m_StageRect.w = TruncSigned(static_cast<float>(rect.w) / m_Display[2] * m_Stage[0], 1 << 24);
+    m_StageRect.h = TruncSigned(static_cast<float>(rect.h) / m_Display[3] * m_Stage[1], 1 << 24);
     frame = std::clamp(frame, 0, GetFrameCount() - 1);
     int32_t maskState = 0;
     int32_t variable = -1;

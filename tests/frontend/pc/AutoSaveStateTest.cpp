@@ -9,7 +9,9 @@
 #include "frontend/pc/SaveFiles.h"
 #include "states/StateHooks.h"
 
+#include <cctype>
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -170,6 +172,74 @@ TEST_F(AutoSave, FailuresGiveResultFourAndKeepTheLastSave) {
     EXPECT_EQ(RunAutoSave(), AUTOSAVE_FAILED);
     EXPECT_TRUE(Files().empty());
     EXPECT_EQ(access(m_Dir.file("X.GVX").c_str(), F_OK), -1);
+}
+
+// The serialiser clears the profile's changed flag; a save that then fails on the disk
+// must set it again, or no later check would find an auto-save due.
+TEST_F(AutoSave, EveryEndButASaveLeavesTheCareerMarkedChanged) {
+    struct Fault {
+        const char* what;
+        DurableCall call;
+        const char* pathEnd; // the end of the path it fails, in capitals
+        int hits = 0;
+    };
+    Fault faults[] = {{"the write of the new file", DurableCall::Write, "TRUCKER1.GVX.TMP"},
+                      {"the rename over NAME.GVX", DurableCall::Replace, "\\TRUCKER1.GVX"},
+                      {"the lock's removal", DurableCall::Delete, "TRUCKER1.GVX.LOCK"}};
+    for (Fault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        ASSERT_TRUE(SaveFiles::Delete("TRUCKER1"));
+        EXPECT_EQ(RunAutoSave(), AUTOSAVE_SAVED);
+        EXPECT_FALSE(g_PlayerProfile->IsChanged());
+        const Bytes saved = Read("TRUCKER1.GVX");
+        g_PlayerProfile->GetCareer().m_Cash += 100;
+        g_PlayerProfile->SetChanged();
+
+        SetDurableFaultHook(
+            [](DurableCall call, DurablePhase phase, const char* path, void* user) {
+                Fault* f = static_cast<Fault*>(user);
+                std::string upper(path);
+                for (char& ch : upper) ch = char(toupper(static_cast<unsigned char>(ch)));
+                const std::string end(f->pathEnd);
+                if (call != f->call || phase != DurablePhase::Before || upper.size() < end.size() ||
+                    upper.compare(upper.size() - end.size(), end.size(), end) != 0) {
+                    return 0;
+                }
+                ++f->hits;
+                return EIO;
+            },
+            &fault);
+        EXPECT_EQ(RunAutoSave(), AUTOSAVE_FAILED);
+        RemoveFaults();
+        EXPECT_EQ(fault.hits, 1);
+        EXPECT_TRUE(g_PlayerProfile->IsChanged()) << "the career is still to be saved";
+        EXPECT_TRUE(Has("TRUCKER1.GVX.lock")) << "the next load restores the backup";
+        EXPECT_EQ(Read("TRUCKER1.GVX.bak"), saved);
+        if (fault.call != DurableCall::Delete) {
+            EXPECT_EQ(Read("TRUCKER1.GVX"), saved);
+        }
+
+        // The next auto-save takes the career and clears the mark.
+        EXPECT_EQ(RunAutoSave(), AUTOSAVE_SAVED);
+        EXPECT_FALSE(g_PlayerProfile->IsChanged());
+        EXPECT_FALSE(Has("TRUCKER1.GVX.lock"));
+        EXPECT_NE(Read("TRUCKER1.GVX"), saved);
+    }
+
+    // Auto-saving switched off between the serialiser and the write ends the run with
+    // nothing saved: the career stays marked.
+    g_PlayerProfile->SetChanged();
+    AutoSaveState state;
+    state.Setup();
+    for (int i = 0; i < 10 && state.GetStep() != AutoSaveState::STEP_WRITE; ++i) {
+        ASSERT_EQ(state.Update(), -1);
+    }
+    ASSERT_EQ(state.GetStep(), AutoSaveState::STEP_WRITE);
+    EXPECT_FALSE(g_PlayerProfile->IsChanged()) << "the serialiser clears the mark";
+    SetAutoSaveFlag(false);
+    EXPECT_EQ(state.Update(), 0);
+    state.Cleanup();
+    EXPECT_TRUE(g_PlayerProfile->IsChanged());
 }
 
 TEST_F(AutoSave, TheLauncherRunsOneAutoSaveAtATimeUnderItsCaller) {

@@ -314,6 +314,28 @@ TEST_F(DeleteTest, ADeleteThatFailsIsLoggedAndTheSaveStaysListed) {
     EXPECT_EQ(caller->GetChild(), list);
 }
 
+// The delete press reaches a list that its caller is already taking away: the question's
+// spawn is refused and the engine deletes it, so its choices must already be in.
+TEST_F(DeleteTest, ADeletePressWhileTheListLeavesAsksNothing) {
+    WriteSave("ALPHA.GVX");
+    GSPCLoadSaveState* list = Open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(Shown(list));
+    list->LeaveState();
+    ASSERT_TRUE(StepUntil([&] { return list->GetPhase() == States::BaseState::PhaseLeaving; }));
+    ASSERT_EQ(list->GetLeaveFlag(), 0);
+    LogCapture log;
+    States::GSMessage press;
+    press.fromMenu = 1;
+    press.code = MENU_PRESSED;
+    press.itemId = MenuPanel::ID_ALT1;
+    list->OnMessage(&press);
+    EXPECT_TRUE(log.contains("Failed to spawn state (parent is leaving)")) << log.text();
+    EXPECT_EQ(list->GetChild(), nullptr);
+    EXPECT_TRUE(Closed());
+    EXPECT_TRUE(Exists("ALPHA.GVX"));
+}
+
 TEST_F(SaveListTest, TheLauncherStartsTheStateOfEachModeUnderItsCaller) {
     struct Case {
         GAMESAVEMODE mode;

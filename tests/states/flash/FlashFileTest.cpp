@@ -257,6 +257,58 @@ TEST(FlashFile, ImageQuadMathsAndVariableHandler) {
     EXPECT_EQ(taker.add, 0xFF316395u);
 }
 
+// A shape and an image at the same movie coordinates land on the same pixels, whatever
+// the display offset's sign and in a mirrored draw (the rectangle a mirroring dialog
+// passes: x at its right edge, a negative width). Bounds 0..100 x 0..50 on a 200 x 100
+// stage, the display 200 x 100 drawn into a 200 x 100 rectangle: 2 pixels a unit.
+TEST(FlashFile, ShapesLandOnImagesAtTheSameMovieCoordinates) {
+    struct Case {
+        const char* what;
+        const char* display;
+        Rect rect;
+        float x0, y0;      // the corner (15, 10) on the screen
+        float scaledX;     // ScaleToRect of 10 units across
+    };
+    const Case cases[] = {
+        {"plain", "8 4", {10, 20, 200, 100}, 32, 36, 20},
+        {"negative offset", "-20 -6", {10, 20, 200, 100}, 60, 46, 20},
+        {"mirrored", "0 0", {210, 20, -200, 100}, 180, 40, -20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = Build(FromSource(
+            std::string("version 5\nbounds 0 100 0 50\nstage 200 100\ndisplay ") + c.display +
+            " 200 100\nimages 1\ncolour 1 1 1 1\nplace 1 15 10 20 10\nshape 15 10 35 10 15 20 35 20\n"
+            "frame colour 0 image 0 shape 0\n"));
+        FlashFile file;
+        ASSERT_TRUE(file.ParseData(bytes.data(), bytes.size()));
+        PCMaterial image;
+        ASSERT_TRUE(file.SetImage(0, &image, nullptr));
+        Recorder canvas;
+        int32_t depth = 0;
+        file.Render(0, c.rect, &depth, 0xFFFFFFFF, nullptr, &canvas);
+        ASSERT_EQ(canvas.images.size(), 1u);
+        ASSERT_EQ(canvas.triangles.size(), 2u);
+        const std::vector<PCMaterial::ScreenVertex>& quad = canvas.images[0].v;
+        EXPECT_FLOAT_EQ(quad[0].x, c.x0);
+        EXPECT_FLOAT_EQ(quad[0].y, c.y0);
+        // The strip's points (15, 10), (35, 10), (15, 20), (35, 20) are the quad's
+        // corners 0, 1, 3, 2; its triangles are 0-2-1 and 1-3-2.
+        const GrScreenVertex* first = canvas.triangles[0].data();
+        const GrScreenVertex* second = canvas.triangles[1].data();
+        const std::pair<const GrScreenVertex*, int> same[] = {{&first[0], 0}, {&first[2], 1}, {&second[1], 2},
+                                                              {&first[1], 3}};
+        for (const auto& [point, corner] : same) {
+            EXPECT_FLOAT_EQ(point->x, quad[size_t(corner)].x) << "corner " << corner;
+            EXPECT_FLOAT_EQ(point->y, quad[size_t(corner)].y) << "corner " << corner;
+        }
+        float sx = 0, sy = 0;
+        file.ScaleToRect(10, 5, &sx, &sy);
+        EXPECT_FLOAT_EQ(sx, c.scaledX);
+        EXPECT_FLOAT_EQ(sy, 10);
+    }
+}
+
 TEST(FlashFile, OverlayDrawsOneStepAboveTheImage) {
     const std::vector<uint8_t> bytes =
         Build(FromSource(std::string(kStageSource) + "frame colour 0 image 0\nframe addcolour 0 image 0\nframe\n"));

@@ -184,6 +184,93 @@ TEST_F(GuiRenderTest, AnOutlinedTextDrawsItsInnerFontInFrontOfItsOutlineFont) {
     EXPECT_TRUE(RegionIs(image, 0, 0, 640, 480, kBlack, 0));
 }
 
+// The demo's outlined pairs: an outline face built as its inner face's glyphs stroked
+// lays a word out exactly as the inner face does, so every pixel of the inner ink lies
+// on the outline's ink, and the outline stays within its stroke of the letters (a face
+// that advances otherwise drifts away from them letter by letter).
+TEST_F(GuiRenderTest, AnOutlinedWordsInnerGlyphsLieInsideTheirOutline) {
+    struct Case {
+        const char* file;
+        int pixels;
+        float radius;
+    };
+    const Case cases[] = {{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 16, 1.5f},
+                          {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 12, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixels);
+        std::unique_ptr<Font> face = BuildFont(c.file, c.pixels);
+        ASSERT_NE(face, nullptr);
+        std::vector<uint8_t> record;
+        std::string error;
+        ASSERT_TRUE(fontbuilder::BuildOutlineFont(c.file, c.pixels, c.radius, &record, &error)) << error;
+        Font* read = nullptr;
+        ASSERT_TRUE(Font::Read(record.data(), record.size(), "OUTLINE", &read));
+        std::unique_ptr<Font> outline(read);
+        ASSERT_NE(outline, nullptr);
+
+        lstring text("Hold << : Controls WAVY Typewriter", false);
+        const Rect rect{20, 200, 600, 40};
+        TextStyle style;
+        style.colour = kWhite;
+        style.shadowColour = kRed;
+        // The inner face alone, in white.
+        Frame([&] {
+            TextSize size{};
+            face->Draw(&size, text, rect, 1000);
+        });
+        const TestImage inner = image;
+        OutlinedFont outlined;
+        outlined.AttachFonts(face.get(), outline.get());
+        outlined.UseStyle(&style);
+        TextSize drawn{};
+        Frame([&] { outlined.Draw(&drawn, text, rect, 1000); });
+        outlined.UseStyle(nullptr);
+        TextSize measured{};
+        face->Measure(&measured, text, rect);
+        EXPECT_EQ(drawn.width, measured.width) << "the outline lays the text out as the inner face does";
+        const TestImage both = image;
+        // The outline face alone, in the outline's colour.
+        TextStyle red = style;
+        red.colour = kRed;
+        outline->UseStyle(&red);
+        Frame([&] {
+            TextSize size{};
+            outline->Draw(&size, text, rect, 1000);
+        });
+        outline->UseStyle(nullptr);
+        const TestImage ring = image;
+        auto innerInk = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < 640 && y < 480 && ((inner.at(x, y) >> 8) & 0xFF) > 0;
+        };
+        int innerPixels = 0, outside = 0, far = 0, outlinePixels = 0, hidden = 0, shown = 0;
+        for (int y = 150; y < 300; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const int red = int((ring.at(x, y) >> 16) & 0xFF);
+                if (((inner.at(x, y) >> 8) & 0xFF) > 60) {
+                    ++innerPixels;
+                    outside += red > 40 ? 0 : 1;
+                }
+                // Drawn together, the inner face shows white over its outline.
+                if (((inner.at(x, y) >> 8) & 0xFF) > 200) hidden += IsWhite(both.at(x, y)) ? 0 : 1;
+                if (red > 200 && !innerInk(x, y)) shown += IsRed(both.at(x, y)) ? 1 : 0;
+                if (red > 40) {
+                    ++outlinePixels;
+                    bool near = false;
+                    for (int dy = -2; dy <= 2 && !near; ++dy)
+                        for (int dx = -2; dx <= 2 && !near; ++dx) near = innerInk(x + dx, y + dy);
+                    far += near ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_GT(innerPixels, 300);
+        EXPECT_EQ(outside, 0) << "inner pixels off the outline";
+        EXPECT_GT(outlinePixels, innerPixels + innerPixels / 4) << "the outline rings the letters";
+        EXPECT_EQ(far, 0) << "outline pixels away from every letter";
+        EXPECT_EQ(hidden, 0) << "inner pixels covered by the outline";
+        EXPECT_GT(shown, innerPixels / 4) << "the ring shows round the letters";
+    }
+}
+
 TEST_F(GuiRenderTest, ATriangleListDrawsWholeTrianglesOnly) {
     const GrScreenVertex v[8] = {
         {100, 100, 500, kRed, {}},  {300, 100, 500, kRed, {}},  {100, 300, 500, kRed, {}},
