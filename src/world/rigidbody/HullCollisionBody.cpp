@@ -10,6 +10,9 @@
 
 namespace {
 
+// Crossings of the land closer in depth than this count as equally deep.
+constexpr float kTiedDepth = 1e-5f;
+
 Vec3 Transform(const Vec3& v, const Matrix4& m) {
     return Vec3{v.x * m.m[0] + v.y * m.m[4] + v.z * m.m[8] + m.m[12], v.x * m.m[1] + v.y * m.m[5] + v.z * m.m[9] + m.m[13],
                 v.x * m.m[2] + v.y * m.m[6] + v.z * m.m[10] + m.m[14]};
@@ -249,19 +252,30 @@ bool HullCollisionBody::CollideLand(CollisionBody* hull, CollisionBody* land) {
                 continue;
             }
             const float d0 = n.Dot(corners[0]);
+            // The deepest crossing makes the contact; crossings equally deep (a face lying
+            // flat) share it at their average point.
             float deepest = 0.0f;
-            Vec3 deepestPoint{};
+            Vec3 sum{};
+            int tied = 0;
             for (int e = 0; e < shape.edgeCount; ++e) {
                 Vec3 point;
                 float depth;
-                if (CrossPlane(v[shape.edges[e].a], v[shape.edges[e].b], n, d0, &point, &depth) && depth > deepest &&
-                    InsidePolygon(corners, count, point)) {
+                if (!CrossPlane(v[shape.edges[e].a], v[shape.edges[e].b], n, d0, &point, &depth) ||
+                    !InsidePolygon(corners, count, point)) {
+                    continue;
+                }
+                if (depth > deepest + kTiedDepth) {
                     deepest = depth;
-                    deepestPoint = point;
+                    sum = point;
+                    tied = 1;
+                } else if (depth >= deepest - kTiedDepth && tied > 0) {
+                    deepest = depth > deepest ? depth : deepest;
+                    sum += point;
+                    ++tied;
                 }
             }
-            if (deepest > 0.0f) {
-                world->AddCollision(&group, hull, land, deepestPoint, n, deepest, &last);
+            if (tied > 0) {
+                world->AddCollision(&group, hull, land, sum * (1.0f / static_cast<float>(tied)), n, deepest, &last);
             }
         }
         any = any || group != nullptr;

@@ -24,8 +24,9 @@ struct AxisState {
 };
 
 // One candidate axis u (squared length L). False when the axis separates the boxes for
-// good: B wholly on its negative side, a gap that no motion closes, or touch times that
-// do not meet the other axes'.
+// good: a gap that no motion closes, or touch times that do not meet the other axes'.
+// A gap on either side of A is timed by the motion (the cross axes of aligned boxes
+// point both ways, so B lies on the negative side of one of them whenever it is apart).
 bool SweptAxisTest(const OrientedBox& a, const OrientedBox& b, const Vec3& d, const Vec3& u, float length2,
                    AxisState* s) {
     float ca, ra, cb, rb;
@@ -33,9 +34,6 @@ bool SweptAxisTest(const OrientedBox& a, const OrientedBox& b, const Vec3& d, co
     b.Project(u, &cb, &rb);
     const float s1 = (cb - rb) - (ca + ra);
     const float s2 = (cb + rb) - (ca - ra);
-    if (s1 <= 0.0f && s2 <= 0.0f) {
-        return false;
-    }
     const float g = std::fabs(s1) < std::fabs(s2) ? s1 : s2;
     const Vec3 v = u * (-(g / length2));
     if (v.LengthSquared() < s->best.LengthSquared()) {
@@ -44,7 +42,7 @@ bool SweptAxisTest(const OrientedBox& a, const OrientedBox& b, const Vec3& d, co
     const float dn = d.Dot(u);
     if (std::fabs(dn) < kLeastMotion) {
         // Without motion along u the boxes touch on it only when they overlap on it.
-        return s1 <= 0.0f;
+        return s1 <= 0.0f && s2 > 0.0f;
     }
     float t0 = -s1 / dn;
     float t1 = -s2 / dn;

@@ -40,6 +40,7 @@ Physics::Physics() : m_ActivationCursor(&m_RigidBodies) {
 }
 
 Physics::~Physics() {
+    DestroyLandBody();
     // Members still alive leave the world quietly: nothing is left pointing back at it.
     for (SweepEndpoint* e = m_FirstEndpoint; e;) {
         SweepEndpoint* next = e->next;
@@ -48,7 +49,6 @@ Physics::~Physics() {
         e = next;
     }
     m_FirstEndpoint = nullptr;
-    m_LandBody = nullptr;
     ListHead::Clear(&m_RigidBodies);
     ListHead::Clear(&m_CollisionBodies);
     ListHead::Clear(&m_Constraints);
