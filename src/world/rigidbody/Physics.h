@@ -34,6 +34,7 @@ public:
 
     bool Render() override { return true; }
 
+    using PositionedObject::Update;
     // Stores dt as the step time; unless the game is paused, adds it to the elapsed
     // time and runs one step.
     void Update(float dt);

@@ -22,6 +22,43 @@ public:
     bool HasLineCollision(int32_t) const override { return false; }
 };
 
+TEST_F(LandContactTest, APileOfCratesSettlesAndRests) {
+    world->EnablePair(0, 0);
+    FlatLandMesh ground(-16, -16, 16, 16, 0.0f, 4.0f);
+    land.slots[0] = &ground;
+    // Three by three crates of 20 units of mass, two by two on them, dropped from a little
+    // above their places.
+    std::vector<RigidBody*> crates;
+    std::vector<Vec3> places;
+    for (int i = 0; i < 13; ++i) {
+        const bool top = i >= 9;
+        const int cell = top ? i - 9 : i, side = top ? 2 : 3;
+        const float offset = top ? 0.55f : 0.0f;
+        places.push_back(Vec3{offset + (cell % side) * 1.1f, top ? 1.5f : 0.5f, offset + (cell / side) * 1.1f});
+        crates.push_back(MakeBody(places.back() + Vec3{0, 0.1f, 0}, 20.0f));
+        MakeBox(crates.back(), Vec3{1, 1, 1});
+    }
+    Steps(300);
+    for (size_t i = 0; i < crates.size(); ++i) {
+        EXPECT_FALSE(crates[i]->HasFlags(RB_MOVING)) << i;
+        EXPECT_NEAR(crates[i]->GetPosition().x, places[i].x, 0.05f) << i;
+        EXPECT_NEAR(crates[i]->GetPosition().y, places[i].y, 0.03f) << i;
+        EXPECT_NEAR(crates[i]->GetPosition().z, places[i].z, 0.05f) << i;
+    }
+    EXPECT_EQ(world->GetGroupCount(), 0);
+    // A crate thrown into the pile wakes the crate it hits and pushes it along.
+    for (RigidBody* crate : crates) {
+        crate->SetFlags(crate->GetFlags() & ~RB_TIMED);
+    }
+    RigidBody* thrown = MakeBody(Vec3{-3.0f, 0.55f, 1.1f}, 20.0f);
+    MakeBox(thrown, Vec3{1, 1, 1});
+    thrown->SetLinearVelocity(8.0f, 0, 0);
+    Steps(30);
+    EXPECT_TRUE(crates[3]->HasFlags(RB_TIMED));
+    EXPECT_GT(crates[3]->GetPosition().x, places[3].x + 0.05f);
+    EXPECT_FALSE(crates[2]->HasFlags(RB_TIMED)); // the far corner is not touched
+}
+
 TEST(LandPolygonDepthTest, ASegmentMustCrossThePlaneStrictlyInsideThePolygon) {
     FlatLandMesh mesh(0, 0, 4, 4, 1.0f);
     const int32_t cell = 1 * 4 + 2; // x 2..3, z 1..2
