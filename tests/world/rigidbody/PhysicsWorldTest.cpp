@@ -6,6 +6,7 @@
 
 #include "shell/GameClock.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -161,6 +162,30 @@ TEST_F(PhysicsWorldTest, AHitWakesARestingBodyAndStartsItsLifetime) {
     below->Disable();
     Steps(1);
     EXPECT_EQ(world->GetDetectedBodyCount(), 0);
+}
+
+TEST_F(PhysicsWorldTest, ABridgeBoxPushesScenery) {
+    // A mover's bridge body: a box of infinite mass, moving, in group 1.
+    world->SetGravity(Vec3{0, 0, 0});
+    world->EnablePair(1, 2);
+    RigidBody* bridge = MakeBody(Vec3{-1.05f, 0, 0}, INFINITY);
+    bridge->SetFlags(bridge->GetFlags() | RB_STARTS_MOVING | RB_MOVING);
+    EXPECT_EQ(bridge->GetInverseMass(), 0.0f);
+    MakeBox(bridge, Vec3{1, 1, 1}, GROUP_BRIDGE);
+    RigidBody* crate = MakeBody(Vec3{0, 0, 0}, 10.0f);
+    crate->SetFlags(crate->GetFlags() & ~(RB_MOVING | RB_TIMED));
+    CollisionBody* crateBox = MakeBox(crate, Vec3{1, 1, 1}, GROUP_SCENERY_2);
+    bridge->SetLinearVelocity(3, 0, 0);
+    for (int i = 0; i < 10 && world->GetGroupCount() == 0; ++i) {
+        Steps(1);
+    }
+    ASSERT_GE(world->GetGroupCount(), 1);
+    // The movable crate is the test's first body; the bridge keeps its own velocity.
+    EXPECT_EQ(world->GetGroup(0)->collisionA, crateBox);
+    EXPECT_EQ(world->GetGroup(0)->bodyB, bridge);
+    EXPECT_TRUE(crate->HasFlags(RB_MOVING | RB_TIMED));
+    EXPECT_GT(crate->GetLinearVelocity().x, 0.0f);
+    EXPECT_EQ(bridge->GetLinearVelocity().x, 3.0f);
 }
 
 TEST_F(PhysicsWorldTest, OneBodysCollisionBodiesNeverMeet) {

@@ -15,6 +15,41 @@ protected:
     void SetUp() override { world->SetGravity(Vec3{0, 0, 0}); }
 };
 
+TEST_F(RigidBodyTest, ABodyWithoutABlockTakesTheDefaults) {
+    world->SetMassScale(2.0f);
+    RigidBodyData borrowed;
+    borrowed.mass = 7.0f;
+    borrowed.flags = RB_FIXED;
+    RigidBody plain(world.get(), nullptr, false);
+    RigidBody overwritten(world.get(), &borrowed, false);
+    for (const RigidBody* body : {&plain, &overwritten}) {
+        const RigidBodyData* d = body->GetData();
+        EXPECT_EQ(d->flags & ~RB_CHANGED, RB_DEFAULT_FLAGS);
+        EXPECT_EQ(d->mass, 1.0f);
+        EXPECT_EQ(body->GetInverseMass(), 1.0f);
+        EXPECT_EQ(d->linearDrag, 0.059f);
+        EXPECT_EQ(d->angularDrag, 0.075f);
+        EXPECT_EQ(d->firstCollisionBody, nullptr);
+        EXPECT_TRUE(body->IsMoving());
+        EXPECT_TRUE(body->HasFlags(RB_TIMED));
+    }
+    EXPECT_EQ(plain.GetData()->lifetime, 0);
+    EXPECT_EQ(plain.GetData()->blinkStart, 10);
+    EXPECT_EQ(plain.GetData()->activationDistance, 255);
+    EXPECT_EQ(overwritten.GetData(), &borrowed);
+    // A block used as it is takes the mass scale on its mass and inertia.
+    RigidBodyData kept;
+    kept.flags = RB_FIXED;
+    kept.mass = 7.0f;
+    kept.inertia = Vec3{1, 2, 3};
+    RigidBody scaled(world.get(), &kept, true);
+    EXPECT_EQ(kept.mass, 14.0f);
+    EXPECT_EQ(scaled.GetMass(), 7.0f);
+    EXPECT_EQ(kept.inertia, (Vec3{2, 4, 6}));
+    EXPECT_EQ(scaled.GetInertia(), (Vec3{1, 2, 3}));
+    EXPECT_FALSE(scaled.IsMoving()); // a fixed block without the starts-moving bit
+}
+
 TEST_F(RigidBodyTest, LinearDragActsAboveASpeedSquaredOf001) {
     RigidBody* body = MakeBody(Vec3{0, 0, 0});
     body->GetData()->linearDrag = 0.059f;

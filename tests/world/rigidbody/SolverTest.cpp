@@ -203,6 +203,11 @@ TEST_F(SolverTest, ImpactCallbacksRunForEachApproachingCollisionAboveTheThreshol
     world->AddCollision(&group, shape, ground.get(), Vec3{0, 0, 1}, Vec3{0, -1, 0}, 0.0f, &last); // parting
     EXPECT_EQ(world->GetCollisionCount(), 3);
     EXPECT_NEAR(group->impactSum, 0.0f, 1e-6f); // no depth: no impact value
+    // With depth, the impact is the approach's share of the normal times the depth.
+    world->AddCollision(&group, shape, ground.get(), Vec3{0, 0, 0}, Vec3{0, 0.6f, 0.8f}, 0.5f, &last);
+    EXPECT_NEAR(last->impact, 0.3f, 1e-6f);
+    EXPECT_NEAR(group->impactSum, 0.3f, 1e-6f);
+    last->Disable(); // disabled collisions take no part
     // Below the threshold nothing is called.
     world->SetImpactThreshold(2.5f);
     group->Prepare();
