@@ -276,6 +276,30 @@ TEST_F(ArchiveChunksTest, ALoopingChainFailsAndUnknownShapesAndMaterialsAreSkipp
     EXPECT_EQ(g_PhysicsWorld.GetCollisionBodyCount(), shapesBefore + 3);
 }
 
+TEST_F(ArchiveChunksTest, TheWriterRefusesLinesThatMakeNoSoundChunk) {
+    struct Case {
+        const char* manifest;
+        const char* error;
+    } cases[] = {
+        {"body A collision=NOBOX", "\"NOBOX\" is not a box or hull line"},
+        {"body A instance=NONODE", "\"NONODE\" is not a scene node line"},
+        {"box B NOBODY", "\"NOBODY\" is not a body line"},
+        {"box B - group=8", "bad value in \"group=8\""},
+        {"box B - spin=1", "unknown option \"spin=1\" for box"},
+        {"hull H - vertices=0,0,0;1,0,0;0,1,0 faces=0,1,3", "face vertex 3 is not a vertex"},
+        {"hull H - vertices=0,0,0;1,0,0;0,1,0 faces=0,1", "bad value in \"faces=0,1\""},
+        {"hull H - vertices=0,0,0;1,0,0;2,0,0 faces=0,1,2", "a face without area"},
+        {"hull H -", "a hull needs vertices= and faces="},
+        {"body A user=70000,0,0", "bad value in \"user=70000,0,0\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<arcwriter::Entry> entries;
+        std::string error;
+        EXPECT_FALSE(arcwriter::ParseManifest(c.manifest, dir.path(), &entries, &error)) << c.manifest;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.manifest << ": " << error;
+    }
+}
+
 TEST_F(ArchiveChunksTest, TheDecodersCheckEveryReferenceAgainstTheArchivesCounts) {
     const std::vector<arcwriter::Entry> entries = Parse(kScenery);
     ChunkReferenceLimits limits;
