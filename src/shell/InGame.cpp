@@ -21,6 +21,7 @@
 #include "scene/anim/DemoAnimScene.h"
 #include "platform/d3d9/d3dx9.h"
 #include "states/StateHooks.h"
+#include "world/rigidbody/PhysicsArchiveChunks.h"
 #include "platform/com/Com.h"
 #include "platform/mfc/Mfc.h"
 #include "platform/win32/Crt.h"
@@ -122,6 +123,8 @@ bool InGame::openFileList() {
     ArchivePC::Install();
     RegisterSceneArchiveTypes();
     RegisterRendererArchiveTypes();
+    // The rigid-body world's bodies map after the scene has linked their instances.
+    RegisterRigidBodyArchiveTypes();
     return FileList::GetInstance()->Open(name);
 }
 

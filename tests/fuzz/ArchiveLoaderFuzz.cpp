@@ -1,7 +1,8 @@
 // libFuzzer target for the archive loader: any bytes as an ".arc" file, streamed,
 // created, mapped, looked up and unloaded through the archive manager, with the scene's
 // entry types registered (no device: buffers come out null) and its models handed out,
-// walked, copied and given back.
+// walked, copied and given back, and the rigid-body world's bodies made, mapped, stepped
+// and released.
 
 #include "core/Archive.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
@@ -9,6 +10,8 @@
 #include "scene/SceneArchiveTypes.h"
 #include "scene/T_NODE.h"
 #include "scene/keyframes/ArchiveAnimation.h"
+#include "world/rigidbody/Physics.h"
+#include "world/rigidbody/PhysicsArchiveChunks.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +31,7 @@ void Setup() {
     // Images, fonts, glow lists and particle systems are decoded and made as in the
     // game, so that materials bind their images and meshes their materials.
     RegisterRendererArchiveTypes();
+    RegisterRigidBodyArchiveTypes();
 }
 
 // Walks every scene object the archive made: the calls that follow links.
@@ -107,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ExerciseAnimation(pc->GetTable("DEMOTABLE"));
         ExerciseAnimation(pc->FindAnimation("TRUCKBOB"));
         pc->GetImage("PCMOUSE", false);
+        // The bodies near the viewer come in and take a few steps.
+        for (int i = 0; i < 4; ++i) {
+            g_PhysicsWorld.Update(1.0f / 60.0f);
+        }
         int32_t fileSize = 0;
         archive->GetFile("README.TXT", &fileSize, false);
     }

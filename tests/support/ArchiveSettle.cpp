@@ -2,6 +2,9 @@
 
 #include "Headless.h"
 #include "core/Archive.h"
+#include "core/ArchivePC.h"
+#include "core/FileList.h"
+#include "shell/pc/PCArchiveFileManager.h"
 
 #include <thread>
 
@@ -24,4 +27,12 @@ Archive* StreamWrittenArchive(const TempDir& dir, const std::string& base, const
     Archive* a = StreamArchive(dir.file(base).c_str(), -1);
     UpdateArchivesUntilSettled(a);
     return a;
+}
+
+void CloseArchiveLoader() {
+    UnloadAllArchives();
+    ArchivePC::ResetTypes();
+    SetArchiveCreator(nullptr);
+    FileList::GetInstance()->Close();
+    PCArchiveFileManager::closeManager();
 }

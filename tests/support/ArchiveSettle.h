@@ -14,3 +14,8 @@ void UpdateArchivesUntilSettled(Archive* archive);
 // Writes the bytes as "<base>.arc" in the folder and streams that archive until it has
 // settled.
 Archive* StreamWrittenArchive(const TempDir& dir, const std::string& base, const std::vector<uint8_t>& bytes);
+
+// The end of a test that loaded archives: unloads every archive, puts the loader's
+// entry types back to the built-in table, forgets the archive class and closes the
+// data-file index and the archive file manager.
+void CloseArchiveLoader();

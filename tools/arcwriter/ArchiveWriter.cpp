@@ -3,6 +3,7 @@
 #include "Fl1Writer.h"
 #include "tools/ToolFiles.h"
 #include "SceneNodeLines.h"
+#include "PhysicsLines.h"
 #include "MaterialLines.h"
 
 #include "EffectRecords.h"
@@ -256,6 +257,7 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
     int number = 0;
     long tableAt = -1; // the table whose items are being counted
     SceneNodeLines scene;
+    PhysicsLines physics;
     long glowAt = -1;  // the glow list whose groups and lights follow
     int32_t glowId = 0;
     uint32_t glowBase = 0;
@@ -468,6 +470,12 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             if (file != "-" && !ReadFile(path(file), &e.record)) {
                 return fail("cannot read " + path(file));
             }
+        } else if (PhysicsLines::IsKind(kind)) {
+            std::string why;
+            if (!physics.Parse(kind, words, entries->size(), &e, &why)) {
+                return fail(why);
+            }
+            name = e.name;
         } else if (SceneNodeLines::IsKind(kind)) {
             std::string why;
             if (!scene.Parse(kind, words, entries->size(), &e, &why)) {
@@ -531,7 +539,7 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
         entries->push_back(std::move(e));
     }
     std::string why;
-    if (!scene.Place(entries, &why)) {
+    if (!scene.Place(entries, &why) || !physics.Place(entries, &why)) {
         return fail(why);
     }
     return true;

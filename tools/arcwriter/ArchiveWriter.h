@@ -47,6 +47,8 @@
 //   glowlight X Y Z DX DY DZ WIDTH HEIGHT 0xAARRGGBB
 //                              each group's lights as the lines after it
 //   node, light, sound ...     scene nodes (types 28, 54, 53; see SceneNodeLines.h)
+//   body, box, hull            rigid bodies and their collision bodies (types 57, 64;
+//                              see PhysicsLines.h)
 //   picture, material, layer, program, texanim, spriterecord, mesh, group, list,
 //   strip, bones                pictures in every stored format, materials and meshes
 //                              (types 1, 2, 9; see MaterialLines.h)
@@ -63,6 +65,18 @@ struct Entry {
     std::string name; // empty: no name
     std::vector<uint8_t> record;
     uint32_t identity = 0;
+};
+
+// Lines of one family whose records are written once every line of the manifest has
+// been read (they name other lines).
+class DeferredLines {
+public:
+    virtual ~DeferredLines() = default;
+    // Reads the rest of a line; `entry` receives its type and name, and its record once
+    // Place has run. `index` is the entry's place among the archive's entries.
+    virtual bool Parse(const std::string& kind, std::istringstream& words, size_t index, Entry* entry,
+                       std::string* error) = 0;
+    virtual bool Place(std::vector<Entry>* entries, std::string* error) = 0;
 };
 
 // The archive's bytes. Header counts: type 53 at 58, 54 at 60, 56 at 62, 57 at 68,

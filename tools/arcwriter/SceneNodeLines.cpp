@@ -38,52 +38,6 @@ void Multiply(const float* a, const float* b, float* out) {
     }
 }
 
-bool Numbers(const std::string& text, std::vector<float>* out) {
-    out->clear();
-    std::stringstream parts(text);
-    std::string part;
-    while (std::getline(parts, part, ',')) {
-        char* end = nullptr;
-        const float f = strtof(part.c_str(), &end);
-        if (part.empty() || *end != '\0' || !std::isfinite(f)) {
-            return false;
-        }
-        out->push_back(f);
-    }
-    return !out->empty();
-}
-
-bool Whole(const std::string& text, uint32_t max, uint32_t* out) {
-    char* end = nullptr;
-    const unsigned long v = strtoul(text.c_str(), &end, 0);
-    if (text.empty() || text[0] == '-' || *end != '\0' || v > max) {
-        return false;
-    }
-    *out = static_cast<uint32_t>(v);
-    return true;
-}
-
-// local = scale x rotation about x x about y x about z, translated.
-void Compose(const float pos[3], const float rot[3], const float scale[3], float* out) {
-    float m[16] = {scale[0], 0, 0, 0, 0, scale[1], 0, 0, 0, 0, scale[2], 0, 0, 0, 0, 1};
-    for (int axis = 0; axis < 3; ++axis) {
-        const float a = rot[axis] * kPi / 180.0f, c = std::cos(a), s = std::sin(a);
-        float r[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        const int i = (axis + 1) % 3, j = (axis + 2) % 3;
-        r[i * 4 + i] = c;
-        r[i * 4 + j] = s;
-        r[j * 4 + i] = -s;
-        r[j * 4 + j] = c;
-        float product[16];
-        Multiply(m, r, product);
-        memcpy(m, product, sizeof m);
-    }
-    m[12] = pos[0];
-    m[13] = pos[1];
-    m[14] = pos[2];
-    memcpy(out, m, sizeof m);
-}
-
 // The inverse of a 4 x 4 matrix by Gauss-Jordan elimination with partial pivoting;
 // false for a singular one.
 bool Invert(const float* in, float* out) {
@@ -151,6 +105,52 @@ uint8_t TypeOfKind(const std::string& kind) {
 }
 
 } // namespace
+
+bool Numbers(const std::string& text, std::vector<float>* out) {
+    out->clear();
+    std::stringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        char* end = nullptr;
+        const float f = strtof(part.c_str(), &end);
+        if (part.empty() || *end != '\0' || !std::isfinite(f)) {
+            return false;
+        }
+        out->push_back(f);
+    }
+    return !out->empty();
+}
+
+bool Whole(const std::string& text, uint32_t max, uint32_t* out) {
+    char* end = nullptr;
+    const unsigned long v = strtoul(text.c_str(), &end, 0);
+    if (text.empty() || text[0] == '-' || *end != '\0' || v > max) {
+        return false;
+    }
+    *out = static_cast<uint32_t>(v);
+    return true;
+}
+
+// local = scale x rotation about x x about y x about z, translated.
+void Compose(const float pos[3], const float rot[3], const float scale[3], float* out) {
+    float m[16] = {scale[0], 0, 0, 0, 0, scale[1], 0, 0, 0, 0, scale[2], 0, 0, 0, 0, 1};
+    for (int axis = 0; axis < 3; ++axis) {
+        const float a = rot[axis] * kPi / 180.0f, c = std::cos(a), s = std::sin(a);
+        float r[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+        r[i * 4 + i] = c;
+        r[i * 4 + j] = s;
+        r[j * 4 + i] = -s;
+        r[j * 4 + j] = c;
+        float product[16];
+        Multiply(m, r, product);
+        memcpy(m, product, sizeof m);
+    }
+    m[12] = pos[0];
+    m[13] = pos[1];
+    m[14] = pos[2];
+    memcpy(out, m, sizeof m);
+}
 
 std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, int32_t attached, int32_t parent,
                                      int32_t childCount, int32_t firstChild) {

@@ -67,18 +67,24 @@ struct NodeDesc {
     std::string boneRoot; // skin: the bone line its root ordinal names
 };
 
+// Option values shared by the line readers: comma-separated finite numbers; a whole
+// number (decimal or 0x hexadecimal, no sign) up to `max`; a local matrix (scale, then
+// turns about x, y and z in degrees, then the translation).
+bool Numbers(const std::string& text, std::vector<float>* out);
+bool Whole(const std::string& text, uint32_t max, uint32_t* out);
+void Compose(const float pos[3], const float rot[3], const float scale[3], float* out);
+
 // The 176-byte node part of a record.
 std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, int32_t attached, int32_t parent,
                                      int32_t childCount, int32_t firstChild);
 
-class SceneNodeLines {
+class SceneNodeLines : public DeferredLines {
 public:
     static bool IsKind(const std::string& kind);
-    // Reads the rest of a node line; `entry` receives its type and name, and its record
-    // once Place has run. `index` is the entry's place in the archive's entries.
-    bool Parse(const std::string& kind, std::istringstream& words, size_t index, Entry* entry, std::string* error);
+    bool Parse(const std::string& kind, std::istringstream& words, size_t index, Entry* entry,
+               std::string* error) override;
     // Orders each run of node lines and writes every node's record.
-    bool Place(std::vector<Entry>* entries, std::string* error);
+    bool Place(std::vector<Entry>* entries, std::string* error) override;
 
 private:
     struct Line {
