@@ -13,6 +13,13 @@ namespace {
 
 bool ValidType(int32_t type) { return type > 0 && type < kMcdTypeCount; }
 
+// ODE stops the program on a shape without volume: the thinnest shape stands in for a
+// flat, negative or unusable length, and lengths are kept below a thousand kilometres.
+float Length(float value) {
+    if (!(value >= 1e-4f)) return 1e-4f;
+    return value > 1e6f ? 1e6f : value;
+}
+
 McdGeometry* NewGeometry(McdFramework* framework, int32_t type) {
     if (framework == nullptr) return nullptr;
     if (!framework->types[type]) {
@@ -140,10 +147,9 @@ McdGeometry* McdBoxCreate(McdFramework* framework, float x, float y, float z) {
 
 void McdBoxSetDimensions(McdGeometry* box, float x, float y, float z) {
     if (box == nullptr || box->type != kMcdBox) return;
-    // ODE refuses a box without volume; the thinnest box stands in for a flat one.
-    box->dimensions[0] = std::max(x, 1e-4f);
-    box->dimensions[1] = std::max(y, 1e-4f);
-    box->dimensions[2] = std::max(z, 1e-4f);
+    box->dimensions[0] = Length(x);
+    box->dimensions[1] = Length(y);
+    box->dimensions[2] = Length(z);
     for (McdModel* model : box->users) {
         for (int32_t i = 0; i < model->shapeCount; ++i) {
             if (model->shapes[i].source == box) {
@@ -159,7 +165,7 @@ void McdBoxGetDimensions(const McdGeometry* box, float dimensions[3]) {
 
 McdGeometry* McdSphereCreate(McdFramework* framework, float radius) {
     McdGeometry* sphere = NewGeometry(framework, kMcdSphere);
-    if (sphere) sphere->radius = std::max(radius, 1e-4f);
+    if (sphere) sphere->radius = Length(radius);
     return sphere;
 }
 

@@ -5,6 +5,7 @@
 #include "core/DebugPrint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -267,7 +268,7 @@ int32_t MdtBodyGetId(const MdtBody* body) { return body ? body->bodyId : 0; }
 
 void MdtBodySetMass(MdtBody* body, float mass) {
     if (body == nullptr) return;
-    if (!(mass > 0.0f)) {
+    if (!(mass > 0.0f) || !std::isfinite(mass)) {
         DebugPrint("WARNING: physics kit: a body's mass of %g refused\n", static_cast<double>(mass));
         return;
     }
@@ -287,7 +288,8 @@ bool MdtBodyIsInertiaTensorUsed(const MdtBody* body) { return body && body->iner
 
 void MdtBodySetInertiaTensor(MdtBody* body, const float diagonal[3]) {
     if (body == nullptr) return;
-    if (!(diagonal[0] > 0.0f && diagonal[1] > 0.0f && diagonal[2] > 0.0f)) {
+    if (!(diagonal[0] > 0.0f && diagonal[1] > 0.0f && diagonal[2] > 0.0f) || !std::isfinite(diagonal[0]) ||
+        !std::isfinite(diagonal[1]) || !std::isfinite(diagonal[2])) {
         DebugPrint("WARNING: physics kit: an inertia of (%g, %g, %g) refused\n", static_cast<double>(diagonal[0]),
                    static_cast<double>(diagonal[1]), static_cast<double>(diagonal[2]));
         return;

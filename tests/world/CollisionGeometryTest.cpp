@@ -143,11 +143,22 @@ TEST_F(WorldFixture, DamagedShapeFilesGiveALoggedNull) {
     meshPastRecord.Matrix(0, 0, 0);
     for (int i = 0; i < 3; ++i) meshPastRecord.F32(1.0f);
     meshPastRecord.U32(1000000000);
+    Bytes flat = File(1);
+    flat.Box(0, 0, 0, 1, 0, 1);
+    Bytes nanRadius = File(1);
+    nanRadius.Header(36, 68);
+    nanRadius.Matrix(0, 0, 0);
+    nanRadius.F32(std::nanf(""));
+    Bytes farAway = File(1);
+    farAway.Box(0, 1e9f, 0, 1, 1, 1);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
         const char* reason;
     } kCases[] = {
+        {"a flat box", flat.data, "not usable numbers"},
+        {"a sphere of no number", nanRadius.data, "not usable numbers"},
+        {"a placement a million kilometres away", farAway.data, "not usable numbers"},
         {"empty", {}, "no header"},
         {"half a header", std::vector<uint8_t>(good.data.begin(), good.data.begin() + 9), "no header"},
         {"no count", std::vector<uint8_t>(good.data.begin(), good.data.begin() + 18), "no shape count"},

@@ -22,6 +22,9 @@ uint32_t U32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+// A finite value of at most a thousand kilometres (a length also above 0).
+bool Usable(float v, bool length) { return std::isfinite(v) && std::fabs(v) <= 1e6f && (!length || v > 0.0f); }
+
 float F32(const uint8_t* p) {
     const uint32_t bits = U32(p);
     float f;
@@ -219,6 +222,13 @@ bool CollisionGeometry::DecodeShapeFile(const uint8_t* bytes, size_t size, std::
             record.radius = F32(p + kMatrixBytes);
         } else {
             for (int i = 0; i < 3; ++i) record.dimensions[i] = F32(p + kMatrixBytes + 4 * i);
+        }
+        bool usable = tag == TAG_SPHERE ? Usable(record.radius, true) : true;
+        for (int i = 0; i < 3 && tag != TAG_SPHERE; ++i) usable = usable && Usable(record.dimensions[i], true);
+        for (float v : record.placement.m) usable = usable && Usable(v, false);
+        if (!usable) {
+            *reason = "a shape's sizes or placement are not usable numbers";
+            return false;
         }
         if (tag == TAG_BOX_MESH) {
             const uint32_t vertices = U32(p + kMatrixBytes + 12);

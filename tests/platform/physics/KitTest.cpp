@@ -304,6 +304,15 @@ TEST(KitFramework, TermReportsGeometriesLeftAndAGeometryInUseIsNotDestroyed) {
     McdModelDestroy(model);
     McdGeometryDestroy(box);
     EXPECT_EQ(McdFrameworkGetGeometryCount(framework), 0);
+    // Lengths ODE cannot take become the thinnest (or the largest) it can.
+    McdGeometry* odd = McdBoxCreate(framework, std::nanf(""), -1.0f, 1e9f);
+    float d[3];
+    McdBoxGetDimensions(odd, d);
+    EXPECT_EQ(d[0], 1e-4f);
+    EXPECT_EQ(d[1], 1e-4f);
+    EXPECT_EQ(d[2], 1e6f);
+    McdModelDestroy(McdModelCreate(odd));
+    McdGeometryDestroy(odd);
     McdGeometry* left = McdSphereCreate(framework, 1.0f);
     log.clear();
     McdTerm(framework);
