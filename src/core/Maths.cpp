@@ -212,6 +212,15 @@ void Matrix3Orthonormalise(float* m) {
     SetColumn(m, 2, c2);
 }
 
+void Matrix4AxisRotations(float ax, float ay, float az, Matrix4* rx, Matrix4* ry, Matrix4* rz) {
+    const float cx = std::cos(ax), sx = std::sin(ax);
+    const float cy = std::cos(ay), sy = std::sin(ay);
+    const float cz = std::cos(az), sz = std::sin(az);
+    *rx = Matrix4{{1, 0, 0, 0, 0, cx, -sx, 0, 0, sx, cx, 0, 0, 0, 0, 1}};
+    *ry = Matrix4{{cy, 0, -sy, 0, 0, 1, 0, 0, sy, 0, cy, 0, 0, 0, 0, 1}};
+    *rz = Matrix4{{cz, -sz, 0, 0, sz, cz, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+}
+
 bool MatrixToEulerAngles(const float* m, float angles[3]) {
     const float m20 = m[8];
     if (m20 >= 1.0f) {

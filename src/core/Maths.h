@@ -77,6 +77,10 @@ inline void Matrix4Orthonormalize(float* matrix) { Matrix3Orthonormalise(matrix)
 // angles = (atan2(m21, m22), asin(-m20), atan2(m10, m00)); true. At the poles
 // (m20 >= 1 or <= -1) the first angle is 0 and false is returned.
 bool MatrixToEulerAngles(const float* matrix, float angles[3]);
+// The rotations about x, y and z by angles in radians (c, s their cosine and sine): Rx
+// has the rows (1, 0, 0), (0, c, -s), (0, s, c); Ry (c, 0, -s), (0, 1, 0), (s, 0, c);
+// Rz (c, -s, 0), (s, c, 0), (0, 0, 1); each with the identity's fourth row and column.
+void Matrix4AxisRotations(float ax, float ay, float az, Matrix4* rx, Matrix4* ry, Matrix4* rz);
 
 // ---- Rays, segments, reflection -------------------------------------------------------
 

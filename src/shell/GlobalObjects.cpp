@@ -20,6 +20,7 @@
 #include "sound/StreamPlayer.h"
 #include "sound/pc/SoundDevice.h"
 #include "sound/pc/SpeechStream.h"
+#include "world/World.h"
 
 #include <new>
 
@@ -62,6 +63,10 @@ void FreeTrailArena() { g_StreamerSystem.Reset(); }
 void BuildRoot() { GetGlobalTopState(); }
 void DestroyRoot() { DestroyGlobalTopState(); }
 void ClearBankList() { T_ARCBANK::DeleteAllBanks(); }
+// A level still running at exit lets its movers and kit objects go.
+void ReleaseWorld() {
+    if (g_World.IsInitialised()) g_World.DeleteAllMovers();
+}
 
 // In the order of construction; exit functions run in the reverse order.
 const GlobalObjectRow kRows[] = {
@@ -90,6 +95,7 @@ const GlobalObjectRow kRows[] = {
     {13, "light-trail arena", nullptr, &FreeTrailArena},
     {15, "GlobalTopState", &BuildRoot, &DestroyRoot},
     {16, "g_ArcBankList", nullptr, &ClearBankList},
+    {27, "g_World", nullptr, &ReleaseWorld},
 };
 constexpr int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
 

@@ -1,32 +1,42 @@
 #pragma once
-// The world at the least the game's set-up needs until the world subsystem lands: the
-// limits it is made with, the game's factory and script hooks, the current camera, a
-// reset and the deletion of every mover; and beside it the event arena, the mover
-// manager banks, the vehicle registry, the player-vehicle link, the land's release,
-// the level script's reset and the skid marks' archive. Each logs what it does.
+// The world: the one registry of the level's movers (250 slots and a table of them
+// ranked by nearness to the land's focus), the physics kit objects that simulate them
+// (dynamics world, collision framework and space, the bridge with its three materials
+// and two contact callbacks), the culling pair table, the pool and list of short-lived
+// forces, and the per-step drivers the in-game update calls: the physics step, the
+// rotating think, the update, the pre-step and the drawing. There is one, `g_World`.
+//
+// Beside it the hooks the game installs once (factories, level-script reader, camera).
+
+#include "core/Maths.h"
+#include "core/Object.h"
+#include "platform/physics/Kit.h"
+#include "world/WorldStandIns.h"
 
 #include <cstddef>
 #include <cstdint>
 
-class Archive;
 class Camera;
+class Force;
+class Mover;
 class Object;
 class ScriptReader;
 class T_ARCBANK;
 
+// The twelve values of World::Init, in their order.
 struct WorldLimits {
-    int32_t movers = 0;
-    int32_t bodies = 0;
-    int32_t joints = 0;
-    int32_t contacts = 0;
-    int32_t pairs = 0;
-    float range = 0.0f;
-    float epsilon = 0.0f;
-    float skin = 0.0f;
-    float step = 0.0f;
-    int32_t iterations = 0;
-    int32_t substeps = 0;
-    int32_t flags = 0;
+    int32_t maxBodies = 0;         // bodies the dynamics world is made for
+    int32_t maxConstraints = 0;    // constraints likewise
+    int32_t maxModels = 0;         // models of the collision space (the model capacity)
+    int32_t maxGeometries = 0;     // geometry instances of the framework
+    int32_t maxPairs = 0;          // model pairs of the space (the pair capacity)
+    float massScale = 0.0f;        // the dynamics world's conditioning scale
+    float epsilon = 0.0f;          // constraint compliance
+    float gamma = 0.0f;            // error reduction
+    float fixedStep = 0.0f;        // the game clock's fixed step
+    int32_t unused = 0;            // not read
+    int32_t cullingIndices = 0;    // size of the culling pair table (none when 0 or less)
+    int32_t sphereTriangleTest = 0; // the sphere and triangle-list pair test is registered
 };
 
 // The hooks that the game installs once.
@@ -39,19 +49,104 @@ using LandBlockExtraFactory = void* (*)(const char* keyword);
 // Reads one level-script command: the command's number, or -1 when it is not known.
 using ScriptCommandHook = int32_t (*)(ScriptReader& reader, const char* word);
 using CameraCallback = void (*)();
+// The physics material of the element a contact touched on a model that is not a mover
+// (the land's triangles); 0 when none is installed.
+using ElementMaterialHook = int32_t (*)(McdModel* model, int32_t element);
 
 class World {
 public:
+    static constexpr int32_t MAX_MOVERS = 250;
+    static constexpr int32_t MAX_VEHICLES_PER_UPDATE = 200;
+    static constexpr int32_t FORCE_COUNT = 16;
+    static constexpr int32_t FORCE_BLOCK = 200;
+
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The kit objects, the materials and contact callbacks, the culling pair table and
+    // the force pool, then Reset. A world still holding a level's kit objects lets them
+    // go first (logged).
+    void Init(int32_t maxBodies, int32_t maxConstraints, int32_t maxModels, int32_t maxGeometries, int32_t maxPairs,
+              float massScale, float epsilon, float gamma, float fixedStep, int32_t unused, int32_t cullingIndices,
+              int32_t sphereTriangleTest);
     void Init(const WorldLimits& limits);
-    bool IsInitialised() const { return m_Initialised; }
+    bool IsInitialised() const { return m_Initialised != 0; }
     const WorldLimits& GetLimits() const { return m_Limits; }
-    void ResetTimeScale() { m_TimeScale = 1.0f; }
-    float GetTimeScale() const { return m_TimeScale; }
-    // Movers reset, the vehicle registry cleared, pending deletions done.
+    void ResetMassScale() { m_MassScale = 1.0f; }
+    float GetMassScale() const { return m_MassScale; }
+    void SetGravity(const Vec3& gravity);
+    const Vec3& GetGravity() const { return m_Gravity; }
+    float GetGravityMagnitude() const { return m_GravityMagnitude; }
+    // The clock, the cursors, every mover's reset, the vehicle ranks and the forces.
     void Reset();
+    // Deletes every mover and force and releases the kit objects; only Init may follow.
     void DeleteAllMovers();
-    // Back to the state before Init (tests, and the end of the front end).
+    // Forgets the game's hooks (after DeleteAllMovers: the end of the front end, tests).
     void Clear();
+
+    // False, without a message, when all 250 slots are taken.
+    virtual bool AddMover(Mover* mover);
+    void RemoveMover(Mover* mover);
+    Mover* FindMoverById(uint16_t id);
+    Mover* FindNextMoverById(uint16_t id);
+    Mover* FindMoverByType(int32_t type);
+    Mover* FindNextMoverByType(int32_t type);
+    // Up to n movers of the type into the array; 0 (nothing written) when n < 1 or the
+    // type is negative.
+    int32_t FindMoversByType(int32_t type, Mover** array, int32_t n);
+    Mover* FindMoverByIds(uint16_t id, uint16_t secondId, bool enabledOnly);
+    Mover* GetLastMover();
+    void MuteMovers();
+    void UnmuteMovers();
+    void MuteMoversById(int32_t id);
+    void UnmuteMoversById(int32_t id);
+    void SetClock(int32_t milliseconds);
+    float GetClockSeconds() const { return m_ClockSeconds; }
+    int32_t GetClockMs() const { return m_ClockMs; }
+
+    // The per-step drivers (each does nothing while the game is paused, but the drawing).
+    void StepPhysics();
+    void ThinkMovers();
+    void Update();
+    void PreStepMovers();
+    void RenderMovers();
+
+    // The World's own contact callbacks (the game's replace them).
+    static bool OnObjectContact(McdIntersectResult* result, MdtContactGroup* group);
+    static bool OnMoverContact(McdIntersectResult* result, MdtContactGroup* group);
+
+    // A culling pair table for n indices, all bits clear (MemFree frees it).
+    static uint32_t* CreateCullTable(int32_t n);
+    // Sets or clears the bit of the pair; indices outside 0..n-1 are refused (logged).
+    static bool SetCullPair(uint32_t* table, int32_t i, int32_t j, bool on);
+    static bool IsCullPair(const uint32_t* table, int32_t i, int32_t j);
+    void RegisterBaseGeometryTypes(McdFramework* framework);
+    void RegisterGeometryTests(McdFramework* framework);
+
+    // Kit objects and tables the movers use.
+    MdtWorld* GetDynamicsWorld() const { return m_DynamicsWorld; }
+    McdFramework* GetFramework() const { return m_Framework; }
+    McdSpace* GetSpace() const { return m_Space; }
+    MstBridge* GetBridge() const { return m_Bridge; }
+    uint32_t* GetCullTable() const { return m_CullTable; }
+    // The kit material of index 0..2 (objects, movers, third); -1 outside.
+    MstMaterialID GetMaterialId(int32_t index) const;
+    int16_t GetModelCapacity() const { return m_ModelCapacity; }
+    int16_t GetPairCapacity() const { return m_PairCapacity; }
+    float GetFixedStep() const { return m_FixedStep; }
+
+    // Movers by slot and by nearness.
+    Mover* GetMover(int32_t slot) const;
+    Mover* GetNearMover(int32_t index) const;
+    void SetNearMover(int32_t index, Mover* mover);
+    int32_t GetMoverCount() const { return m_MoverCount; }
+
+    // The force list, newest first; Force links and unlinks itself.
+    ListHead& GetForceList() { return m_ForceList; }
+    MePool* GetForcePool() const { return m_ForcePool; }
+    int32_t GetForceCount() const;
 
     CharacterFactory characterFactory = nullptr;
     UserDataFactory userDataFactory = nullptr;
@@ -63,68 +158,46 @@ public:
     Camera* currentCamera = nullptr;
     CameraCallback cameraCallback = nullptr;
     T_ARCBANK* dataBank = nullptr;
+    ElementMaterialHook elementMaterialHook = nullptr;
+
+    // Program-wide counters that Init resets: the next body id, the next model sort key,
+    // the land blocks' body counter and the slot that keeps the ordinary next body id
+    // while a land block's script is read.
+    static int32_t s_NextBodyId;
+    static int16_t s_NextSortKey;
+    static int32_t s_LandBodyCounter;
+    static int32_t s_SavedBodyId;
+    // Init's last argument: the sphere and triangle-list pair test is registered.
+    static uint8_t s_SphereTriangleTest;
 
 private:
+    void ReleaseKit();
+    void DeleteAllForces();
+
     WorldLimits m_Limits;
-    float m_TimeScale = 1.0f;
-    bool m_Initialised = false;
+    Vec3 m_Gravity{0.0f, 0.0f, 0.0f};
+    float m_FixedStep = 0.0f;
+    float m_ClockSeconds = 0.0f;
+    int32_t m_ClockMs = 0;
+    int32_t m_ThinkCursor = 0;
+    int32_t m_IdCursor = -1;
+    int32_t m_TypeCursor = -1;
+    uint8_t m_Initialised = 0;
+    Mover* m_Movers[MAX_MOVERS] = {};
+    Mover* m_Nearness[MAX_MOVERS] = {};
+    int16_t m_ModelCapacity = 0;
+    int16_t m_PairCapacity = 0;
+    McdFramework* m_Framework = nullptr;
+    McdSpace* m_Space = nullptr;
+    uint32_t* m_CullTable = nullptr;
+    MdtWorld* m_DynamicsWorld = nullptr;
+    MstBridge* m_Bridge = nullptr;
+    MstMaterialID m_MaterialIds[3] = {0, 0, 0};
+    float m_MassScale = 1.0f;
+    int32_t m_MoverCount = 0;
+    float m_GravityMagnitude = 0.0f;
+    MePool* m_ForcePool = nullptr;
+    ListHead m_ForceList;
 };
 
 extern World g_World;
-
-namespace Events {
-// The arena the events of a step are made in; false (logged) when it cannot be had.
-bool AllocArena(size_t bytes);
-void FreeArena();
-size_t GetArenaSize();
-void ResetAll();
-void Flush();
-} // namespace Events
-
-namespace ManagerBanks {
-void ClearAll();
-void ReleaseAll();
-// The per-step drop of finished managers.
-void DropFinished();
-} // namespace ManagerBanks
-
-namespace VehicleRegistry {
-void Reset();
-}
-namespace PlayerVehicleLink {
-void Reset();
-}
-namespace Land {
-void Release();
-// A level's archives are being loaded or released (the game's level load raises it for
-// its duration): the renderer's effects keep running even while the game is paused.
-void SetLevelLoadUnderWay(bool underWay);
-bool IsLevelLoadUnderWay();
-} // namespace Land
-namespace Chassis {
-void SetPhysicsType(int32_t type);
-}
-namespace AIRouteRegistry {
-void Reset(int32_t first, int32_t second);
-}
-
-namespace GameLoadScript {
-void Reset();
-// The base reader of the level script's commands: none is known yet (-1, logged).
-int32_t ParseCommand(ScriptReader& reader, const char* word);
-// Land blocks load their sound archives (the level keyword "NOSOUNDARCHIVES" clears it).
-extern uint8_t g_LandBlockSoundArchives;
-} // namespace GameLoadScript
-
-// The skid marks' images ("skid0" to "skid<kinds - 1>") from their archive.
-namespace Skids {
-constexpr int32_t MAX_KINDS = 3;
-// Streams the archive into the bank; false (logged) when the stream is refused.
-bool LoadArchive(const char* name, int32_t kinds, T_ARCBANK* bank);
-// The image of a kind once the archive has loaded; null before, or when it is missing.
-void* GetImage(int32_t kind);
-Archive* GetArchive();
-void UnregisterAll();
-// The archive and the images go.
-void Release();
-} // namespace Skids

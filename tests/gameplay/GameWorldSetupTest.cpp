@@ -13,6 +13,7 @@
 #include "input/Controllers.h"
 #include "shell/GameClock.h"
 #include "trading/world/PlayerProfile.h"
+#include "world/Events.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -40,18 +41,22 @@ bool InOrder(const std::string& log, const std::vector<const char*>& lines) {
 TEST(GameWorldSetup, SetsTheWorldUpAndReleasesItInTheirOrder) {
     LogCapture log;
     SetupGameWorld();
-    EXPECT_TRUE(InOrder(log.text(), {"Events: arena of 4096 bytes", "Events::ResetAll",
-                                      "World::Init: 40 movers, 140 bodies, 40 joints, 40 contacts, 400 pairs, "
-                                      "range 500.0",
+    EXPECT_TRUE(InOrder(log.text(), {"for 4096 bytes of events", "Events::ResetAll",
+                                      "World::Init: 40 bodies, 140 constraints, 40 models, 40 geometries, 400 pairs, "
+                                      "step 0.0167, 3 culling indices",
                                       "Chassis::SetPhysicsType 2", "AIRouteRegistry::Reset 0 1", "Skids",
                                       "GameLoadScript::Reset", "World::Reset", "Skids::UnregisterAll",
                                       "PlayerVehicleLink::Reset"}));
     const WorldLimits& limits = g_World.GetLimits();
-    EXPECT_EQ(limits.iterations, 25);
-    EXPECT_EQ(limits.substeps, 3);
-    EXPECT_EQ(limits.flags, 1);
+    EXPECT_FLOAT_EQ(limits.massScale, 500.0f);
+    EXPECT_EQ(limits.unused, 25);
+    EXPECT_EQ(limits.cullingIndices, 3);
+    EXPECT_EQ(limits.sphereTriangleTest, 1);
     EXPECT_FLOAT_EQ(limits.epsilon, 0.00001f);
-    EXPECT_FLOAT_EQ(limits.skin, 0.2f);
+    EXPECT_FLOAT_EQ(limits.gamma, 0.2f);
+    EXPECT_TRUE(g_World.IsInitialised());
+    EXPECT_FLOAT_EQ(g_World.GetMassScale(), 1.0f);
+    EXPECT_TRUE(World::IsCullPair(g_World.GetCullTable(), 1, 0));
     EXPECT_EQ(g_World.characterFactory, &GSCreateCharacter);
     EXPECT_EQ(g_World.vehicleFactory, &GSGameLoadScript::CreateVehicle);
     EXPECT_EQ(g_World.commandHook, &GSGameLoadScript::ParseCommand);
@@ -80,9 +85,10 @@ TEST(GameWorldSetup, SetsTheWorldUpAndReleasesItInTheirOrder) {
 
     log.clear();
     ReleaseGameWorld();
-    EXPECT_TRUE(InOrder(log.text(), {"ManagerBanks: released", "Land::Release", "World::DeleteAllMovers",
-                                      "Events::Flush", "Events: arena freed"}));
-    EXPECT_EQ(Events::GetArenaSize(), 0u);
+    EXPECT_TRUE(InOrder(log.text(), {"World::DeleteAllMovers", "ManagerBanks: released", "Land::Release"}));
+    EXPECT_FALSE(log.contains("Failed to destroy all geometries"));
+    EXPECT_EQ(Events::GetArenaCapacity(), 0);
+    EXPECT_FALSE(g_World.IsInitialised());
     EXPECT_EQ(g_CameraSlots.GetSlot(0).camera, nullptr);
     EXPECT_EQ(GetCurrentCamera(), nullptr);
     EXPECT_EQ(GSCamera::s_Instance, nullptr);

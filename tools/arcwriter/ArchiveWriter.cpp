@@ -1,6 +1,7 @@
 #include "ArchiveWriter.h"
 
 #include "Fl1Writer.h"
+#include "ShapeWriter.h"
 #include "tools/ToolFiles.h"
 #include "SceneNodeLines.h"
 #include "PhysicsLines.h"
@@ -358,6 +359,21 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             if (!fl1writer::ParseSource(source, &movie, &reason) || !fl1writer::Build(movie, &e.record, &reason)) {
                 return fail(path(file) + ": " + reason);
             }
+            e.type = 0;
+        } else if (kind == "shape") {
+            // A mover's collision shape built from its text source by the shape writer.
+            if (!(words >> name >> file)) {
+                return fail("expected NAME SOURCE");
+            }
+            std::string source, reason;
+            std::vector<shapewriter::Shape> shapes;
+            if (!toolfiles::ReadText(path(file), &source)) {
+                return fail("cannot read " + path(file));
+            }
+            if (!shapewriter::ParseSource(source, &shapes, &reason)) {
+                return fail(path(file) + ": " + reason);
+            }
+            e.record = shapewriter::Build(shapes);
             e.type = 0;
         } else if (kind == "label") {
             if (!(words >> name)) {

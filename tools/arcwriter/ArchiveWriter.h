@@ -8,6 +8,8 @@
 //   raw   NAME PATH            raw data (type 38)
 //   movie NAME SOURCE          embedded file (type 0): a flash movie compiled from its
 //                              text source (tools/fl1writer)
+//   shape NAME SOURCE          embedded file (type 0): a mover's shape file built from
+//                              its text source (tools/shapewriter)
 //   label NAME                 label (type 255)
 //   animation NAME LENGTH RATE animation (type 41; "table" is the same line); its
 //                              tracks are the curve, set, ftrack and qtrack lines

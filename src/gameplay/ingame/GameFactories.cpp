@@ -123,21 +123,8 @@ void RegisterGameContactCallbacks(World& /*world*/) {
 
 namespace GSWorld {
 void Init(World& world) {
-    WorldLimits limits;
-    limits.movers = 40;
-    limits.bodies = 140;
-    limits.joints = 40;
-    limits.contacts = 40;
-    limits.pairs = 400;
-    limits.range = 500.0f;
-    limits.epsilon = 0.00001f;
-    limits.skin = 0.2f;
-    limits.step = g_FixedStepLength;
-    limits.iterations = 25;
-    limits.substeps = 3;
-    limits.flags = 1;
-    world.Init(limits);
-    world.ResetTimeScale();
+    world.Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, g_FixedStepLength, 25, 3, 1);
+    world.ResetMassScale();
     RegisterGameContactCallbacks(world);
     Chassis::SetPhysicsType(2);
     AIRouteRegistry::Reset(0, 1);

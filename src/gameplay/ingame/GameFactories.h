@@ -33,7 +33,7 @@ int32_t ParseCommand(ScriptReader& reader, const char* word);
 } // namespace GSGameLoadScript
 
 namespace GSWorld {
-// The world with the game's limits, its time scale reset, the game's contact callbacks,
+// The world with the game's twelve values, its mass scale reset, the game's contact callbacks,
 // the chassis physics type 2 and the AI route registry reset.
 void Init(World& world);
 } // namespace GSWorld

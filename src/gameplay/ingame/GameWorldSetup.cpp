@@ -14,6 +14,7 @@
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
 #include "sound/SoundArcBank_c.h"
+#include "world/Events.h"
 #include "world/World.h"
 
 Viewport g_MainViewport;
@@ -23,7 +24,7 @@ namespace {
 SoundListener* g_Listener = nullptr;
 SampleArchive* g_ImpactSounds = nullptr;
 constexpr int32_t kAnimNodes = 160;
-constexpr size_t kEventArena = 4096;
+constexpr int32_t kEventArena = 4096;
 
 // The user data of movers, smashables and land-block extras come with the world's
 // objects; until then nothing is made for them.
@@ -39,7 +40,7 @@ SampleArchive* GetImpactSounds() { return g_ImpactSounds; }
 void SetupGameWorld() {
     // 1. Counters and the events.
     g_BlockPause = 0;
-    Events::AllocArena(kEventArena);
+    Events::Init(kEventArena);
     Events::ResetAll();
     // 2. The world.
     GSWorld::Init(g_World);
@@ -106,15 +107,14 @@ void SetupGameWorld() {
 void ReleaseGameWorld() {
     // The demo scene's graphs give their nodes back before the pool goes.
     DemoAnimScene::Stop();
+    g_World.DeleteAllMovers();
     SoundArchive::Release(&g_ImpactSounds);
     Sound::FreeListener(&g_Listener);
     Skids::Release();
     ManagerBanks::ReleaseAll();
     AnimationManager::Shutdown();
     Land::Release();
-    g_World.DeleteAllMovers();
-    Events::Flush();
-    Events::FreeArena();
+    Events::Shutdown();
     g_CameraSlots.ReleaseAll();
     GSCamera::s_Instance = nullptr;
     GSSecondCamera::s_Instance = nullptr;

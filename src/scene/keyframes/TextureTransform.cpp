@@ -94,12 +94,8 @@ void BuildTextureTransform(const TextureTransformTracks* tracks, int32_t time, f
     const float ax = v[TextureTransformTracks::ROTATE_X] * kDegreesToRadians;
     const float ay = v[TextureTransformTracks::ROTATE_Y] * kDegreesToRadians;
     const float az = v[TextureTransformTracks::ROTATE_Z] * kDegreesToRadians;
-    const float cx = std::cos(ax), sx = std::sin(ax);
-    const float cy = std::cos(ay), sy = std::sin(ay);
-    const float cz = std::cos(az), sz = std::sin(az);
-    const Matrix4 rx{{1, 0, 0, 0, 0, cx, -sx, 0, 0, sx, cx, 0, 0, 0, 0, 1}};
-    const Matrix4 ry{{cy, 0, -sy, 0, 0, 1, 0, 0, sy, 0, cy, 0, 0, 0, 0, 1}};
-    const Matrix4 rz{{cz, -sz, 0, 0, sz, cz, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    Matrix4 rx, ry, rz;
+    Matrix4AxisRotations(ax, ay, az, &rx, &ry, &rz);
     const Matrix4 scale{{v[TextureTransformTracks::SCALE_U], 0, 0, 0, 0, v[TextureTransformTracks::SCALE_V], 0, 0, 0,
                          0, 1, 0, 0, 0, 0, 1}};
     const Matrix4 back{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1}};

@@ -1,0 +1,299 @@
+#pragma once
+// The rigid-body kit the world's movers run on: a dynamics world of bodies, a collision
+// framework of geometries and models in an axis-sort space, the bridge that turns each
+// colliding model pair into contacts (one per-material-pair callback sees all of a pair's
+// contacts before they act) and a fixed-block memory pool. Backed by ODE (double
+// precision); nothing outside this folder includes ODE.
+//
+// Conventions at this boundary: 4 x 4 float matrices in the row-vector layout (rows 0-2
+// the axes, row 3 the position; a point p becomes p x M), vectors as three floats.
+// A body's transform is the frame of the object it moves (its reference point), which
+// need not be its centre of mass: the centre of mass sits at a relative offset given in
+// that frame.
+//
+// Pair order: a model pair is presented with the model of the lower material id first,
+// and between equal materials the one of the lower sort key first. A contact's normal
+// points from the second model towards the first (moving the first model along it
+// separates the pair); the pair's normal is the normalised sum of its contacts' normals.
+//
+// A frozen model is a static entry of the space: the kit does not move it, two frozen
+// models are never tested, and in contacts its body takes no part. A model whose body is
+// disabled (and not frozen) is woken when an active body's contact reaches it. Pairs in
+// which neither model can move (frozen, or with a disabled body) are not tested.
+//
+// Every call accepts null handles and does nothing (or answers zero or null) for them.
+
+#include <cstdint>
+
+struct MdtWorld;
+struct MdtBody;
+struct McdFramework;
+struct McdGeometry;
+struct McdModel;
+struct McdSpace;
+struct MstBridge;
+struct MdtContactGroup;
+struct MdtContact;
+struct MePool;
+
+using MstMaterialID = int32_t;
+
+// Geometry type numbers.
+enum : int32_t {
+    kMcdSphere = 1,
+    kMcdBox = 2,
+    kMcdPlane = 3,
+    kMcdTriangleList = 6,
+    kMcdAggregate = 8,
+    kMcdTypeCount = 9,
+};
+
+// Contact settings, per material pair on the bridge and per contact in a group.
+struct MdtContactParams {
+    // 0 no friction; 1 one friction value in every tangent direction; 2 two values, one
+    // per tangent direction.
+    int32_t type;
+    // Per direction: 0 a box limit on the friction force, 1 a limit proportional to the
+    // normal force.
+    int32_t frictionModel[2];
+    float friction[2];
+    float restitution;
+    // Added compliance of the contact (0: the world's own).
+    float softness;
+};
+
+// One contact of an intersection result.
+struct McdContact {
+    float position[3];
+    float normal[3];
+    float penetration;
+    // The touched element of each model: an aggregate's element index, 0 for a plain shape.
+    int32_t element1;
+    int32_t element2;
+};
+
+// What a per-pair callback sees of the model pair: the contacts in the order of the
+// group's contacts, and the pair's normal.
+struct McdIntersectResult {
+    McdModel* models[2];
+    int32_t contactCount;
+    float normal[3];
+    McdContact* contacts;
+};
+
+// Runs once per colliding model pair of its material pair, inside MstBridgeUpdateContacts.
+// It may change each contact's settings and penetration, destroy contacts and take either
+// body out of the group; false drops every contact of the pair for this step.
+using MstPerPairCallback = bool (*)(McdIntersectResult* result, MdtContactGroup* group);
+
+// ---- Dynamics world ----------------------------------------------------------------
+
+// Capacities are what the world is sized for: going past one is logged once, not refused.
+// The random order of the solver is seeded the same way at every creation.
+MdtWorld* MdtWorldCreate(int32_t maxBodies, int32_t maxConstraints, float lengthScale, float massScale);
+void MdtWorldDestroy(MdtWorld* world);
+void MdtWorldSetGravity(MdtWorld* world, float x, float y, float z);
+// A body at rest for long enough is disabled by the kit (its flag in MdtBodyIsEnabled).
+void MdtWorldSetAutoDisable(MdtWorld* world, bool on);
+void MdtWorldSetAutoDisableThresholds(MdtWorld* world, float linear, float angular, int32_t steps);
+// The number of velocity samples averaged by the rest test.
+void MdtWorldSetAutoDisableSamples(MdtWorld* world, int32_t samples);
+// Constraint compliance (epsilon) and error reduction (gamma).
+void MdtWorldSetEpsilon(MdtWorld* world, float epsilon);
+void MdtWorldSetGamma(MdtWorld* world, float gamma);
+// The most contacts one model pair keeps per step; raised to a multiple of 4, at least 4.
+void MdtWorldSetPairContactCapacity(MdtWorld* world, int32_t count);
+int32_t MdtWorldGetPairContactCapacity(const MdtWorld* world);
+// Solver 1 is the exact (big-matrix) solver; the iteration count is kept for the
+// iterative one, which the kit does not offer.
+void MdtWorldSelectSolver(MdtWorld* world, int32_t solver);
+void MdtWorldSetSolverIterations(MdtWorld* world, int32_t iterations);
+// The fastest a contact pushes penetrating bodies apart.
+void MdtWorldSetMaxCorrectingVelocity(MdtWorld* world, float speed);
+// Below this approach speed a contact does not bounce.
+void MdtWorldSetRestitutionThreshold(MdtWorld* world, float speed);
+// Damping forces, the step by `seconds`, then the contacts of the step are dropped.
+void MdtWorldStep(MdtWorld* world, float seconds);
+int32_t MdtWorldGetBodyCount(const MdtWorld* world);
+
+// ---- Bodies ------------------------------------------------------------------------
+
+// A new body of mass 1 (a unit cube's inertia), disabled until MdtBodyEnable.
+MdtBody* MdtBodyCreate(MdtWorld* world);
+// Models attached to the body are detached (they then follow no transform).
+void MdtBodyDestroy(MdtBody* body);
+void MdtBodyEnable(MdtBody* body);
+void MdtBodyDisable(MdtBody* body);
+bool MdtBodyIsEnabled(const MdtBody* body);
+// Clears the force and torque gathered for the next step.
+void MdtBodyReset(MdtBody* body);
+void MdtBodySetUserData(MdtBody* body, void* data);
+void* MdtBodyGetUserData(const MdtBody* body);
+void MdtBodySetId(MdtBody* body, int32_t id);
+int32_t MdtBodyGetId(const MdtBody* body);
+// A mass of 0 or less is refused (logged).
+void MdtBodySetMass(MdtBody* body, float mass);
+float MdtBodyGetMass(const MdtBody* body);
+// With the tensor on, the diagonal given is the inertia; off, a unit cube's for the mass.
+void MdtBodyUseInertiaTensor(MdtBody* body, bool on);
+bool MdtBodyIsInertiaTensorUsed(const MdtBody* body);
+// Values of 0 or less are refused (logged).
+void MdtBodySetInertiaTensor(MdtBody* body, const float diagonal[3]);
+void MdtBodyGetInertiaTensor(const MdtBody* body, float diagonal[3]);
+// The centre of mass relative to the body's frame; the frame stays where it is.
+void MdtBodySetCenterOfMassRelativePosition(MdtBody* body, const float offset[3]);
+void MdtBodyGetCenterOfMassRelativePosition(const MdtBody* body, float offset[3]);
+void MdtBodySetPosition(MdtBody* body, const float position[3]);
+// The three axis rows of a row-vector matrix (12 floats, stride 4); the frame's origin stays.
+void MdtBodySetOrientation(MdtBody* body, const float rows[12]);
+// The body frame's transform (16 floats), kept current by the step and the setters.
+const float* MdtBodyGetTransformPtr(const MdtBody* body);
+void MdtBodySetLinearVelocity(MdtBody* body, const float velocity[3]);
+void MdtBodyGetLinearVelocity(const MdtBody* body, float velocity[3]);
+void MdtBodySetAngularVelocity(MdtBody* body, const float velocity[3]);
+void MdtBodyGetAngularVelocity(const MdtBody* body, float velocity[3]);
+// Damping forces -c v and torques -c w, applied before each step.
+void MdtBodySetLinearVelocityDamping(MdtBody* body, float damping);
+void MdtBodySetAngularVelocityDamping(MdtBody* body, float damping);
+float MdtBodyGetLinearVelocityDamping(const MdtBody* body);
+float MdtBodyGetAngularVelocityDamping(const MdtBody* body);
+// Gathered for the next step (world vectors).
+void MdtBodyAddForce(MdtBody* body, const float force[3]);
+void MdtBodyAddTorque(MdtBody* body, const float torque[3]);
+void MdtBodyAddForceAtPosition(MdtBody* body, const float force[3], const float position[3]);
+// The velocity of the body's material point at a world position.
+void MdtBodyGetVelocityAtPoint(const MdtBody* body, const float position[3], float velocity[3]);
+
+// ---- Collision framework and geometries ---------------------------------------------
+
+McdFramework* McdInit(int32_t extraTypes, int32_t maxModels, int32_t maxGeometries, float scale);
+// Logs "Failed to destroy all geometries because reference counts could not be reduced to
+// zero" when geometries are left, and frees the framework itself in any case.
+void McdTerm(McdFramework* framework);
+void McdGeometryRegisterType(McdFramework* framework, int32_t type);
+// The pair test of two geometry types (either order).
+void McdInteractionTableSetElement(McdFramework* framework, int32_t typeA, int32_t typeB);
+void McdLineSegRegisterInteraction(McdFramework* framework, int32_t type);
+bool McdFrameworkTestsPair(const McdFramework* framework, int32_t typeA, int32_t typeB);
+int32_t McdFrameworkGetGeometryCount(const McdFramework* framework);
+
+// Boxes take full lengths.
+McdGeometry* McdBoxCreate(McdFramework* framework, float x, float y, float z);
+void McdBoxSetDimensions(McdGeometry* box, float x, float y, float z);
+void McdBoxGetDimensions(const McdGeometry* box, float dimensions[3]);
+McdGeometry* McdSphereCreate(McdFramework* framework, float radius);
+float McdSphereGetRadius(const McdGeometry* sphere);
+McdGeometry* McdAggregateCreate(McdFramework* framework, int32_t maxElements);
+// Adds the element at the first free index with its placement in the aggregate; the
+// index, or -1 when the aggregate is full (logged).
+int32_t McdAggregateInsertElement(McdGeometry* aggregate, McdGeometry* element, const float placement[16]);
+int32_t McdAggregateGetElementCount(const McdGeometry* aggregate);
+McdGeometry* McdAggregateGetElementGeometry(const McdGeometry* aggregate, int32_t index);
+void McdAggregateRemoveElement(McdGeometry* aggregate, int32_t index);
+int32_t McdGeometryGetType(const McdGeometry* geometry);
+// Refused (logged) while a model or an aggregate still uses the geometry.
+void McdGeometryDestroy(McdGeometry* geometry);
+
+// ---- Models ------------------------------------------------------------------------
+
+McdModel* McdModelCreate(McdGeometry* geometry);
+// Taken out of its space first.
+void McdModelDestroy(McdModel* model);
+// Swaps the geometry; the model must be out of its space.
+void McdModelSetGeometry(McdModel* model, McdGeometry* geometry);
+McdGeometry* McdModelGetGeometry(const McdModel* model);
+void McdModelSetSortKey(McdModel* model, int16_t key);
+int16_t McdModelGetSortKey(const McdModel* model);
+void McdModelSetUserData(McdModel* model, void* data);
+void* McdModelGetUserData(const McdModel* model);
+void McdModelSetMaterial(McdModel* model, MstMaterialID material);
+MstMaterialID McdModelGetMaterial(const McdModel* model);
+// Attaches the model to a body (it then moves with it) or, with null, detaches it.
+void McdModelSetBody(McdModel* model, MdtBody* body);
+MdtBody* McdModelGetBody(const McdModel* model);
+// The model's world transform is relative x parent, written into `out` whenever the
+// kit places the model. The three buffers belong to the caller and must outlive the
+// model or the next call; a null parent counts as the identity.
+void McdModelSetRelativeTransformPtrs(McdModel* model, const float* relative, const float* parent, float* out);
+// Places the model from its transforms now (the step does it for models in a space).
+void McdModelUpdate(McdModel* model);
+// The geometry's bounding sphere about the model's origin.
+void McdModelGetBSphere(const McdModel* model, float centre[3], float* radius);
+// The world box of the model as last placed.
+void McdModelGetAABB(const McdModel* model, float min[3], float max[3]);
+bool McdModelIsInSpace(const McdModel* model);
+
+// ---- Collision space ---------------------------------------------------------------
+
+// An axis-sort (sweep-and-prune) space; capacities as for the world.
+McdSpace* McdSpaceAxisSortCreate(McdFramework* framework, int32_t maxModels, int32_t maxPairs);
+// Models still in the space are taken out.
+void McdSpaceDestroy(McdSpace* space);
+bool McdSpaceInsertModel(McdSpace* space, McdModel* model);
+// With a culling table: models whose culling indices form a set pair of the table are
+// never tested. The table is [n, word count, bits...]; pair (i, j), i >= j, owns bit
+// i(i+1)/2 + j. The table belongs to the caller and must outlive the space.
+bool McdSpaceInsertModelWithCulling(McdSpace* space, McdModel* model, const uint32_t* table, int32_t index);
+void McdSpaceRemoveModel(McdModel* model);
+void McdSpaceFreezeModel(McdModel* model);
+void McdSpaceUnfreezeModel(McdModel* model);
+bool McdSpaceModelIsFrozen(const McdModel* model);
+// The end-of-step update: the boxes of moving models follow their bodies.
+void McdSpaceEndChanges(McdSpace* space);
+int32_t McdSpaceGetModelCount(const McdSpace* space);
+// Whether the culling table culls the pair of indices (false for indices outside it).
+bool McdCullTableHasPair(const uint32_t* table, int32_t i, int32_t j);
+
+// ---- Bridge and contacts -------------------------------------------------------------
+
+// Material ids 0 .. materialCount-1; 0 is the default material, the others are handed
+// out by MstBridgeGetNewMaterial.
+MstBridge* MstBridgeCreate(McdFramework* framework, int32_t materialCount);
+void MstBridgeDestroy(MstBridge* bridge);
+// Links the world's contacts to the framework's models (the bridge steps both).
+void MstSetWorldHandlers(MdtWorld* world, McdFramework* framework);
+MstMaterialID MstBridgeGetDefaultMaterial();
+// -1 when every material is taken (logged).
+MstMaterialID MstBridgeGetNewMaterial(MstBridge* bridge);
+// The settings of a material pair (either order); null for ids outside the bridge.
+MdtContactParams* MstBridgeGetContactParams(MstBridge* bridge, MstMaterialID a, MstMaterialID b);
+void MstBridgeSetPerPairCallback(MstBridge* bridge, MstMaterialID a, MstMaterialID b, MstPerPairCallback callback);
+MstPerPairCallback MstBridgeGetPerPairCallback(const MstBridge* bridge, MstMaterialID a, MstMaterialID b);
+// Collision detection in the space and the contacts of every colliding pair (the
+// callbacks run here); the contacts act in the world's next step.
+void MstBridgeUpdateContacts(MstBridge* bridge, McdSpace* space, MdtWorld* world);
+// The number of model pairs that gave contacts in the last update.
+int32_t MstBridgeGetPairCount(const MstBridge* bridge);
+
+void MdtContactParamsSetType(MdtContactParams* params, int32_t type);
+void MdtContactParamsSetFrictionModel(MdtContactParams* params, int32_t direction, int32_t model);
+void MdtContactParamsSetFriction(MdtContactParams* params, float friction);
+void MdtContactParamsSetPrimaryFriction(MdtContactParams* params, float friction);
+void MdtContactParamsSetSecondaryFriction(MdtContactParams* params, float friction);
+void MdtContactParamsSetRestitution(MdtContactParams* params, float restitution);
+void MdtContactParamsSetSoftness(MdtContactParams* params, float softness);
+
+int32_t MdtContactGroupGetCount(const MdtContactGroup* group);
+MdtContact* MdtContactGroupGetFirstContact(MdtContactGroup* group);
+MdtContact* MdtContactGroupGetNextContact(MdtContactGroup* group, MdtContact* contact);
+// The contact takes no part in the step; the walk skips it from now on.
+void MdtContactGroupDestroyContact(MdtContactGroup* group, MdtContact* contact);
+// Body 0 or 1 of the group (null for a model without a body, or one taken out).
+MdtBody* MdtContactGroupGetBody(const MdtContactGroup* group, int32_t which);
+// The body takes no part in the group's contacts: they push only the other body.
+void MdtContactGroupTakeOutBody(MdtContactGroup* group, int32_t which);
+MdtContactParams* MdtContactGetParams(MdtContact* contact);
+void MdtContactGetPosition(const MdtContact* contact, float position[3]);
+void MdtContactGetNormal(const MdtContact* contact, float normal[3]);
+float MdtContactGetPenetration(const MdtContact* contact);
+void MdtContactSetPenetration(MdtContact* contact, float penetration);
+
+// ---- Fixed-block memory pool --------------------------------------------------------
+
+MePool* MePoolCreate(int32_t count, int32_t blockSize, int32_t alignment);
+void MePoolDestroy(MePool* pool);
+// A free block, or null when every block is taken.
+void* MePoolGet(MePool* pool);
+void MePoolPut(MePool* pool, void* block);
+int32_t MePoolGetBlockSize(const MePool* pool);
+int32_t MePoolGetFreeCount(const MePool* pool);

@@ -1,0 +1,177 @@
+#pragma once
+// The kit's objects over ODE. Only the kit's own sources include this header.
+
+#include "platform/physics/Kit.h"
+
+#include "core/Maths.h"
+
+#include <ode/ode.h>
+
+#include <vector>
+
+// ODE is set up by the first kit object and closed with the last.
+void KitAcquireOde();
+void KitReleaseOde();
+// Logs once per object the first time a capacity is passed.
+void KitLogCapacity(bool* logged, const char* what, int32_t capacity);
+
+// Row-vector matrices and ODE's column-vector rotations are transposes of each other.
+void KitRowsToOde(const float* matrix, dMatrix3 rotation);
+void KitOdeToRows(const dReal* rotation, float* matrix);
+void KitIdentity(float* matrix);
+
+struct MdtWorld {
+    dWorldID id = nullptr;
+    dJointGroupID contacts = nullptr;
+    std::vector<MdtBody*> bodies;
+    int32_t maxBodies = 0;
+    int32_t maxConstraints = 0;
+    float lengthScale = 1.0f;
+    float massScale = 1.0f;
+    int32_t solver = 1;
+    int32_t iterations = 0;
+    int32_t pairContactCapacity = 16;
+    float restitutionThreshold = 0.1f;
+    McdFramework* framework = nullptr;
+    bool bodiesLogged = false;
+};
+
+struct MdtBody {
+    dBodyID id = nullptr;
+    MdtWorld* world = nullptr;
+    void* userData = nullptr;
+    int32_t bodyId = 0;
+    float mass = 1.0f;
+    bool inertiaOn = false;
+    float inertia[3] = {1.0f, 1.0f, 1.0f};
+    float com[3] = {0.0f, 0.0f, 0.0f};
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+    // The body frame (origin at the reference point, not the centre of mass).
+    float transform[16];
+    std::vector<McdModel*> models;
+
+    // The frame from ODE's centre-of-mass position and rotation.
+    void ReadTransform();
+    // ODE's position for the frame's origin and rotation.
+    void WritePosition();
+    void ApplyMass();
+};
+
+struct McdFramework {
+    bool types[kMcdTypeCount] = {};
+    bool pairs[kMcdTypeCount][kMcdTypeCount] = {};
+    bool lineSegments[kMcdTypeCount] = {};
+    int32_t maxModels = 0;
+    int32_t maxGeometries = 0;
+    int32_t geometryCount = 0;
+    std::vector<McdGeometry*> geometries;
+    bool geometriesLogged = false;
+};
+
+struct McdGeometry {
+    struct Element {
+        McdGeometry* geometry = nullptr;
+        float placement[16];
+    };
+    McdFramework* framework = nullptr;
+    int32_t type = 0;
+    float dimensions[3] = {0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+    int32_t maxElements = 0;
+    std::vector<Element> elements; // an aggregate's; a null geometry marks a free index
+    int32_t references = 0;         // models and aggregates that use the geometry
+    std::vector<McdModel*> users;   // models whose shapes hold this geometry
+};
+
+// One ODE shape of a model: a plain geometry, or one leaf of an aggregate.
+struct McdShape {
+    McdModel* model = nullptr;
+    McdGeometry* source = nullptr;
+    int32_t element = 0;
+    dGeomID geom = nullptr;
+    float placement[16]; // in the model's frame, before the model's relative transform
+};
+
+struct McdModel {
+    McdGeometry* geometry = nullptr;
+    McdShape* shapes = nullptr;
+    int32_t shapeCount = 0;
+    int16_t sortKey = 0;
+    void* userData = nullptr;
+    MstMaterialID material = 0;
+    const float* relative = nullptr;
+    const float* parent = nullptr;
+    float* out = nullptr;
+    float ownOut[16];
+    MdtBody* body = nullptr;
+    McdSpace* space = nullptr;
+    bool frozen = false;
+    const uint32_t* cullTable = nullptr;
+    int32_t cullIndex = 0;
+
+    // Whether the model can move now: not frozen, and without a body or with an enabled one.
+    bool CanMove() const;
+    // The world transform and the ODE shapes' places.
+    void Place();
+    void BuildShapes();
+    void FreeShapes();
+    void AttachShapes();
+};
+
+struct McdSpace {
+    dSpaceID id = nullptr;
+    McdFramework* framework = nullptr;
+    std::vector<McdModel*> models;
+    int32_t maxModels = 0;
+    int32_t maxPairs = 0;
+    bool modelsLogged = false;
+};
+
+struct MdtContact {
+    MdtContactParams params;
+    dContactGeom geom;
+    bool destroyed = false;
+};
+
+struct MdtContactGroup {
+    MdtBody* bodies[2] = {nullptr, nullptr};
+    MdtContact* contacts = nullptr;
+    int32_t size = 0;  // contacts in the array
+    int32_t count = 0; // those not destroyed
+};
+
+struct MstBridge {
+    struct PairSettings {
+        MdtContactParams params;
+        MstPerPairCallback callback = nullptr;
+    };
+    // The contacts gathered for one model pair in one update.
+    struct Bucket {
+        McdModel* first = nullptr;
+        McdModel* second = nullptr;
+        std::vector<MdtContact> contacts;
+        std::vector<McdContact> results;
+    };
+    McdFramework* framework = nullptr;
+    int32_t materialCount = 0;
+    int32_t nextMaterial = 1;
+    std::vector<PairSettings> pairs;
+    // Scratch kept between updates so that a step allocates nothing once warm.
+    std::vector<Bucket> buckets;
+    std::vector<int32_t> order;
+    std::vector<dContactGeom> scratch;
+    int32_t used = 0;
+    bool pairsLogged = false;
+    McdSpace* space = nullptr;
+    MdtWorld* world = nullptr;
+
+    PairSettings* Find(MstMaterialID a, MstMaterialID b);
+};
+
+struct MePool {
+    unsigned char* memory = nullptr;
+    std::vector<void*> free;
+    int32_t count = 0;
+    int32_t blockSize = 0;
+};

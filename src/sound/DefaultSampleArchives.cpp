@@ -1,0 +1,3 @@
+#include "sound/DefaultSampleArchives.h"
+
+SampleArchive* g_DefaultMoverSampleArchive = nullptr;

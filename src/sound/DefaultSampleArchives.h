@@ -1,0 +1,7 @@
+#pragma once
+// The program-wide default sample archive of the world's movers: a new mover takes it
+// (with a reference) when one is set. Null when none.
+
+class SampleArchive;
+
+extern SampleArchive* g_DefaultMoverSampleArchive;

@@ -1,0 +1,237 @@
+#pragma once
+// The base of every world object that has a place in the World, a scene instance to
+// draw, and optionally a body and a collision model in the physics kit: its transform,
+// name, ids, archives and sounds, physics values, health, the flags the World and the
+// contact callbacks read, and the virtual operations through which the World, the land,
+// the scripts and the gameplay drive it.
+//
+// What a mover lacks it skips: without a body every body operation, without a model
+// every model operation, without an instance the drawing and the light choice, without
+// a damage model the damage steps, and the land's cells and lighting until the land has
+// them.
+
+#include "core/Maths.h"
+#include "core/Object.h"
+#include "platform/physics/Kit.h"
+#include "sound/Sound3d.h"
+
+#include <cstdint>
+
+class Archive;
+class CollisionBody;
+class CollisionGeometry;
+class Damage2;
+class Event;
+class LandPath;
+class Projector;
+class RigidBody;
+class SampleArchive;
+class T_INSTANCE;
+class World;
+struct LightSlot;
+
+// One sound of a mover's SOUNDS scope.
+struct MoverScriptSound {
+    Sound3d sound;
+    float value = 0.0f;
+};
+
+class Mover : public PositionedObject {
+public:
+    GV_OBJECT_CLASS(Mover, PositionedObject)
+
+    static constexpr int NAME_LENGTH = 32;
+    // Damage taken = this x the damage-taken scale x the amount.
+    static constexpr float DAMAGE_FACTOR = 0.04f;
+
+    Mover();
+    ~Mover() override;
+    Mover(const Mover&) = delete;
+    Mover& operator=(const Mover&) = delete;
+
+    // ---- Object and positioned-object slots -------------------------------------------
+    bool Render() override;
+    void Reset() override;
+    void Think() override;
+    void Update() override;
+    bool Enable() override;
+    void Disable() override;
+    void SetPosition(const Vec3& position) override;
+    void SetRotation(const float rotation[12]) override;
+    void SetMatrix(const Matrix4& matrix) override;
+
+    // ---- Mover slots ------------------------------------------------------------------
+    // A new mover with this one's settings, registered in this one's World; a clone the
+    // World refused is returned unregistered and uncopied.
+    virtual Mover* Clone();
+    virtual bool RenderReflection() { return false; }
+    virtual void Freeze();
+    virtual void Unfreeze();
+    virtual void UpdateSound();
+    virtual void SetMass(float mass);
+    virtual void SetLinearVelocity(const Vec3& velocity);
+    virtual void SetAngularVelocity(const Vec3& velocity);
+    virtual void SetCenterOfMass(const Vec3& offset);
+    // A material of the graphics archive by name (exact: case-sensitive); null without one.
+    virtual void* FindMaterial(const char* name, bool exact);
+    virtual void PrintMaterials();
+    virtual void SetIds(uint16_t id, uint16_t secondId, int16_t block, int16_t group, int16_t index);
+    virtual void AddForce(const Vec3& force);
+    virtual void PreSyncFromBody() {}
+    virtual void SyncFromBody();
+    virtual void PostPhysicsUpdate();
+    virtual void UpdateAnimation();
+    virtual void PreStep() {}
+    virtual void CreateBody();
+    virtual void DestroyBody();
+    virtual void SetOffGrid(bool offGrid) { m_OffGrid = offGrid ? 1 : 0; }
+    virtual bool IsOffGrid() const { return m_OffGrid != 0; }
+    virtual void SetLod(int32_t level);
+    // Health falls by DAMAGE_FACTOR x the damage-taken scale x the amount; crossing 0
+    // posts one MoverDestroyedEvent. Returns the damage.
+    virtual float TakeDamage(Event* event, Mover* other, float amount, const Vec3& localPoint);
+    virtual void Spawn(LandPath* path, float position, int16_t direction, int32_t lane);
+    virtual void ResetDamage() {}
+    virtual void SetSpawnable(uint8_t value) { m_Spawnable = value; }
+    virtual void SetSpawnReady(uint8_t value) { m_SpawnReady = value; }
+    // The sideways offset on a path for a lane; the base mover has no lanes (-1, 0.0).
+    virtual float ChooseSideOffset(LandPath* path, float distance, int16_t direction, int32_t* lane);
+    virtual void UpdateLandCell();
+    virtual void UpdateInstanceMatrix();
+    virtual SampleArchive* GetSharedSampleArchive() { return nullptr; }
+
+    // ---- Other operations -------------------------------------------------------------
+    void ResetState();
+    void CopyFrom(Mover* source);
+    void FreezeHeld();
+    void UnfreezeHeld();
+    void EnableLandCollisions() { m_LandCollisions = 1; }
+    void DisableLandCollisions() { m_LandCollisions = 0; }
+    void PlayCollisionSound(float loudness);
+
+    // Physics body and collision model.
+    void SetInertia(float x, float y, float z);
+    void SetLinearDamping(float damping);
+    void SetAngularDamping(float damping);
+    void AddTorque(const Vec3& torque);
+    void AddForceAtPosition(const Vec3& force, const Vec3& position);
+    void AddLocalForce(const Vec3& force);
+    void AddLocalTorque(const Vec3& torque);
+    Vec3 GetPointVelocity(const Vec3& point) const;
+    void SetCollisionGeometry(CollisionGeometry* geometry);
+    void SelectCollisionGeometry(int32_t slot);
+    // Index 0..2 of the World's materials; others are refused (logged).
+    bool SetCollisionMaterial(int32_t index);
+    // A culling index outside the World's table is refused (logged).
+    bool SetCullingIndex(int32_t index);
+    void InsertModel();
+    // A mover-space vector in world space (by the rotation rows).
+    Vec3 ToWorld(const Vec3& local) const;
+    // A world point in the mover's own frame.
+    Vec3 ToLocal(const Vec3& point) const;
+    void SetName(const char* name);
+    const char* GetName() const { return m_Name; }
+
+    // ---- Fields, in the order of the record ---------------------------------------------
+    char m_Name[NAME_LENGTH];
+    World* m_World = nullptr;
+    McdModel* m_Model = nullptr;
+    MdtBody* m_Body = nullptr;
+    int32_t m_PhysicsMaterial = 0;
+    T_INSTANCE* m_Instance = nullptr;
+    Archive* m_GraphicsArchive = nullptr;
+    Archive* m_PhysicsArchive = nullptr;
+    SampleArchive* m_SampleArchive = nullptr;
+    CollisionGeometry* m_Geometry = nullptr;
+    Vec3 m_PhysicsOffset{0.0f, 0.0f, 0.0f};
+    ListNode m_CellLink;
+    Matrix4 m_ModelTransform = Matrix4::Identity();
+    Vec3 m_CenterOfMass{0.0f, 0.0f, 0.0f};
+    Vec3 m_MotionAccumulator{0.0f, 0.0f, 0.0f};
+    Vec3 m_PreviousPosition{0.0f, 0.0f, 0.0f};
+    Sound3d m_MainVoice;
+    Sound3d m_SecondVoice;
+    Sound3d m_ThirdVoice;
+    Sound3d m_CollisionVoice;
+    float m_Health = 100.0f;
+    float m_DamageTaken = 1.0f;
+    float m_DamageGiven = 1.0f;
+    Damage2* m_DamageModel = nullptr;
+    float m_MaxPenetration = 0.05f;
+    float m_BoundingRadius = 10.0f;
+    float m_Drag = 0.0f;
+    float m_Friction = 1.0f;
+    float m_InverseMass = 1.0f;
+    float m_Nearness = 0.0f;
+    float m_Speed = 0.0f;
+    int32_t m_EnableTime = 0;
+    void* m_OwnDynamicLight = nullptr;
+    uint32_t m_RenderMode = 0;
+    int16_t m_WorldSlot = -1;
+    int16_t m_NearnessIndex = -1;
+    int16_t m_CullingIndex = 0;
+    int16_t m_LightingBlock = -1;
+    uint16_t m_Id = 0xFFFF;
+    uint16_t m_SecondId = 0xFFFF;
+    int16_t m_PlacementBlock = -1;
+    int16_t m_PlacementGroup = -1;
+    int16_t m_PlacementIndex = -1;
+    int16_t m_CellBlock = -1;
+    int16_t m_TypeNumber = -1;
+    int16_t m_HitTimer = 0;
+    int16_t m_CollisionSampleVolume = -1;
+    int16_t m_CollisionSoundRank = 100;
+    uint16_t m_UserValue = 0;
+    int16_t m_RoofFrictionPercent = 100;
+    int32_t m_LastContactTime = 0;
+    uint8_t m_Squashable = 0;
+    Vec3 m_ContactVector{0.0f, 1.0f, 0.0f};
+    uint8_t m_LandBlockOwned = 0;
+    uint8_t m_TrackPreviousPosition = 0;
+    uint8_t m_StartDisabled = 0;
+    uint8_t m_StartFrozen = 0;
+    uint8_t m_AtRest = 0;
+    uint8_t m_HeldFrozen = 0;
+    uint8_t m_MoverCollisions = 1;
+    uint8_t m_LandBlockChild = 0;
+    uint8_t m_ContactFlags[2] = {0, 0};
+    float m_LastDamage = 0.0f;
+    uint8_t m_HasLights = 0;
+    uint8_t m_Damageable = 1;
+    uint8_t m_Muted = 0;
+    RigidBody* m_BridgeBodies[2] = {nullptr, nullptr};
+    CollisionBody* m_BridgeCollisionBodies[2] = {nullptr, nullptr};
+    uint8_t m_Spawnable = 0;
+    uint8_t m_SpawnReady = 0;
+    float m_KeepScale = 1.0f;
+    int16_t m_Priority = 0;
+    int16_t m_HeadingPreference = 0;
+    int16_t m_SpawnSide = -1;
+    int16_t m_DensityOverride = -1;
+    float m_SpawnDensity = -1.0f;
+    float m_SpawnDistanceSqOverride = -1.0f;
+    float m_KeepDistanceSqOverride = -1.0f;
+    int16_t m_SpawnSerial = -1;
+    uint8_t m_AnyPath = 0;
+    Vec3 m_LinearVelocity{0.0f, 0.0f, 0.0f};
+    Vec3 m_AngularVelocity{0.0f, 0.0f, 0.0f};
+    float m_Mass = 1.0f;
+    uint8_t m_LandCollisions = 1;
+    uint8_t m_LightsAtThinkRate = 1;
+    LightSlot* m_LightSlots[3] = {nullptr, nullptr, nullptr};
+    uint8_t m_NoCollisionEvent = 0;
+    uint8_t m_ShapeFromModel = 0;
+    uint8_t m_HasProjectors = 0;
+    float m_ProjectorValue = 20.0f;
+    Projector* m_Projectors[3] = {nullptr, nullptr, nullptr};
+    int16_t m_CellColumn = 9999;
+    int16_t m_CellRow = 9999;
+    MoverScriptSound* m_ScriptSounds = nullptr;
+    int32_t m_ScriptSoundCount = 0;
+    uint8_t m_OffGrid = 1;
+
+    // The program-wide spawn counter.
+    static int16_t s_SpawnCounter;
+    // The instance the placement code is placing on: a land-block child's copy takes it.
+    static T_INSTANCE* s_PlacementInstance;
+};

@@ -1,0 +1,323 @@
+// The rigid-body kit on its own: the step's arithmetic, the centre-of-mass frame, the
+// point velocity, how a model pair's contacts reach its callback (order, normal, the
+// elements of an aggregate), what a callback can do to them, frozen models, the rest
+// test and the pool.
+
+#include "Headless.h"
+#include "platform/physics/Kit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+struct Seen {
+    int calls = 0;
+    McdModel* first = nullptr;
+    McdModel* second = nullptr;
+    int contacts = 0;
+    float normal[3] = {0, 0, 0};
+    std::vector<int> elements;
+};
+Seen g_Seen;
+int g_Mode = 0; // 0 keep, 1 drop (false), 2 destroy every contact, 3 take out body 0
+
+bool Record(McdIntersectResult* result, MdtContactGroup* group) {
+    ++g_Seen.calls;
+    g_Seen.first = result->models[0];
+    g_Seen.second = result->models[1];
+    g_Seen.contacts = result->contactCount;
+    for (int j = 0; j < 3; ++j) g_Seen.normal[j] = result->normal[j];
+    g_Seen.elements.clear();
+    for (int i = 0; i < result->contactCount; ++i) g_Seen.elements.push_back(result->contacts[i].element2);
+    EXPECT_EQ(MdtContactGroupGetCount(group), result->contactCount);
+    if (g_Mode == 1) return false;
+    if (g_Mode == 2) {
+        for (MdtContact* c = MdtContactGroupGetFirstContact(group); c; c = MdtContactGroupGetFirstContact(group)) {
+            MdtContactGroupDestroyContact(group, c);
+        }
+        EXPECT_EQ(MdtContactGroupGetCount(group), 0);
+    }
+    if (g_Mode == 3) MdtContactGroupTakeOutBody(group, 0);
+    return true;
+}
+
+// A world, framework, space and a bridge of two materials (0 ground, 1 bodies) with the
+// recording callback on (1, 0) and (1, 1), friction 1 and no restitution.
+struct Kit : testing::Test {
+    void SetUp() override {
+        g_Seen = Seen{};
+        g_Mode = 0;
+        world = MdtWorldCreate(40, 140, 1.0f, 1.0f);
+        MdtWorldSetGravity(world, 0, -9.8f, 0);
+        MdtWorldSetAutoDisable(world, true);
+        MdtWorldSetAutoDisableThresholds(world, 0.01f, 0.01f, 10);
+        MdtWorldSetEpsilon(world, 1e-5f);
+        MdtWorldSetGamma(world, 0.2f);
+        MdtWorldSetPairContactCapacity(world, 16);
+        framework = McdInit(0, 40, 40, 1.0f);
+        for (int type : {kMcdSphere, kMcdBox, kMcdAggregate}) McdGeometryRegisterType(framework, type);
+        McdInteractionTableSetElement(framework, kMcdBox, kMcdBox);
+        McdInteractionTableSetElement(framework, kMcdBox, kMcdSphere);
+        space = McdSpaceAxisSortCreate(framework, 40, 400);
+        bridge = MstBridgeCreate(framework, 2);
+        MstSetWorldHandlers(world, framework);
+        EXPECT_EQ(MstBridgeGetNewMaterial(bridge), 1);
+        for (int other : {0, 1}) {
+            MdtContactParams* p = MstBridgeGetContactParams(bridge, 1, other);
+            MdtContactParamsSetType(p, 2);
+            MdtContactParamsSetFrictionModel(p, 0, 1);
+            MdtContactParamsSetFrictionModel(p, 1, 1);
+            MdtContactParamsSetFriction(p, 1.0f);
+            MstBridgeSetPerPairCallback(bridge, 1, other, Record);
+        }
+    }
+    void TearDown() override {
+        for (McdModel* m : models) McdModelDestroy(m);
+        // Aggregates before their elements.
+        std::stable_partition(geometries.begin(), geometries.end(),
+                              [](McdGeometry* g) { return McdGeometryGetType(g) == kMcdAggregate; });
+        for (McdGeometry* g : geometries) McdGeometryDestroy(g);
+        MstBridgeDestroy(bridge);
+        McdSpaceDestroy(space);
+        MdtWorldDestroy(world);
+        McdTerm(framework);
+    }
+    McdGeometry* Keep(McdGeometry* g) {
+        if (std::find(geometries.begin(), geometries.end(), g) == geometries.end()) geometries.push_back(g);
+        return g;
+    }
+    // A model at a fixed place (frozen): a 20 x 1 x 20 box whose top is at y = 0.
+    McdModel* Ground() {
+        McdModel* m = McdModelCreate(Keep(McdBoxCreate(framework, 20, 1, 20)));
+        placeGround[13] = -0.5f;
+        McdModelSetRelativeTransformPtrs(m, kIdentity, placeGround, nullptr);
+        McdModelSetSortKey(m, 0);
+        McdSpaceInsertModel(space, m);
+        McdSpaceFreezeModel(m);
+        models.push_back(m);
+        return m;
+    }
+    // A body with the model of `geometry` attached, enabled, material 1, at (x, y, z).
+    MdtBody* Body(McdGeometry* geometry, float x, float y, float z, int16_t key, McdModel** model = nullptr) {
+        MdtBody* b = MdtBodyCreate(world);
+        const float p[3] = {x, y, z};
+        MdtBodySetPosition(b, p);
+        MdtBodyEnable(b);
+        McdModel* m = McdModelCreate(Keep(geometry));
+        McdModelSetBody(m, b);
+        McdModelSetRelativeTransformPtrs(m, kIdentity, MdtBodyGetTransformPtr(b), nullptr);
+        McdModelSetMaterial(m, 1);
+        McdModelSetSortKey(m, key);
+        McdSpaceInsertModel(space, m);
+        models.push_back(m);
+        if (model) *model = m;
+        return b;
+    }
+    void Step(int steps = 1) {
+        for (int i = 0; i < steps; ++i) {
+            MstBridgeUpdateContacts(bridge, space, world);
+            MdtWorldStep(world, kStep);
+            McdSpaceEndChanges(space);
+        }
+    }
+    static float Y(MdtBody* b) { return MdtBodyGetTransformPtr(b)[13]; }
+
+    MdtWorld* world = nullptr;
+    McdFramework* framework = nullptr;
+    McdSpace* space = nullptr;
+    MstBridge* bridge = nullptr;
+    std::vector<McdModel*> models;
+    std::vector<McdGeometry*> geometries;
+    float placeGround[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+TEST_F(Kit, OneSecondOfFallIsTheSumOfSixtyStepsAndTheBodyStartsDisabled) {
+    MdtBody* b = MdtBodyCreate(world);
+    EXPECT_FALSE(MdtBodyIsEnabled(b));
+    Step(60);
+    EXPECT_FLOAT_EQ(Y(b), 0.0f) << "a disabled body stays put";
+    MdtBodyEnable(b);
+    Step(60);
+    // v_n = n g dt; y_60 = -g dt^2 (60 x 61 / 2).
+    EXPECT_NEAR(Y(b), -9.8f * 1830.0f / 3600.0f, 1e-4f);
+    float v[3];
+    MdtBodyGetLinearVelocity(b, v);
+    EXPECT_NEAR(v[1], -9.8f, 1e-4f);
+    EXPECT_NEAR(std::fabs(Y(b)) - 4.9f, 9.8f * kStep / 2.0f, 1e-4f) << "1/2 g t^2 plus g t dt / 2";
+}
+
+TEST_F(Kit, TheFrameKeepsItsOriginWhileTheCentreOfMassSitsAtItsOffset) {
+    MdtWorldSetGravity(world, 0, 0, 0);
+    MdtBody* b = MdtBodyCreate(world);
+    const float p[3] = {2, 3, 4};
+    MdtBodySetPosition(b, p);
+    const float com[3] = {1, 0, 0};
+    MdtBodySetCenterOfMassRelativePosition(b, com);
+    EXPECT_FLOAT_EQ(MdtBodyGetTransformPtr(b)[12], 2.0f);
+    // A spin of 1 rad/s about y through the centre of mass (3, 3, 4): after a quarter
+    // turn the frame's origin has gone round it, from -x of it to +z of it.
+    const float w[3] = {0, 1, 0};
+    MdtBodySetAngularVelocity(b, w);
+    MdtBodyEnable(b);
+    const int steps = static_cast<int>(std::lround((3.14159265f / 2.0f) / kStep));
+    Step(steps);
+    const float* t = MdtBodyGetTransformPtr(b);
+    EXPECT_NEAR(t[12], 3.0f, 0.02f);
+    EXPECT_NEAR(t[14], 5.0f, 0.02f);
+    // Its point velocity: zero at the centre of mass, w x r elsewhere.
+    float v[3];
+    const float centre[3] = {3, 3, 4};
+    MdtBodyGetVelocityAtPoint(b, centre, v);
+    EXPECT_NEAR(v[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(v[2], 0.0f, 1e-4f);
+    const float east[3] = {4, 3, 4};
+    MdtBodyGetVelocityAtPoint(b, east, v);
+    EXPECT_NEAR(v[2], -1.0f, 1e-4f);
+}
+
+TEST_F(Kit, AnAggregatesContactsReachOneCallWithTheGroundFirstAndTheNormalIntoIt) {
+    McdModel* ground = Ground();
+    McdGeometry* agg = Keep(McdAggregateCreate(framework, 2));
+    float left[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 1};
+    float right[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+    EXPECT_EQ(McdAggregateInsertElement(agg, Keep(McdBoxCreate(framework, 1, 1, 1)), left), 0);
+    EXPECT_EQ(McdAggregateInsertElement(agg, Keep(McdBoxCreate(framework, 1, 1, 1)), right), 1);
+    McdModel* crate = nullptr;
+    Body(agg, 0, 0.49f, 0, 5, &crate); // just touching
+    Step();
+    ASSERT_EQ(g_Seen.calls, 1) << "one call for the pair";
+    EXPECT_EQ(g_Seen.first, ground);
+    EXPECT_EQ(g_Seen.second, crate);
+    EXPECT_GE(g_Seen.contacts, 2);
+    EXPECT_NE(std::find(g_Seen.elements.begin(), g_Seen.elements.end(), 0), g_Seen.elements.end());
+    EXPECT_NE(std::find(g_Seen.elements.begin(), g_Seen.elements.end(), 1), g_Seen.elements.end());
+    EXPECT_NEAR(g_Seen.normal[1], -1.0f, 1e-4f) << "from the second model towards the first";
+}
+
+TEST_F(Kit, WhatTheCallbackDoesDecidesWhetherTheBodyLandsOrFallsThrough) {
+    // 0 keeps the contacts, 1 answers false, 2 destroys every contact.
+    const struct {
+        int mode;
+        bool lands;
+    } kCases[] = {{0, true}, {1, false}, {2, false}};
+    for (const auto& c : kCases) {
+        TearDown();
+        models.clear();
+        geometries.clear();
+        SetUp();
+        g_Mode = c.mode;
+        Ground();
+        MdtBody* b = Body(McdBoxCreate(framework, 1, 1, 1), 0, 1.0f, 0, 5);
+        Step(60);
+        EXPECT_GT(g_Seen.calls, 0) << c.mode;
+        EXPECT_EQ(Y(b) > 0.4f, c.lands) << c.mode << " at " << Y(b);
+    }
+}
+
+TEST_F(Kit, ABodyTakenOutOfTheGroupStaysStillWhileTheOtherIsPushed) {
+    MdtWorldSetGravity(world, 0, 0, 0);
+    for (int mode : {0, 3}) {
+        TearDown();
+        models.clear();
+        geometries.clear();
+        SetUp();
+        MdtWorldSetGravity(world, 0, 0, 0);
+        g_Mode = mode;
+        MdtBody* still = Body(McdBoxCreate(framework, 1, 1, 1), 0, 0, 0, 1); // first: the lower key
+        MdtBody* moving = Body(McdBoxCreate(framework, 1, 1, 1), 1.5f, 0, 0, 2);
+        const float v[3] = {-3, 0, 0};
+        MdtBodySetLinearVelocity(moving, v);
+        Step(30);
+        float vs[3], vm[3];
+        MdtBodyGetLinearVelocity(still, vs);
+        MdtBodyGetLinearVelocity(moving, vm);
+        if (mode == 3) {
+            EXPECT_FLOAT_EQ(MdtBodyGetTransformPtr(still)[12], 0.0f);
+            EXPECT_FLOAT_EQ(vs[0], 0.0f);
+            EXPECT_GT(vm[0], -0.1f) << "stopped by the unmoved body";
+        } else {
+            EXPECT_LT(vs[0], -0.5f) << "pushed along";
+        }
+    }
+}
+
+TEST_F(Kit, AFrozenModelHoldsItsPlaceAndTwoFrozenModelsAreNotTested) {
+    McdModel* ground = Ground();
+    McdModel* crate = nullptr;
+    MdtBody* b = Body(McdBoxCreate(framework, 1, 1, 1), 0, 0.45f, 0, 5, &crate);
+    McdSpaceFreezeModel(crate);
+    MdtBodyDisable(b);
+    Step(10);
+    EXPECT_EQ(g_Seen.calls, 0) << "overlapping but both frozen";
+    McdSpaceUnfreezeModel(crate);
+    MdtBodyEnable(b);
+    Step(120);
+    EXPECT_GT(g_Seen.calls, 0);
+    EXPECT_NEAR(Y(b), 0.5f, 0.02f) << "resting on the frozen ground";
+    EXPECT_FALSE(MdtBodyIsEnabled(b)) << "the rest test disabled it";
+    float min[3], max[3];
+    McdModelGetAABB(ground, min, max);
+    EXPECT_NEAR(max[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(min[0], -10.0f, 1e-4f);
+}
+
+TEST(KitPool, SixteenAlignedBlocksAndTheSeventeenthIsRefused) {
+    MePool* pool = MePoolCreate(16, 200, 16);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_GE(MePoolGetBlockSize(pool), 200);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 16; ++i) {
+        void* b = MePoolGet(pool);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+        blocks.push_back(b);
+    }
+    EXPECT_EQ(MePoolGet(pool), nullptr);
+    MePoolPut(pool, blocks[3]);
+    EXPECT_EQ(MePoolGet(pool), blocks[3]);
+    int outside = 0;
+    LogCapture log;
+    MePoolPut(pool, &outside);
+    EXPECT_TRUE(log.contains("not the pool's"));
+    EXPECT_EQ(MePoolGetFreeCount(pool), 0);
+    MePoolDestroy(pool);
+}
+
+TEST(KitFramework, TermReportsGeometriesLeftAndAGeometryInUseIsNotDestroyed) {
+    McdFramework* framework = McdInit(0, 4, 4, 1.0f);
+    McdGeometryRegisterType(framework, kMcdBox);
+    McdGeometry* box = McdBoxCreate(framework, 1, 2, 3);
+    McdModel* model = McdModelCreate(box);
+    LogCapture log;
+    McdGeometryDestroy(box);
+    EXPECT_TRUE(log.contains("still in use"));
+    EXPECT_EQ(McdFrameworkGetGeometryCount(framework), 1);
+    McdModelDestroy(model);
+    McdGeometryDestroy(box);
+    EXPECT_EQ(McdFrameworkGetGeometryCount(framework), 0);
+    // Lengths ODE cannot take become the thinnest (or the largest) it can.
+    McdGeometry* odd = McdBoxCreate(framework, std::nanf(""), -1.0f, 1e9f);
+    float d[3];
+    McdBoxGetDimensions(odd, d);
+    EXPECT_EQ(d[0], 1e-4f);
+    EXPECT_EQ(d[1], 1e-4f);
+    EXPECT_EQ(d[2], 1e6f);
+    McdModelDestroy(McdModelCreate(odd));
+    McdGeometryDestroy(odd);
+    McdGeometry* left = McdSphereCreate(framework, 1.0f);
+    log.clear();
+    McdTerm(framework);
+    EXPECT_TRUE(log.contains("Failed to destroy all geometries because reference counts could not be reduced to zero"));
+    (void)left;
+}
+
+} // namespace

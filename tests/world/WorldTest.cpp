@@ -1,0 +1,197 @@
+// The world's mover table, its searches, the rotating think, the pause, the drawing and
+// the force list.
+
+#include "WorldFixture.h"
+#include "world/damage/Force.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+// A mover that counts what the world asks of it.
+struct Counting : Mover {
+    bool Render() override {
+        ++renders;
+        return false;
+    }
+    void Think() override {
+        ++thinks;
+        Mover::Think();
+    }
+    void Update() override {
+        ++updates;
+        Mover::Update();
+    }
+    void PreStep() override { ++presteps; }
+    void SyncFromBody() override {
+        ++syncs;
+        Mover::SyncFromBody();
+    }
+    int renders = 0, thinks = 0, updates = 0, presteps = 0, syncs = 0;
+};
+
+TEST_F(WorldFixture, TheTableHolds250AndAFreedSlotIsTheNextOneTaken) {
+    std::vector<Mover*> movers;
+    for (int i = 0; i < World::MAX_MOVERS; ++i) {
+        Mover* m = new Mover;
+        ASSERT_TRUE(world.AddMover(m));
+        EXPECT_EQ(m->m_WorldSlot, i);
+        movers.push_back(m);
+    }
+    LogCapture log;
+    Mover extra;
+    EXPECT_FALSE(world.AddMover(&extra));
+    EXPECT_EQ(extra.m_World, nullptr);
+    EXPECT_EQ(extra.m_WorldSlot, -1);
+    EXPECT_TRUE(log.text().empty()) << "refused without a message";
+    EXPECT_EQ(world.GetLastMover(), movers[249]);
+
+    delete movers[7];
+    delete movers[3];
+    EXPECT_EQ(world.GetMoverCount(), 248);
+    Mover* a = new Mover;
+    Mover* b = new Mover;
+    a->m_TypeNumber = b->m_TypeNumber = 42;
+    movers[100]->m_TypeNumber = 42;
+    ASSERT_TRUE(world.AddMover(a));
+    ASSERT_TRUE(world.AddMover(b));
+    EXPECT_EQ(a->m_WorldSlot, 3);
+    EXPECT_EQ(b->m_WorldSlot, 7);
+    EXPECT_EQ(world.FindMoverByType(42), a);
+    EXPECT_EQ(world.FindNextMoverByType(42), b);
+    EXPECT_EQ(world.FindNextMoverByType(42), movers[100]);
+    EXPECT_EQ(world.FindNextMoverByType(42), nullptr);
+    EXPECT_EQ(world.FindNextMoverByType(42), nullptr) << "the search has ended";
+}
+
+TEST_F(WorldFixture, SearchesKeepTheirOwnCursorsAndTheArrayFormWritesOnlyWhatItFinds) {
+    Mover* m[4];
+    for (int i = 0; i < 4; ++i) {
+        m[i] = new Mover;
+        ASSERT_TRUE(world.AddMover(m[i]));
+        m[i]->m_Id = static_cast<uint16_t>(i % 2);
+        m[i]->m_SecondId = static_cast<uint16_t>(i);
+        m[i]->m_TypeNumber = static_cast<int16_t>(i < 2 ? 5 : 6);
+    }
+    EXPECT_EQ(world.FindMoverById(1), m[1]);
+    EXPECT_EQ(world.FindMoverByType(6), m[2]);
+    EXPECT_EQ(world.FindNextMoverById(1), m[3]) << "the type search did not move the id cursor";
+    EXPECT_EQ(world.FindNextMoverByType(6), m[3]);
+    EXPECT_EQ(world.FindMoverById(9), nullptr);
+    EXPECT_EQ(world.FindNextMoverById(1), nullptr) << "after a search that found nothing";
+    EXPECT_EQ(world.FindMoverByIds(1, 3, false), m[3]);
+    m[3]->Disable();
+    EXPECT_EQ(world.FindMoverByIds(1, 3, true), nullptr);
+
+    Mover* sentinel = reinterpret_cast<Mover*>(0x10);
+    Mover* out[3] = {sentinel, sentinel, sentinel};
+    EXPECT_EQ(world.FindMoversByType(-1, out, 3), 0);
+    EXPECT_EQ(out[0], sentinel) << "a negative type writes nothing";
+    EXPECT_EQ(world.FindMoversByType(5, out, 0), 0);
+    EXPECT_EQ(out[0], sentinel) << "no room writes nothing";
+    EXPECT_EQ(world.FindMoversByType(5, out, 3), 2);
+    EXPECT_EQ(out[0], m[0]);
+    EXPECT_EQ(out[1], m[1]);
+    EXPECT_EQ(out[2], nullptr);
+
+    world.MuteMoversById(1);
+    EXPECT_EQ(m[1]->m_Muted, 1);
+    EXPECT_EQ(m[0]->m_Muted, 0);
+    world.UnmuteMovers();
+    EXPECT_EQ(m[1]->m_Muted, 0);
+}
+
+TEST_F(WorldFixture, WithNineteenStepsTheThinkVisitsEverySlotOnceInThirteenCalls) {
+    std::vector<Counting*> movers;
+    for (int i = 0; i < World::MAX_MOVERS; ++i) {
+        movers.push_back(new Counting);
+        ASSERT_TRUE(world.AddMover(movers.back()));
+    }
+    for (int i = 0; i < 13; ++i) world.ThinkMovers();
+    for (Counting* m : movers) ASSERT_EQ(m->thinks, 1) << m->m_WorldSlot;
+    // A step count outside 1..250 is clamped: 0 gives a stride of 250, one slot a call.
+    GameClock::SetStepCount(0);
+    int before = 0;
+    for (Counting* m : movers) before += m->thinks;
+    world.ThinkMovers();
+    int after = 0;
+    for (Counting* m : movers) after += m->thinks;
+    EXPECT_EQ(after - before, 1);
+}
+
+TEST_F(WorldFixture, WhilePausedOnlyTheDrawingRuns) {
+    Counting* m = new Counting;
+    ASSERT_TRUE(world.AddMover(m));
+    m->CreateBody();
+    GameClock::Pause();
+    world.StepPhysics();
+    world.ThinkMovers();
+    world.Update();
+    world.PreStepMovers();
+    world.RenderMovers();
+    GameClock::Resume();
+    EXPECT_EQ(m->syncs + m->thinks + m->updates + m->presteps, 0);
+    EXPECT_EQ(m->GetPosition().y, 0.0f);
+    EXPECT_EQ(m->renders, 1);
+    m->SetVisible(false);
+    world.RenderMovers();
+    EXPECT_EQ(m->renders, 1) << "an invisible mover is not drawn";
+    world.StepPhysics();
+    world.Update();
+    world.PreStepMovers();
+    EXPECT_EQ(m->syncs, 1);
+    EXPECT_EQ(m->updates, 1);
+    EXPECT_EQ(m->presteps, 1);
+}
+
+// A force that finishes after `life` updates and counts its own.
+struct Counted : Force {
+    Counted(World* world, int life, std::vector<int>* order, int id)
+        : Force(world), m_Life(life), m_Order(order), m_Id(id) {}
+    void Update() override {
+        m_Order->push_back(m_Id);
+        if (--m_Life <= 0) m_Finished = 1;
+    }
+    int m_Life;
+    std::vector<int>* m_Order;
+    int m_Id;
+};
+
+TEST_F(WorldFixture, SixteenForcesAtOnceUpdatedNewestFirstAndDeletedOnceFinished) {
+    std::vector<int> order;
+    for (int i = 0; i < World::FORCE_COUNT; ++i) {
+        void* block = ForcePool::Alloc(sizeof(Counted), &world);
+        ASSERT_NE(block, nullptr);
+        new (block) Counted(&world, i < 2 ? 1 : 100, &order, i);
+    }
+    LogCapture log;
+    EXPECT_EQ(ForcePool::Alloc(sizeof(Counted), &world), nullptr);
+    EXPECT_TRUE(log.contains("ERROR: Out of forces from force pool"));
+    EXPECT_EQ(ForcePool::Alloc(World::FORCE_BLOCK + 1, &world), nullptr) << "too big for a block";
+    world.Update();
+    ASSERT_EQ(order.size(), 16u);
+    EXPECT_EQ(order.front(), 15);
+    EXPECT_EQ(order.back(), 0);
+    EXPECT_EQ(world.GetForceCount(), 14) << "the two that finished are gone";
+    EXPECT_NE(ForcePool::Alloc(sizeof(Counted), &world), nullptr) << "their blocks are free again";
+    world.Reset();
+    EXPECT_EQ(world.GetForceCount(), 0);
+}
+
+TEST_F(WorldFixture, ResetBringsTheClockGravityAndEveryMoverBack) {
+    Mover* m = Box(Vec3{1, 1, 1}, Vec3{4.0f, 4.0f, 4.0f}, 1, 1.0f);
+    m->m_StartFrozen = 1;
+    world.SetClock(1234);
+    EXPECT_FLOAT_EQ(world.GetClockSeconds(), 1.234f);
+    world.SetGravity(Vec3{0.0f, -1.0f, 0.0f});
+    world.Reset();
+    EXPECT_EQ(world.GetClockMs(), 0);
+    EXPECT_FLOAT_EQ(world.GetGravityMagnitude(), 9.8f);
+    EXPECT_EQ(m->GetPosition().x, 0.0f) << "not placed on an action point: back to the origin";
+    EXPECT_EQ(m->m_AtRest, 1);
+    EXPECT_TRUE(McdSpaceModelIsFrozen(m->m_Model));
+    EXPECT_FALSE(MdtBodyIsEnabled(m->m_Body));
+}
+
+} // namespace
