@@ -1,5 +1,7 @@
 #include "LevelWriter.h"
 
+#include "tools/ToolFiles.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -113,20 +115,12 @@ bool Check(const Level& level, std::string* error) {
 bool ParseSource(const std::string& text, Level* level, std::string* error) {
     *level = Level{};
     std::map<std::string, int32_t> junctionIndex;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        *error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(lines, line)) {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string kind;
-        if (!(words >> kind)) continue;
+    const bool read = toolfiles::ReadSourceLines(text, error, [&](const std::string& kind, std::istringstream& words,
+                                                                  std::string* why) {
+        auto fail = [&](const std::string& reason) {
+            *why = reason;
+            return false;
+        };
         if (kind == "junction") {
             Junction j;
             if (!(words >> j.name >> j.position[0] >> j.position[1] >> j.position[2])) {
@@ -223,8 +217,9 @@ bool ParseSource(const std::string& text, Level* level, std::string* error) {
         } else {
             return fail("unknown line " + kind);
         }
-    }
-    return Check(*level, error);
+        return true;
+    });
+    return read && Check(*level, error);
 }
 
 std::vector<uint8_t> Build(const Level& level) {

@@ -265,7 +265,11 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
     const KeywordTable& table = GetTable();
     const uint32_t found = table.Find(word);
     if (found >= static_cast<uint32_t>(table.GetCount()) || found == CLOSE || found == OPEN) {
+        // The base reader reads the current reader: this one for the call.
+        ScriptReader* current = LoadScript::GetReader();
+        LoadScript::SetReader(&reader);
         LoadScript::ParseCommand();
+        LoadScript::SetReader(current);
         return found == CLOSE || found == OPEN ? static_cast<int32_t>(found) : -1;
     }
     const int32_t id = static_cast<int32_t>(found);

@@ -169,11 +169,11 @@ void Reset() {
         world->RebuildSpace();
         SetupCollision(world);
     }
-    for (auto& path : s.global.paths) path->Reset();
+    for (LandPath& path : s.global.paths) path.Reset();
     for (UserData* point : s.global.actionPoints) {
         if (point) point->Reset();
     }
-    for (auto& path : s.user.paths) path->Reset();
+    for (LandPath& path : s.user.paths) path.Reset();
     for (UserData* point : s.user.actionPoints) {
         if (point) point->Reset();
     }

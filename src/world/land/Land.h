@@ -16,6 +16,7 @@
 #include "core/Maths.h"
 #include "world/land/GlobalPhysics.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class ActionPoint;
@@ -146,6 +147,9 @@ bool ReleaseMapArchive();
 // Polled: false until the archive has loaded and its "gphybin" is read. A damaged file
 // is logged and leaves the land with no global data (true: the load goes on).
 bool LoadGlobalPhyArc(const char* name, T_ARCBANK* bank);
+// Reads a "gphybin" file's bytes into the global data in place of what it held (the
+// bytes are not kept); false (logged) for a damaged file, which leaves no global data.
+bool ReadGlobalPhyData(const uint8_t* bytes, size_t size, const char* name);
 void ReleaseGlobalPhyData();
 bool LoadUserPhyData(const char* name, T_ARCBANK* bank);
 bool ReleaseUserPhyData();

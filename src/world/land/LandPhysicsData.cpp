@@ -36,11 +36,7 @@ UserDataRelease g_UserDestroy = &UserData::DestroyPlain;
 void BuildPaths(PhysicsData& data, const uint8_t* bytes, const GphybinLayout& layout) {
     data.paths.clear();
     data.paths.reserve(layout.pathOffsets.size());
-    for (uint32_t at : layout.pathOffsets) {
-        auto path = std::make_unique<LandPath>();
-        path->ReadRecord(bytes + at);
-        data.paths.push_back(std::move(path));
-    }
+    for (uint32_t at : layout.pathOffsets) data.paths.emplace_back().ReadRecord(bytes + at);
 }
 
 // Records from J on go to the factory by their type number.
@@ -71,15 +67,19 @@ void DropSignalRegions(const PhysicsData& data) {
                list.end());
 }
 
-// The file of a loaded archive, checked and laid out; false (logged) when it is missing
-// or damaged.
-bool ReadLayout(PhysicsData& data, const char* who, const uint8_t** bytes, size_t* size, GphybinLayout* layout) {
+// The file "gphybin" of a loaded archive; null (and a zero size) when there is none.
+const uint8_t* FileOf(Archive* archive, size_t* size) {
     int32_t length = 0;
-    *bytes = static_cast<const uint8_t*>(data.archive->GetFile("gphybin", &length, false));
-    *size = length > 0 ? static_cast<size_t>(length) : 0;
+    const uint8_t* bytes = static_cast<const uint8_t*>(archive->GetFile("gphybin", &length, false));
+    *size = bytes && length > 0 ? static_cast<size_t>(length) : 0;
+    return bytes;
+}
+
+// The file checked and laid out; false (logged) when it is missing or damaged.
+bool ReadLayout(const char* who, const char* name, const uint8_t* bytes, size_t size, GphybinLayout* layout) {
     const char* reason = "the archive has no file \"gphybin\"";
-    if (*bytes == nullptr || !DecodeGphybin(*bytes, *size, layout, &reason)) {
-        DebugPrint("ERROR: %s: \"gphybin\" of %s is damaged (%s); the level has no data from it\n", who, data.name,
+    if (bytes == nullptr || !DecodeGphybin(bytes, size, layout, &reason)) {
+        DebugPrint("ERROR: %s: \"gphybin\" of %s is damaged (%s); the level has no data from it\n", who, name,
                    reason);
         return false;
     }
@@ -88,7 +88,7 @@ bool ReadLayout(PhysicsData& data, const char* who, const uint8_t** bytes, size_
 
 } // namespace
 
-void ReleasePhysicsData(PhysicsData& data) {
+void ClearObjects(PhysicsData& data) {
     DropSignalRegions(data);
     const bool user = &data == &TheLand().user;
     UserDataRelease destroy = user ? g_UserDestroy : g_GlobalDestroy;
@@ -100,6 +100,10 @@ void ReleasePhysicsData(PhysicsData& data) {
     data.junctions.clear();
     data.paths.clear();
     data.regions.clear();
+}
+
+void ReleasePhysicsData(PhysicsData& data) {
+    ClearObjects(data);
     data.read = false;
     if (data.archive) ReleaseArchive(&data.archive);
 }
@@ -127,11 +131,19 @@ bool LoadGlobalPhyArc(const char* name, T_ARCBANK* bank) {
         return true;
     }
     if (!data.archive->IsLoaded()) return false;
-    data.read = true;
-    const uint8_t* bytes = nullptr;
     size_t size = 0;
+    const uint8_t* bytes = FileOf(data.archive, &size);
+    ReadGlobalPhyData(bytes, size, name);
+    return true;
+}
+
+bool ReadGlobalPhyData(const uint8_t* bytes, size_t size, const char* name) {
+    State& s = TheLand();
+    PhysicsData& data = s.global;
+    ClearObjects(data);
+    data.read = true;
     GphybinLayout layout;
-    if (!ReadLayout(data, "Land::LoadGlobalPhyArc", &bytes, &size, &layout)) return true;
+    if (!ReadLayout("Land::LoadGlobalPhyArc", name, bytes, size, &layout)) return false;
     BuildPaths(data, bytes, layout);
     DebugPrint("Land::LoadGlobalPhyArc, loading %d paths.\n", static_cast<int>(data.paths.size()));
     const uint32_t junctions = layout.junctionCount;
@@ -139,14 +151,14 @@ bool LoadGlobalPhyArc(const char* name, T_ARCBANK* bank) {
                static_cast<int>(layout.actionPointOffsets.size()));
     DebugPrint("Land::LoadGlobalPhyArc, loading %d path nodes.\n", static_cast<int>(junctions));
     g_GlobalDestroy = Destroyer();
+    data.junctions.reserve(junctions);
     data.actionPoints.reserve(layout.actionPointOffsets.size());
     for (uint32_t i = 0; i < layout.actionPointOffsets.size(); ++i) {
         const uint32_t at = layout.actionPointOffsets[i];
         if (i < junctions) {
-            auto junction = std::make_unique<ActionPoint>();
-            junction->ReadJunction(bytes + at, static_cast<int32_t>(size - at));
-            data.actionPoints.push_back(junction.get());
-            data.junctions.push_back(std::move(junction));
+            ActionPoint& junction = data.junctions.emplace_back();
+            junction.ReadJunction(bytes + at, static_cast<int32_t>(size - at));
+            data.actionPoints.push_back(&junction);
         } else {
             data.actionPoints.push_back(MakeByFactory(bytes, size, at));
         }
@@ -195,10 +207,10 @@ void SetupUserPhyData() {
     if (data.archive == nullptr || !data.archive->IsLoaded()) return;
     s.userSetUp = true;
     data.read = true;
-    const uint8_t* bytes = nullptr;
     size_t size = 0;
+    const uint8_t* bytes = FileOf(data.archive, &size);
     GphybinLayout layout;
-    if (!ReadLayout(data, "Land::SetupUserPhyData", &bytes, &size, &layout)) return;
+    if (!ReadLayout("Land::SetupUserPhyData", data.name, bytes, size, &layout)) return;
     BuildPaths(data, bytes, layout);
     DebugPrint("[Land::SetupUserPhyData] Loading %d user actionpoints.\n",
                static_cast<int>(layout.actionPointOffsets.size()));
@@ -307,7 +319,7 @@ int32_t GetPathCount() { return static_cast<int32_t>(TheLand().global.paths.size
 
 LandPath* GetPath(int32_t index) {
     auto& paths = TheLand().global.paths;
-    return index >= 0 && static_cast<size_t>(index) < paths.size() ? paths[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && static_cast<size_t>(index) < paths.size() ? &paths[static_cast<size_t>(index)] : nullptr;
 }
 
 int32_t GetActionPointCount() { return static_cast<int32_t>(TheLand().global.actionPoints.size()); }
@@ -318,7 +330,7 @@ int32_t GetJunctionCount() { return static_cast<int32_t>(TheLand().global.juncti
 
 ActionPoint* GetJunction(int32_t index) {
     auto& junctions = TheLand().global.junctions;
-    return index >= 0 && static_cast<size_t>(index) < junctions.size() ? junctions[static_cast<size_t>(index)].get()
+    return index >= 0 && static_cast<size_t>(index) < junctions.size() ? &junctions[static_cast<size_t>(index)]
                                                                        : nullptr;
 }
 

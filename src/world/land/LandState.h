@@ -6,16 +6,16 @@
 #include "core/Object.h"
 #include "world/land/GlobalPhysics.h"
 #include "world/land/Land.h"
+#include "world/paths/ActionPoint.h"
+#include "world/paths/LandPath.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class ActionPoint;
 class AnimatorList;
 class Archive;
 class LandBlock;
-class LandPath;
 class UserData;
 class World;
 struct McdGeometry;
@@ -28,11 +28,12 @@ struct PhysicsData {
     Archive* archive = nullptr;
     char name[64] = {};
     bool read = false; // the file has been read (or refused) since the archive loaded
-    std::vector<std::unique_ptr<LandPath>> paths;
-    // Every action point in file order: the junctions (owned below) first, then what
+    // Made in one block each, never grown once read (the objects do not move).
+    std::vector<LandPath> paths;
+    // Every action point in file order: the junctions (held below) first, then what
     // the user-data factory made of the other records (null where it made nothing).
     std::vector<UserData*> actionPoints;
-    std::vector<std::unique_ptr<ActionPoint>> junctions;
+    std::vector<ActionPoint> junctions;
     std::vector<LandRegion> regions;
 };
 
@@ -76,8 +77,10 @@ struct State {
 
 State& TheLand();
 
-// The physics data of one file: every action point to its destroy hook, the paths and
-// regions dropped, the archive released.
+// The objects of one file's data: every action point to its destroy hook, the paths,
+// junctions and regions dropped (the archive stays).
+void ClearObjects(PhysicsData& data);
+// The objects, then the archive released.
 void ReleasePhysicsData(PhysicsData& data);
 
 } // namespace Land

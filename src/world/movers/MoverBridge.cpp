@@ -5,6 +5,7 @@
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "scene/T_INSTANCE.h"
+#include "world/movers/CollisionGeometry.h"
 #include "world/movers/Mover.h"
 #include "world/rigidbody/CollisionBody.h"
 #include "world/rigidbody/Physics.h"
@@ -12,28 +13,15 @@
 
 #include <cmath>
 
-namespace {
-
-// Three values given z first.
-Vec3 ReadZYX(ScriptReader& reader) {
-    Vec3 v;
-    v.z = reader.ReadFloat();
-    v.y = reader.ReadFloat();
-    v.x = reader.ReadFloat();
-    return v;
-}
-
-} // namespace
-
 void Mover::ReadBridgePhysics() {
     ScriptReader& reader = *s_ScriptReader;
-    const Vec3 size = ReadZYX(reader);
-    const Vec3 offset = ReadZYX(reader);
+    const Vec3 size = ReadVectorZYX(reader);
+    const Vec3 offset = ReadVectorZYX(reader);
     ReadBridgeBox(size, offset);
 }
 
 void Mover::ReadBridgePhysicsAuto() {
-    const Vec3 scale = ReadZYX(*s_ScriptReader);
+    const Vec3 scale = ReadVectorZYX(*s_ScriptReader);
     Vec3 lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
     if (m_Instance == nullptr || !m_Instance->GetSubtreeLocalBounds(&lo, &hi)) {
         DebugPrint("WARNING: Mover::ReadBridgePhysicsAuto: %s has no scene instance to measure; no bridge body\n",

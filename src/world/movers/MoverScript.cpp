@@ -78,14 +78,6 @@ const KeywordTable& Table() {
 
 ScriptReader& Reader() { return *Mover::s_ScriptReader; }
 
-Vec3 ReadVec3(ScriptReader& reader) {
-    Vec3 v;
-    v.x = reader.ReadFloat();
-    v.y = reader.ReadFloat();
-    v.z = reader.ReadFloat();
-    return v;
-}
-
 // The archive of a name in a mover script, loaded at once: "DEFAULT" is the mover's
 // name followed by `suffix`.
 Archive* LoadNamedArchive(const char* word, const char* moverName, const char* suffix) {
@@ -144,13 +136,13 @@ void Mover::ReadScript(ScriptReader& reader) {
         }
         case W_INERTIA: {
             const float scale = m_World ? m_World->GetMassScale() : 1.0f;
-            const Vec3 inertia = ReadVec3(reader);
+            const Vec3 inertia = ReadVector(reader);
             SetInertia(inertia.x * scale, inertia.y * scale, inertia.z * scale);
             break;
         }
         case W_CENTER_OF_MASS: CommandCenterOfMass(); break;
         case W_DIMENTIONS: ReadDimensions(); break;
-        case W_PHYSICS_OFFSET: m_PhysicsOffset = ReadVec3(reader); break;
+        case W_PHYSICS_OFFSET: m_PhysicsOffset = ReadVector(reader); break;
         case W_AUTODIMS: CommandAutoDims(); break;
         case W_MATERIAL: {
             const int32_t index = reader.ReadInt();
@@ -242,7 +234,7 @@ void Mover::CommandFriction(float friction) {
 }
 
 void Mover::CommandCenterOfMass() {
-    const Vec3 offset = ReadVec3(Reader());
+    const Vec3 offset = ReadVector(Reader());
     SetCenterOfMass(offset);
     SetPosition(Vec3{0.0f, 0.0f, 0.0f} - offset);
 }
@@ -349,8 +341,8 @@ void Mover::CommandAutoDims() {
 
 void Mover::ReadDimensions() {
     ScriptReader& reader = Reader();
-    const Vec3 size = ReadVec3(reader);
-    const Vec3 offset = ReadVec3(reader);
+    const Vec3 size = ReadVector(reader);
+    const Vec3 offset = ReadVector(reader);
     McdFramework* framework = m_World ? m_World->GetFramework() : nullptr;
     if (framework == nullptr) {
         DebugPrint("WARNING: Mover::ReadDimensions: %s is in no initialised world; no shape\n", m_Name);
