@@ -386,6 +386,14 @@ void LandBlock::DestroyGeometry() {
 }
 
 void LandBlock::DeActivate() {
+    // A record that holds nothing (never asked for, or already let go) only resets.
+    if (m_GraphicsArchive == nullptr && m_PhysicsArchive == nullptr && m_SoundArchive == nullptr &&
+        !m_GeometryBuilt && !m_Activated && m_Cells.empty()) {
+        m_Failed = 0;
+        m_ScriptTries = 0;
+        Reset();
+        return;
+    }
     DebugPrint(kShortRule);
     DebugPrint("LandBlock::DeActivate(), start memory used: %d\n", 0);
     // (No replay visit is pending without a replay.)
