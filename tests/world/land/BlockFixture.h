@@ -8,6 +8,7 @@
 #include "core/ArcBank.h"
 #include "world/land/LandBlockExtra.h"
 #include "world/land/LandMesh.h"
+#include "world/movers/CollisionGeometry.h"
 
 #include <unistd.h>
 
@@ -86,6 +87,24 @@ struct BlockFixture : LandFixture {
         LandBlock* block = Land::GetBlockRecord(number);
         for (int i = 0; i < maxSteps && block && !block->m_Activated && !block->HasFailed(); ++i) Step();
         return block;
+    }
+
+    // A registered box mover of full size `size` at `position` (kit material 1, the
+    // movers'), with a body of mass `mass` when above 0, enabled.
+    Mover* Box(float size, const Vec3& position, float mass) {
+        Mover* m = new Mover;
+        EXPECT_TRUE(world.AddMover(m));
+        if (mass > 0.0f) {
+            m->CreateBody();
+            m->SetMass(mass);
+        }
+        CollisionGeometry* g = new CollisionGeometry;
+        g->SetGeometry(McdBoxCreate(world.GetFramework(), size, size, size), Matrix4::Identity().m, 0);
+        m->SetCollisionGeometry(g);
+        m->SetCollisionMaterial(1);
+        m->SetPosition(position);
+        m->Enable();
+        return m;
     }
 
     std::string m_OldCwd;
