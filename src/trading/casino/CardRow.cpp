@@ -47,13 +47,18 @@ void CardRow::RemoveAt(int32_t index) {
 }
 
 void CardRow::DiscardWhereHeld(bool held) {
+    bool any = false;
     for (int32_t i = 0; i < m_Count; ++i) {
         if ((m_Entries[i].held != 0) == held) {
             m_Entries[i].gone = 1;
+            any = true;
         }
     }
-    m_Leaving = 1;
-    m_LeaveTime = 0.0f;
+    // Nothing discarded: nothing flies, and nothing waits for it.
+    if (any) {
+        m_Leaving = 1;
+        m_LeaveTime = 0.0f;
+    }
 }
 
 Card* CardRow::GetCard(int32_t index) const { return index >= 0 && index < m_Count ? m_Entries[index].card : nullptr; }

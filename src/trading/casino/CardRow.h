@@ -46,7 +46,8 @@ public:
     int32_t AddCard(Card* card, bool faceUp);
     // The later entries move down one place.
     void RemoveAt(int32_t index);
-    // Every entry whose held flag equals the value becomes gone and flies away.
+    // Every entry whose held flag equals the value becomes gone and flies away (no
+    // animation when none does).
     void DiscardWhereHeld(bool held);
     Card* GetCard(int32_t index) const;
     const Entry* GetEntry(int32_t index) const;

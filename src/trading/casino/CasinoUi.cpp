@@ -42,10 +42,10 @@ void Prompt(int32_t button, uint32_t textId) {
 
 void PlayFrontEndSound(int32_t sound) { FESounds::Play(sound, 0.0f); }
 
-void PlaySample(Sound& sound) {
-    if (sound.AcquireSlot()) {
-        sound.SetVolume(Sound::kMaxVolume);
-        sound.Play();
+void PlaySample(Sound* sound) {
+    if (sound != nullptr && sound->AcquireSlot()) {
+        sound->SetVolume(Sound::kMaxVolume);
+        sound->Play();
     }
 }
 

@@ -28,8 +28,8 @@ void ClearPresses();
 void Prompt(int32_t button, uint32_t textId);
 // A front-end sound by number (0 cancel, 1 select, 2 rotate, 3 altselect, 4 error, 5 kerching).
 void PlayFrontEndSound(int32_t sound);
-// The sample at full volume, when it is bound and a voice is free.
-void PlaySample(Sound& sound);
+// The sample at full volume, when there is one, it is bound and a voice is free.
+void PlaySample(Sound* sound);
 
 // The text in the font within the box at the depth, in the colour and at the scale,
 // aligned by TextStyle flags; nothing without a font. The size drawn when asked.

@@ -180,14 +180,14 @@ void GSCasinoBlackJackState::MoveHighlightToHand2() {
 }
 
 bool GSCasinoBlackJackState::Hand1Step() {
-    if (WasPressed(kDoubleText) && GetCash() >= m_Stake) {
+    if (WasPressedEnabled(kDoubleText) && GetCash() >= m_Stake) {
         AddCash(-m_Stake);
         m_Stake *= 2;
         m_Dealers[0]->QueueCard(&m_Hand1, m_Deck->Draw(), true);
         m_Step = STEP_HAND2;
         return false;
     }
-    if (WasPressed(kSplitText) && m_Hand1.IsPair() && GetCash() >= m_Stake) {
+    if (WasPressedEnabled(kSplitText) && m_Hand1.IsPair() && GetCash() >= m_Stake) {
         AddCash(-m_Stake);
         m_Split = true;
         Card* second = m_Hand1.GetCard(1);
@@ -201,7 +201,7 @@ bool GSCasinoBlackJackState::Hand1Step() {
         m_Hand1.SetHighlightAll(true);
         return false;
     }
-    if (WasPressed(kSurrenderText)) {
+    if (WasPressedEnabled(kSurrenderText)) {
         m_Pending[0] = m_Stake / 2;
         m_Surrendered = true;
         return true;

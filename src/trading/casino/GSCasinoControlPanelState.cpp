@@ -122,18 +122,22 @@ int32_t GSCasinoControlPanelState::Load() {
         return -1;
     }
     auto* archive = static_cast<ArchivePC*>(status == WaitStatus::Done ? m_Archive : nullptr);
+    if (archive == nullptr) {
+        DebugPrint("WARNING: GSCasinoControlPanelState: no panel archive; the buttons are not drawn\n");
+        return 0;
+    }
     for (int32_t shape = 0; shape < 3; ++shape) {
         for (int32_t look = 0; look < kLooks; ++look) {
             char name[32];
             std::snprintf(name, sizeof name, "%s%s", kShapeNames[shape], kLookNames[look]);
-            Sprite2D* image = archive ? static_cast<Sprite2D*>(archive->GetImage(name, false)) : nullptr;
+            Sprite2D* image = static_cast<Sprite2D*>(archive->GetImage(name, false));
             if (image == nullptr) {
                 DebugPrint("WARNING: GSCasinoControlPanelState: no button picture \"%s\"\n", name);
             }
             m_Images[shape * kLooks + look] = image;
         }
     }
-    m_Font = archive ? static_cast<Font*>(archive->GetFont("CP_FONT")) : nullptr;
+    m_Font = static_cast<Font*>(archive->GetFont("CP_FONT"));
     if (m_Font == nullptr) {
         DebugPrint("WARNING: GSCasinoControlPanelState: no font \"CP_FONT\"; the labels are not drawn\n");
     }
@@ -325,7 +329,7 @@ void GSCasinoControlPanelState::MoveTo(int32_t index) {
     if (index < 0 || index == m_Selected) {
         return;
     }
-    CasinoUi::PlaySample(*m_MoveSound);
+    CasinoUi::PlaySample(m_MoveSound);
     if (m_Selected >= 0 && m_Selected < m_ButtonCount && m_Buttons[m_Selected]->enabled) {
         m_Buttons[m_Selected]->Normal();
     }
@@ -363,7 +367,7 @@ void GSCasinoControlPanelState::Input() {
         return;
     }
     if (CasinoUi::Pressed(kSelect) && selected->enabled) {
-        CasinoUi::PlaySample(*m_PressSound);
+        CasinoUi::PlaySample(m_PressSound);
         selected->Press();
         m_Payload.index = m_Selected;
         m_Payload.toggled = selected->IsToggled() ? 1 : 0;

@@ -19,10 +19,20 @@ GSCasinoFlashState::GSCasinoFlashState(const char* movieName, T_ARCBANK* bank, f
 
 GSCasinoFlashState::~GSCasinoFlashState() { m_Dialog.Detach(); }
 
-void GSCasinoFlashState::Setup() { m_Movie.Load(m_MovieName, m_Bank, g_SoundBank, nullptr, 0); }
+void GSCasinoFlashState::Setup() {
+    if (m_Movie.GetArchive() != nullptr) {
+        return; // given its data already
+    }
+    if (m_Bank == nullptr) {
+        DebugPrint("WARNING: GSCasinoFlashState: no bank to stream %s into; it is not shown\n", m_MovieName);
+        m_GaveUp = true;
+        return;
+    }
+    m_Movie.Load(m_MovieName, m_Bank, g_SoundBank, nullptr, 0);
+}
 
 int32_t GSCasinoFlashState::Load() {
-    if (m_StopRequested) {
+    if (m_StopRequested || m_GaveUp) {
         return 0;
     }
     if (!m_Playing) {

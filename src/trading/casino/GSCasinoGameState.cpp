@@ -310,6 +310,14 @@ int32_t GSCasinoGameState::RunLoadSteps() {
     }
 }
 
+int32_t GSCasinoGameState::LoadWithoutArchives() {
+    if (m_LoadStep < STEP_PANEL) {
+        m_Deck = new CardDeck(1, nullptr, nullptr);
+        m_LoadStep = STEP_PANEL;
+    }
+    return RunLoadSteps();
+}
+
 int32_t GSCasinoGameState::Load() {
     const int32_t result = RunLoadSteps();
     return m_LoadFailed ? 0 : result;
@@ -359,6 +367,7 @@ void GSCasinoGameState::SpawnAnimation(const char* movieName, float delayMs, int
     auto* movie = new GSCasinoFlashState(movieName, m_Config != nullptr ? m_Config->bank : nullptr, delayMs, x, y);
     SpawnSubState(kFirstAnimationId + m_AnimCount, movie, false, false);
     ++m_AnimCount;
+    std::snprintf(m_LastAnimation, sizeof m_LastAnimation, "%s", movieName ? movieName : "");
 }
 
 void GSCasinoGameState::StopAnimations() {
@@ -392,6 +401,11 @@ bool GSCasinoGameState::WasPressed(uint32_t textId) const {
         }
     }
     return false;
+}
+
+bool GSCasinoGameState::WasPressedEnabled(uint32_t textId) const {
+    const CasinoButton* button = m_Panel != nullptr ? m_Panel->FindButton(textId) : nullptr;
+    return WasPressed(textId) && button != nullptr && button->enabled;
 }
 
 void GSCasinoGameState::OnPanelPress(uint32_t textId, int32_t /*code*/) {
@@ -492,7 +506,7 @@ float GSCasinoGameState::StepMs() { return States::GetStepTime() * 1000.0f; }
 
 void GSCasinoGameState::Play(int32_t sample) {
     if (sample >= 0 && sample < SAMPLE_COUNT) {
-        CasinoUi::PlaySample(m_Sounds[sample]);
+        CasinoUi::PlaySample(&m_Sounds[sample]);
     }
 }
 

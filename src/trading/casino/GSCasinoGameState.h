@@ -123,6 +123,8 @@ public:
     int32_t GetHelpScroll() const { return m_HelpScroll; }
     int32_t GetHelpOffset() const { return m_HelpOffset; }
     int32_t GetAnimationCount() const { return m_AnimCount; }
+    // The movie spawned last ("" before any).
+    const char* GetLastAnimation() const { return m_LastAnimation; }
     bool HasLoadFailed() const { return m_LoadFailed; }
     bool IsLoaded() const { return m_Loaded; }
     int32_t GetGamePhase() const { return m_Phase; }
@@ -187,7 +189,15 @@ protected:
     // Presses of this update, by text id.
     void RecordPress(uint32_t textId);
     bool WasPressed(uint32_t textId) const;
+    // A press of a button the panel shows enabled (a press of a disabled one counts for
+    // nothing, whoever reported it).
+    bool WasPressedEnabled(uint32_t textId) const;
     void ForgetPresses() { m_PressCount = 0; }
+
+    // The load steps without any archive, one per call as Load runs them (for a table
+    // tested without its data): a deck of cards without pictures, the panel, the dealers
+    // and the game's own set-up; no pictures, fonts or samples.
+    int32_t LoadWithoutArchives();
 
     // The panel protocol: asks for a mode; the panel hides, takes the mode's buttons and
     // shows again when the mode shown differs. True once the mode shown is the one wanted.
@@ -257,6 +267,7 @@ private:
     int32_t m_HelpOffset = 0;
     int32_t m_HelpTextHeight = 0;
     int32_t m_AnimCount = 0;
+    char m_LastAnimation[32] = {};
     Sprite2D* m_HelpFrame[4] = {};
     Sprite2D* m_Banner = nullptr;
     MenuAnimImage m_UpArrow;

@@ -66,7 +66,7 @@ void GSCasinoHiLoState::Guess() {
         m_Row.SetFaceUp(m_Position, true);
         ++m_Position;
         m_Panel->SetButtonEnabled(kRaiseText, m_Position < 4 && GetCash() >= m_Stake);
-    } else if (WasPressed(kRaiseText) && GetCash() >= m_Stake) {
+    } else if (WasPressedEnabled(kRaiseText) && GetCash() >= m_Stake) {
         m_Panel->SetButtonEnabled(kRaiseText, false);
         AddCash(-m_Stake);
         m_Total += m_Stake;

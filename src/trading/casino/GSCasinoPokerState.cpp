@@ -42,8 +42,10 @@ void GSCasinoPokerState::SetupGame() {
 
 void GSCasinoPokerState::OnLoaded() {
     auto* archive = static_cast<ArchivePC*>(GetGameArchive());
-    m_Odds.Init(static_cast<Sprite2D*>(archive->GetImage("ODDS_PANEL", true)), m_PanelFont,
-                static_cast<Sprite2D*>(archive->GetImage("ODDS_HILIGHT", true)), kPayTable);
+    const auto image = [archive](const char* name) {
+        return archive != nullptr ? static_cast<Sprite2D*>(archive->GetImage(name, true)) : nullptr;
+    };
+    m_Odds.Init(image("ODDS_PANEL"), m_PanelFont, image("ODDS_HILIGHT"), kPayTable);
     if (GSMenuGraphics::SharedArc != nullptr) {
         m_Odds.SetStars(GSMenuGraphics::LoadMaterial("STARSTRIPSTAR"));
     }

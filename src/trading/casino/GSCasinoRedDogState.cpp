@@ -29,10 +29,13 @@ void GSCasinoRedDogState::SetupGame() {
 
 void GSCasinoRedDogState::OnLoaded() {
     auto* archive = static_cast<ArchivePC*>(GetGameArchive());
-    m_Highlight = static_cast<Sprite2D*>(archive->GetImage("ODDS_HILIGHT", true));
-    m_WinHighlight = static_cast<Sprite2D*>(archive->GetImage("ODDS_WINHILIGHT", true));
-    m_LoseHighlight = static_cast<Sprite2D*>(archive->GetImage("ODDS_LOSEHILIGHT", true));
-    m_Odds.Init(static_cast<Sprite2D*>(archive->GetImage("ODDS_PANEL", true)), m_PanelFont, m_Highlight, kPayTable);
+    const auto image = [archive](const char* name) {
+        return archive != nullptr ? static_cast<Sprite2D*>(archive->GetImage(name, true)) : nullptr;
+    };
+    m_Highlight = image("ODDS_HILIGHT");
+    m_WinHighlight = image("ODDS_WINHILIGHT");
+    m_LoseHighlight = image("ODDS_LOSEHILIGHT");
+    m_Odds.Init(image("ODDS_PANEL"), m_PanelFont, m_Highlight, kPayTable);
     if (GSMenuGraphics::SharedArc != nullptr) {
         m_Odds.SetStars(GSMenuGraphics::LoadMaterial("STARSTRIPSTAR"));
     }
@@ -98,7 +101,7 @@ void GSCasinoRedDogState::Decide() {
             m_Panel->SetButtonEnabled(kRaiseText, false);
         }
     }
-    if (WasPressed(kRaiseText) && GetCash() >= m_Stake) {
+    if (WasPressedEnabled(kRaiseText) && GetCash() >= m_Stake) {
         AddCash(-m_Stake);
         m_Stake *= 2;
         m_LastStake = m_Stake;
