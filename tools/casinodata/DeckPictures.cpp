@@ -71,16 +71,17 @@ Canvas Icon(int suit) {
 
 // The picture in the middle of a jack, queen, king or ace.
 Canvas FacePicture(int suit, int face) {
-    Canvas picture(44, 64);
+    // Small enough to leave the corner index clear.
+    Canvas picture(34, 48);
     const uint32_t colour = SuitColour(suit);
     if (face == 3) {
-        picture.FillSuit(suit, 22, 32, 40, colour);
+        picture.FillSuit(suit, 17, 24, 32, colour);
         return picture;
     }
-    picture.FillRoundRect(0, 0, 44, 64, 4, Rgb(200, 160, 40));
-    picture.FillRoundRect(2, 2, 40, 60, 3, Rgb(255, 244, 210));
-    picture.DrawText(kBoldFace, 30, kFaceLetters[face], 22, 26, colour);
-    picture.FillSuit(suit, 22, 50, 14, colour);
+    picture.FillRoundRect(0, 0, 34, 48, 4, Rgb(200, 160, 40));
+    picture.FillRoundRect(2, 2, 30, 44, 3, Rgb(255, 244, 210));
+    picture.DrawText(kBoldFace, 24, kFaceLetters[face], 17, 19, colour);
+    picture.FillSuit(suit, 17, 38, 11, colour);
     return picture;
 }
 

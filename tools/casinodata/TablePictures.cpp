@@ -26,7 +26,8 @@ Canvas TablePicture(const Table& table) {
     const uint32_t dark = Rgb(((c >> 16) & 0xFF) / 2, ((c >> 8) & 0xFF) / 2, (c & 0xFF) / 2);
     canvas.FillRoundRect(16, 16, 608, 322, 56, dark);
     canvas.FillEllipse(320, 180, 270, 140, c);
-    canvas.DrawText(kBoldFace, 28, table.title, 320, 300, Argb(255, ((c >> 16) & 0xFF) * 3 / 4 + 20,
+    // The table's name along the felt's lower edge, clear of the amounts shown over it.
+    canvas.DrawText(kBoldFace, 14, table.title, 320, 329, Argb(255, ((c >> 16) & 0xFF) * 3 / 4 + 20,
                                                                ((c >> 8) & 0xFF) * 3 / 4 + 20, (c & 0xFF) * 3 / 4 + 20));
     // The control area below the felt and the cash box the digits are drawn in.
     canvas.FillGradient(0, 346, 640, 134, Rgb(30, 18, 10), Rgb(10, 6, 4));

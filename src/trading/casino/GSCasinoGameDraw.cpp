@@ -19,12 +19,14 @@ constexpr int32_t kHelpTextWidth = 480;
 constexpr int32_t kHelpTextHeight = 270;
 } // namespace
 
-void GSCasinoGameState::DrawHint(int32_t x, int32_t y) {
+void GSCasinoGameState::DrawHint(int32_t x, int32_t y, bool fromRight) {
     const lstring hint(text::Get(kHintText), int32_t(CasinoUi::ButtonGlyph(kPromptBarButton)),
                        text::Get(kControlsText));
+    // Beside the table the hint ends at its point, so that it stays on the screen.
     Rect box;
-    box.Set(x, y, 200, 20);
-    CasinoUi::DrawText(m_PanelFont, hint, box, kHelpFrameDepth + 2, CasinoUi::kWhite, 1.0f, 0);
+    box.Set(fromRight ? x - 240 : x, y, 240, 20);
+    CasinoUi::DrawText(m_PanelFont, hint, box, kHelpFrameDepth + 2, CasinoUi::kWhite, 1.0f,
+                       fromRight ? uint8_t(TextStyle::ALIGN_RIGHT) : uint8_t(0));
 }
 
 void GSCasinoGameState::DrawHelp() {
@@ -68,9 +70,9 @@ void GSCasinoGameState::Draw() {
     }
     if (m_HelpShown) {
         DrawHelp();
-        DrawHint(25, 470);
+        DrawHint(25, 470, false);
     } else {
-        DrawHint(575, 335);
+        DrawHint(575, 335, true);
     }
     char cash[16];
     std::snprintf(cash, sizeof cash, "%d", GetCash());

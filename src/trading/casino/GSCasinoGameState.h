@@ -251,7 +251,7 @@ private:
     // The help page: the scroll by one update and the arrows' opacities.
     void UpdateHelp();
     void DrawHelp();
-    void DrawHint(int32_t x, int32_t y);
+    void DrawHint(int32_t x, int32_t y, bool fromRight);
     void ReleaseArchives();
 
     Sound m_Sounds[SAMPLE_COUNT];

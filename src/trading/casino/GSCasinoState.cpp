@@ -11,6 +11,7 @@
 #include "trading/casino/GSCasinoSnapState.h"
 #include "trading/world/CareerState.h"
 #include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
 
 GSCasinoState::GSCasinoState(const CasinoConfig& config) : m_Config(config) {
     SetName(kStateName);
@@ -34,6 +35,7 @@ GSCasinoGameState* GSCasinoState::CreateGame(CasinoConfig* config) {
 
 void GSCasinoState::Setup() {
     m_CashAtEntry = m_Config.career != nullptr ? m_Config.career->GetCash() : 0;
+    m_ProfileCareer = m_Config.career != nullptr && m_Config.career == PlayerProfile::GetCareerState();
     if (m_Config.career == nullptr) {
         DebugPrint("WARNING: GSCasinoState: no career state; no cash can move\n");
     }
@@ -47,7 +49,11 @@ void GSCasinoState::Setup() {
 int32_t GSCasinoState::Update() { return HasActiveChild() || GetQueuedChild() != nullptr ? -1 : 0; }
 
 void GSCasinoState::Cleanup() {
-    const int32_t cash = m_Config.career != nullptr ? m_Config.career->GetCash() : 0;
+    // At the program's exit the profile may have gone before the states it outlived: the
+    // career is read only while it is still the profile's.
+    CareerState* career = m_Config.career;
+    const bool careerAlive = career != nullptr && (career == PlayerProfile::GetCareerState() || !m_ProfileCareer);
+    const int32_t cash = careerAlive ? career->GetCash() : m_CashAtEntry;
     if (int64_t(cash) - int64_t(m_CashAtEntry) >= kGalleryGain && g_GameWorld != nullptr) {
         g_GameWorld->m_GalleryMap.SetConditionMet(kGalleryCondition, true);
     }

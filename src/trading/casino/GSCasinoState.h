@@ -56,4 +56,5 @@ public:
 private:
     CasinoConfig m_Config;
     int32_t m_CashAtEntry = 0;
+    bool m_ProfileCareer = false; // the career is the player profile's (and goes with it)
 };

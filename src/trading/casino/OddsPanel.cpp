@@ -31,9 +31,10 @@ void OddsPanel::Init(Sprite2D* panel, Font* font, Sprite2D* highlight, const int
     m_Font = font;
     m_Highlight = highlight;
     m_Values = values;
-    SetCount(1);
-    SetEntry(0, panel, 0, 0, 0, 0, 0);
+    const int32_t width = panel != nullptr ? panel->GetWidth() : 0;
     const int32_t height = panel != nullptr ? panel->GetHeight() : 0;
+    SetCount(1);
+    SetEntry(0, panel, 0, 0, 0, width, height);
     SetPosition(0, -height, true);
     SetDepth(kDepth);
     SetMoveSpeed(kMoveSpeed, MOVE_EASE);
