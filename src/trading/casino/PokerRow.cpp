@@ -125,10 +125,12 @@ bool AlreadyIn(const Slot& slot, const Slot* others, int count) {
     return false;
 }
 
-void Keep(PokerRow::Result* best, const PokerRow::Result& candidate) {
+// True once nothing can beat the best so far.
+bool Keep(PokerRow::Result* best, const PokerRow::Result& candidate) {
     if (candidate.rank > best->rank) {
         *best = candidate;
     }
+    return best->rank == PokerRow::ROYAL_FLUSH;
 }
 
 } // namespace
@@ -164,7 +166,9 @@ PokerRow::Result PokerRow::EvaluateHand(const Card* const hand[kHandSize]) {
                 candidate[2] = sorted[2];
                 candidate[3] = first;
                 candidate[4] = second;
-                Keep(&best, RankCandidate(candidate));
+                if (Keep(&best, RankCandidate(candidate))) {
+                    return best;
+                }
             }
         }
     } else if (sorted[4].value == Casino::kJoker) {
@@ -179,7 +183,9 @@ PokerRow::Result PokerRow::EvaluateHand(const Card* const hand[kHandSize]) {
                 candidate[i] = sorted[i];
             }
             candidate[4] = joker;
-            Keep(&best, RankCandidate(candidate));
+            if (Keep(&best, RankCandidate(candidate))) {
+                return best;
+            }
         }
     } else {
         Keep(&best, RankCandidate(sorted));
