@@ -6,6 +6,8 @@
 #include "LandFixture.h"
 #include "ManifestArchive.h"
 #include "core/ArcBank.h"
+#include "core/ArchivePC.h"
+#include "scene/SceneArchiveTypes.h"
 #include "world/land/LandBlockExtra.h"
 #include "world/land/LandMesh.h"
 #include "world/movers/CollisionGeometry.h"
@@ -17,6 +19,10 @@
 struct BlockFixture : LandFixture {
     void SetUp() override {
         LandFixture::SetUp();
+        // Graphics archives make their scene nodes.
+        ArchivePC::Install();
+        ArchivePC::ResetTypes();
+        RegisterSceneArchiveTypes();
         m_OldCwd = std::filesystem::current_path().string();
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         // No sound banks here: the blocks go without sound.
