@@ -98,12 +98,15 @@ CreditParse ParseCreditRecords(const uint8_t* data, size_t size, CreditRoll* rol
             } else if (!in.Has(at + 8, size_t(length) + 3)) {
                 result = CreditParse::TRUNCATED;
             } else if (CreditLine* line = newLine()) {
-                line->textAt = uint32_t(roll->texts.size());
-                const uint8_t* text = in.Ptr(at + 8);
-                for (int32_t i = 0; i < length; ++i) {
-                    roll->texts.push_back(char(text[i] == 0xB7 ? '"' : text[i]));
-                }
+                const size_t start = roll->texts.size();
+                line->textAt = uint32_t(start);
+                roll->texts.append(reinterpret_cast<const char*>(in.Ptr(at + 8)), size_t(length));
                 roll->texts.push_back('\0');
+                // The byte that stands for a quote in the file.
+                char* const end = roll->texts.data() + start + length;
+                for (char* c = end - length; (c = static_cast<char*>(std::memchr(c, 0xB7, size_t(end - c)))) != nullptr;) {
+                    *c++ = '"';
+                }
                 at += 8 + size_t(length) + 3;
             }
             break;

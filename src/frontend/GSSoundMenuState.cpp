@@ -53,7 +53,6 @@ void GSSoundMenuState::BuildPanel() {
 
 void GSSoundMenuState::Setup() {
     BuildPanel();
-    PlaceLogo(panel, 20);
     GSMenuState::Setup();
     const MusicTheme& theme = MusicTheme::Current();
     saved.SetEffectsVolume(theme.GetEffectsVolume());
@@ -88,6 +87,11 @@ int32_t GSSoundMenuState::Load() {
 int32_t GSSoundMenuState::Update() {
     if (leaving) return settingsSave.Finished(this) ? 0 : -1;
     GSMenuState::Update();
+    // The logo beside the panel, once both have their sizes.
+    if (!logoPlaced && LogoImageSet() && panel.IsAtTargetSize(0.5f)) {
+        PlaceLogo(panel, 20);
+        logoPlaced = true;
+    }
     return -1;
 }
 

@@ -94,4 +94,5 @@ private:
     bool leaving = false;
     SettingsSave settingsSave;
     bool pausedMusic = false;
+    bool logoPlaced = false;
 };

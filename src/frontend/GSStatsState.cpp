@@ -156,7 +156,7 @@ void GSStatsState::Setup() {
     panel.SetHeight(300, true);
     panel.SetFrameStyle(MenuPanel::FRAME_OUTLINE);
     panel.SetItemSpacing(5);
-    panel.SetPosition(410, PANEL_Y, true);
+    panel.SetPosition(PANEL_X, PANEL_Y, true);
     panel.SetDepth(PANEL_DEPTH);
     panel.GetItemList().Resize(3);
 
@@ -169,7 +169,6 @@ void GSStatsState::Setup() {
                              static_cast<MenuButton*>(totals)}) {
         panel.GetItemList().AddItem(item, false);
     }
-    panel.SetPosition(PANEL_X, PANEL_Y, true);
     panel.ActivateFocusGroup();
     panel.Show();
 }
@@ -193,6 +192,11 @@ int32_t GSStatsState::Load() {
 
 int32_t GSStatsState::Update() {
     GSMenuState::Update();
+    // The logo beside the panel, once both have their sizes.
+    if (!logoPlaced && LogoImageSet() && panel.IsAtTargetSize(0.5f)) {
+        PlaceLogo(panel, 20);
+        logoPlaced = true;
+    }
     return MenuInput::ButtonPressed(29, true) ? 0 : -1;
 }
 

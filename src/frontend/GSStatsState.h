@@ -81,7 +81,7 @@ public:
     static constexpr const char* kStateName = "GSStatsState";
     static constexpr uint32_t FIRST_TITLE_TEXT = 224;
     static constexpr uint32_t SECOND_TITLE_TEXT = 225;
-    static constexpr int32_t PANEL_X = 170;
+    static constexpr int32_t PANEL_X = 410;
     static constexpr int32_t PANEL_Y = 237;
     static constexpr uint32_t PANEL_DEPTH = 65336;
 
@@ -106,4 +106,5 @@ private:
     StatsTradeEntry* trades[2] = {};
     StatsTotalsEntry* totals = nullptr;
     bool materialsGiven = false;
+    bool logoPlaced = false;
 };
