@@ -3,10 +3,12 @@
 // device: the volumes changed, previewed, accepted (the auto-saved TRUCKER1.GVX holds
 // them: a load gives them back) and put back by back; button 77 bound to another key and
 // accepted (a load of the saved career binds it again); a new resolution with its restart
-// notice, kept in the settings file; FRANCAIS, after which the options show their French
+// notice, kept in the settings file; a game pad chosen as the device, with its defaults
+// and its force feedback; FRANCAIS, after which the options show their French
 // texts; the statistics of the career; the credits rolling up the screen.
 
 #include "GameLoop.h"
+#include "VirtualPad.h"
 #include "MainMenuSteps.h"
 #include "ScreenRead.h"
 
@@ -39,6 +41,7 @@
 #include "trading/world/PlayerProfile.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "platform/dinput/DInputTestHooks.h"
 #include "platform/dinput/dinput.h"
 
 #include <cstring>
@@ -211,6 +214,73 @@ TEST_F(OptionsLoop, ButtonSeventySevenBoundToAnotherKeyIsSavedAndALoadedCareerBi
     EXPECT_EQ(shown, "T");
     EXPECT_EQ(afterDefaults, uint32_t(DIK_R));
     EXPECT_EQ(afterLoad, kKeyT) << "the save's bindings applied";
+}
+
+TEST_F(OptionsLoop, APadChosenAsTheDeviceTakesItsDefaultsAndItsForceFeedbackIsKeptOnAccept) {
+    using Config = GSPCControllerConfigState;
+    DInputSetVirtualJoysticksOnly(true);
+    VirtualPad gamePad; // attached before start-up, with rumble: device 2 has force feedback
+    const auto screen = [] { return Screen<Config>(); };
+    const auto pad = [] { return dynamic_cast<PCController*>(g_Controllers[0]); };
+    const auto ready = [&] { return Running(screen()) && screen()->GetList() && screen()->GetList()->IsViewReady(); };
+    int32_t devices = 0, secondDevice = -1, keyboardFeedback = 0, padFeedback = 0, storedDevice = -1;
+    bool changedOnSwitch = false, rowsDiffer = false, feedbackAfterAccept = false, feedbackOffOnKeyboard = false;
+    uint32_t storedSize = 0;
+    std::string keyboardText;
+    OpenOptions();
+    OpenPlace(GSOptionsState::PLACE_CONTROLS);
+    run.Wait(ready, "controller screen", 900)
+        .Do("keyboard", [&] {
+            devices = screen()->GetDeviceCount();
+            secondDevice = screen()->GetDevice(1);
+            keyboardFeedback = screen()->GetFeedbackValueCount();
+            if (const lstring* t = screen()->GetRow(0)->GetBindingText()) keyboardText = Ascii(*t);
+        })
+        .TapUntil(SDL_SCANCODE_RIGHT, [&] { return screen()->GetCurrentDevice() == 2; }, "the pad chosen", 5)
+        .Do("pad defaults", [&] {
+            changedOnSwitch = screen()->IsChanged();
+            const lstring* t = screen()->GetRow(0)->GetBindingText();
+            rowsDiffer = t != nullptr && Ascii(*t) != keyboardText;
+        })
+        .TapUntil(SDL_SCANCODE_DOWN, [&] { return screen()->GetList()->GetSelection() == Config::ITEM_ACCEPT; },
+                  "accept", 20)
+        .Tap(SDL_SCANCODE_RETURN, "accept pressed");
+    BackAtOptions();
+    run.Do("stored", [&] {
+        storedSize = g_ControllerConfigBackup != nullptr ? g_ControllerConfigBackup->size(0) : 0;
+        storedDevice = pad()->GetSelectedDevice();
+    });
+    // Opened again on the pad: force feedback is offered, switched on and accepted.
+    OpenPlace(GSOptionsState::PLACE_CONTROLS);
+    run.Wait(ready, "controller screen again", 900)
+        .Do("pad feedback", [&] { padFeedback = screen()->GetFeedbackValueCount(); })
+        .TapUntil(SDL_SCANCODE_DOWN, [&] { return screen()->GetList()->GetSelection() == Config::ITEM_FEEDBACK; },
+                  "feedback chooser", 5)
+        .TapUntil(SDL_SCANCODE_RIGHT, [&] { return screen()->GetFeedbackChooser()->GetValue() == 1; }, "on", 5)
+        .TapUntil(SDL_SCANCODE_DOWN, [&] { return screen()->GetList()->GetSelection() == Config::ITEM_ACCEPT; },
+                  "accept", 20)
+        .Tap(SDL_SCANCODE_RETURN, "accept pressed");
+    BackAtOptions();
+    run.Do("feedback kept", [&] { feedbackAfterAccept = PCController::GetForceFeedbackOption() == 1; });
+    // The keyboard chosen again switches force feedback off; back leaves.
+    OpenPlace(GSOptionsState::PLACE_CONTROLS);
+    run.Wait(ready, "controller screen a third time", 900)
+        .TapUntil(SDL_SCANCODE_LEFT, [&] { return screen()->GetCurrentDevice() == 0; }, "the keyboard chosen", 5)
+        .Do("feedback off", [&] { feedbackOffOnKeyboard = PCController::GetForceFeedbackOption() == 0; })
+        .Tap(SDL_SCANCODE_ESCAPE, "back");
+    BackAtOptions();
+    Play();
+    DInputSetVirtualJoysticksOnly(false);
+    EXPECT_EQ(devices, 2);
+    EXPECT_EQ(secondDevice, 2);
+    EXPECT_EQ(keyboardFeedback, 1) << "the keyboard has no force feedback";
+    EXPECT_TRUE(changedOnSwitch);
+    EXPECT_TRUE(rowsDiffer) << "the rows show the pad's defaults, not \"" << keyboardText << "\"";
+    EXPECT_GT(storedSize, 0u);
+    EXPECT_EQ(storedDevice, 2);
+    EXPECT_EQ(padFeedback, 2);
+    EXPECT_TRUE(feedbackAfterAccept);
+    EXPECT_TRUE(feedbackOffOnKeyboard);
 }
 
 TEST_F(OptionsLoop, ANewResolutionGivesTheRestartNoticeAndTheSettingsFileKeepsIt) {
