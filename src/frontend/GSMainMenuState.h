@@ -10,8 +10,8 @@
 // up while the front-end sounds switch back to the bank of no character, then has the
 // top state start the title screen in the front end's place.
 //
-// Screens that are not built yet (the game, the mission menu, the options, the gallery,
-// the cheat entry, the character select) are logged and the main menu stays.
+// Screens that are not built yet (the game, the mission menu) are logged and the main
+// menu stays.
 
 #include "frontend/LoadWait.h"
 #include "states/gui/ValueTween.h"

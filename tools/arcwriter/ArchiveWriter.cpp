@@ -1,5 +1,6 @@
 #include "ArchiveWriter.h"
 
+#include "CreditWriter.h"
 #include "Fl1Writer.h"
 #include "ShapeWriter.h"
 #include "tools/ToolFiles.h"
@@ -374,6 +375,21 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
                 return fail(path(file) + ": " + reason);
             }
             e.record = shapewriter::Build(shapes);
+            e.type = 0;
+        } else if (kind == "credits") {
+            // A credits file built from its text source by the credits writer.
+            if (!(words >> name >> file)) {
+                return fail("expected NAME SOURCE");
+            }
+            std::string source, reason;
+            std::vector<creditwriter::Record> records;
+            if (!toolfiles::ReadText(path(file), &source)) {
+                return fail("cannot read " + path(file));
+            }
+            if (!creditwriter::ParseSource(source, &records, &reason)) {
+                return fail(path(file) + ": " + reason);
+            }
+            e.record = creditwriter::Build(records);
             e.type = 0;
         } else if (kind == "label") {
             if (!(words >> name)) {

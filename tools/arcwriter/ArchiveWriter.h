@@ -10,6 +10,8 @@
 //                              text source (tools/fl1writer)
 //   shape NAME SOURCE          embedded file (type 0): a mover's shape file built from
 //                              its text source (tools/shapewriter)
+//   credits NAME SOURCE        embedded file (type 0): a credits file built from its
+//                              text source (tools/creditwriter)
 //   label NAME                 label (type 255)
 //   animation NAME LENGTH RATE animation (type 41; "table" is the same line); its
 //                              tracks are the curve, set, ftrack and qtrack lines
