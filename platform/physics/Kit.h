@@ -183,6 +183,12 @@ void McdBoxSetDimensions(McdGeometry* box, float x, float y, float z);
 void McdBoxGetDimensions(const McdGeometry* box, float dimensions[3]);
 McdGeometry* McdSphereCreate(McdFramework* framework, float radius);
 float McdSphereGetRadius(const McdGeometry* sphere);
+// A triangle list over the box from `min` to `max`, with room for `capacity` triangles
+// a model pair: the land's geometry. It has no shape of its own in ODE, so until the
+// land hands it triangles it meets nothing.
+McdGeometry* McdTriangleListCreate(McdFramework* framework, const float min[3], const float max[3], int32_t capacity);
+void McdTriangleListGetBounds(const McdGeometry* list, float min[3], float max[3]);
+int32_t McdTriangleListGetCapacity(const McdGeometry* list);
 McdGeometry* McdAggregateCreate(McdFramework* framework, int32_t maxElements);
 // Adds the element at the first free index with its placement in the aggregate; the
 // index, or -1 when the aggregate is full (logged).

@@ -171,6 +171,26 @@ McdGeometry* McdSphereCreate(McdFramework* framework, float radius) {
 
 float McdSphereGetRadius(const McdGeometry* sphere) { return sphere ? sphere->radius : 0.0f; }
 
+McdGeometry* McdTriangleListCreate(McdFramework* framework, const float min[3], const float max[3], int32_t capacity) {
+    McdGeometry* list = NewGeometry(framework, kMcdTriangleList);
+    if (list) {
+        memcpy(list->bounds, min, 3 * sizeof(float));
+        memcpy(list->bounds + 3, max, 3 * sizeof(float));
+        list->capacity = std::max(capacity, 0);
+    }
+    return list;
+}
+
+void McdTriangleListGetBounds(const McdGeometry* list, float min[3], float max[3]) {
+    if (list == nullptr || list->type != kMcdTriangleList) return;
+    memcpy(min, list->bounds, 3 * sizeof(float));
+    memcpy(max, list->bounds + 3, 3 * sizeof(float));
+}
+
+int32_t McdTriangleListGetCapacity(const McdGeometry* list) {
+    return list && list->type == kMcdTriangleList ? list->capacity : 0;
+}
+
 McdGeometry* McdAggregateCreate(McdFramework* framework, int32_t maxElements) {
     McdGeometry* aggregate = NewGeometry(framework, kMcdAggregate);
     if (aggregate) {

@@ -80,6 +80,8 @@ struct McdGeometry {
     float radius = 0.0f;
     int32_t maxElements = 0;
     std::vector<Element> elements; // an aggregate's; a null geometry marks a free index
+    float bounds[6] = {0, 0, 0, 0, 0, 0}; // a triangle list's box: minimum, maximum
+    int32_t capacity = 0;                 // a triangle list's triangles per model pair
     int32_t references = 0;         // models and aggregates that use the geometry
     std::vector<McdModel*> users;   // models whose shapes hold this geometry
 };

@@ -6,6 +6,7 @@
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
 #include "world/World.h"
+#include "world/land/Land.h"
 
 GlobalTopState::GlobalTopState() {
     SetName("GlobalTopState");

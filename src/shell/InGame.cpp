@@ -9,7 +9,6 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrVideo.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/StreamerSystem.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
@@ -191,14 +190,11 @@ bool InGame::frame() {
         Controllers::ReadAll();
         TopStates::Update();
         DemoAnimScene::Step();
-        // The particles age once per step (the land's update takes this over).
-        spUpdateParticles(g_StepTime);
     }
     TopStates::DrawWithSavedSeeds();
     TopStates::Draw();
-    // The particles are drawn with the world (the land's draw takes this over); the light
-    // trails are built once the glows have reported and drawn with the 2D layer.
-    spRenderParticles();
+    // (The particles age and draw with the land, in the in-game update and draw.) The
+    // light trails are built once the glows have reported and drawn with the 2D layer.
     g_StreamerSystem.UpdateManagers();
     g_StreamerSystem.DrawManagers();
     TopStates::EndFrame();

@@ -188,6 +188,11 @@ void World::DeleteAllMovers() {
 }
 
 void World::ReleaseKit() {
+    if (m_KitReleaseHook) {
+        KitReleaseHook hook = m_KitReleaseHook;
+        m_KitReleaseHook = nullptr;
+        hook(this);
+    }
     MePoolDestroy(m_ForcePool);
     MstBridgeDestroy(m_Bridge);
     McdSpaceDestroy(m_Space);
@@ -201,6 +206,12 @@ void World::ReleaseKit() {
     m_Framework = nullptr;
     m_CullTable = nullptr;
     m_Initialised = 0;
+}
+
+void World::RebuildSpace() {
+    if (m_Framework == nullptr) return;
+    McdSpaceDestroy(m_Space);
+    m_Space = McdSpaceAxisSortCreate(m_Framework, m_ModelCapacity, m_PairCapacity);
 }
 
 void World::Clear() {

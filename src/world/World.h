@@ -22,6 +22,7 @@ class Mover;
 class Object;
 class ScriptReader;
 class T_ARCBANK;
+class UserData;
 
 // The twelve values of World::Init, in their order.
 struct WorldLimits {
@@ -42,8 +43,13 @@ struct WorldLimits {
 // The hooks that the game installs once.
 using CharacterFactory = Object* (*)(const char* keyword, int32_t a, int32_t b);
 using VehicleFactory = Object* (*)(const char* keyword);
-using UserDataFactory = void* (*)(int32_t type);
-using UserDataRelease = void (*)(void* data);
+// The land's user data: an object for a record of a land physics file by its type
+// number (the record and the bytes from it to the file's end), made in the land's
+// `storage` (`storageSize` bytes, 16-byte aligned) when it fits there, else allocated;
+// and its destroy hook (`inPlace`: the object lies in the storage the land gave).
+using UserDataFactory = UserData* (*)(int16_t type, const uint8_t* record, int32_t size, void* storage,
+                                     int32_t storageSize);
+using UserDataRelease = void (*)(UserData* data, bool inPlace);
 using SmashableUserDataFactory = void* (*)();
 using LandBlockExtraFactory = void* (*)(const char* keyword);
 // Reads one level-script command: the command's number, or -1 when it is not known.
@@ -85,6 +91,14 @@ public:
     void DeleteAllMovers();
     // Forgets the game's hooks (after DeleteAllMovers: the end of the front end, tests).
     void Clear();
+    // A new collision space with the capacities Init gave; models still in the old one
+    // are taken out of it.
+    void RebuildSpace();
+    // Called before the kit objects go (DeleteAllMovers, or Init on a world still set
+    // up) for the one holder of kit objects outside the mover table: the land, whose
+    // collision model must leave first. Null: none.
+    using KitReleaseHook = void (*)(World* world);
+    void SetKitReleaseHook(KitReleaseHook hook) { m_KitReleaseHook = hook; }
 
     // False, without a message, when all 250 slots are taken.
     virtual bool AddMover(Mover* mover);
@@ -198,6 +212,7 @@ private:
     float m_GravityMagnitude = 0.0f;
     MePool* m_ForcePool = nullptr;
     ListHead m_ForceList;
+    KitReleaseHook m_KitReleaseHook = nullptr;
 };
 
 extern World g_World;

@@ -21,33 +21,12 @@ void DropFinished() {}
 
 void VehicleRegistry::Reset() { DebugPrint("VehicleRegistry::Reset\n"); }
 void PlayerVehicleLink::Reset() { DebugPrint("PlayerVehicleLink::Reset\n"); }
-void Land::Release() { DebugPrint("Land::Release\n"); }
-
-namespace {
-bool g_LevelLoadUnderWay = false;
-}
-
-void Land::SetLevelLoadUnderWay(bool underWay) { g_LevelLoadUnderWay = underWay; }
-
-bool Land::IsLevelLoadUnderWay() { return g_LevelLoadUnderWay; }
-
-float Land::DistanceSqToFocus(const Vec3& position) { return position.LengthSquared(); }
-
 void Chassis::ClearRegistry() { DebugPrint("Chassis: registry emptied\n"); }
 
 void Chassis::SetPhysicsType(int32_t type) { DebugPrint("Chassis::SetPhysicsType %d\n", type); }
 void AIRouteRegistry::Reset(int32_t first, int32_t second) {
     DebugPrint("AIRouteRegistry::Reset %d %d\n", first, second);
 }
-
-namespace GameLoadScript {
-uint8_t g_LandBlockSoundArchives = 1;
-void Reset() { DebugPrint("GameLoadScript::Reset\n"); }
-int32_t ParseCommand(ScriptReader& /*reader*/, const char* word) {
-    DebugPrint("GameLoadScript::ParseCommand: unknown command %s\n", word ? word : "(null)");
-    return -1;
-}
-} // namespace GameLoadScript
 
 namespace Skids {
 bool LoadArchive(const char* name, int32_t kinds, T_ARCBANK* bank) {

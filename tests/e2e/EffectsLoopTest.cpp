@@ -1,7 +1,8 @@
 // The game started from the assembled game tree: open makes the projector pool's 32
 // targets, the demo archive loaded through the game's loader makes its particle systems
 // (and kills them when it goes), and particles added to them show in the presented
-// frame, drawn by the game's own frame once the boot has finished.
+// frame, aged by the land's update each step and drawn by the land's draw (as the
+// in-game state has them) from a state under the top state once the boot has finished.
 #include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GlowList.h"
@@ -10,10 +11,13 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "core/ArchivePC.h"
+#include "frontend/GlobalTopState.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
 #include "shell/GameClock.h"
 #include "shell/InGame.h"
+#include "states/BaseState.h"
+#include "world/land/Land.h"
 #include "tests/platform/d3d9/ImageCheck.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +35,17 @@ D3DMATRIX Identity() {
     m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
     return m;
 }
+
+// The land's per-step update and its draw, as the in-game state runs them.
+class LandParticlesState : public States::BaseState {
+public:
+    LandParticlesState() { SetName("LandParticles"); }
+    int32_t Update() override {
+        Land::Update();
+        return -1;
+    }
+    void Draw() override { Land::Render(nullptr); }
+};
 
 struct EffectsLoop : GameLoopTest {
     void SetUp() override {
@@ -51,6 +66,7 @@ TEST_F(EffectsLoop, DemoParticleSystemsDrawInThePresentedFrame) {
     OnFramesAfterBoot([&](uint32_t n) {
         GameRendererImpl* r = GameRendererImpl::getInstance();
         if (n == 2) {
+            GSTopState::Instance()->SpawnState(new LandParticlesState, false, false);
             shadowMode = r->shadowMode();
             for (int i = 0; i < ProjectorPool::kProjectorCount; ++i) {
                 const Projector& p = ProjectorPool::GetInstance()->projector(i);

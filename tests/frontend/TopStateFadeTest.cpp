@@ -7,6 +7,7 @@
 #include "shell/GameClock.h"
 #include "states/StateServices.h"
 #include "world/World.h"
+#include "world/land/Land.h"
 
 namespace {
 

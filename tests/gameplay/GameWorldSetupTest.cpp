@@ -15,6 +15,8 @@
 #include "trading/world/PlayerProfile.h"
 #include "world/Events.h"
 #include "world/World.h"
+#include "world/land/GameLoadScript.h"
+#include "world/movers/Mover.h"
 
 #include <gtest/gtest.h>
 
@@ -228,7 +230,11 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
     int count = 0;
     const FactoryRow* characters = GetCharacterRows(&count);
     LogCapture log;
-    for (int i = 0; i < count; ++i) {
+    // "GENERIC" makes a plain mover; the other classes are not in the game yet.
+    Object* generic = GSCreateCharacter("GENERIC", 0, 0);
+    EXPECT_NE(ObjectCast<Mover>(generic), nullptr);
+    delete generic;
+    for (int i = 1; i < count; ++i) {
         log.clear();
         EXPECT_EQ(GSCreateCharacter(characters[i].keyword, 0, 0), nullptr);
         EXPECT_TRUE(log.contains(std::string("the class ") + characters[i].className)) << characters[i].keyword;
@@ -254,7 +260,7 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
 }
 
 TEST(LevelScript, TheGamesCommandsAreReadAndOtherWordsGoToTheBaseReader) {
-    const char script[] = "BLOCKSWAPS { BLOCK 1 { A } BLOCK 2 } NEXT GSLANDBLOCKEXTRA { X } AFTER";
+    const char script[] = "BLOCKSWAPS { BLOCK 1 { A } BLOCK 2 } NEXT GSLANDBLOCKEXTRA { X } AFTER WIBBLE";
     ScriptReader reader;
     ASSERT_TRUE(reader.OpenBuffer(script, static_cast<int>(sizeof(script) - 1), "test.ls"));
     EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, "}"), 0);
@@ -264,8 +270,15 @@ TEST(LevelScript, TheGamesCommandsAreReadAndOtherWordsGoToTheBaseReader) {
     EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, reader.NextToken()), 3);
     EXPECT_STREQ(reader.NextToken(), "AFTER");
     LogCapture log;
-    EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, "LANDBLOCK"), -1);
-    EXPECT_TRUE(log.contains("GameLoadScript::ParseCommand: unknown command LANDBLOCK"));
+    EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, reader.NextToken()), -1);
+    EXPECT_TRUE(log.contains("LoadScript::ParseCommand, unknown command 'WIBBLE'"));
+    reader.CloseAll();
+    // The level's own commands are the base reader's.
+    const char level[] = "LANDBLOCK-PHYSICS-NAME-POSTFIX _x";
+    ASSERT_TRUE(reader.OpenBuffer(level, static_cast<int>(sizeof(level) - 1), "level.ls"));
+    EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, reader.NextToken()), 23);
+    EXPECT_STREQ(GameLoadScript::GetPhysicsPostfix(), "_x");
+    GameLoadScript::SetPhysicsPostfix("");
     reader.CloseAll();
 }
 

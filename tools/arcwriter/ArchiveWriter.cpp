@@ -2,6 +2,7 @@
 
 #include "CreditWriter.h"
 #include "Fl1Writer.h"
+#include "LevelWriter.h"
 #include "ShapeWriter.h"
 #include "tools/ToolFiles.h"
 #include "SceneNodeLines.h"
@@ -390,6 +391,21 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
                 return fail(path(file) + ": " + reason);
             }
             e.record = creditwriter::Build(records);
+            e.type = 0;
+        } else if (kind == "level") {
+            // A level's global physics file built from its description by the level writer.
+            if (!(words >> name >> file)) {
+                return fail("expected NAME SOURCE");
+            }
+            std::string source, reason;
+            levelwriter::Level level;
+            if (!toolfiles::ReadText(path(file), &source)) {
+                return fail("cannot read " + path(file));
+            }
+            if (!levelwriter::ParseSource(source, &level, &reason)) {
+                return fail(path(file) + ": " + reason);
+            }
+            e.record = levelwriter::Build(level);
             e.type = 0;
         } else if (kind == "label") {
             if (!(words >> name)) {

@@ -12,6 +12,8 @@
 //                              its text source (tools/shapewriter)
 //   credits NAME SOURCE        embedded file (type 0): a credits file built from its
 //                              text source (tools/creditwriter)
+//   level NAME SOURCE          embedded file (type 0): a level's global physics file
+//                              built from its description (tools/levelwriter)
 //   label NAME                 label (type 255)
 //   animation NAME LENGTH RATE animation (type 41; "table" is the same line); its
 //                              tracks are the curve, set, ftrack and qtrack lines

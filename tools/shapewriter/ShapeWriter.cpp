@@ -1,6 +1,7 @@
 #include "ShapeWriter.h"
 
 #include "core/Maths.h"
+#include "tools/ToolFiles.h"
 
 #include <cstring>
 #include <sstream>
@@ -40,20 +41,12 @@ void Turn(float* m, float ax, float ay, float az) {
 
 bool ParseSource(const std::string& text, std::vector<Shape>* shapes, std::string* error) {
     shapes->clear();
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        *error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(lines, line)) {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string kind;
-        if (!(words >> kind)) continue;
+    const bool read = toolfiles::ReadSourceLines(text, error, [&](const std::string& kind, std::istringstream& words,
+                                                                  std::string* why) {
+        auto fail = [&](const std::string& reason) {
+            *why = reason;
+            return false;
+        };
         Shape shape;
         if (kind == "box" || kind == "boxmesh") {
             shape.kind = kind == "box" ? Shape::BOX : Shape::BOX_MESH;
@@ -80,7 +73,9 @@ bool ParseSource(const std::string& text, std::vector<Shape>* shapes, std::strin
         }
         if (!shapes->empty() && shapes->back().kind == Shape::BOX_MESH) return fail("a box mesh ends the file");
         shapes->push_back(shape);
-    }
+        return true;
+    });
+    if (!read) return false;
     if (shapes->empty()) {
         *error = "no shapes";
         return false;

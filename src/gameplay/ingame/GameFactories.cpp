@@ -5,14 +5,19 @@
 #include "core/StringUtils.h"
 #include "shell/GameClock.h"
 #include "world/World.h"
+#include "world/land/GameLoadScript.h"
+#include "world/movers/Mover.h"
 
 #include <cstring>
 
 namespace {
 
-// The classes come with the game's actors and vehicles; until then their rows make nothing.
+Object* MakeMover() { return new Mover; }
+
+// The other classes come with the game's actors and vehicles; until then their rows
+// make nothing.
 const FactoryRow kCharacters[] = {
-    {"GENERIC", "Mover", nullptr},
+    {"GENERIC", "Mover", &MakeMover},
     {"GSCHARACTER", "GSCharacter", nullptr},
     {"GSUFO", "GSUFO", nullptr},
     {"GSPOLICEHELICOPTER", "GSPoliceHelicopter", nullptr},

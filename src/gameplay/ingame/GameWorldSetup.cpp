@@ -16,6 +16,9 @@
 #include "sound/SoundArcBank_c.h"
 #include "world/Events.h"
 #include "world/World.h"
+#include "world/land/GameLoadScript.h"
+#include "world/land/Land.h"
+#include "world/movers/UserData.h"
 
 Viewport g_MainViewport;
 uint8_t g_GameCameraReady = 0;
@@ -26,10 +29,8 @@ SampleArchive* g_ImpactSounds = nullptr;
 constexpr int32_t kAnimNodes = 160;
 constexpr int32_t kEventArena = 4096;
 
-// The user data of movers, smashables and land-block extras come with the world's
-// objects; until then nothing is made for them.
-void* MakeUserData(int32_t /*type*/) { return nullptr; }
-void ReleaseUserData(void* /*data*/) {}
+// The smashables and land-block extras come with the world's objects; until then
+// nothing is made for them.
 void* MakeSmashableUserData() { return nullptr; }
 void* MakeLandBlockExtra(const char* /*keyword*/) { return nullptr; }
 } // namespace
@@ -52,8 +53,10 @@ void SetupGameWorld() {
     Skids::LoadArchive("Skids.arc", Skids::MAX_KINDS, g_StaticGraphicsBank);
     // 4. The game's factories and its level-script reader.
     g_World.characterFactory = GSCreateCharacter;
-    g_World.userDataFactory = MakeUserData;
-    g_World.userDataRelease = ReleaseUserData;
+    // Every record of the land's physics files is a plain point until the gates, path
+    // points and point sounds have classes of their own.
+    g_World.userDataFactory = UserData::CreatePlain;
+    g_World.userDataRelease = UserData::DestroyPlain;
     g_World.vehicleFactory = GSGameLoadScript::CreateVehicle;
     g_World.smashableFactory = MakeSmashableUserData;
     g_World.landBlockExtraFactory = MakeLandBlockExtra;

@@ -105,16 +105,28 @@ void CollisionGeometry::WidenByBox(const float d[3], const float* m) {
 
 // ---- Shape scope -----------------------------------------------------------------------
 
+Vec3 ReadVector(ScriptReader& reader) {
+    Vec3 v;
+    v.x = reader.ReadFloat();
+    v.y = reader.ReadFloat();
+    v.z = reader.ReadFloat();
+    return v;
+}
+
+Vec3 ReadVectorZYX(ScriptReader& reader) {
+    Vec3 v;
+    v.z = reader.ReadFloat();
+    v.y = reader.ReadFloat();
+    v.x = reader.ReadFloat();
+    return v;
+}
+
 void ReadTransform(ScriptReader& reader, Matrix4* out) {
-    const float ax = reader.ReadFloat();
-    const float ay = reader.ReadFloat();
-    const float az = reader.ReadFloat();
-    const float tz = reader.ReadFloat();
-    const float ty = reader.ReadFloat();
-    const float tx = reader.ReadFloat();
+    const Vec3 a = ReadVector(reader);
+    const Vec3 p = ReadVectorZYX(reader);
     Matrix4 rx, ry, rz;
-    Matrix4AxisRotations(ax, ay, az, &rx, &ry, &rz);
-    const Matrix4 t{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, tx, ty, tz, 1}};
+    Matrix4AxisRotations(a.x, a.y, a.z, &rx, &ry, &rz);
+    const Matrix4 t{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, p.z, 1}};
     Matrix4 xy, xyz;
     MatrixMultiplyFPU(rx.m, ry.m, xy.m);
     MatrixMultiplyFPU(xy.m, rz.m, xyz.m);
@@ -136,7 +148,9 @@ void CollisionGeometry::ReadScope(ScriptReader& reader, World* world, T_INSTANCE
         matrices[count] = m;
         ++count;
     };
-    for (const char* token = reader.NextToken(); token && !StrEqual(token, "}"); token = reader.NextToken()) {
+    // An empty token is the end of the input: a scope cut short ends there.
+    for (const char* token = reader.NextToken(); token && token[0] && !StrEqual(token, "}");
+         token = reader.NextToken()) {
         if (StrEqual(token, "BOX")) {
             float d[3];
             for (float& v : d) v = reader.ReadFloat();

@@ -100,3 +100,6 @@ private:
 // Three angles about x, y and z (radians), then a translation given as z, y, x; the
 // result is Rx x Ry x Rz x T (row vectors).
 void ReadTransform(ScriptReader& reader, Matrix4* out);
+// Three reals of a script as x, y, z; and three given z first.
+Vec3 ReadVector(ScriptReader& reader);
+Vec3 ReadVectorZYX(ScriptReader& reader);

@@ -13,6 +13,7 @@
 #include "world/Events.h"
 #include "world/World.h"
 #include "world/damage/Damage2.h"
+#include "world/land/Land.h"
 #include "world/movers/CollisionGeometry.h"
 
 #include <cstring>
@@ -34,6 +35,7 @@ Mover::Mover() : m_EnableTime(static_cast<int32_t>(g_GameTimeMs)) {
 }
 
 Mover::~Mover() {
+    ReleaseBridgeBodies();
     if (m_GraphicsArchive) ReleaseArchive(&m_GraphicsArchive);
     if (m_SampleArchive) SoundArchive::Release(&m_SampleArchive);
     if (m_World) m_World->RemoveMover(this);
@@ -198,6 +200,7 @@ void Mover::Update() {
 
 void Mover::UpdateAnimation() {
     if (m_Instance) m_Instance->AdvanceAnim(g_StepTime);
+    UpdateBridgeBodies();
 }
 
 bool Mover::Render() {

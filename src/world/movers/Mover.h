@@ -25,6 +25,7 @@ class Event;
 class LandPath;
 class Projector;
 class RigidBody;
+class ScriptReader;
 class SampleArchive;
 class T_INSTANCE;
 class World;
@@ -41,6 +42,8 @@ public:
     GV_OBJECT_CLASS(Mover, PositionedObject)
 
     static constexpr int NAME_LENGTH = 32;
+    // The most sounds a SOUNDS scope makes room for.
+    static constexpr int32_t MAX_SCRIPT_SOUNDS = 1024;
     // Damage taken = this x the damage-taken scale x the amount.
     static constexpr float DAMAGE_FACTOR = 0.04f;
 
@@ -99,6 +102,20 @@ public:
     virtual void UpdateLandCell();
     virtual void UpdateInstanceMatrix();
     virtual SampleArchive* GetSharedSampleArchive() { return nullptr; }
+    // Reads one MOVER scope ("MOVER" and "{" up to its "}") into the mover. A word the
+    // scope does not know stops the reading (reported); what follows it is left to
+    // whatever reads next. Derived readers hand it the words they do not know.
+    virtual void ReadScript(ScriptReader& reader);
+
+    // ---- Level script ------------------------------------------------------------------
+    // The level script's MOVER command: a scope of MOVER-TYPE entries; the last mover
+    // placed, or null.
+    static Mover* AddMover(World* world, ScriptReader* reader);
+    // One MOVER-TYPE entry ("{" a mover scope "}") with the mover the factory makes for
+    // the type name: disabled copies when ADD-DISABLED-MOVERS asked for them, else the
+    // mover and its clones placed on the matching action points (or the land block's
+    // instances) of the loaded blocks. The last mover made, or null (the mover deleted).
+    static Mover* AddMoverType(World* world, ScriptReader* reader, const char* typeName);
 
     // ---- Other operations -------------------------------------------------------------
     void ResetState();
@@ -131,6 +148,30 @@ public:
     Vec3 ToLocal(const Vec3& point) const;
     void SetName(const char* name);
     const char* GetName() const { return m_Name; }
+
+    // The mover script's keyword handlers (they read their arguments from the current
+    // mover-script reader).
+    // Fewer than 32 characters; a longer name becomes "INVALID NAME" (logged).
+    void CommandName(const char* name);
+    void CommandArchive(const char* word);
+    void CommandCenterOfMass();
+    void CommandScene(const char* word);
+    void CommandAutoDims();
+    // Above 0.5 the friction is clamped to 0.5 (logged).
+    void CommandFriction(float friction);
+    void ReadSounds();
+    void ReadPhysicsModel();
+    void ReadNewPhysicsModel();
+    void ReadDimensions();
+    void ReadBridgePhysics();
+    void ReadBridgePhysicsAuto();
+    void SetNumScriptSounds(int32_t count);
+    // The box of the scene instance (its own geometry only, or with its whole child
+    // tree) in its own frame; false without an instance or a box.
+    bool ComputeInstanceBounds(T_INSTANCE* instance, bool children, Vec3* min, Vec3* max);
+    // The bridge bodies follow the mover (every step, from UpdateAnimation).
+    void UpdateBridgeBodies();
+    void ReleaseBridgeBodies();
 
     // ---- Fields, in the order of the record ---------------------------------------------
     char m_Name[NAME_LENGTH];
@@ -234,4 +275,12 @@ public:
     static int16_t s_SpawnCounter;
     // The instance the placement code is placing on: a land-block child's copy takes it.
     static T_INSTANCE* s_PlacementInstance;
+    // The reader of the mover script being read (the keyword handlers read from it).
+    static ScriptReader* s_ScriptReader;
+    // Archives the mover managers set while they make movers of a type; null otherwise.
+    static Archive* s_GraphicsArchiveOverride;
+    static Archive* s_PhysicsArchiveOverride;
+
+private:
+    void ReadBridgeBox(const Vec3& size, const Vec3& offset);
 };

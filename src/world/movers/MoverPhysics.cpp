@@ -156,8 +156,13 @@ void Mover::PostPhysicsUpdate() {
 // ---- Collision model ------------------------------------------------------------------------
 
 void Mover::SetCollisionGeometry(CollisionGeometry* geometry) {
+    // A shape that another replaces goes once the model no longer uses it.
+    CollisionGeometry* previous = m_Geometry != geometry ? m_Geometry : nullptr;
     m_Geometry = geometry;
-    if (geometry == nullptr || geometry->GetCurrentGeometry() == nullptr) return;
+    if (geometry == nullptr || geometry->GetCurrentGeometry() == nullptr) {
+        if (previous && m_Model == nullptr) previous->RemoveRef();
+        return;
+    }
     if (m_Model == nullptr) {
         m_Model = McdModelCreate(geometry->GetCurrentGeometry());
         McdModelSetSortKey(m_Model, World::s_NextSortKey++);
@@ -178,6 +183,7 @@ void Mover::SetCollisionGeometry(CollisionGeometry* geometry) {
     float centre[3];
     McdModelGetBSphere(m_Model, centre, &m_BoundingRadius);
     if (IsEnabled()) InsertModel();
+    if (previous) previous->RemoveRef();
 }
 
 void Mover::SelectCollisionGeometry(int32_t slot) {

@@ -28,6 +28,7 @@ uint32_t g_LightingEnable = 0;
 uint8_t g_ExtraPassFlag = 0;
 uint8_t g_StateFlag = 0;
 uint8_t g_CubeFacePass = 0;
+uint8_t g_MirrorView = 0;
 float g_FilterFactor = 0.0f;
 float g_BlurStrength = 0.0f;
 uint32_t g_ReservedWord = 0;
@@ -358,6 +359,10 @@ float GrGetSpecularBrightness() { return g_SpecularBrightness; }
 void GrSetCullMode(int32_t code) { Renderer()->setCullMode(code == 1 ? 2 : code == 2 ? 3 : 1); }
 
 void GrSetRenderLayer(uint8_t layer) { Renderer()->m_Layer = layer; }
+
+void GrSetMirrorView(uint8_t on) { g_MirrorView = on ? 1 : 0; }
+
+uint8_t GrGetMirrorView() { return g_MirrorView; }
 
 void GrSetDrawPriority(uint8_t priority) { Renderer()->setDrawPriority(int8_t(priority)); }
 

@@ -118,6 +118,9 @@ float GrGetSpecularBrightness();
 // 1 clockwise, 2 counter-clockwise, anything else no culling.
 void GrSetCullMode(int32_t code);
 void GrSetRenderLayer(uint8_t layer);
+// Set only while the land draws the mirror view.
+void GrSetMirrorView(uint8_t on);
+uint8_t GrGetMirrorView();
 void GrSetDrawPriority(uint8_t priority);
 void GrSetRenderMode(uint32_t mode);
 void GrSetRenderModePoint(float x, float y, float z);

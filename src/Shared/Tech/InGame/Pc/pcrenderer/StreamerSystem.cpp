@@ -295,6 +295,14 @@ void StreamerSystem::Reset() {
     m_Material = nullptr;
 }
 
+void StreamerSystem::SetCurrentMirror(bool on) {
+    if (currentIndex >= 0 && currentIndex < m_Count) m_Managers[currentIndex]->mirror = on ? 1 : 0;
+}
+
+bool StreamerSystem::IsCurrentMirror() const {
+    return currentIndex >= 0 && currentIndex < m_Count && m_Managers[currentIndex]->mirror != 0;
+}
+
 void StreamerSystem::ResetManagers() {
     for (int32_t n = 0; n < m_Count; ++n) m_Managers[n]->Reset();
 }

@@ -82,6 +82,8 @@ public:
     float widthScale;
     float fade = 1.0f;
     uint8_t disabled = 0;
+    // Set while the land draws the mirror view.
+    uint8_t mirror = 0;
     int32_t capacity;
     int32_t pointsPerRibbon;
 
@@ -118,6 +120,10 @@ public:
     // drawn with the 2D layer.
     void UpdateManagers();
     void DrawManagers();
+
+    // The mirror flag of the current set (the set at currentIndex, when there is one).
+    void SetCurrentMirror(bool on);
+    bool IsCurrentMirror() const;
 
     int32_t ManagerCount() const { return m_Count; }
     StreamerManager* Manager(int32_t n) { return n >= 0 && n < m_Count ? m_Managers[n] : nullptr; }

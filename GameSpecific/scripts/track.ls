@@ -1,0 +1,30 @@
+; The demo level's script: its land blocks and the movers the game keeps ready.
+;
+; Land block physics archives are "<name>p.arc" and their land scripts "<name>ls";
+; the blocks have no sound archives.
+LANDBLOCK-PHYSICS-NAME-POSTFIX BLANK
+NOSOUNDARCHIVES
+LANDBLOCK 0 blk00
+LANDBLOCK 1 blk01
+
+; Movers of the third culling index never meet the land and scenery (index 0).
+MCDCULL 2 0
+
+; Three crates wait disabled for the gameplay to take them.
+ADD-DISABLED-MOVERS 3
+MOVER
+{
+    MOVER-TYPE GENERIC
+    {
+        MOVER
+        {
+            NAME CRATE
+            DYNAMICS
+            MASS 20
+            PHYSICS-MODEL CRATE_PHY.ARC CRATE
+            MATERIAL 1
+            FRICTION 0.5
+            APOINT 600
+        }
+    }
+}

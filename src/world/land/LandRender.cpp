@@ -1,0 +1,70 @@
+// The land's drawing: the normal view and the mirror view.
+
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/StreamerSystem.h"
+#include "world/World.h"
+#include "world/land/Land.h"
+#include "world/land/LandBlock.h"
+#include "world/land/LandState.h"
+#include "world/movers/Mover.h"
+#include "world/movers/UserData.h"
+
+namespace Land {
+
+namespace {
+constexpr float kBlockLodDistance = 511.0f;
+constexpr float kSkyLodDistance = 5000.0f;
+
+void RenderActionPoints(const PhysicsData& data) {
+    for (UserData* point : data.actionPoints) {
+        if (point) point->Render();
+    }
+}
+} // namespace
+
+void Render(Camera* /*camera*/) {
+    State& s = TheLand();
+    g_StreamerSystem.SetCurrentMirror(false);
+    // (The sun's flares and the clouds come with the sky.)
+    GrSetLodDistance(kBlockLodDistance);
+    for (LandBlock* block : s.loaded) {
+        if (block && block->m_BlockNumber == s.currentBlock) {
+            GrSetLodDistance(static_cast<float>(block->m_DrawSettings[LandBlock::DRAW_DISTANCE]));
+        }
+    }
+    for (LandBlock* block : s.loaded) {
+        if (block && block->IsEnabled()) block->Render();
+    }
+    RenderActionPoints(s.global);
+    RenderActionPoints(s.user);
+    spRenderParticles();
+}
+
+void RenderReflection() {
+    State& s = TheLand();
+    if (s.reflectionPass) return;
+    g_StreamerSystem.SetCurrentMirror(true);
+    GrSetMirrorView(1);
+    s.reflectionPass = true;
+    if (World* world = s.world) {
+        for (int32_t slot = 0; slot < World::MAX_MOVERS; ++slot) {
+            Mover* m = world->GetMover(slot);
+            if (m && m->IsEnabled()) m->RenderReflection();
+        }
+    }
+    // (The sky's model is drawn here at this distance once the sky exists.)
+    GrSetLodDistance(kSkyLodDistance);
+    GrSetLodDistance(kBlockLodDistance);
+    for (LandBlock* block : s.loaded) {
+        if (block == nullptr || !block->IsEnabled()) continue;
+        GrSetLodDistance(static_cast<float>(block->m_DrawSettings[LandBlock::DRAW_SECOND]));
+        block->Render();
+        GrSetLodDistance(static_cast<float>(block->m_DrawSettings[LandBlock::DRAW_DISTANCE]));
+    }
+    GrSetMirrorView(0);
+    s.reflectionPass = false;
+    g_StreamerSystem.SetCurrentMirror(false);
+}
+
+} // namespace Land

@@ -1,0 +1,77 @@
+#pragma once
+// UserData: a small typed object that the land places (plain points, junctions, and
+// later gates and point sounds): an object with a placement matrix and a row of 16-bit
+// keys, made from its record in a land physics file. The record is the file's (96 bytes
+// for a plain point, little-endian):
+//   0 object header (ignored), 16 placement 4 x 4 f32 (position at 64, 68, 72),
+//   80 type number i16, 82 index i16, 84 i16, 86 kind i16, 88 fourth key i16,
+//   90 i16, 92 u32, 96 end; larger kinds continue after it.
+// The record's bytes are read into the object; the file stays as it was.
+//
+// The land hands each record to the world's user-data factory by its type number, with
+// a slot of its own storage to build the object in; until the game installs its own
+// factory, CreatePlain makes a plain point of every record.
+
+#include "core/Object.h"
+
+#include <cstdint>
+#include <cstring>
+
+class UserData : public PositionedObject {
+public:
+    GV_OBJECT_CLASS(UserData, PositionedObject)
+
+    static constexpr int32_t RECORD_SIZE = 96;
+    // The type number for which the factory makes nothing.
+    static constexpr int16_t TYPE_NONE = -999;
+
+    UserData() = default;
+    // Disables the object and clears its second flag.
+    void Reset() override;
+
+    // The matrix and keys of a record of at least RECORD_SIZE bytes; false (nothing
+    // read) for a shorter one or a matrix that is not finite.
+    bool ReadRecord(const uint8_t* record, int32_t size);
+
+    // The plain factory: a plain point for every type number but TYPE_NONE (null), and
+    // null for a record it cannot read; made in the storage when it fits there.
+    static UserData* CreatePlain(int16_t type, const uint8_t* record, int32_t size, void* storage = nullptr,
+                                 int32_t storageSize = 0);
+    static void DestroyPlain(UserData* data, bool inPlace = false);
+
+    int16_t m_TypeNumber = 0;
+    int16_t m_Index = 0;
+    int16_t m_Key84 = 0;
+    int16_t m_Kind = 0;
+    int16_t m_FourthKey = 0;
+    int16_t m_Key90 = 0;
+    uint32_t m_Word = 0;
+    uint8_t m_SecondFlag = 0;
+};
+
+// Little-endian fields of file records (no bounds check: the caller checks first).
+namespace le {
+inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline int16_t I16(const uint8_t* p) { return static_cast<int16_t>(U16(p)); }
+inline uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+inline int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+inline float F32(const uint8_t* p) {
+    const uint32_t bits = U32(p);
+    float f;
+    memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+// Whether the f32 there is a number (not an infinity or a NaN: its exponent bits are
+// not all set).
+inline bool Finite(const uint8_t* p) { return (U32(p) & 0x7F800000u) != 0x7F800000u; }
+// Whether the count f32s from there are all numbers.
+inline bool AllFinite(const uint8_t* p, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!Finite(p + 4 * i)) return false;
+    }
+    return true;
+}
+} // namespace le

@@ -1,0 +1,130 @@
+// The level writer: the bytes of a small level against bytes laid out by hand, the
+// joined lists it builds from the roads' ends, and its refusals.
+
+#include "ArchiveWriter.h"
+#include "LevelWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+int16_t I16(const std::vector<uint8_t>& b, size_t at) { return static_cast<int16_t>(b[at] | (b[at + 1] << 8)); }
+float F32(const std::vector<uint8_t>& b, size_t at) {
+    const uint32_t v = U32(b, at);
+    float f;
+    memcpy(&f, &v, 4);
+    return f;
+}
+
+TEST(LevelWriter, ASmallLevelIsLaidOutFieldByField) {
+    levelwriter::Level level;
+    std::string error;
+    ASSERT_TRUE(levelwriter::ParseSource("# two junctions and a road\n"
+                                         "junction a 0 0 0 type 5\n"
+                                         "junction b 30 0 40\n"
+                                         "point lamp 600 1 2 3 turn 90 kind 4\n"
+                                         "path road a b lanes 3 along 1 2 density 40 speed 70 oneway\n"
+                                         "region 0:7 21:1 vertices 0,0 10,0 10,10\n",
+                                         &level, &error))
+        << error;
+    const std::vector<uint8_t> b = levelwriter::Build(level);
+    // Header: 1 path, 3 action points of which 2 junctions, 1 region; the tables follow it.
+    EXPECT_EQ(U32(b, 0), 1u);
+    EXPECT_EQ(U32(b, 4), 32u);
+    EXPECT_EQ(U32(b, 8), 3u);
+    EXPECT_EQ(U32(b, 12), 2u);
+    EXPECT_EQ(U32(b, 20), 36u);
+    EXPECT_EQ(U32(b, 24), 1u);
+    // The path record after the two tables (32 + 4 + 12 = 48).
+    const size_t path = U32(b, 32);
+    EXPECT_EQ(path, 48u);
+    EXPECT_EQ(I16(b, path + 16), 200);
+    EXPECT_EQ(I16(b, path + 20), 0);
+    EXPECT_EQ(I16(b, path + 22), 1);
+    EXPECT_EQ(I16(b, path + 26), 3);
+    EXPECT_EQ(I16(b, path + 30), 40);
+    EXPECT_EQ(I16(b, path + 32), 70);
+    EXPECT_EQ(b[path + 36], 1);
+    EXPECT_EQ(b[path + 37], 2);
+    EXPECT_EQ(b[path + 42], 1);
+    EXPECT_FLOAT_EQ(F32(b, path + 48), 50.0f) << "the distance between the junctions";
+    // The junctions first (128 bytes each), then the point (96).
+    const size_t a = U32(b, 36), jb = U32(b, 40), lamp = U32(b, 44);
+    EXPECT_EQ(a, path + 136);
+    EXPECT_EQ(jb, a + 128);
+    EXPECT_EQ(lamp, jb + 128);
+    EXPECT_EQ(I16(b, a + 80), 5);
+    EXPECT_EQ(I16(b, a + 124), 1);
+    EXPECT_EQ(I16(b, a + 96), 0);
+    EXPECT_EQ(I16(b, a + 110), 1) << "the road's point 0 is at a";
+    EXPECT_EQ(I16(b, jb + 110), -1) << "its last point is at b";
+    EXPECT_EQ(I16(b, jb + 126), 1);
+    EXPECT_FLOAT_EQ(F32(b, jb + 16 + 48), 30.0f);
+    EXPECT_FLOAT_EQ(F32(b, jb + 16 + 56), 40.0f);
+    EXPECT_EQ(I16(b, lamp + 80), 600);
+    EXPECT_EQ(I16(b, lamp + 86), 4);
+    EXPECT_NEAR(F32(b, lamp + 16 + 8), -1.0f, 1e-6f) << "turned a quarter about y";
+    EXPECT_FLOAT_EQ(F32(b, lamp + 16 + 52), 2.0f);
+    // The region table and its three vertices (x, 0, z).
+    const size_t region = U32(b, 28);
+    EXPECT_EQ(region, lamp + 96);
+    EXPECT_EQ(U32(b, region + 4), 3u);
+    EXPECT_EQ(I16(b, region + 8), 0);
+    EXPECT_EQ(I16(b, region + 10), 7);
+    EXPECT_EQ(I16(b, region + 12), 21);
+    EXPECT_EQ(I16(b, region + 16), -1);
+    const size_t v = U32(b, region);
+    EXPECT_EQ(v, region + 24);
+    EXPECT_FLOAT_EQ(F32(b, v + 12), 10.0f);
+    EXPECT_EQ(b.size(), v + 36);
+}
+
+TEST(LevelWriter, BadSourcesAreRefusedWithTheirLine) {
+    const char* const sources[] = {
+        "tree 1 2 3\n",
+        "junction a 0 0\n",
+        "junction a 0 0 0\njunction a 1 1 1\n",
+        "path road a b\n",
+        "point lamp 600 1 2 3 spin 4\n",
+        "region 0:1 vertices 0,0 10,0 5,5 10,10 0,10\n",
+        "region 0x vertices 0,0 1,0 1,1\n",
+        "region 0:1 0:2 0:3 0:4 0:5 vertices 0,0 1,0 1,1\n",
+        "region 0:1 vertices 0,0 1;0 1,1\n",
+        "junction hub 0 0 0\njunction far 9 9 9\n"
+        "path p1 hub far\npath p2 hub far\npath p3 hub far\npath p4 hub far\n"
+        "path p5 hub far\npath p6 hub far\npath p7 hub far\npath p8 hub far\n",
+    };
+    for (const char* source : sources) {
+        levelwriter::Level level;
+        std::string error;
+        EXPECT_FALSE(levelwriter::ParseSource(source, &level, &error)) << source;
+        EXPECT_FALSE(error.empty()) << source;
+    }
+}
+
+TEST(LevelWriter, TheArchiveWritersLevelLineEmbedsTheFile) {
+    const std::string folder = testing::TempDir();
+    {
+        FILE* f = fopen((folder + "/tiny.level").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("junction a 0 0 0\n", f);
+        fclose(f);
+    }
+    std::vector<arcwriter::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(arcwriter::ParseManifest("level gphybin tiny.level\n", folder, &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, 0);
+    EXPECT_EQ(entries[0].name, "gphybin");
+    EXPECT_EQ(U32(entries[0].record, 12), 1u) << "one junction";
+    EXPECT_FALSE(arcwriter::ParseManifest("level gphybin missing.level\n", folder, &entries, &error));
+}
+
+} // namespace
