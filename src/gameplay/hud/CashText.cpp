@@ -22,12 +22,18 @@ float CashText::RateFor(float remaining) {
     return a > 10000.0f ? 10000.0f : a > 1000.0f ? 1000.0f : 100.0f;
 }
 
+// The element's setter leaves the opacity alone when the target is already the one
+// asked for; an instant change here always lands.
 void CashText::Show(bool instant) {
-    SetOpacity(1.0f, instant);
+    targetOpacity = 1.0f;
+    if (instant) opacity = 1.0f;
     shown = true;
 }
 
-void CashText::Hide(bool instant) { SetOpacity(0.0f, instant); }
+void CashText::Hide(bool instant) {
+    targetOpacity = 0.0f;
+    if (instant) opacity = 0.0f;
+}
 
 void CashText::Update() {
     if (paused) return;
