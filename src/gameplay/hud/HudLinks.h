@@ -10,6 +10,7 @@
 
 class Archive;
 class PositionedObject;
+class SampleArchive;
 class T_ARCBANK;
 
 class HudLinks {
@@ -28,6 +29,9 @@ public:
     // ---- The in-game state ----
     // The bank the speedometer and the journey's map are streamed into.
     virtual T_ARCBANK* InGameGraphicsBank();
+    // The in-game sample archive ("inGameSounds": the clocks' "timerWarning" and
+    // "timerExpiry"); null while the in-game state has none.
+    virtual SampleArchive* InGameSounds() { return nullptr; }
 
     // ---- The land's map archive ----
     // Polled: true once the archive of that name is loaded (into the bank, else the
