@@ -69,12 +69,7 @@ void GSPoliceChaseHud::Step() {
 
 void GSPoliceChaseHud::Update() {
     GUIElement::Update();
-    if (m_ClipState != OFF) {
-        RequestPriority(kPriority);
-        HoldOffGame();
-    } else {
-        m_Dialog.SetPaused(true);
-    }
+    RequestWhileShowing(kPriority);
     m_Dialog.Update();
     m_Pointer.Update();
     if (m_ClipState != OFF && ClipDone()) Step();
@@ -113,13 +108,8 @@ void GSBikerChaseHud::Outro() {
 
 void GSBikerChaseHud::Update(float value) {
     GUIElement::Update();
-    if (m_ClipState != OFF) {
-        RequestPriority(kPriority);
-        HoldOffGame();
-        if (m_ClipState == SHOWN) m_Value = value;
-    } else {
-        m_Dialog.SetPaused(true);
-    }
+    RequestWhileShowing(kPriority);
+    if (m_ClipState == SHOWN) m_Value = value;
     m_Dialog.Update();
     if (!ClipDone()) return;
     if (m_ClipState == INTRO || m_ClipState == LOSS) {
@@ -188,12 +178,7 @@ void GSHoboHud::End(bool won) {
 
 void GSHoboHud::Update(float value) {
     GUIElement::Update();
-    if (m_ClipState != OFF) {
-        RequestPriority(kPriority);
-        HoldOffGame();
-    } else {
-        m_Dialog.SetPaused(true);
-    }
+    RequestWhileShowing(kPriority);
     m_Meter.SetPaused(m_Dialog.IsPaused());
     m_Value = value;
     m_Dialog.Update();

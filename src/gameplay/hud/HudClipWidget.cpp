@@ -66,6 +66,15 @@ void HudClipWidget::RequestPriority(int32_t index) {
     }
 }
 
+void HudClipWidget::RequestWhileShowing(int32_t index) {
+    if (m_ClipState != 0) {
+        RequestPriority(index);
+        HoldOffGame();
+    } else {
+        m_Dialog.SetPaused(true);
+    }
+}
+
 uint32_t SegmentedBar::SegmentAlpha(float value, int i) {
     const int32_t n = int32_t(std::clamp(value, 0.0f, 100.0f));
     if (i < n / 10) return 255;

@@ -50,6 +50,8 @@ protected:
     bool ClipDone() const;
     // Asks the HUD's flash priority for the dialog this step.
     void RequestPriority(int32_t index);
+    // While the clip state is not 0: the priority and the game's hold-off; else paused.
+    void RequestWhileShowing(int32_t index);
     float LabelTime(const char* label) const { return m_Dialog.LabelTime(label); }
 
     FlashDialog m_Dialog;
