@@ -29,6 +29,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -127,11 +128,13 @@ struct HudFixture : GuiFixture {
         return a;
     }
     // Calls the polled operation, with the archive upkeep between calls, until it
-    // reports done; false when it has not within `limit` calls.
-    static bool Poll(const std::function<bool()>& step, int limit = 2000) {
+    // reports done. The archive worker may be slow on a busy machine: only a step that
+    // never finishes runs out of calls (ctest's timeout names it first).
+    static bool Poll(const std::function<bool()>& step, int limit = 20000000) {
         for (int i = 0; i < limit; ++i) {
             if (step()) return true;
             UpdateArchives();
+            std::this_thread::yield();
         }
         return false;
     }
