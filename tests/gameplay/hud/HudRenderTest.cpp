@@ -155,8 +155,8 @@ TEST_F(HudRenderTest, TheSpeedometerMapAndCashShowWhereTheyBelong) {
     speedo.Pivot(&px, &py);
     EXPECT_EQ(px, 551.0f);
     EXPECT_EQ(py, 406.0f);
-    // A target far ahead of the truck (which faces +z): pinned below the centre, as the map
-    // turns the truck's heading up and z runs the other way.
+    // A target far behind the truck (which faces +z; the map turns its heading up): pinned
+    // on the rim below the centre.
     PositionedObject target;
     target.SetPosition(Vec3{0, 0, -2000});
     ASSERT_NE(g_Hud.AddMapIcon(&target, 3, false), nullptr);
