@@ -25,8 +25,8 @@ class GameLaunchInfo;
 class MenuButton;
 class PCMaterial;
 
-// Set when a career starts with the profile's leading flag byte set: the map panel then
-// skips one step of its loading.
+// Set when a career starts with the profile's leading flag byte set: the HUD then skips
+// one step of its loading (the HUD owns the flag, gameplay/hud/GSHud.h).
 extern uint8_t g_MapPanelSkipLoadStep;
 
 class GSMainMenuState : public GSMenuState {

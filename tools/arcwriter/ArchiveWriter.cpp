@@ -8,6 +8,7 @@
 #include "SceneNodeLines.h"
 #include "PhysicsLines.h"
 #include "MaterialLines.h"
+#include "HudLines.h"
 
 #include "EffectRecords.h"
 #include "KeyframeBlocks.h"
@@ -527,6 +528,12 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
         } else if (SceneNodeLines::IsKind(kind)) {
             std::string why;
             if (!scene.Parse(kind, words, entries->size(), &e, &why)) {
+                return fail(why);
+            }
+            name = e.name;
+        } else if (HudLines::IsKind(kind)) {
+            std::string why;
+            if (!HudLines::Parse(kind, words, folder, &e, &why)) {
                 return fail(why);
             }
             name = e.name;

@@ -58,6 +58,8 @@
 //   picture, material, layer, program, texanim, spriterecord, mesh, group, list,
 //   strip, bones                pictures in every stored format, materials and meshes
 //                              (types 1, 2, 9; see MaterialLines.h)
+//   dials, worldmap            the speedometer's layout file and world maps (types 0
+//                              and 17; see HudLines.h)
 
 #include <cstdint>
 #include <sstream>
