@@ -8,6 +8,7 @@
 // within reach).
 
 #include "GameLoop.h"
+#include "TopView.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "core/ArcBank.h"
@@ -36,19 +37,7 @@ public:
     void Draw() override {
         DemoFigure* figure = DemoAnimScene::GetFigure();
         if (figure == nullptr) return;
-        GameRendererImpl* r = GameRendererImpl::getInstance();
-        D3DMATRIX view{};
-        view.m[0][0] = 1.0f;  // x stays x
-        view.m[1][2] = -1.0f; // height becomes depth, the top nearest
-        view.m[2][1] = 1.0f;  // z becomes screen up
-        view.m[3][2] = 5.0f;
-        view.m[3][3] = 1.0f;
-        D3DMATRIX flat{};
-        flat.m[0][0] = flat.m[1][1] = 2.0f;
-        flat.m[2][2] = 0.01f;
-        flat.m[3][3] = 1.0f;
-        r->setViewMatrix(view);
-        r->setProjectionMatrix(flat);
+        SetTopView(2.0f, 0.0f, 0.0f, 5.0f);
         GrSetAmbientColour(255, 255, 255);
         figure->GetModel()->Draw();
     }

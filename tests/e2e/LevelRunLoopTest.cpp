@@ -12,7 +12,7 @@
 // block 0 goes.
 
 #include "GameLoop.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "TopView.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "core/Archive.h"
 #include "core/DataBanks.h"
@@ -107,20 +107,7 @@ public:
     // (0 to 256 on both) filling the frame.
     void Draw() override {
         if (!m_Seen->loaded || m_Step < 150 || m_Step >= 200) return;
-        GameRendererImpl* r = GameRendererImpl::getInstance();
-        D3DMATRIX view{};
-        view.m[0][0] = 1.0f;  // x stays x
-        view.m[1][2] = -1.0f; // height becomes depth, the top nearest
-        view.m[2][1] = 1.0f;  // z becomes screen up
-        view.m[3][2] = 50.0f;
-        view.m[3][3] = 1.0f;
-        D3DMATRIX flat{};
-        flat.m[0][0] = flat.m[1][1] = 2.0f / 256.0f;
-        flat.m[2][2] = 0.01f;
-        flat.m[3][0] = flat.m[3][1] = -1.0f;
-        flat.m[3][3] = 1.0f;
-        r->setViewMatrix(view);
-        r->setProjectionMatrix(flat);
+        SetTopView(2.0f / 256.0f, -1.0f, -1.0f, 50.0f);
         GrSetAmbientColour(255, 255, 255);
         Land::Render(nullptr);
         m_Seen->drawing = true;
