@@ -140,6 +140,11 @@ public:
     // A culling index outside the World's table is refused (logged).
     bool SetCullingIndex(int32_t index);
     void InsertModel();
+    // The first other enabled vehicle of the mover's world whose distance from the point
+    // is below its bounding radius + this mover's + the margin; null when none. (The
+    // movers are searched in the world's table; they are filed in the land's grid cells
+    // only once the land blocks give the cells.)
+    Mover* FindOverlappingVehicle(const Vec3& point, float margin) const;
     // A mover-space vector in world space (by the rotation rows).
     Vec3 ToWorld(const Vec3& local) const;
     // A world point in the mover's own frame.
@@ -151,8 +156,10 @@ public:
     // mover-script reader).
     // Fewer than 32 characters; a longer name becomes "INVALID NAME" (logged).
     void CommandName(const char* name);
-    void CommandArchive(const char* word);
-    void CommandCenterOfMass();
+    // ARCHIVE (a vehicle also keeps the land block's archives).
+    virtual void CommandArchive(const char* word);
+    // CENTER-OF-MASS (a vehicle places it by its own rule).
+    virtual void CommandCenterOfMass();
     void CommandScene(const char* word);
     void CommandAutoDims();
     // Above 0.5 the friction is clamped to 0.5 (logged).
