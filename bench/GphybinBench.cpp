@@ -1,12 +1,15 @@
 // Reading a generated global physics file of 20 000 paths, 20 000 action points (half
 // of them junctions) and 5 000 regions into the land's objects (the file checked
-// whole, then every path, junction, placed point and region made), beside the time to
-// read the file's bytes from disk in the same run.
+// whole, then every path, junction, placed point and region made; their release is not
+// timed), beside the time to read the file's bytes from disk in the same run.
 #include "BestSeconds.h"
 #include "LevelWriter.h"
+#include "world/land/GlobalPhysics.h"
 #include "world/land/Land.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -30,7 +33,6 @@ bool MakeFile() {
     levelwriter::Level level;
     for (int i = 0; i < kJunctions; ++i) {
         levelwriter::Junction j;
-        j.name = "j" + std::to_string(i);
         j.position[0] = 50.0f * static_cast<float>(i % 100);
         j.position[2] = 50.0f * static_cast<float>(i / 100);
         level.junctions.push_back(j);
@@ -97,6 +99,21 @@ void BM_ReadFileBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 
+// The check and layout alone, without making the objects.
+void BM_DecodeGphybin(benchmark::State& state) {
+    if (!MakeFile()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    GphybinLayout layout;
+    for (auto _ : state) {
+        const char* reason = nullptr;
+        benchmark::DoNotOptimize(DecodeGphybin(g_Bytes.data(), g_Bytes.size(), &layout, &reason));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_Bytes.size()));
+}
+BENCHMARK(BM_DecodeGphybin)->Unit(benchmark::kMillisecond);
+
 void BM_ReadGlobalPhyData(benchmark::State& state) {
     if (!MakeFile()) {
         state.SkipWithError("the file could not be made");
@@ -107,7 +124,9 @@ void BM_ReadGlobalPhyData(benchmark::State& state) {
             state.SkipWithError("the file was refused");
             return;
         }
+        state.PauseTiming();
         Land::ReleaseGlobalPhyData();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_Bytes.size()));
     state.counters["paths"] = kPaths;
@@ -124,12 +143,15 @@ int main(int argc, char** argv) {
     if (!MakeFile()) return 1;
     std::vector<uint8_t> buffer(g_Bytes.size());
     const double readTime = BestSeconds([&] { ReadBytes(&buffer); }, 200);
-    const double load = BestSeconds(
-        [&] {
-            Land::ReadGlobalPhyData(g_Bytes.data(), g_Bytes.size(), "bench");
-            Land::ReleaseGlobalPhyData();
-        },
-        200);
+    // Only the reading is timed; the objects go between the rounds.
+    double load = 1e30;
+    for (int i = 0; i < 200; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Land::ReadGlobalPhyData(g_Bytes.data(), g_Bytes.size(), "bench");
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        load = s < load ? s : load;
+        Land::ReleaseGlobalPhyData();
+    }
     printf("%zu bytes: read %.3f ms, decode %.3f ms: %.2f times the read\n", g_Bytes.size(), readTime * 1e3,
            load * 1e3, load / readTime);
     return 0;

@@ -99,3 +99,14 @@ bool PathFileName(char* destination, size_t capacity, const char* path) {
     destination[length] = '\0';
     return fits;
 }
+
+bool StrCopyCut(char* destination, size_t capacity, const char* source) {
+    if (destination == nullptr || capacity == 0) return false;
+    if (source == nullptr) source = "";
+    const size_t length = strnlen(source, capacity);
+    const bool fits = length < capacity;
+    const size_t copied = fits ? length : capacity - 1;
+    memcpy(destination, source, copied);
+    destination[copied] = '\0';
+    return fits;
+}

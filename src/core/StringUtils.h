@@ -20,6 +20,10 @@ int StrFindNoCase(const char* text, const char* pattern);
 void StrToUpper(char* text);
 void StrToLower(char* text);
 
+// Copies `source` (null: "") into `destination` of `capacity` bytes, terminated, cut to
+// fit; false when it was cut.
+bool StrCopyCut(char* destination, size_t capacity, const char* source);
+
 // min <= length <= max (a null text is never in range).
 bool StrLengthInRange(const char* text, size_t min, size_t max);
 

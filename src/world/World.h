@@ -44,9 +44,12 @@ struct WorldLimits {
 using CharacterFactory = Object* (*)(const char* keyword, int32_t a, int32_t b);
 using VehicleFactory = Object* (*)(const char* keyword);
 // The land's user data: an object for a record of a land physics file by its type
-// number (the record and the bytes from it to the file's end); and its destroy hook.
-using UserDataFactory = UserData* (*)(int16_t type, const uint8_t* record, int32_t size);
-using UserDataRelease = void (*)(UserData* data);
+// number (the record and the bytes from it to the file's end), made in the land's
+// `storage` (`storageSize` bytes, 16-byte aligned) when it fits there, else allocated;
+// and its destroy hook (`inPlace`: the object lies in the storage the land gave).
+using UserDataFactory = UserData* (*)(int16_t type, const uint8_t* record, int32_t size, void* storage,
+                                     int32_t storageSize);
+using UserDataRelease = void (*)(UserData* data, bool inPlace);
 using SmashableUserDataFactory = void* (*)();
 using LandBlockExtraFactory = void* (*)(const char* keyword);
 // Reads one level-script command: the command's number, or -1 when it is not known.

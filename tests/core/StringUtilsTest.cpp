@@ -88,3 +88,14 @@ TEST(StringUtils, PathFileName) {
     EXPECT_STREQ(small, "long");
     EXPECT_TRUE(log.contains("longname.arc"));
 }
+
+TEST(StringUtils, CopyCutKeepsWhatFitsAndSaysWhenItCut) {
+    char four[4];
+    EXPECT_TRUE(StrCopyCut(four, sizeof(four), "abc"));
+    EXPECT_STREQ(four, "abc");
+    EXPECT_FALSE(StrCopyCut(four, sizeof(four), "abcd"));
+    EXPECT_STREQ(four, "abc");
+    EXPECT_TRUE(StrCopyCut(four, sizeof(four), nullptr));
+    EXPECT_STREQ(four, "");
+    EXPECT_FALSE(StrCopyCut(four, 0, "x"));
+}

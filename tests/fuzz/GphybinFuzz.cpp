@@ -32,11 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ActionPoint junction;
             if (!junction.ReadJunction(copy.data() + at, left)) abort(); // checked whole already
         } else {
-            UserData::DestroyPlain(UserData::CreatePlain(le::I16(copy.data() + at + 80), copy.data() + at, left));
+            alignas(16) uint8_t slot[sizeof(UserData)];
+            UserData* made = UserData::CreatePlain(le::I16(copy.data() + at + 80), copy.data() + at, left, slot,
+                                                   static_cast<int32_t>(sizeof(slot)));
+            UserData::DestroyPlain(made, made != nullptr);
         }
     }
     for (const LandRegion& region : layout.regions) {
-        for (const Vec3& corner : region.vertices) Land::PointInPolygon(region, corner);
+        for (uint32_t v = 0; v < region.vertexCount; ++v) Land::PointInPolygon(region, region.vertices[v]);
     }
     return 0;
 }

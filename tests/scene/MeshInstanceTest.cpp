@@ -252,14 +252,14 @@ TEST_F(MeshArchiveTest, ALightTableSmallerThanItsGroupsNeedIsLeftOut) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         arcwriter::Entry table;
         table.type = 38;
-        table.name = "T" + std::to_string(i);
+        table.name = std::string("T").append(std::to_string(i));
         table.record = Bytes().zeros(cases[i].tableBytes).b;
         entries.push_back(table);
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
         arcwriter::Entry mesh;
         mesh.type = 9;
-        mesh.name = "M" + std::to_string(i);
+        mesh.name = std::string("M").append(std::to_string(i));
         mesh.record = LitMesh(uint32_t(i), cases[i].lights, cases[i].groups);
         entries.push_back(mesh);
     }

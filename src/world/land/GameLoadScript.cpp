@@ -6,6 +6,7 @@
 #include "core/Archive.h"
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
+#include "core/StringUtils.h"
 #include "world/KeywordTable.h"
 #include "world/land/Land.h"
 #include "world/land/LandState.h"
@@ -127,16 +128,19 @@ void Reset() {
     DebugPrint("GameLoadScript::Reset\n");
     for (Slot& s : g_Slots) s.function = nullptr;
     g_PendingSlot = NOTHING_PENDING;
+    // A script of the last level still streaming is let go: the next run must not
+    // parse it as its own.
+    if (g_Streaming) ReleaseArchive(&g_Streaming);
+    g_Parsed = false;
 }
 
 const char* GetPhysicsPostfix() { return g_Postfix; }
 
 void SetPhysicsPostfix(const char* postfix) {
-    if (postfix && strlen(postfix) >= sizeof(g_Postfix)) {
+    if (!StrCopyCut(g_Postfix, sizeof(g_Postfix), postfix)) {
         DebugPrint("WARNING: LANDBLOCK-PHYSICS-NAME-POSTFIX: %s is longer than %d characters; it is cut\n", postfix,
                    POSTFIX_LENGTH - 1);
     }
-    snprintf(g_Postfix, sizeof(g_Postfix), "%s", postfix ? postfix : "");
 }
 
 int32_t GetPathLinkCount() { return g_PathLinkCount; }

@@ -140,11 +140,10 @@ void CommandLandBlock(ScriptReader& reader) {
                    Land::GetBlockRecordCount() - 1);
         return;
     }
-    if (strlen(name) >= sizeof(block->m_Name)) {
+    if (!StrCopyCut(block->m_Name, sizeof(block->m_Name), name)) {
         DebugPrint("WARNING: LANDBLOCK %d: the name %s is longer than %d characters; it is cut\n", number, name,
                    LandBlock::NAME_LENGTH - 1);
     }
-    snprintf(block->m_Name, sizeof(block->m_Name), "%s", name);
     block->m_BlockNumber = static_cast<int16_t>(number);
     if (tiled) {
         block->m_Tiled = 1;
@@ -173,11 +172,13 @@ void CommandReplaySplines(ScriptReader& reader) {
     const int32_t count = reader.ReadInt();
     if (!reader.ExpectToken("{")) reader.Error("Expected open scope");
     LandBlock* block = CurrentBlock("REPLAYSPLINES");
-    if (block) block->m_ReplaySplines.assign(static_cast<size_t>(count > 0 ? count : 0), ReplaySpline{});
+    // The array takes the entries the script gives, n at most: a count that the
+    // script's words do not back allocates nothing.
+    if (block) block->m_ReplaySplines.clear();
     for (int32_t i = 0; i < count && reader.HasToken(); ++i) {
         const char* name = reader.NextToken();
-        if (block == nullptr) continue;
-        ReplaySpline& spline = block->m_ReplaySplines[static_cast<size_t>(i)];
+        if (block == nullptr || !reader.HasToken()) continue;
+        ReplaySpline& spline = block->m_ReplaySplines.emplace_back();
         spline.instance = block->FindInstance(name);
         if (spline.instance == nullptr) {
             DebugPrint("WARNING: REPLAYSPLINES: %s has no instance %s; its spline has no length\n", block->m_Name,
@@ -274,7 +275,7 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
     }
     const int32_t id = static_cast<int32_t>(found);
     char command[64];
-    snprintf(command, sizeof(command), "%s", word);
+    StrCopyCut(command, sizeof(command), word);
     if (Skip(reader, id, command)) return id;
     World* world = Land::GetWorld();
     switch (id) {

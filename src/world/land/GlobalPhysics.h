@@ -17,7 +17,8 @@
 // The file is checked whole before anything is made of it: every table, record and
 // vertex array lies inside the file, counts fit their 16-bit indices, J <= A, a path's
 // ends are -1 or a junction, a junction joins at most 7 paths that exist, in
-// directions +1 or -1, and every number read is finite.
+// directions +1 or -1, every number read is finite, and the regions' corners (which may
+// share arrays) are no more than the file's bytes.
 
 #include "core/Maths.h"
 
@@ -37,7 +38,10 @@ struct RegionPair {
 
 struct LandRegion {
     static constexpr int PAIRS = 4;
-    std::vector<Vec3> vertices; // none: the region holds every position
+    // The corners (in the file's table of vertices); none: the region holds every
+    // position.
+    const Vec3* vertices = nullptr;
+    uint32_t vertexCount = 0;
     RegionPair pairs[PAIRS];
     // The region's place in its table.
     int32_t index = 0;
@@ -54,6 +58,9 @@ struct GphybinLayout {
     std::vector<uint32_t> pathOffsets;
     std::vector<uint32_t> actionPointOffsets;
     std::vector<LandRegion> regions;
+    // Every region's corners, one after another (the regions point into it; moving the
+    // table keeps them valid).
+    std::vector<Vec3> vertices;
 };
 
 // Checks the file and lays it out; false with the reason (the layout then holds

@@ -6,7 +6,6 @@
 #include "world/paths/ActionPoint.h"
 #include "world/paths/LandPath.h"
 
-#include <cmath>
 
 bool LandRegion::HasKind(int16_t kind) const {
     for (const RegionPair& pair : pairs) {
@@ -58,7 +57,7 @@ bool DecodeGphybin(const uint8_t* bytes, size_t size, GphybinLayout* out, const 
                 return Fail("a path ends at an action point that is not a junction", reason, out);
             }
         }
-        if (!std::isfinite(le::F32(bytes + at + 48))) return Fail("a path's length is not a number", reason, out);
+        if (!le::Finite(bytes + at + 48)) return Fail("a path's length is not a number", reason, out);
         out->pathOffsets.push_back(at);
     }
     // Action points: a plain record's 96 bytes, a junction's 128 with its joined paths.
@@ -69,11 +68,7 @@ bool DecodeGphybin(const uint8_t* bytes, size_t size, GphybinLayout* out, const 
         if (!Fits(at, 1, junction ? ActionPoint::RECORD_SIZE : UserData::RECORD_SIZE, size)) {
             return Fail("an action-point record runs past the end", reason, out);
         }
-        for (int k = 0; k < 16; ++k) {
-            if (!std::isfinite(le::F32(bytes + at + 16 + 4 * k))) {
-                return Fail("an action point's matrix is not a number", reason, out);
-            }
-        }
+        if (!le::AllFinite(bytes + at + 16, 16)) return Fail("an action point's matrix is not a number", reason, out);
         if (junction) {
             const int16_t joined = le::I16(bytes + at + 124);
             if (joined < 0 || joined > ActionPoint::MAX_JOINED) {
@@ -90,22 +85,33 @@ bool DecodeGphybin(const uint8_t* bytes, size_t size, GphybinLayout* out, const 
         out->actionPointOffsets.push_back(at);
     }
     out->junctionCount = junctions;
-    // Regions: the vertex arrays inside the file.
-    out->regions.resize(regions);
+    // Regions: the vertex arrays inside the file, copied into one table.
+    uint64_t corners = 0;
     for (uint32_t i = 0; i < regions; ++i) {
         const uint8_t* r = bytes + regionTable + 24 * static_cast<size_t>(i);
         const uint32_t at = Aligned(le::U32(r)), count = le::U32(r + 4);
         if (!Fits(at, count, 12, size)) return Fail("a region's vertices run past the end", reason, out);
+        corners += count;
+    }
+    // Regions may share a vertex array, but not so often that their corners outnumber
+    // the file's bytes.
+    if (corners > size) return Fail("the regions' corners outnumber the file's bytes", reason, out);
+    out->vertices.resize(static_cast<size_t>(corners));
+    out->regions.resize(regions);
+    size_t next = 0;
+    for (uint32_t i = 0; i < regions; ++i) {
+        const uint8_t* r = bytes + regionTable + 24 * static_cast<size_t>(i);
+        const uint32_t at = Aligned(le::U32(r)), count = le::U32(r + 4);
+        if (!le::AllFinite(bytes + at, 3 * static_cast<int>(count))) {
+            return Fail("a region's vertex is not a number", reason, out);
+        }
         LandRegion& region = out->regions[i];
         region.index = static_cast<int32_t>(i);
-        region.vertices.resize(count);
+        region.vertices = count ? &out->vertices[next] : nullptr;
+        region.vertexCount = count;
         for (uint32_t v = 0; v < count; ++v) {
             const uint8_t* p = bytes + at + 12 * static_cast<size_t>(v);
-            region.vertices[v] = Vec3{le::F32(p), le::F32(p + 4), le::F32(p + 8)};
-            if (!std::isfinite(region.vertices[v].x) || !std::isfinite(region.vertices[v].y) ||
-                !std::isfinite(region.vertices[v].z)) {
-                return Fail("a region's vertex is not a number", reason, out);
-            }
+            out->vertices[next++] = Vec3{le::F32(p), le::F32(p + 4), le::F32(p + 8)};
         }
         for (int k = 0; k < LandRegion::PAIRS; ++k) {
             region.pairs[k].kind = le::I16(r + 8 + 4 * k);
@@ -117,7 +123,7 @@ bool DecodeGphybin(const uint8_t* bytes, size_t size, GphybinLayout* out, const 
 }
 
 bool Land::PointInPolygon(const LandRegion& region, const Vec3& p) {
-    const size_t n = region.vertices.size();
+    const size_t n = region.vertexCount;
     if (n < 1) return true;
     // The side of every edge must agree with the first edge's side. A point on an
     // edge's line (c = 0) agrees with any side; the reference is the first edge whose

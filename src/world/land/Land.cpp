@@ -28,6 +28,11 @@
 
 namespace Land {
 
+State::~State() {
+    world = nullptr;
+    blocks.clear();
+}
+
 State& TheLand() {
     static State state;
     return state;
@@ -210,6 +215,8 @@ World* GetWorld() {
     World* world = TheLand().world;
     return world ? world : &g_World;
 }
+
+World* GetLinkedWorld() { return TheLand().world; }
 
 void Release() {
     State& s = TheLand();

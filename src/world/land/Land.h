@@ -47,6 +47,8 @@ constexpr int32_t FORCED_NONE = -1;
 constexpr int32_t FORCED_NOTHING = -2;
 // Triangles the land's collision model hands the kit per pair.
 constexpr int32_t COLLISION_TRIANGLES = 128;
+// The bytes of the storage the land gives the user-data factory for each action point.
+constexpr int32_t USER_DATA_SLOT = 192;
 
 struct SpecialRegion {
     const LandRegion* region = nullptr;
@@ -70,6 +72,8 @@ void Reset();
 void SetupCollision(World* world);
 // The land's world: the one SetupCollision linked, else the game's.
 World* GetWorld();
+// The world SetupCollision linked; null before and after a level.
+World* GetLinkedWorld();
 void Release();
 
 // ---- Loaded blocks -----------------------------------------------------------------------

@@ -57,7 +57,7 @@ void LandBlock::Disable() {
 }
 
 void LandBlock::SetMoversEnabled(bool enabled) {
-    World* world = Land::GetWorld();
+    World* world = Land::GetLinkedWorld();
     if (world == nullptr || m_BlockNumber < 0) return;
     for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {
         Mover* m = world->GetMover(s);

@@ -4,6 +4,7 @@
 #include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "core/DebugPrint.h"
+#include "core/StringUtils.h"
 #include "world/World.h"
 #include "world/land/Land.h"
 #include "world/land/LandState.h"
@@ -39,9 +40,27 @@ void BuildPaths(PhysicsData& data, const uint8_t* bytes, const GphybinLayout& la
     for (uint32_t at : layout.pathOffsets) data.paths.emplace_back().ReadRecord(bytes + at);
 }
 
-// Records from J on go to the factory by their type number.
-UserData* MakeByFactory(const uint8_t* bytes, size_t size, uint32_t at) {
-    return Factory()(le::I16(bytes + at + 80), bytes + at, static_cast<int32_t>(size - at));
+uint8_t* Slot(PhysicsData& data, size_t n) { return data.storage.get() + static_cast<size_t>(USER_DATA_SLOT) * n; }
+
+// The storage of `slots` records, one slot each.
+void MakeStorage(PhysicsData& data, size_t slots) {
+    data.storage.reset(slots ? new uint8_t[slots * static_cast<size_t>(USER_DATA_SLOT)] : nullptr);
+}
+
+// The action points from `first` on (the one in slot i - first) to the destroy hook.
+void DestroyActionPoints(PhysicsData& data, UserDataRelease destroy, size_t first) {
+    for (size_t i = first; i < data.actionPoints.size(); ++i) {
+        UserData* point = data.actionPoints[i];
+        if (point) destroy(point, reinterpret_cast<uint8_t*>(point) == Slot(data, i - first));
+    }
+    data.actionPoints.clear();
+    data.storage.reset();
+}
+
+// Record i (from J on) goes to the factory by its type number, with its slot.
+UserData* MakeByFactory(PhysicsData& data, const uint8_t* bytes, size_t size, uint32_t at, size_t i, size_t j) {
+    return Factory()(le::I16(bytes + at + 80), bytes + at, static_cast<int32_t>(size - at), Slot(data, i - j),
+                     USER_DATA_SLOT);
 }
 
 void AddSignalRegions(PhysicsData& data) {
@@ -92,14 +111,13 @@ void ClearObjects(PhysicsData& data) {
     DropSignalRegions(data);
     const bool user = &data == &TheLand().user;
     UserDataRelease destroy = user ? g_UserDestroy : g_GlobalDestroy;
-    const size_t junctions = data.junctions.size();
-    for (size_t i = junctions; i < data.actionPoints.size(); ++i) {
-        if (data.actionPoints[i]) destroy(data.actionPoints[i]);
-    }
-    data.actionPoints.clear();
+    // The records from J on (the user data's slots are counted from 0: its junction
+    // records hold nothing).
+    DestroyActionPoints(data, destroy, user ? 0 : data.junctions.size());
     data.junctions.clear();
     data.paths.clear();
     data.regions.clear();
+    data.vertices.clear();
 }
 
 void ReleasePhysicsData(PhysicsData& data) {
@@ -118,7 +136,7 @@ bool LoadGlobalPhyArc(const char* name, T_ARCBANK* bank) {
     if (data.archive == nullptr || strcmp(data.name, name) != 0) {
         // Another level's file goes first.
         ReleaseGlobalPhyData();
-        snprintf(data.name, sizeof(data.name), "%s", name);
+        StrCopyCut(data.name, sizeof(data.name), name);
         data.archive = StreamThrough(name, bank);
         if (data.archive == nullptr) return false;
     }
@@ -151,6 +169,7 @@ bool ReadGlobalPhyData(const uint8_t* bytes, size_t size, const char* name) {
                static_cast<int>(layout.actionPointOffsets.size()));
     DebugPrint("Land::LoadGlobalPhyArc, loading %d path nodes.\n", static_cast<int>(junctions));
     g_GlobalDestroy = Destroyer();
+    MakeStorage(data, layout.actionPointOffsets.size() - junctions);
     data.junctions.reserve(junctions);
     data.actionPoints.reserve(layout.actionPointOffsets.size());
     for (uint32_t i = 0; i < layout.actionPointOffsets.size(); ++i) {
@@ -160,11 +179,12 @@ bool ReadGlobalPhyData(const uint8_t* bytes, size_t size, const char* name) {
             junction.ReadJunction(bytes + at, static_cast<int32_t>(size - at));
             data.actionPoints.push_back(&junction);
         } else {
-            data.actionPoints.push_back(MakeByFactory(bytes, size, at));
+            data.actionPoints.push_back(MakeByFactory(data, bytes, size, at, i, junctions));
         }
     }
     DebugPrint("Land::LoadGlobalPhyArc, loading %d regions.\n", static_cast<int>(layout.regions.size()));
     data.regions = std::move(layout.regions);
+    data.vertices = std::move(layout.vertices);
     AddSignalRegions(data);
     DebugPrint("Land::LoadGlobalFidBin, finished loading %s'.\n", name);
     return true;
@@ -187,7 +207,7 @@ bool LoadUserPhyData(const char* name, T_ARCBANK* bank) {
         return false;
     }
     if (data.archive == nullptr) {
-        if (data.name[0] == '\0') snprintf(data.name, sizeof(data.name), "%s", name);
+        if (data.name[0] == '\0') StrCopyCut(data.name, sizeof(data.name), name);
         data.archive = StreamThrough(name, bank);
         return false;
     }
@@ -215,17 +235,19 @@ void SetupUserPhyData() {
     DebugPrint("[Land::SetupUserPhyData] Loading %d user actionpoints.\n",
                static_cast<int>(layout.actionPointOffsets.size()));
     g_UserDestroy = Destroyer();
+    MakeStorage(data, layout.actionPointOffsets.size());
     for (uint32_t i = 0; i < layout.actionPointOffsets.size(); ++i) {
         if (i < layout.junctionCount) {
             // Junctions of the user data are not supported: their entries hold nothing.
             DebugPrint("[Land::SetupUserPhyData] WARNING: User phy data does not currently support paths\n");
             data.actionPoints.push_back(nullptr);
         } else {
-            data.actionPoints.push_back(MakeByFactory(bytes, size, layout.actionPointOffsets[i]));
+            data.actionPoints.push_back(MakeByFactory(data, bytes, size, layout.actionPointOffsets[i], i, 0));
         }
     }
     DebugPrint("Land::SetupUserPhyData, loading %d regions.\n", static_cast<int>(layout.regions.size()));
     data.regions = std::move(layout.regions);
+    data.vertices = std::move(layout.vertices);
     AddSignalRegions(data);
     DebugPrint("[Land::SetupUserPhyData] Finished loading %s'\n", data.name);
 }
@@ -233,10 +255,7 @@ void SetupUserPhyData() {
 void ReleaseUserActionPoints() {
     State& s = TheLand();
     PhysicsData& data = s.user;
-    for (UserData* point : data.actionPoints) {
-        if (point) g_UserDestroy(point);
-    }
-    data.actionPoints.clear();
+    DestroyActionPoints(data, g_UserDestroy, 0);
     s.userSetUp = false;
 }
 
@@ -257,12 +276,10 @@ bool ReleaseUserPhyData() {
 
 void SetMapArchiveName(const char* name) {
     State& s = TheLand();
-    const size_t length = name ? strlen(name) : 0;
-    if (length >= sizeof(s.mapName)) {
+    if (!StrCopyCut(s.mapName, sizeof(s.mapName), name)) {
         DebugPrint("WARNING: MAPFILE: the map archive name %s is longer than %d characters; it is cut\n", name,
                    MAP_NAME_LENGTH - 1);
     }
-    snprintf(s.mapName, sizeof(s.mapName), "%s", name ? name : "");
 }
 
 const char* GetMapArchiveName() { return TheLand().mapName; }

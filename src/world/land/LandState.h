@@ -35,6 +35,10 @@ struct PhysicsData {
     std::vector<UserData*> actionPoints;
     std::vector<ActionPoint> junctions;
     std::vector<LandRegion> regions;
+    std::vector<Vec3> vertices; // the regions' corners
+    // One slot of USER_DATA_SLOT bytes for each action point from the junctions on, in
+    // which the factory may build it.
+    std::unique_ptr<uint8_t[]> storage;
 };
 
 struct Viewer {
@@ -45,6 +49,10 @@ struct Viewer {
 };
 
 struct State {
+    // At the program's end a land that was not released lets its blocks go while it
+    // no longer points at a world (which may be gone by then).
+    ~State();
+
     World* world = nullptr;
     std::vector<std::unique_ptr<LandBlock>> blocks;
     LandBlock* loaded[LOADED_ENTRIES] = {};

@@ -149,7 +149,8 @@ void CollisionGeometry::ReadScope(ScriptReader& reader, World* world, T_INSTANCE
         ++count;
     };
     // An empty token is the end of the input: a scope cut short ends there.
-    for (const char* token = reader.NextToken(); token && token[0] && !StrEqual(token, "}"); token = reader.NextToken()) {
+    for (const char* token = reader.NextToken(); token && token[0] && !StrEqual(token, "}");
+         token = reader.NextToken()) {
         if (StrEqual(token, "BOX")) {
             float d[3];
             for (float& v : d) v = reader.ReadFloat();

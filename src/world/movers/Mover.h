@@ -42,6 +42,8 @@ public:
     GV_OBJECT_CLASS(Mover, PositionedObject)
 
     static constexpr int NAME_LENGTH = 32;
+    // The most sounds a SOUNDS scope makes room for.
+    static constexpr int32_t MAX_SCRIPT_SOUNDS = 1024;
     // Damage taken = this x the damage-taken scale x the amount.
     static constexpr float DAMAGE_FACTOR = 0.04f;
 

@@ -68,7 +68,7 @@ Mover* PlaceOnInstances(Mover* mover, LandBlock* block, int32_t* placed) {
     const char* own = mover->m_Instance ? mover->m_Instance->GetName() : nullptr;
     if (root == nullptr || own == nullptr) return nullptr;
     char prefix[Mover::NAME_LENGTH * 2];
-    snprintf(prefix, sizeof(prefix), "%s", own);
+    StrCopyCut(prefix, sizeof(prefix), own);
     const size_t length = strlen(prefix) >= 2 ? strlen(prefix) - 2 : 0;
     prefix[length] = '\0';
     Mover* last = nullptr;

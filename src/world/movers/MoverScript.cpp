@@ -84,8 +84,10 @@ Archive* LoadNamedArchive(const char* word, const char* moverName, const char* s
     char name[Archive::NAME_LENGTH];
     if (StrEqual(word, "DEFAULT")) {
         snprintf(name, sizeof(name), "%s%s", moverName, suffix);
-    } else {
-        snprintf(name, sizeof(name), "%s", word);
+    } else if (!StrCopyCut(name, sizeof(name), word)) {
+        DebugPrint("WARNING: Mover: the archive name %s is longer than %d characters; no archive\n", word,
+                   Archive::NAME_LENGTH - 1);
+        return nullptr;
     }
     Archive* archive = LoadArchive(name, -1);
     if (archive == nullptr) DebugPrint("WARNING: Mover: the archive %s did not load\n", name);
@@ -369,7 +371,7 @@ void Mover::ReadPhysicsModel() {
     }
     char file[SCRIPT_TOKEN_SIZE];
     if (StrEqual(word, "DEFAULT")) {
-        snprintf(file, sizeof(file), "%s", m_Name);
+        StrCopyCut(file, sizeof(file), m_Name);
     } else {
         reader.ReadString(file, sizeof(file));
     }
@@ -399,6 +401,11 @@ void Mover::SetNumScriptSounds(int32_t count) {
     delete[] m_ScriptSounds;
     m_ScriptSounds = nullptr;
     m_ScriptSoundCount = 0;
+    if (count > MAX_SCRIPT_SOUNDS) {
+        DebugPrint("WARNING: Mover SOUNDS script of %s: NUMSOUNDS %d is more than %d; %d are kept\n", m_Name, count,
+                   MAX_SCRIPT_SOUNDS, MAX_SCRIPT_SOUNDS);
+        count = MAX_SCRIPT_SOUNDS;
+    }
     if (count > 0) {
         m_ScriptSounds = new MoverScriptSound[static_cast<size_t>(count)];
         m_ScriptSoundCount = count;

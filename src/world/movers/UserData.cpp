@@ -1,15 +1,6 @@
 #include "world/movers/UserData.h"
 
-#include <cmath>
-#include <cstring>
 #include <new>
-
-float le::F32(const uint8_t* p) {
-    const uint32_t bits = U32(p);
-    float f;
-    memcpy(&f, &bits, sizeof(f));
-    return f;
-}
 
 void UserData::Reset() {
     Disable();
@@ -17,13 +8,8 @@ void UserData::Reset() {
 }
 
 bool UserData::ReadRecord(const uint8_t* record, int32_t size) {
-    if (record == nullptr || size < RECORD_SIZE) return false;
-    Matrix4 matrix;
-    for (int i = 0; i < 16; ++i) {
-        matrix.m[i] = le::F32(record + 16 + 4 * i);
-        if (!std::isfinite(matrix.m[i])) return false;
-    }
-    m_Matrix = matrix;
+    if (record == nullptr || size < RECORD_SIZE || !le::AllFinite(record + 16, 16)) return false;
+    for (int i = 0; i < 16; ++i) m_Matrix.m[i] = le::F32(record + 16 + 4 * i);
     m_TypeNumber = le::I16(record + 80);
     m_Index = le::I16(record + 82);
     m_Key84 = le::I16(record + 84);
@@ -34,14 +20,23 @@ bool UserData::ReadRecord(const uint8_t* record, int32_t size) {
     return true;
 }
 
-UserData* UserData::CreatePlain(int16_t type, const uint8_t* record, int32_t size) {
+UserData* UserData::CreatePlain(int16_t type, const uint8_t* record, int32_t size, void* storage,
+                                int32_t storageSize) {
     if (type == TYPE_NONE) return nullptr;
-    UserData* data = new (std::nothrow) UserData;
+    const bool inPlace = storage && storageSize >= static_cast<int32_t>(sizeof(UserData));
+    UserData* data = inPlace ? new (storage) UserData : new (std::nothrow) UserData;
     if (data && !data->ReadRecord(record, size)) {
-        delete data;
+        DestroyPlain(data, inPlace);
         return nullptr;
     }
     return data;
 }
 
-void UserData::DestroyPlain(UserData* data) { delete data; }
+void UserData::DestroyPlain(UserData* data, bool inPlace) {
+    if (data == nullptr) return;
+    if (inPlace) {
+        data->~UserData();
+    } else {
+        delete data;
+    }
+}

@@ -8,12 +8,14 @@
 //   90 i16, 92 u32, 96 end; larger kinds continue after it.
 // The record's bytes are read into the object; the file stays as it was.
 //
-// The land hands each record to the world's user-data factory by its type number;
-// until the game installs its own, CreatePlain makes a plain point of every record.
+// The land hands each record to the world's user-data factory by its type number, with
+// a slot of its own storage to build the object in; until the game installs its own
+// factory, CreatePlain makes a plain point of every record.
 
 #include "core/Object.h"
 
 #include <cstdint>
+#include <cstring>
 
 class UserData : public PositionedObject {
 public:
@@ -32,9 +34,10 @@ public:
     bool ReadRecord(const uint8_t* record, int32_t size);
 
     // The plain factory: a plain point for every type number but TYPE_NONE (null), and
-    // null for a record it cannot read.
-    static UserData* CreatePlain(int16_t type, const uint8_t* record, int32_t size);
-    static void DestroyPlain(UserData* data);
+    // null for a record it cannot read; made in the storage when it fits there.
+    static UserData* CreatePlain(int16_t type, const uint8_t* record, int32_t size, void* storage = nullptr,
+                                 int32_t storageSize = 0);
+    static void DestroyPlain(UserData* data, bool inPlace = false);
 
     int16_t m_TypeNumber = 0;
     int16_t m_Index = 0;
@@ -55,5 +58,20 @@ inline uint32_t U32(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 inline int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
-float F32(const uint8_t* p);
+inline float F32(const uint8_t* p) {
+    const uint32_t bits = U32(p);
+    float f;
+    memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+// Whether the f32 there is a number (not an infinity or a NaN: its exponent bits are
+// not all set).
+inline bool Finite(const uint8_t* p) { return (U32(p) & 0x7F800000u) != 0x7F800000u; }
+// Whether the count f32s from there are all numbers.
+inline bool AllFinite(const uint8_t* p, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!Finite(p + 4 * i)) return false;
+    }
+    return true;
+}
 } // namespace le

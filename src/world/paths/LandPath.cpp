@@ -23,7 +23,7 @@ void LandPath::ReadRecord(const uint8_t* r) {
     m_Length = le::F32(r + 48);
     ListHead::Clear(&m_Cursors);
     m_CursorCount = 0;
-    Disable();
+    Object::Disable();
 }
 
 bool ActionPoint::ReadJunction(const uint8_t* record, int32_t size) {

@@ -122,7 +122,9 @@ TEST(Gphybin, TheWritersFileDecodesIntoItsRecords) {
     EXPECT_EQ(layout.regions[1].pairs[0].kind, 21);
     EXPECT_EQ(layout.regions[1].pairs[1].id, 2);
     EXPECT_EQ(layout.regions[1].pairs[2].kind, -1);
+    ASSERT_EQ(layout.regions[0].vertexCount, 4u);
     EXPECT_EQ(layout.regions[0].vertices[2], (Vec3{200, 0, 10}));
+    EXPECT_EQ(layout.regions[1].vertices, layout.regions[0].vertices + 4) << "one table of corners";
 }
 
 // A file made by hand: one path, one junction, one region of no vertices, with the low
@@ -155,7 +157,7 @@ TEST(Gphybin, LowOffsetBitsAreIgnored) {
     EXPECT_EQ(layout.pathOffsets[0], path);
     EXPECT_EQ(layout.actionPointOffsets[0], junction);
     ASSERT_EQ(layout.regions.size(), 1u);
-    EXPECT_TRUE(layout.regions[0].vertices.empty());
+    EXPECT_EQ(layout.regions[0].vertexCount, 0u);
     EXPECT_EQ(layout.regions[0].pairs[0].id, 9);
     EXPECT_TRUE(Land::PointInPolygon(layout.regions[0], Vec3{1e6f, 0, -1e6f})) << "no vertices: everywhere";
 }
@@ -206,11 +208,35 @@ TEST(Gphybin, EveryDamagedFieldRefusesTheWholeFile) {
     }
 }
 
+TEST(Gphybin, RegionsMayShareCornersButNotBeyondTheFilesBytes) {
+    levelwriter::Level level = Sample();
+    while (level.regions.size() < 13) level.regions.push_back(level.regions[0]);
+    std::vector<uint8_t> bytes = levelwriter::Build(level);
+    const uint32_t table = Get32(bytes, 28), size = static_cast<uint32_t>(bytes.size());
+    GphybinLayout layout;
+    const char* reason = nullptr;
+    // Two regions on the same four corners: taken.
+    Put32(bytes, table + 24, Get32(bytes, table));
+    ASSERT_TRUE(DecodeGphybin(bytes.data(), bytes.size(), &layout, &reason)) << reason;
+    EXPECT_EQ(layout.regions[1].vertices[3], layout.regions[0].vertices[3]);
+    // Thirteen regions each on every vertex the file could hold: refused.
+    for (int i = 0; i < 13; ++i) {
+        Put32(bytes, table + 24 * static_cast<uint32_t>(i), 0);
+        Put32(bytes, table + 24 * static_cast<uint32_t>(i) + 4, size / 12);
+    }
+    EXPECT_FALSE(DecodeGphybin(bytes.data(), bytes.size(), &layout, &reason));
+    EXPECT_STREQ(reason, "the regions' corners outnumber the file's bytes");
+}
+
 TEST(RegionTest, ConvexRegionsInEitherWindingWithTheirEdgesInside) {
+    const Vec3 corners[4] = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+    const Vec3 turned[4] = {{0, 0, 10}, {10, 0, 10}, {10, 0, 0}, {0, 0, 0}};
     LandRegion square;
-    square.vertices = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+    square.vertices = corners;
+    square.vertexCount = 4;
     LandRegion reversed;
-    reversed.vertices = {{0, 0, 10}, {10, 0, 10}, {10, 0, 0}, {0, 0, 0}};
+    reversed.vertices = turned;
+    reversed.vertexCount = 4;
     struct Case {
         Vec3 p;
         bool inside;
@@ -256,9 +282,9 @@ TEST_F(LandFixture, TheGlobalArchiveLoadsWhenPolledAndLogsItsCounts) {
 }
 
 int g_Made = 0;
-UserData* CountMade(int16_t type, const uint8_t* record, int32_t size) {
+UserData* CountMade(int16_t type, const uint8_t* record, int32_t size, void* storage, int32_t storageSize) {
     ++g_Made;
-    return UserData::CreatePlain(type, record, size);
+    return UserData::CreatePlain(type, record, size, storage, storageSize);
 }
 
 TEST_F(LandFixture, WithoutJunctionsEveryActionPointGoesToTheFactory) {

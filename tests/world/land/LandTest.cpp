@@ -3,6 +3,8 @@
 // and the round-robin think of the action points.
 
 #include "LandFixture.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
 #include "world/movers/UserData.h"
 
 #include <cmath>
@@ -165,13 +167,18 @@ struct CountingPoint : UserData {
     void Think() override { ++thinks; }
     int thinks = 0;
 };
-UserData* MakeCounting(int16_t, const uint8_t* record, int32_t size) {
-    CountingPoint* p = new CountingPoint;
+// Built in the land's storage.
+UserData* MakeCounting(int16_t, const uint8_t* record, int32_t size, void* storage, int32_t storageSize) {
+    EXPECT_GE(storageSize, static_cast<int32_t>(sizeof(CountingPoint)));
+    CountingPoint* p = new (storage) CountingPoint;
     p->ReadRecord(record, size);
     p->Enable();
     return p;
 }
-void DestroyCounting(UserData* p) { delete p; }
+void DestroyCounting(UserData* p, bool inPlace) {
+    EXPECT_TRUE(inPlace);
+    p->~UserData();
+}
 
 TEST_F(LandBlocks, TheActionPointsThinkInARoundRobinShareOfTheStepCount) {
     levelwriter::Level level;
@@ -216,6 +223,49 @@ TEST(LandGrid, CellsAre64UnitsFromTheOriginRoundedDown) {
         EXPECT_EQ(x, c.cx) << c.x;
         EXPECT_EQ(z, c.cz) << c.z;
     }
+}
+
+TEST_F(LandFixture, TheUpdateAgesTheParticlesByTheFixedStepNotTheFrame) {
+    ParticleStore& store = GameRendererImpl::getInstance()->particles();
+    const float none[4] = {0, 0, 0, 0}, at[3] = {0, 0, 10};
+    const int32_t system = spCreateParticleSystem(nullptr, nullptr, none, 0, 0, 0, 1.0f, 0, 1, 1, 0xFFFFFFFFu, 0);
+    ASSERT_GE(system, 0);
+    spAddParticle(system, at, none, none, 0.0f);
+    ASSERT_EQ(store.count(system), 1);
+    // A slow frame of half a second, run as fixed steps: a second of life is 60 of them.
+    g_FrameTime = 0.5f;
+    GameClock::SetStepTime(1.0f / 60.0f);
+    for (int i = 0; i < 55; ++i) Land::Update();
+    EXPECT_EQ(store.count(system), 1);
+    for (int i = 0; i < 10; ++i) Land::Update();
+    EXPECT_EQ(store.count(system), 0);
+    // Nothing ages while the game is paused.
+    spAddParticle(system, at, none, none, 0.0f);
+    GameClock::Pause();
+    for (int i = 0; i < 100; ++i) Land::Update();
+    EXPECT_EQ(store.count(system), 1);
+    GameClock::Resume();
+    spKillParticleSystem(system);
+}
+
+TEST_F(LandFixture, TheLandsModelStandsFrozenInTheSpaceAndLeavesBeforeTheKit) {
+    Land::Release();
+    LogCapture log;
+    Land::Init(57, 10);
+    Land::SetupCollision(&world);
+    EXPECT_TRUE(log.contains(" *********  Land Mcd Sort  "));
+    EXPECT_EQ(McdSpaceGetModelCount(world.GetSpace()), 1);
+    EXPECT_EQ(McdFrameworkGetGeometryCount(world.GetFramework()), 1);
+    // Init again: the space is made anew with the model in it, still one of each.
+    Land::Init(57, 10);
+    EXPECT_EQ(McdSpaceGetModelCount(world.GetSpace()), 1);
+    EXPECT_EQ(McdFrameworkGetGeometryCount(world.GetFramework()), 1);
+    // The world's end takes the land's model and geometry out first.
+    world.DeleteAllMovers();
+    EXPECT_FALSE(log.contains("Failed to destroy all geometries"));
+    world.Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
+    Land::SetupCollision(&world);
+    EXPECT_EQ(McdSpaceGetModelCount(world.GetSpace()), 1);
 }
 
 } // namespace

@@ -56,6 +56,21 @@ TEST_F(LandFixture, RunScriptStartsParsesAndWaitsForTheReleaseAndAnotherSlotWait
     EXPECT_EQ(world.commandHook, nullptr) << "the override is put back";
 }
 
+TEST_F(LandFixture, AResetLetsAScriptStillStreamingGo) {
+    const std::string first = WriteArchive("first.ls", {{"first.ls", "LANDBLOCK 1 first\n"}});
+    const std::string second = WriteArchive("second.ls", {{"second.ls", "LANDBLOCK 2 second\n"}});
+    EXPECT_FALSE(GameLoadScript::RunScript(first.c_str(), nullptr, -1));
+    GameLoadScript::Reset(); // a new level before the first script ran
+    bool done = false;
+    for (int i = 0; i < 40 && !done; ++i) {
+        done = GameLoadScript::RunScript(second.c_str(), nullptr, -1);
+        Frames(1);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_STREQ(Land::GetBlockRecord(2)->m_Name, "second");
+    EXPECT_STREQ(Land::GetBlockRecord(1)->m_Name, "") << "the first script was never run";
+}
+
 TEST_F(LandFixture, ADamagedScriptArchiveIsLoggedAndTheRunEnds) {
     dir.write("broken.ls.arc", std::string(200, 'x'));
     const std::string name = dir.file("broken.ls");

@@ -164,6 +164,10 @@ TEST_F(MoverScript, SoundsTakeAtMostTheirCountAndSkippedScopesAreRead) {
     EXPECT_TRUE(log.contains("DAMAGE2 is not read yet; its scope is skipped"));
     EXPECT_EQ(m->m_StartFrozen, 1) << "every entry of SPECIFIC-LODS was read without an instance";
     EXPECT_EQ(rest, "");
+    // A count far past what any mover uses makes room for the cap only.
+    Mover* loud = Read("MOVER { NAME loud SOUNDS { NUMSOUNDS 2000000000 SAMPLE hum 0.5 } }", &rest);
+    EXPECT_EQ(loud->m_ScriptSoundCount, Mover::MAX_SCRIPT_SOUNDS);
+    EXPECT_TRUE(log.contains("NUMSOUNDS 2000000000 is more than 1024"));
 }
 
 TEST_F(MoverScript, BridgeBodiesAreInfinitelyHeavyBoxesThatFollowTheMover) {
