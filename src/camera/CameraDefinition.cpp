@@ -16,8 +16,9 @@ Vec3 ReadThree(ScriptReader& reader) {
     return Vec3{x, y, z};
 }
 
-// Reads the rest of a scope whose word was not known, up to its "}".
-void SkipRest(ScriptReader& reader) { reader.SkipScope(0); }
+// Reads the rest of a scope whose word (the current token) was not known, up to its
+// "}" (an unknown "{" opens a scope of its own inside it).
+void SkipRest(ScriptReader& reader) { reader.SkipScope(reader.TokenIs("{") ? 1 : 0); }
 
 // The next token, which should be "}"; otherwise the word is logged with the class name
 // and the scope is skipped to its "}".

@@ -37,6 +37,8 @@ Vec3 Transform(const Matrix4& m, const Vec3& p) {
 
 } // namespace
 
+LandSegmentQuery Chassis::s_LandQuery = nullptr;
+
 // ---- The lists ------------------------------------------------------------------------------
 
 void ChassisLists::Insert(ComponentNode* head, VehicleComponent* component) {

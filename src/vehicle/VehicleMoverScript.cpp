@@ -198,7 +198,8 @@ void VehicleMover::ReadVehicleMoverScope(ScriptReader& reader) {
             if (m_Chassis && m_Chassis->ReadKeyword(reader)) break;
             reader.Error("VehicleMover::ReadScript(ERROR): Unknown command");
             DebugPrint("VehicleMover::ReadScript(ERROR): Unknown command : '%s'\n", reader.GetToken());
-            reader.SkipScope(0);
+            // The rest of the scope, up to its "}" (an unknown "{" opens one of its own).
+            reader.SkipScope(reader.TokenIs("{") ? 1 : 0);
             return;
         }
     }
