@@ -23,6 +23,7 @@
 #include "world/movers/Mover.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 class AIBrainHighLevel;
 class Archive;
@@ -36,6 +37,7 @@ class T_INSTANCE;
 class VehicleComponent;
 class VehicleDriver;
 class Wheel;
+class World;
 struct Joint;
 struct TrafficColour;
 
@@ -339,6 +341,13 @@ private:
     // The stabilizer's state around a centre-of-mass change.
     void SetCenterOfMassKeepingStabilizer(const Vec3& offset);
 };
+
+// One VEHICLE-MOVER-TYPE entry of a vehicle script, the reader standing on its word:
+// the type name, then "{" MOVER { ... } VEHICLE-MOVER { ... } "}". The vehicle of that
+// type is made by the world's vehicle factory, added to the world, then read. Null (the
+// entry skipped to its "}", logged) when no vehicle of the type is made or the world
+// has no free slot.
+VehicleMover* ReadVehicleMoverType(World* world, ScriptReader& reader);
 
 // ---- Template bodies ------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "vehicle/Chassis.h"
 #include "vehicle/VehicleMover.h"
 #include "world/KeywordTable.h"
+#include "world/World.h"
 #include "world/movers/CollisionGeometry.h"
 
 #include <cstdio>
@@ -204,6 +205,35 @@ void VehicleMover::ReadVehicleMoverScope(ScriptReader& reader) {
         }
     }
     // (The effect objects are bound to their parts here once they come.)
+}
+
+// ---- A type entry --------------------------------------------------------------------------
+
+VehicleMover* ReadVehicleMoverType(World* world, ScriptReader& reader) {
+    char type[SCRIPT_TOKEN_SIZE];
+    reader.ReadString(type, sizeof(type));
+    Object* made = world && world->vehicleFactory ? world->vehicleFactory(type) : nullptr;
+    VehicleMover* vehicle = ObjectCast<VehicleMover>(made);
+    if (vehicle == nullptr || !world->AddMover(vehicle)) {
+        DebugPrint("VEH-ERROR: VEHICLE-MOVER-TYPE %s: no vehicle %s; its entry is skipped\n", type,
+                   vehicle ? "fits in the world" : "of that type is made");
+        delete made;
+        if (reader.ExpectToken("{")) reader.SkipScope(0);
+        return nullptr;
+    }
+    reader.NextToken();
+    if (!reader.TokenIs("{")) {
+        reader.Error("VEHICLE-MOVER-TYPE: Expected openscope");
+        reader.UngetToken();
+    }
+    reader.NextToken();
+    vehicle->ReadScript(reader);
+    reader.NextToken();
+    if (!reader.TokenIs("}")) {
+        reader.Error("VEHICLE-MOVER-TYPE: Expected closescope");
+        if (reader.HasToken()) reader.UngetToken();
+    }
+    return vehicle;
 }
 
 // ---- Sub-readers --------------------------------------------------------------------------
