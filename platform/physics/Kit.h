@@ -45,6 +45,7 @@ enum : int32_t {
     kMcdBox = 2,
     kMcdPlane = 3,
     kMcdTriangleList = 6,
+    kMcdTriangleMesh = 7,
     kMcdAggregate = 8,
     kMcdTypeCount = 9,
 };
@@ -80,6 +81,48 @@ struct McdIntersectResult {
     int32_t contactCount;
     float normal[3];
     McdContact* contacts;
+};
+
+// One triangle that a triangle list's generator hands the kit: its three corners, the
+// unit normal of its face (corner order: (v1 - v0) x (v2 - v0) points the same way), the
+// element number that contacts on it report as the touched element of the list's model,
+// the caller's own pointer for it, and its flags: 3, plus 4, 8 or 16 when its first
+// (v0 to v1), second (v1 to v2) or third (v2 to v0) edge is an outer edge, along which
+// the kit may push (an inner edge, shared with a neighbour in the same plane, gives no
+// edge contact).
+struct McdUserTriangle {
+    const float* vertices[3];
+    const float* normal;
+    int32_t element;
+    const void* user;
+    uint32_t flags;
+};
+enum : uint32_t {
+    kMcdTriangleBase = 3,
+    kMcdTriangleOuterEdge1 = 4,
+    kMcdTriangleOuterEdge2 = 8,
+    kMcdTriangleOuterEdge3 = 16,
+};
+
+// The model pair a triangle list's generator is asked about, in pair order.
+struct McdModelPair {
+    McdModel* model1;
+    McdModel* model2;
+};
+
+// Fills `triangles` (room for `capacity`) with the triangles that the pair's other model
+// may touch; `position` and `radius` are that model's bounding sphere. Returns how many
+// it wrote (more than the capacity counts as the capacity).
+using McdTriangleListGenerator = int32_t (*)(McdModelPair* pair, McdUserTriangle* triangles, const float position[3],
+                                             float radius, int32_t capacity);
+
+// One hit of a segment query: the model, where the segment meets it, the surface normal
+// there and the distance from the segment's start.
+struct McdLineSegIntersect {
+    McdModel* model;
+    float position[3];
+    float normal[3];
+    float distance;
 };
 
 // Runs once per colliding model pair of its material pair, inside MstBridgeUpdateContacts.
@@ -190,6 +233,16 @@ float McdSphereGetRadius(const McdGeometry* sphere);
 McdGeometry* McdTriangleListCreate(McdFramework* framework, const float min[3], const float max[3], int32_t capacity);
 void McdTriangleListGetBounds(const McdGeometry* list, float min[3], float max[3]);
 int32_t McdTriangleListGetCapacity(const McdGeometry* list);
+// The list's generator. In each contact update, for every model that can move and whose
+// box meets the list's bounds (and whose shapes the interaction table tests against the
+// triangle list), the generator is asked for triangles; they become a mesh for that pair
+// alone, met by the model's shapes. A contact on a triangle reports its element number.
+void McdTriangleListSetGenerator(McdGeometry* list, McdTriangleListGenerator generator);
+// A fixed mesh of `triangleCount` triangles (three indices each into `vertices`, three
+// floats a vertex; the arrays are copied). Contacts on it report the triangle's number
+// as the touched element.
+McdGeometry* McdTriangleMeshCreate(McdFramework* framework, const float* vertices, int32_t vertexCount,
+                                   const int32_t* indices, int32_t triangleCount);
 McdGeometry* McdAggregateCreate(McdFramework* framework, int32_t maxElements);
 // Adds the element at the first free index with its placement in the aggregate; the
 // index, or -1 when the aggregate is full (logged).
@@ -248,6 +301,11 @@ bool McdSpaceModelIsFrozen(const McdModel* model);
 // The end-of-step update: the boxes of moving models follow their bodies.
 void McdSpaceEndChanges(McdSpace* space);
 int32_t McdSpaceGetModelCount(const McdSpace* space);
+// The models of the space that the segment from `start` to `end` meets (through the
+// shapes of the types registered for segment tests), nearest first, one hit a model (its
+// nearest); at most `capacity` into `results`. Returns how many.
+int32_t McdSpaceGetLineSegIntersections(McdSpace* space, const float start[3], const float end[3],
+                                        McdLineSegIntersect* results, int32_t capacity);
 // Whether the culling table culls the pair of indices (false for indices outside it).
 bool McdCullTableHasPair(const uint32_t* table, int32_t i, int32_t j);
 

@@ -17,22 +17,6 @@ struct CollideContext {
     MdtWorld* world;
 };
 
-MdtContactParams DefaultParams() {
-    MdtContactParams p{};
-    p.type = 0;
-    p.frictionModel[0] = p.frictionModel[1] = 0;
-    p.friction[0] = p.friction[1] = 0.0f;
-    p.restitution = 0.0f;
-    p.softness = 0.0f;
-    return p;
-}
-
-// Whether `a` comes first in its pair: the lower material, then the lower sort key.
-bool ComesFirst(const McdModel* a, const McdModel* b) {
-    if (a->material != b->material) return a->material < b->material;
-    return a->sortKey < b->sortKey;
-}
-
 MstBridge::Bucket& FindBucket(MstBridge* bridge, McdModel* first, McdModel* second) {
     for (int32_t i = 0; i < bridge->used; ++i) {
         MstBridge::Bucket& b = bridge->buckets[static_cast<size_t>(i)];
@@ -49,6 +33,12 @@ MstBridge::Bucket& FindBucket(MstBridge* bridge, McdModel* first, McdModel* seco
     return b;
 }
 
+// The touched element of a shape's contact: the triangle of a fixed mesh, else the
+// shape's own element.
+int32_t ShapeElement(const McdShape* shape, int side) {
+    return shape->source->type == kMcdTriangleMesh ? (side < 0 ? 0 : side) : shape->element;
+}
+
 void NearCallback(void* data, dGeomID g1, dGeomID g2) {
     CollideContext& context = *static_cast<CollideContext*>(data);
     McdShape* s1 = static_cast<McdShape*>(dGeomGetData(g1));
@@ -56,12 +46,9 @@ void NearCallback(void* data, dGeomID g1, dGeomID g2) {
     if (s1 == nullptr || s2 == nullptr || s1->model == s2->model) return;
     McdModel* m1 = s1->model;
     McdModel* m2 = s2->model;
-    if (!m1->CanMove() && !m2->CanMove()) return;
-    if (m1->cullTable && m1->cullTable == m2->cullTable && McdCullTableHasPair(m1->cullTable, m1->cullIndex, m2->cullIndex)) {
-        return;
-    }
+    if (!KitMayCollide(m1, m2)) return;
     if (!McdFrameworkTestsPair(context.space->framework, s1->source->type, s2->source->type)) return;
-    if (!ComesFirst(m1, m2)) {
+    if (!KitComesFirst(m1, m2)) {
         std::swap(s1, s2);
         std::swap(m1, m2);
     }
@@ -70,24 +57,13 @@ void NearCallback(void* data, dGeomID g1, dGeomID g2) {
     if (static_cast<int32_t>(bridge->scratch.size()) < capacity) bridge->scratch.resize(static_cast<size_t>(capacity));
     const int n = dCollide(s1->geom, s2->geom, capacity, bridge->scratch.data(), sizeof(dContactGeom));
     if (n <= 0) return;
-    MstBridge::Bucket& bucket = FindBucket(bridge, m1, m2);
-    MstBridge::PairSettings* settings = bridge->Find(m1->material, m2->material);
-    for (int i = 0; i < n && static_cast<int32_t>(bucket.contacts.size()) < capacity; ++i) {
-        MdtContact contact;
-        contact.params = settings ? settings->params : DefaultParams();
-        contact.geom = bridge->scratch[static_cast<size_t>(i)];
-        contact.destroyed = false;
-        bucket.contacts.push_back(contact);
-        McdContact result;
-        for (int j = 0; j < 3; ++j) {
-            result.position[j] = static_cast<float>(contact.geom.pos[j]);
-            result.normal[j] = static_cast<float>(contact.geom.normal[j]);
-        }
-        result.penetration = static_cast<float>(contact.geom.depth);
-        result.element1 = s1->element;
-        result.element2 = s2->element;
-        bucket.results.push_back(result);
+    int32_t e1[256], e2[256];
+    const int count = std::min(n, 256);
+    for (int i = 0; i < count; ++i) {
+        e1[i] = ShapeElement(s1, bridge->scratch[static_cast<size_t>(i)].side1);
+        e2[i] = ShapeElement(s2, bridge->scratch[static_cast<size_t>(i)].side2);
     }
+    KitAddContacts(bridge, context.world, m1, m2, bridge->scratch.data(), count, e1, e2);
 }
 
 // The body a model brings into its contacts: none when frozen or bodiless.
@@ -126,6 +102,49 @@ void KitMakeContactJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1
     dJointAttach(joint, b1 ? b1->id : nullptr, b2 ? b2->id : nullptr);
 }
 
+MdtContactParams KitDefaultParams() {
+    MdtContactParams p{};
+    p.type = 0;
+    p.frictionModel[0] = p.frictionModel[1] = 0;
+    p.friction[0] = p.friction[1] = 0.0f;
+    p.restitution = 0.0f;
+    p.softness = 0.0f;
+    return p;
+}
+
+bool KitComesFirst(const McdModel* a, const McdModel* b) {
+    if (a->material != b->material) return a->material < b->material;
+    return a->sortKey < b->sortKey;
+}
+
+bool KitMayCollide(const McdModel* a, const McdModel* b) {
+    if (!a->CanMove() && !b->CanMove()) return false;
+    return !(a->cullTable && a->cullTable == b->cullTable && McdCullTableHasPair(a->cullTable, a->cullIndex, b->cullIndex));
+}
+
+void KitAddContacts(MstBridge* bridge, MdtWorld* world, McdModel* first, McdModel* second, const dContactGeom* geoms,
+                    int32_t count, const int32_t* elements1, const int32_t* elements2) {
+    const int32_t capacity = world->pairContactCapacity;
+    MstBridge::Bucket& bucket = FindBucket(bridge, first, second);
+    MstBridge::PairSettings* settings = bridge->Find(first->material, second->material);
+    for (int32_t i = 0; i < count && static_cast<int32_t>(bucket.contacts.size()) < capacity; ++i) {
+        MdtContact contact;
+        contact.params = settings ? settings->params : KitDefaultParams();
+        contact.geom = geoms[i];
+        contact.destroyed = false;
+        bucket.contacts.push_back(contact);
+        McdContact result;
+        for (int j = 0; j < 3; ++j) {
+            result.position[j] = static_cast<float>(contact.geom.pos[j]);
+            result.normal[j] = static_cast<float>(contact.geom.normal[j]);
+        }
+        result.penetration = static_cast<float>(contact.geom.depth);
+        result.element1 = elements1[i];
+        result.element2 = elements2[i];
+        bucket.results.push_back(result);
+    }
+}
+
 MstBridge::PairSettings* MstBridge::Find(MstMaterialID a, MstMaterialID b) {
     if (a < 0 || b < 0 || a >= materialCount || b >= materialCount) return nullptr;
     if (a < b) std::swap(a, b);
@@ -139,12 +158,16 @@ MstBridge* MstBridgeCreate(McdFramework* framework, int32_t materialCount) {
     bridge->materialCount = materialCount;
     bridge->pairs.resize(static_cast<size_t>(materialCount * materialCount));
     for (MstBridge::PairSettings& s : bridge->pairs) {
-        s.params = DefaultParams();
+        s.params = KitDefaultParams();
     }
     return bridge;
 }
 
-void MstBridgeDestroy(MstBridge* bridge) { delete bridge; }
+void MstBridgeDestroy(MstBridge* bridge) {
+    if (bridge == nullptr) return;
+    KitReleaseBridgeMesh(bridge);
+    delete bridge;
+}
 
 void MstSetWorldHandlers(MdtWorld* world, McdFramework* framework) {
     if (world) world->framework = framework;
@@ -186,6 +209,7 @@ void MstBridgeUpdateContacts(MstBridge* bridge, McdSpace* space, MdtWorld* world
     bridge->used = 0;
     CollideContext context{bridge, space, world};
     dSpaceCollide(space->id, &context, &NearCallback);
+    KitCollideTriangleLists(bridge, space, world);
     if (space->maxPairs > 0 && bridge->used > space->maxPairs) {
         KitLogCapacity(&bridge->pairsLogged, "colliding pairs", space->maxPairs);
     }

@@ -82,6 +82,7 @@ dGeomID CreateOdeShape(const McdGeometry* geometry) {
     case kMcdBox:
         return dCreateBox(nullptr, geometry->dimensions[0], geometry->dimensions[1], geometry->dimensions[2]);
     case kMcdSphere: return dCreateSphere(nullptr, geometry->radius);
+    case kMcdTriangleMesh: return KitCreateMeshShape(geometry);
     default: return nullptr;
     }
 }
@@ -109,6 +110,7 @@ void McdTerm(McdFramework* framework) {
         DebugPrint("Failed to destroy all geometries because reference counts could not be reduced to zero\n");
     }
     for (McdGeometry* geometry : framework->geometries) {
+        KitDestroyMeshData(geometry);
         delete geometry;
     }
     delete framework;
@@ -254,6 +256,7 @@ void McdGeometryDestroy(McdGeometry* geometry) {
     --framework->geometryCount;
     std::vector<McdGeometry*>& list = framework->geometries;
     list.erase(std::remove(list.begin(), list.end(), geometry), list.end());
+    KitDestroyMeshData(geometry);
     delete geometry;
 }
 

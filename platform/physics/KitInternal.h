@@ -84,6 +84,11 @@ struct McdGeometry {
     std::vector<Element> elements; // an aggregate's; a null geometry marks a free index
     float bounds[6] = {0, 0, 0, 0, 0, 0}; // a triangle list's box: minimum, maximum
     int32_t capacity = 0;                 // a triangle list's triangles per model pair
+    McdTriangleListGenerator generator = nullptr;
+    // A fixed triangle mesh's copies of its arrays and its ODE data.
+    std::vector<float> meshVertices;
+    std::vector<dTriIndex> meshIndices;
+    dTriMeshDataID meshData = nullptr;
     int32_t references = 0;         // models and aggregates that use the geometry
     std::vector<McdModel*> users;   // models whose shapes hold this geometry
 };
@@ -194,6 +199,13 @@ struct MstBridge {
     std::vector<Bucket> buckets;
     std::vector<int32_t> order;
     std::vector<dContactGeom> scratch;
+    // The mesh that a triangle list's generator gives one model pair, remade per pair.
+    std::vector<McdUserTriangle> triangles;
+    std::vector<float> triangleVertices;
+    std::vector<dTriIndex> triangleIndices;
+    std::vector<uint8_t> triangleFlags;
+    dTriMeshDataID triangleData = nullptr;
+    dGeomID triangleGeom = nullptr;
     int32_t used = 0;
     bool pairsLogged = false;
     McdSpace* space = nullptr;
@@ -201,6 +213,25 @@ struct MstBridge {
 
     PairSettings* Find(MstMaterialID a, MstMaterialID b);
 };
+
+// The bridge's contact gathering, shared by its two passes (the space's pairs, and the
+// triangle lists' generated meshes).
+MdtContactParams KitDefaultParams();
+// Whether `a` comes first in its pair: the lower material, then the lower sort key.
+bool KitComesFirst(const McdModel* a, const McdModel* b);
+// Whether the pair may be tested at all: one can move, the culling table allows it.
+bool KitMayCollide(const McdModel* a, const McdModel* b);
+// Adds the contacts of one shape pair to the bucket of the model pair (first, second),
+// up to the world's per-pair capacity; element numbers as the touched elements.
+void KitAddContacts(MstBridge* bridge, MdtWorld* world, McdModel* first, McdModel* second, const dContactGeom* geoms,
+                    int32_t count, const int32_t* elements1, const int32_t* elements2);
+// The contacts of every model that meets a triangle list with the triangles the list's
+// generator gives for that pair.
+void KitCollideTriangleLists(MstBridge* bridge, McdSpace* space, MdtWorld* world);
+// The ODE shape of a fixed triangle mesh geometry.
+dGeomID KitCreateMeshShape(const McdGeometry* mesh);
+void KitDestroyMeshData(McdGeometry* mesh);
+void KitReleaseBridgeMesh(MstBridge* bridge);
 
 struct MePool {
     unsigned char* memory = nullptr;

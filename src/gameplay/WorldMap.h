@@ -18,6 +18,14 @@ struct WorldMap {
     float zOrigin = 0.0f;
     TextureObject* texture = nullptr;
 
+    // Shifts the map with its land block (a tiled copy).
+    void Move(float x, float z) {
+        xOrigin += x;
+        zOrigin += z;
+    }
+    // The ground-plane distance from (x, z) to the area the map covers (0 inside it).
+    float DistanceTo(float x, float z) const;
+
     // The world map of an archive record (entry type 17): twelve words, of which the
     // offsets, scales and origins above are words 2, 4, 6, 7, 10 and 12 (floats), then
     // the map's picture (a Material). Null (logged) when the record is damaged.

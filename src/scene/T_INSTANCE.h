@@ -115,6 +115,13 @@ public:
     // length) and refreshes the enabled children's world matrices; dt <= 0 refreshes only.
     virtual void AdvanceAnim(float dt);
     virtual void SetKeyframedTree(bool keyframed);
+    // The looping flag and the second animation setting that a land block's script
+    // gives a named instance, and the instance's three parameters (set, then applied);
+    // what they change belongs to the instance's class: the base ignores them.
+    virtual void SetLooping(bool /*looping*/) {}
+    virtual void SetSecondAnimSetting(int32_t /*value*/) {}
+    virtual void SetParameter(int32_t /*index*/, float /*value*/) {}
+    virtual void ApplyParameters() {}
     virtual void AddDrawListener(NotifyOwner* /*listener*/) {}
     // The node's own box in its local frame.
     virtual bool GetBounds(Vec3* /*min*/, Vec3* /*max*/) { return false; }

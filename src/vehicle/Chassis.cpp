@@ -13,6 +13,8 @@
 #include "vehicle/Wheel.h"
 #include "world/Events.h"
 #include "world/PhysicsMaterials.h"
+#include "world/land/Land.h"
+#include "world/land/LandContact.h"
 #include "world/movers/CollisionGeometry.h"
 
 #include <cmath>
@@ -35,9 +37,18 @@ Vec3 Transform(const Matrix4& m, const Vec3& p) {
                 p.x * m.m[2] + p.y * m.m[6] + p.z * m.m[10] + m.m[14]};
 }
 
+// The loaded land blocks' meshes.
+bool IntersectLand(const Vec3& start, const Vec3& end, LandSegmentHit* hit) {
+    if (!Land::IntersectSegment(start, end)) return false;
+    hit->point = g_LandHit.point;
+    hit->normal = g_LandHit.normal;
+    hit->material = static_cast<int32_t>(g_LandHit.material);
+    return true;
+}
+
 } // namespace
 
-LandSegmentQuery Chassis::s_LandQuery = nullptr;
+LandSegmentQuery Chassis::s_LandQuery = &IntersectLand;
 
 // ---- The lists ------------------------------------------------------------------------------
 

@@ -145,7 +145,6 @@ const VehicleSystemConfig& VehicleSystem::GetConfig() { return g_Config; }
 
 void VehicleSystem::ConnectWorld() {
     VehicleHooks& hooks = World::s_VehicleHooks;
-    hooks.vehicleType = &VehicleMover::s_TypeWord;
     hooks.driveStep = &DriveStep;
     hooks.updateParts = &Chassis::UpdateAll;
     hooks.stepEffects = &StepEffects;

@@ -77,6 +77,7 @@ public:
     ~VehicleMover() override;
 
     // ---- Mover slots ----------------------------------------------------------------------
+    bool IsVehicle() const override { return true; }
     // The mover's reset, then the vehicle's: the drive state back to its start.
     void Reset() override;
     void Think() override;

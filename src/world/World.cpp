@@ -444,7 +444,7 @@ void World::Update() {
     int32_t vehicles = 0;
     for (Mover* m : m_Movers) {
         if (m == nullptr || !m->IsEnabled()) continue;
-        if (hooks.vehicleType && m->IsA(hooks.vehicleType)) {
+        if (m->IsVehicle()) {
             // The step collects at most 200 vehicles; any further one is left out.
             if (vehicles < MAX_VEHICLES_PER_UPDATE) m_Vehicles[vehicles++] = m;
             continue;

@@ -18,6 +18,7 @@
 
 class Camera;
 class Force;
+class LandBlockExtra;
 class Mover;
 class Object;
 class ScriptReader;
@@ -51,7 +52,8 @@ using UserDataFactory = UserData* (*)(int16_t type, const uint8_t* record, int32
                                      int32_t storageSize);
 using UserDataRelease = void (*)(UserData* data, bool inPlace);
 using SmashableUserDataFactory = void* (*)();
-using LandBlockExtraFactory = void* (*)(const char* keyword);
+// A land block's extra of a kind ("LANDBLOCKEXTRA kind record"); null for none.
+using LandBlockExtraFactory = LandBlockExtra* (*)(int32_t kind);
 // Reads one level-script command: the command's number, or -1 when it is not known.
 using ScriptCommandHook = int32_t (*)(ScriptReader& reader, const char* word);
 using CameraCallback = void (*)();
@@ -60,10 +62,8 @@ using CameraCallback = void (*)();
 using ElementMaterialHook = int32_t (*)(McdModel* model, int32_t element);
 
 // The vehicles' stages of the world's update and set-up, installed by the vehicle system
-// (before any vehicle exists, every mover is updated as a plain mover). A mover whose
-// type test answers `vehicleType` is a vehicle.
+// (a mover is a vehicle when its IsVehicle answers true).
 struct VehicleHooks {
-    const uint32_t* vehicleType = nullptr;
     void (*driveStep)(Mover* vehicle) = nullptr;
     // Every chassis and then every part of every vehicle, once per step.
     void (*updateParts)() = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Archive;
+class Mover;
 class T_ARCBANK;
 
 namespace ManagerBanks {
@@ -13,6 +14,10 @@ void ClearAll();
 void ReleaseAll();
 // The per-step drop of finished managers.
 void DropFinished();
+// A swap of the scripts of the mover's type: no manager holds a type yet, so false
+// (logged).
+bool ReplaceTypeScripts(Mover* mover, int32_t type, const char* script, const char* animation,
+                        const char* secondAnimation, const char* secondScript, bool thisMoverOnly);
 } // namespace ManagerBanks
 
 namespace VehicleRegistry {

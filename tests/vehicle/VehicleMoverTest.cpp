@@ -5,6 +5,9 @@
 #include "BareController.h"
 #include "VehicleFixture.h"
 #include "scene/T_NODE.h"
+#include "world/land/Land.h"
+#include "world/land/LandBlock.h"
+#include "world/land/LandCell.h"
 #include "vehicle/PlayerVehicleLink.h"
 
 #include <cmath>
@@ -134,15 +137,34 @@ TEST_F(VehicleFixture, TheHornsPitchVariesWithinItsRange) {
 
 // ---- Clear spots ---------------------------------------------------------------------------
 
+// A loaded land block whose grid holds the four cells around the origin, and a vehicle
+// of bounding radius 1 standing enabled at the origin (so filed in its cell).
 struct ClearSpot : VehicleFixture {
     void SetUp() override {
         VehicleFixture::SetUp();
+        Land::Init(1, 1);
+        LandBlock* block = Land::GetBlockRecord(0);
+        block->m_BlockNumber = 0;
+        block->m_GridMinX = block->m_GridMinZ = -1;
+        block->m_GridMaxX = block->m_GridMaxZ = 0;
+        block->m_GridWidth = block->m_GridHeight = 2;
+        for (LandCell& cell : cells) {
+            cell.m_BlockNumber = 0;
+            block->m_CellTable.push_back(&cell);
+        }
+        ASSERT_TRUE(Land::AssignBlockSlot(0));
         seeker = Boxed(1000.0f);
         other = Boxed(1000.0f);
         seeker->m_BoundingRadius = other->m_BoundingRadius = 1.0f;
         other->Enable();
         other->SetPosition(Vec3{0.0f, 0.0f, 0.0f});
     }
+    void TearDown() override {
+        VehicleFixture::TearDown();
+        Land::GetBlockRecord(0)->m_CellTable.clear();
+        Land::Release();
+    }
+    LandCell cells[4];
     VehicleMover* seeker = nullptr;
     VehicleMover* other = nullptr;
 };

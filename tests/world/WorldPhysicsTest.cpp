@@ -120,6 +120,7 @@ struct Rooted : Damage2 {
     void Update() override {}
     void TakeDamage(float, const Vec3&) override {}
     Damage2* Clone() const override { return nullptr; }
+    float GetHealth(int32_t) const override { return 100.0f; }
 };
 
 TEST_F(WorldFixture, AMoverTooHeavyToUprootIsTakenOutOfTheContactAndStaysStill) {

@@ -252,8 +252,62 @@ std::vector<uint8_t> VertexRecord(uint32_t stride, const std::vector<uint8_t>& v
     return r;
 }
 
-bool ParseManifest(const std::string& text, const std::string& folder, std::vector<Entry>* entries,
+namespace {
+
+// The level description at `file`; false with the reason.
+bool ReadLevel(const std::string& file, levelwriter::Level* level, std::string* reason) {
+    std::string source, why;
+    if (!toolfiles::ReadText(file, &source)) {
+        *reason = "cannot read " + file;
+        return false;
+    }
+    if (!levelwriter::ParseSource(source, level, &why)) {
+        *reason = file + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+// The manifest with every "ground MESH SOURCE BLOCK MATERIAL" line replaced by the lines
+// of that land block's drawn ground (its index, vertex, mesh, group and list lines).
+bool ExpandGroundLines(const std::string& text, const std::string& folder, std::string* out, std::string* error) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string kind, mesh, file, material;
+        int block = 0;
+        if (!(words >> kind) || kind != "ground") {
+            *out += line + "\n";
+            continue;
+        }
+        if (!(words >> mesh >> file >> block >> material)) {
+            *error = "line " + std::to_string(number) + ": expected MESH SOURCE BLOCK MATERIAL";
+            return false;
+        }
+        levelwriter::Level level;
+        std::string reason, ground;
+        const std::string source = file.empty() || file[0] == '/' ? file : folder + "/" + file;
+        if (!ReadLevel(source, &level, &reason) ||
+            !levelwriter::BlockGroundManifest(level, static_cast<int16_t>(block), mesh, material, &ground, &reason)) {
+            *error = "line " + std::to_string(number) + ": " + reason;
+            return false;
+        }
+        *out += ground;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseManifest(const std::string& manifest, const std::string& folder, std::vector<Entry>* entries,
                    std::string* error) {
+    std::string text;
+    if (!ExpandGroundLines(manifest, folder, &text, error)) {
+        return false;
+    }
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -376,20 +430,23 @@ bool ParseManifest(const std::string& text, const std::string& folder, std::vect
             }
             e.record = shapewriter::Build(shapes);
             e.type = 0;
-        } else if (kind == "level") {
-            // A level's global physics file built from its description by the level writer.
-            if (!(words >> name >> file)) {
-                return fail("expected NAME SOURCE");
+        } else if (kind == "level" || kind == "block") {
+            // A level's global physics file, or one land block's physics file, built
+            // from the level's description by the level writer.
+            int number = 0;
+            if (!(words >> name >> file) || (kind == "block" && !(words >> number))) {
+                return fail(kind == "level" ? "expected NAME SOURCE" : "expected NAME SOURCE BLOCK");
             }
-            std::string source, reason;
+            std::string reason;
             levelwriter::Level level;
-            if (!toolfiles::ReadText(path(file), &source)) {
-                return fail("cannot read " + path(file));
+            if (!ReadLevel(path(file), &level, &reason)) {
+                return fail(reason);
             }
-            if (!levelwriter::ParseSource(source, &level, &reason)) {
+            if (kind == "level") {
+                e.record = levelwriter::Build(level);
+            } else if (!levelwriter::BuildBlock(level, static_cast<int16_t>(number), &e.record, &reason)) {
                 return fail(path(file) + ": " + reason);
             }
-            e.record = levelwriter::Build(level);
             e.type = 0;
         } else if (kind == "label") {
             if (!(words >> name)) {

@@ -12,6 +12,13 @@
 //                              its text source (tools/shapewriter)
 //   level NAME SOURCE          embedded file (type 0): a level's global physics file
 //                              built from its description (tools/levelwriter)
+//   block NAME SOURCE BLOCK    embedded file (type 0): the physics file "phybin" of
+//                              land block BLOCK of the level described in SOURCE
+//   ground MESH SOURCE BLOCK MATERIAL
+//                              that land block's ground as a drawn mesh MESH in the
+//                              material line MATERIAL: replaced by its index, vertex,
+//                              mesh, group and list lines before the manifest is read
+//                              (line numbers in errors count the lines it became)
 //   label NAME                 label (type 255)
 //   animation NAME LENGTH RATE animation (type 41; "table" is the same line); its
 //                              tracks are the curve, set, ftrack and qtrack lines

@@ -22,8 +22,35 @@
 // the order given; each junction's joined paths come from the paths' ends (+1 where a
 // path starts, -1 where it ends), at most seven. The file's layout is the one the land
 // reads (src/world/land/GlobalPhysics.h).
+//
+// The level's land blocks and what their physics files "phybin" hold:
+//   block NUMBER NAME cells X0 Z0 X1 Z1 [step S] [material M]
+//                                           land block NUMBER covers the 64-unit cells
+//                                           X0..X1 by Z0..Z1; its ground is a grid of
+//                                           S-unit squares (8 unless given) of physics
+//                                           material M (0), at height 0 but where the
+//                                           lines below raise it
+//   ramp BLOCK X0 Z0 X1 Z1 RISE [material M]
+//                                           the ground of the rectangle rises evenly
+//                                           from 0 at x = X0 to RISE at x = X1
+//   kerb BLOCK X0 Z0 X1 Z1 HEIGHT [material M]
+//                                           the ground of the rectangle stands HEIGHT
+//                                           higher
+//   patch BLOCK X0 Z0 X1 Z1 material M      the ground of the rectangle is material M
+//   place NAME TYPE X Y Z [turn DEGREES] [kind K]
+//                                           an action point of type number TYPE in the
+//                                           cell (and block) under it
+// Each path's geometry (its centre line with a point every 16 units, edge lines at half
+// its width on either side, 4 units a lane, and its lane lines) goes with the block under
+// its middle; every cell a path's road crosses lists that stretch of points. Cells list
+// the regions that overlap them. The collision mesh is the ground grid: a square whose
+// corners lie in one plane is a quad, any other two triangles; an edge is outer where the
+// ground on its two sides does not lie in one plane (and on the block's border); a
+// kd-tree over the polygons, at most 15 levels deep. The file's layout is the one the
+// land reads (src/world/land/Phybin.h and LandMesh.h).
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,11 +96,31 @@ struct Region {
     std::vector<float> vertices; // x, z pairs
 };
 
+struct Block {
+    int16_t number = 0;
+    std::string name;
+    int16_t cells[4] = {0, 0, 0, 0}; // x0, z0, x1, z1 inclusive
+    float step = 8.0f;
+    uint8_t material = 0;
+};
+
+struct Feature {
+    enum Kind { RAMP, KERB, PATCH };
+    Kind kind = PATCH;
+    int16_t block = 0;
+    float area[4] = {0, 0, 0, 0}; // x0, z0, x1, z1
+    float value = 0.0f;           // a ramp's rise, a kerb's height
+    int32_t material = -1;        // -1: the ground's own
+};
+
 struct Level {
     std::vector<Junction> junctions;
     std::vector<Point> points;
     std::vector<Path> paths;
     std::vector<Region> regions;
+    std::vector<Block> blocks;
+    std::vector<Feature> features;
+    std::vector<Point> places;
 };
 
 // False (with the line number and the reason) on a bad line, an unknown junction, a
@@ -83,5 +130,23 @@ bool ParseSource(const std::string& text, Level* level, std::string* error);
 // levels built in code (tests, the benchmark) are checked here.
 bool Check(const Level& level, std::string* error);
 std::vector<uint8_t> Build(const Level& level);
+
+// The physics file "phybin" of land block NUMBER; false (with the reason) when the
+// level has no such block or the block cannot be written (a mesh too large for its
+// 16-bit counts).
+bool BuildBlock(const Level& level, int16_t number, std::vector<uint8_t>* out, std::string* error);
+// Archive-manifest lines of the block's ground as a drawn mesh over the same squares
+// as its collision mesh: an index line, a vertex line (layout L24: position, colour,
+// texture coordinates; road, kerb, ramp and grass in their own colours) and a mesh
+// line MESH of one group in MATERIAL.
+bool BlockGroundManifest(const Level& level, int16_t number, const std::string& mesh, const std::string& material,
+                         std::string* lines, std::string* error);
+
+// The centre-line points of a path (a point every 16 units from its first junction to
+// its last, the ground's height under each); none for a path without two junctions.
+std::vector<float> PathCentre(const Level& level, const Path& path);
+// Reads the block lines above; false (with the reason) for a line that is not one of them
+// or is wrong.
+bool ParseBlockLine(const std::string& kind, std::istringstream& words, Level* level, std::string* why);
 
 } // namespace levelwriter

@@ -19,6 +19,7 @@
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
+#include "world/land/LandBlockExtra.h"
 #include "world/movers/UserData.h"
 
 Viewport g_MainViewport;
@@ -30,10 +31,8 @@ SampleArchive* g_ImpactSounds = nullptr;
 constexpr int32_t kAnimNodes = 160;
 constexpr int32_t kEventArena = 4096;
 
-// The smashables and land-block extras come with the world's objects; until then
-// nothing is made for them.
+// The smashables come with the world's objects; until then nothing is made for them.
 void* MakeSmashableUserData() { return nullptr; }
-void* MakeLandBlockExtra(const char* /*keyword*/) { return nullptr; }
 } // namespace
 
 SoundListener* GetGameWorldListener() { return g_Listener; }
@@ -60,7 +59,8 @@ void SetupGameWorld() {
     g_World.userDataRelease = UserData::DestroyPlain;
     g_World.vehicleFactory = GSGameLoadScript::CreateVehicle;
     g_World.smashableFactory = MakeSmashableUserData;
-    g_World.landBlockExtraFactory = MakeLandBlockExtra;
+    // The plain land-block extra until the game's own extras replace it.
+    g_World.landBlockExtraFactory = LandBlockExtra::Create;
     GameLoadScript::Reset();
     g_World.commandHook = GSGameLoadScript::ParseCommand;
     GameLoadScript::g_LandBlockSoundArchives = 1;

@@ -19,6 +19,8 @@ public:
     virtual void TakeDamage(float damage, const Vec3& localPoint) = 0;
     // A copy for a mover that copies its owner's settings.
     virtual Damage2* Clone() const = 0;
+    // The health the model gives for a part of it (the mover's condition blends it).
+    virtual float GetHealth(int32_t part) const = 0;
 
     // Negative until the uproot countdown starts.
     int16_t uprootCountdown = -1;

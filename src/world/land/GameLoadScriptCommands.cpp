@@ -13,7 +13,9 @@
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
+#include "world/land/BlockAnim.h"
 #include "world/land/LandBlock.h"
+#include "world/land/LandBlockExtra.h"
 #include "world/movers/Mover.h"
 
 #include <cmath>
@@ -91,11 +93,9 @@ struct SkippedCommand {
     int32_t words; // plain tokens before an optional scope
 };
 const SkippedCommand kSkipped[] = {
-    {NUM_MATERIALS, 1}, {POINTSOUND, 2}, {BLOCKANIM_OBJ, 0}, {PARANIM, 5}, {MORPHANIM, 5},
-    {MATERIAL, 1}, {MATERIAL_INTERACTION, 0}, {PHYSICS_MATERIAL, 1}, {SKY, 1}, {VEHICLE, 0},
-    {GROUP_DATA, 1}, {WATERPATCHES, 0}, {ANIMATION, 0}, {NOANIMATION, 0}, {VOBJECT, 1},
-    {SOUNDINST, 3}, {INST_ALT, 2}, {NUM_ALT_LISTS, 1}, {LANDBLOCKEXTRA, 2}, {TRAFFIC_COLOURS, 0},
-    {SUPERANIMATOR, 0}, {SMASHABLE_DATA, 0}, {LANDBLOCK_SMASHABLE_DATA, 0},
+    {NUM_MATERIALS, 1}, {POINTSOUND, 2}, {MATERIAL, 1}, {MATERIAL_INTERACTION, 0}, {PHYSICS_MATERIAL, 1},
+    {SKY, 1}, {VEHICLE, 0}, {GROUP_DATA, 1}, {ANIMATION, 0}, {NOANIMATION, 0}, {TRAFFIC_COLOURS, 0},
+    {SMASHABLE_DATA, 0}, {LANDBLOCK_SMASHABLE_DATA, 0},
 };
 
 bool Skip(ScriptReader& reader, int32_t id, const char* word) {
@@ -103,11 +103,6 @@ bool Skip(ScriptReader& reader, int32_t id, const char* word) {
         if (c.id != id) continue;
         DebugPrint("GameLoadScript::ParseCommand: %s is not read yet; its arguments are skipped\n", word);
         int32_t words = c.words;
-        if (id == INST_ALT) {
-            reader.NextToken();                 // the list's name
-            words = reader.ReadInt() + 1;       // its instances and the closing word
-            if (words < 1) words = 1;
-        }
         for (int32_t i = 0; i < words && reader.HasToken(); ++i) reader.NextToken();
         if (id == NOANIMATION) return true;
         if (reader.ExpectToken("{")) reader.SkipScope(0);
@@ -218,6 +213,44 @@ void CommandInstanceSwitch(ScriptReader& reader, bool draw) {
     } else {
         instance->SetAnimatedTree(on);
     }
+}
+
+// "INST_ALT" name n instance x n word: a list of alternative instances of the block's
+// scene, its first shown.
+void CommandInstAlt(ScriptReader& reader) {
+    reader.NextToken(); // the list's name, not used
+    const int32_t count = reader.ReadInt();
+    LandBlock* block = CurrentBlock("INST_ALT");
+    const int32_t list = block ? block->FindFreeAltList() : -1;
+    if (block && list < 0) DebugPrint("WARNING: INST_ALT: %s has no free list of alternatives\n", block->m_Name);
+    if (list >= 0) block->SetAltListSize(list, count);
+    for (int32_t i = 0; i < count && reader.HasToken(); ++i) {
+        char name[SCRIPT_TOKEN_SIZE];
+        reader.ReadString(name, sizeof(name));
+        if (list < 0) continue;
+        T_INSTANCE* instance = block->m_TrackInstance ? block->m_TrackInstance->FindChild(name) : nullptr;
+        if (instance == nullptr) {
+            DebugPrint("Warning... didn't find %s\n", name);
+            continue;
+        }
+        block->AddAltInstance(list, instance, 1);
+    }
+    reader.NextToken(); // the closing word, not used
+    if (list >= 0) block->ShowAltInstance(0, list);
+}
+
+void CommandSoundInst(ScriptReader& reader) {
+    char instance[SCRIPT_TOKEN_SIZE], sample[SCRIPT_TOKEN_SIZE];
+    reader.ReadString(instance, sizeof(instance));
+    reader.ReadString(sample, sizeof(sample));
+    reader.NextToken();
+    const bool velocityDependent = reader.TokenIs("VEL-DEP");
+    if (LandBlock* block = CurrentBlock("SOUNDINST")) block->AddSoundInstance(instance, sample, velocityDependent);
+}
+
+// A scope whose block is not there: read and left.
+void SkipScopeOf(ScriptReader& reader) {
+    if (reader.ExpectToken("{")) reader.SkipScope(0);
 }
 
 void CommandMapFile(ScriptReader& reader) {
@@ -375,6 +408,37 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
     case INSTANIM:
     case INSTDRAW: CommandInstanceSwitch(reader, id == INSTDRAW); break;
     case LANDBLOCK_SHARED_ARCHIVE: reader.NextToken(); break;
+    case VOBJECT: {
+        char name[SCRIPT_TOKEN_SIZE];
+        reader.ReadString(name, sizeof(name));
+        if (LandBlock* block = CurrentBlock(command)) block->AddVObject(name);
+        break;
+    }
+    case SOUNDINST: CommandSoundInst(reader); break;
+    case INST_ALT: CommandInstAlt(reader); break;
+    case NUM_ALT_LISTS: {
+        const int32_t n = reader.ReadInt();
+        if (LandBlock* block = CurrentBlock(command)) block->SetNumAltLists(n);
+        break;
+    }
+    case WATERPATCHES:
+        if (LandBlock* block = CurrentBlock(command)) {
+            block->ReadWaterPatches(reader);
+        } else {
+            SkipScopeOf(reader);
+        }
+        break;
+    case PARANIM:
+    case MORPHANIM: {
+        LandBlock* block = CurrentBlock(command);
+        BlockAnim scratch;
+        BlockAnim* anim = block ? block->m_BlockAnims.Add() : &scratch;
+        anim->Read(reader, block);
+        break;
+    }
+    case BLOCKANIM_OBJ: CommandNewBlockAnimObj(reader, CurrentBlock(command)); break;
+    case LANDBLOCKEXTRA: LandBlockExtra::CommandLandBlockExtra(reader); break;
+    case SUPERANIMATOR: CommandSuperAnimator(reader, CurrentBlock(command)); break;
     default: break;
     }
     return id;

@@ -14,7 +14,9 @@
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/LandBlock.h"
+#include "world/land/LandBlockExtra.h"
 #include "world/land/LandCell.h"
+#include "world/land/LandMesh.h"
 #include "world/land/LandState.h"
 #include "world/movers/Mover.h"
 #include "world/movers/UserData.h"
@@ -197,7 +199,10 @@ void SetupCollision(World* world) {
     if (s.collisionGeometry == nullptr) {
         const float low[3] = {-100000.0f, -100000.0f, -100000.0f}, high[3] = {100000.0f, 100000.0f, 100000.0f};
         s.collisionGeometry = McdTriangleListCreate(world->GetFramework(), low, high, COLLISION_TRIANGLES);
+        McdTriangleListSetGenerator(s.collisionGeometry, &GenerateTriangles);
     }
+    // The contact callbacks read the land's materials through its element numbers.
+    world->elementMaterialHook = &ContactMaterial;
     if (s.collisionModel == nullptr && s.collisionGeometry) {
         s.collisionModel = McdModelCreate(s.collisionGeometry);
         DebugPrint(" *********  Land Mcd Sort  %d **********\n", World::s_NextSortKey);
@@ -346,8 +351,10 @@ bool AssignBlockSlot(int32_t number) {
 }
 
 bool IsReady() {
+    // A block is ready once activated (a new record is enabled before it ever loads);
+    // a block given up (its data damaged or missing) is not waited for.
     for (LandBlock* block : TheLand().loaded) {
-        if (block && !block->IsEnabled()) return false;
+        if (block && !(block->IsEnabled() && block->m_Activated) && !block->HasFailed()) return false;
     }
     return true;
 }
@@ -357,8 +364,13 @@ bool IsReady() {
 void Update() {
     State& s = TheLand();
     if (Paused()) return;
+    for (auto& record : s.blocks) {
+        if (record->m_BlockNumber >= 0 && record->m_Extra) record->m_Extra->UpdateRecord();
+    }
     for (LandBlock* block : s.loaded) {
-        if (block && block->IsEnabled()) block->Update();
+        if (block == nullptr || !block->IsEnabled()) continue;
+        if (block->m_Extra) block->m_Extra->UpdateAnimators();
+        block->Update();
     }
     for (UserData* point : s.global.actionPoints) {
         if (point && point->IsEnabled()) point->Update();
@@ -366,9 +378,10 @@ void Update() {
     for (UserData* point : s.user.actionPoints) {
         if (point && point->IsEnabled()) point->Update();
     }
-    // The fixed step, not the frame's length: a frame of several steps ages them once
-    // a step.
+    // The fixed step, not the frame's length: a frame of several steps ages them and
+    // steps the loose scenery once a step.
     spUpdateParticles(g_StepTime);
+    g_PhysicsWorld.Update(g_StepTime);
 }
 
 void Think() {
@@ -389,8 +402,9 @@ void Think() {
 }
 
 void PostUpdateExtras() {
-    // The blocks' extras (the land-block extras' own class) have nothing to do after
-    // the world's update until that class exists.
+    for (LandBlock* block : TheLand().loaded) {
+        if (block && block->IsEnabled() && block->m_Extra) block->m_Extra->PostUpdate();
+    }
 }
 
 // ---- Focus and the grid ----------------------------------------------------------------------------

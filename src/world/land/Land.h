@@ -21,6 +21,9 @@
 
 class ActionPoint;
 class AnimatorList;
+struct McdModel;
+struct McdModelPair;
+struct McdUserTriangle;
 class Camera;
 class LandBlock;
 class LandCell;
@@ -99,6 +102,8 @@ void PostUpdateExtras();
 // The loaded blocks, the action points and the particles; the mirror view.
 void Render(Camera* camera);
 void RenderReflection();
+// Whether the mirror view is being drawn (blocks then draw their reflection instances).
+bool IsReflectionPass();
 
 // ---- Focus and the grid ---------------------------------------------------------------------
 void SetFocusMover(Mover* mover, int32_t viewer);
@@ -137,6 +142,63 @@ const Vec3& GetTileOffset();
 int32_t GetActionPointVariant();
 void SetActionPointVariant(int32_t variant);
 AnimatorList* GetFreeAnimatorList();
+
+// ---- Collision queries -------------------------------------------------------------------
+// The loaded blocks' meshes against the segment; the hit nearest to start (g_LandHit).
+bool IntersectSegment(const Vec3& start, const Vec3& end);
+// The first of the (at most two) movers of the world's collision space that the segment
+// meets, skipping `ignore` and the movers it owns; the hit in g_LandHit. Null if none.
+Mover* FindMoverOnSegment(World* world, const Vec3& start, const Vec3& end, Mover* ignore);
+// The generator of the land's triangle list: the triangles of the loaded blocks' meshes
+// in the box of the pair's other model (a mover's, with land collisions on), at most
+// COLLISION_TRIANGLES; element numbers are (loaded entry << 16) + polygon.
+int32_t GenerateTriangles(McdModelPair* pair, McdUserTriangle* buffer, const float* position, float radius,
+                          int32_t capacity);
+// The physics material byte of a contact element that GenerateTriangles numbered.
+int32_t ContactMaterial(McdModel* model, int32_t element);
+
+// ---- Searches ------------------------------------------------------------------------------
+// Action points are matched by id (their type number, exactly) and by index, kind and
+// fourth key, where a negative value matches any.
+using ActionPointFilter = bool (*)(UserData* point);
+// The first global action point with the keys. An index of -1 also starts the
+// continuing search from the beginning with this id; every call remembers the kind and,
+// on a match, the place after it.
+UserData* FindFirstActionPoint(int32_t id, int32_t index, int32_t kind);
+UserData* FindFirstActionPointEx(int32_t id, int32_t index, int32_t kind, int32_t fourth);
+// The next one with the remembered id and kind (exactly, unless -1); null at the end.
+UserData* FindNextActionPoint();
+int32_t CountActionPoints(int32_t id);
+// The first action point of a loaded block (in loaded-table order) with the keys;
+// with `enabledOnly` a disabled one is passed over.
+UserData* FindLandBlockActionPoint(int32_t id, int32_t index, bool enabledOnly, int32_t kind);
+// The nearest action point with that id passing the filter (null: any) in the cells
+// within `radius` cells of the position's cell; its distance into *distance (sqrt(1e10)
+// when none).
+UserData* FindNearestBlockActionPoint(const Vec3& position, float* distance, int32_t radius, int32_t id,
+                                      ActionPointFilter filter);
+// The user physics data's action points: false (logged) while they are not loaded.
+bool GetUserActionPoint(UserData** out, int32_t id, int32_t index, int32_t kind);
+bool GetNextUserActionPoint(UserData** out);
+bool GetNumUserActionPoints(int32_t* count, int32_t id);
+// The first global path of that type and sub id; null when none.
+LandPath* FindPath(int32_t type, int32_t subId);
+// The path nearest to the position on the ground plane among the segments listed by the
+// 3 x 3 cells around it (type filter and sub id filter: -1 any; the type compared with
+// `mask`'s bits cleared), not closed and open, passing the path only when the position
+// is higher than 4 below the segment's start; the segment and distance into the outputs.
+LandPath* FindNearestPath(const Vec3& position, int16_t* segment, float* distance, int32_t typeFilter,
+                          int32_t typeMask, int32_t subIdFilter, bool enabledOnly);
+LandPath* FindNearestPathSimple(const Vec3& position, int16_t* segment, float* distance, int32_t typeFilter,
+                                int32_t subIdFilter, bool enabledOnly);
+// A position beside the road is moved onto the nearer edge line (its height kept):
+// true; on the road, or with no road near, false and unchanged.
+bool SnapToRoadEdge(Vec3* position);
+// The region containing the position (ground plane) with a pair of that kind and id (id
+// -1 any), among the regions of the cell there, or all regions over no loaded cell.
+const LandRegion* FindRegion(float x, float y, float z, int16_t kind, int16_t id);
+// The first signal-controlled junction region containing the position; null if none.
+const LandRegion* FindRegionAt(float x, float y, float z);
 
 // ---- Map archive (the map display's) ------------------------------------------------------
 // Names longer than 31 characters are cut (logged).

@@ -6,6 +6,7 @@
 #include "world/World.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
+#include "world/land/LandBlockExtra.h"
 #include "world/land/LandState.h"
 #include "world/movers/Mover.h"
 #include "world/movers/UserData.h"
@@ -34,12 +35,16 @@ void Render(Camera* /*camera*/) {
         }
     }
     for (LandBlock* block : s.loaded) {
-        if (block && block->IsEnabled()) block->Render();
+        if (block == nullptr || !block->IsEnabled()) continue;
+        if (block->m_Extra) block->m_Extra->PreRender();
+        block->Render();
     }
     RenderActionPoints(s.global);
     RenderActionPoints(s.user);
     spRenderParticles();
 }
+
+bool IsReflectionPass() { return TheLand().reflectionPass; }
 
 void RenderReflection() {
     State& s = TheLand();

@@ -13,7 +13,11 @@
 #include "world/Events.h"
 #include "world/World.h"
 #include "world/damage/Damage2.h"
+#include "gameplay/WorldMap.h"
 #include "world/land/Land.h"
+#include "world/land/LandBlock.h"
+#include "world/land/LandCell.h"
+#include "world/movers/UserData.h"
 #include "world/movers/CollisionGeometry.h"
 
 #include <cstring>
@@ -27,6 +31,7 @@ const float kIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 
 Mover::Mover() : m_EnableTime(static_cast<int32_t>(g_GameTimeMs)) {
     strcpy(m_Name, "NONE");
+    m_CellLink.mover = this;
     if (g_DefaultMoverSampleArchive) {
         m_SampleArchive = g_DefaultMoverSampleArchive;
         m_SampleArchive->AddReference();
@@ -92,10 +97,17 @@ void Mover::ResetState() {
     if (m_Body) MdtBodyReset(m_Body);
     SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
     SetAngularVelocity(Vec3{0.0f, 0.0f, 0.0f});
-    // A mover returns to the action point it was placed on once the land has them; until
-    // then every mover returns to the origin.
-    SetPosition(Vec3{0.0f, 0.0f, 0.0f});
-    SetRotation(kIdentityRows);
+    // A mover placed on an action point returns to it (raised by its shape's lowest
+    // point); any other to the origin.
+    if (const UserData* point = GetActionPoint()) {
+        Vec3 at = point->GetPosition();
+        if (m_Geometry) at.y -= m_Geometry->GetBoundsMin().y;
+        SetPosition(at);
+        SetRotation(point->GetMatrix().m);
+    } else {
+        SetPosition(Vec3{0.0f, 0.0f, 0.0f});
+        SetRotation(kIdentityRows);
+    }
     m_PreviousPosition = Vec3{0.0f, 0.0f, 0.0f};
     m_ContactVector = Vec3{0.0f, 1.0f, 0.0f};
     m_AtRest = 0;
@@ -127,6 +139,7 @@ bool Mover::Enable() {
     InsertModel();
     if (!m_AtRest && m_Body) MdtBodyEnable(m_Body);
     if (m_DamageModel) m_DamageModel->Enable();
+    UpdateLandCell();
     return true;
 }
 
@@ -205,8 +218,8 @@ void Mover::UpdateAnimation() {
 
 bool Mover::Render() {
     if (m_Instance == nullptr) return false;
-    // The lighting block's world map comes with the land's blocks; none before.
-    GrSetLightingObject(nullptr);
+    const LandBlock* lighting = m_LightingBlock >= 0 ? Land::GetBlockRecord(m_LightingBlock) : nullptr;
+    GrSetLightingObject(lighting ? lighting->GetWorldMap() : nullptr);
     Vec3 at{0.0f, 0.0f, 0.0f};
     m_Instance->GetPosition(&at);
     GrSetRenderModePoint(at.x, at.y, at.z);
@@ -286,10 +299,32 @@ void Mover::SetMatrix(const Matrix4& matrix) {
 }
 
 void Mover::UpdateLandCell() {
-    // The land's grid cells and lighting blocks come with its blocks: the mover is in
-    // no cell and lit by no block until then.
+    const Vec3 at = GetPosition();
+    int32_t x = 0, z = 0;
+    // Only an enabled mover is filed in a cell.
+    LandCell* cell = m_OffGrid ? nullptr : Land::GetCellAtEx(at, &x, &z);
+    if (cell) {
+        if (!m_CellLink.IsLinked() || m_CellColumn != x || m_CellRow != z) {
+            m_CellColumn = static_cast<int16_t>(x);
+            m_CellRow = static_cast<int16_t>(z);
+            cell->LinkMover(&m_CellLink);
+            m_CellBlock = static_cast<int16_t>(cell->m_BlockNumber);
+        }
+    }
+    // Lit by the loaded block whose world map is nearest (within 1000).
     m_LightingBlock = -1;
-    if (m_Instance) m_Instance->SetPosition(GetPosition());
+    float best = 1000.0f;
+    for (int32_t entry = 0; entry < Land::LOADED_ENTRIES; ++entry) {
+        const LandBlock* block = Land::GetLoadedBlock(entry);
+        const WorldMap* map = block ? block->GetWorldMap() : nullptr;
+        if (map == nullptr) continue;
+        const float d = map->DistanceTo(at.x, at.z);
+        if (d < best) {
+            best = d;
+            m_LightingBlock = block->m_BlockNumber;
+        }
+    }
+    if (m_Instance) m_Instance->SetPosition(at);
 }
 
 void Mover::UpdateInstanceMatrix() {

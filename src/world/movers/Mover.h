@@ -14,6 +14,7 @@
 #include "core/Object.h"
 #include "platform/physics/Kit.h"
 #include "sound/Sound3d.h"
+#include "world/land/LandCell.h"
 
 #include <cstdint>
 
@@ -28,6 +29,7 @@ class RigidBody;
 class ScriptReader;
 class SampleArchive;
 class T_INSTANCE;
+class UserData;
 class World;
 struct LightSlot;
 
@@ -142,11 +144,6 @@ public:
     // A culling index outside the World's table is refused (logged).
     bool SetCullingIndex(int32_t index);
     void InsertModel();
-    // The first other enabled vehicle of the mover's world whose distance from the point
-    // is below its bounding radius + this mover's + the margin; null when none. (The
-    // movers are searched in the world's table; they are filed in the land's grid cells
-    // only once the land blocks give the cells.)
-    Mover* FindOverlappingVehicle(const Vec3& point, float margin) const;
     // A mover-space vector in world space (by the rotation rows).
     Vec3 ToWorld(const Vec3& local) const;
     // A world point in the mover's own frame.
@@ -176,6 +173,26 @@ public:
     // The box of the scene instance (its own geometry only, or with its whole child
     // tree) in its own frame; false without an instance or a box.
     bool ComputeInstanceBounds(T_INSTANCE* instance, bool children, Vec3* min, Vec3* max);
+    // The box of the instance's own geometry widened by every enabled descendant's box
+    // (in world space); unchanged outputs without an instance.
+    static void ComputeInstanceBounds(T_INSTANCE* instance, Vec3* min, Vec3* max);
+
+    // ---- Queries and the animation swap ------------------------------------------------------
+    // The first vehicle (not this mover) filed in the 3 x 3 land cells around the point
+    // whose distance from it is below the two bounding radii plus the margin; null if
+    // none.
+    Mover* FindOverlappingVehicle(const Vec3& point, float margin) const;
+    // Whether the mover is a vehicle (the vehicle movers answer true).
+    virtual bool IsVehicle() const { return false; }
+    // The action point the mover was placed on; null when it was not, or is gone.
+    UserData* GetActionPoint() const;
+    // The health, blended with the damage model's value: model x (1 - w) + health x w.
+    float GetCondition(int32_t part, float weight) const;
+    // Asks the mover managers to swap the mover type's scripts: on success the mover is
+    // disabled and locked while they do (true); false (logged) when no manager holds
+    // the type.
+    virtual bool SetAnimation(const char* script, const char* animation, const char* secondAnimation,
+                              const char* secondScript, bool thisMoverOnly);
     // The bridge bodies follow the mover (every step, from UpdateAnimation).
     void UpdateBridgeBodies();
     void ReleaseBridgeBodies();
@@ -192,7 +209,7 @@ public:
     SampleArchive* m_SampleArchive = nullptr;
     CollisionGeometry* m_Geometry = nullptr;
     Vec3 m_PhysicsOffset{0.0f, 0.0f, 0.0f};
-    ListNode m_CellLink;
+    MoverCellLink m_CellLink;
     Matrix4 m_ModelTransform = Matrix4::Identity();
     Vec3 m_CenterOfMass{0.0f, 0.0f, 0.0f};
     Vec3 m_MotionAccumulator{0.0f, 0.0f, 0.0f};
@@ -277,6 +294,9 @@ public:
     MoverScriptSound* m_ScriptSounds = nullptr;
     int32_t m_ScriptSoundCount = 0;
     uint8_t m_OffGrid = 1;
+    // The mover that owns this one (a trailer's truck, a rider's vehicle); null for none.
+    // A segment query that ignores the owner passes through this mover too.
+    Mover* m_Owner = nullptr;
 
     // The program-wide spawn counter.
     static int16_t s_SpawnCounter;

@@ -1,7 +1,11 @@
 #include "world/paths/LandPath.h"
 
+#include "world/land/Land.h"
 #include "world/movers/UserData.h"
 #include "world/paths/ActionPoint.h"
+#include "world/paths/PathGeometry.h"
+
+#include <algorithm>
 
 void LandPath::ReadRecord(const uint8_t* r) {
     m_Type = le::I16(r + 16);
@@ -23,7 +27,82 @@ void LandPath::ReadRecord(const uint8_t* r) {
     m_Length = le::F32(r + 48);
     ListHead::Clear(&m_Cursors);
     m_CursorCount = 0;
+    m_Geometry = nullptr;
     Object::Disable();
+}
+
+void LandPath::AttachGeometry(PathGeometry* geometry) {
+    m_Geometry = geometry;
+    if (geometry) {
+        Object::Enable();
+    } else {
+        Object::Disable();
+    }
+}
+
+void LandPath::DetachGeometry() { AttachGeometry(nullptr); }
+
+bool LandPath::IsOpen() const {
+    for (int16_t end : {m_StartPoint, m_EndPoint}) {
+        if (end < 0) continue;
+        const UserData* point = Land::GetActionPoint(end);
+        if (point && !point->IsEnabled()) return false;
+    }
+    return true;
+}
+
+float LandPath::FindNearestSegment(int32_t first, int32_t last, const Vec3& p, int16_t* segment, float* fraction,
+                                   bool flatten) const {
+    float best = 1e10f, bestT = 0.0f;
+    int32_t bestSegment = -1;
+    const int32_t points = m_Geometry ? m_Geometry->GetPointCount() : 0;
+    last = std::min(last, points - 1);
+    for (int32_t i = std::max(first, 0); i < last; ++i) {
+        const Vec3& a = m_Geometry->centre[static_cast<size_t>(i)];
+        const Vec3 d = m_Geometry->centre[static_cast<size_t>(i) + 1] - a;
+        const Vec3 v = p - a;
+        const float dd = d.Dot(d);
+        if (!(dd > 0.0f)) continue; // a segment of no length
+        const float k = v.Dot(d);
+        float t = 0.0f;
+        Vec3 residual = v;
+        if (k >= dd) {
+            t = 1.0f;
+            residual = v - d;
+        } else if (k > 0.0f) {
+            t = k / dd;
+            residual = v - d * t;
+        }
+        if (flatten) residual.y = 0.0f;
+        const float q = residual.LengthSquared();
+        bool take = q < best || bestSegment < 0;
+        if (!take && q == best && (segment || fraction) && (bestT == 0.0f || bestT == 1.0f)) {
+            const bool inside = t > 0.0f && t < 1.0f;
+            take = inside || ChooseSegmentAcrossPoint(p, i, bestSegment) == i;
+        }
+        if (take) {
+            best = q;
+            bestT = t;
+            bestSegment = i;
+        }
+    }
+    if (segment) *segment = static_cast<int16_t>(bestSegment);
+    if (fraction) *fraction = bestT;
+    return best;
+}
+
+int32_t LandPath::ChooseSegmentAcrossPoint(const Vec3& p, int32_t i, int32_t j) const {
+    const int32_t m = std::max(i, j);
+    if (m_Geometry == nullptr || m + 1 >= m_Geometry->GetPointCount() ||
+        m >= static_cast<int32_t>(m_Geometry->positiveEdge.size())) {
+        return std::min(i, j);
+    }
+    const Vec3& q = m_Geometry->centre[static_cast<size_t>(m)];
+    const Vec3& e = m_Geometry->positiveEdge[static_cast<size_t>(m)];
+    const Vec3& n = m_Geometry->centre[static_cast<size_t>(m) + 1];
+    const float f1 = (q.x - e.x) * (n.z - e.z) - (n.x - e.x) * (q.z - e.z);
+    const float f2 = (q.x - e.x) * (p.z - e.z) - (p.x - e.x) * (q.z - e.z);
+    return (f1 > 0.0f && f2 > 0.0f) || (f1 <= 0.0f && f2 <= 0.0f) ? m : std::min(i, j);
 }
 
 bool ActionPoint::ReadJunction(const uint8_t* record, int32_t size) {

@@ -45,8 +45,8 @@ TEST_F(LandBlocks, AFocusOnTheBorderOfTwoRegionsKeepsBothAndMovingOnSwapsThem) {
     Load(Row(3));
     Step(Vec3{50, 0, 50});
     EXPECT_EQ(Loaded(), (std::vector<int>{0, -1, -1, -1}));
-    EXPECT_TRUE(Land::GetBlockRecord(0)->m_Activated);
-    EXPECT_TRUE(Land::IsReady());
+    EXPECT_FALSE(Land::GetBlockRecord(0)->m_Activated) << "its archives stream first";
+    EXPECT_FALSE(Land::IsReady());
     Step(Vec3{100, 7, 50}); // on the edge: both regions hold it
     EXPECT_EQ(Loaded(), (std::vector<int>{0, 1, -1, -1}));
     LogCapture log;

@@ -5,6 +5,7 @@
 #include "LandFixture.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GlowList.h"
 #include "world/KeywordTable.h"
+#include "world/land/LandBlockExtra.h"
 
 #include <cmath>
 
@@ -217,12 +218,22 @@ TEST_F(LandFixture, CommandsOfLaterReadersSkipTheirArgumentsAndScopes) {
     EXPECT_FALSE(log.contains("unknown command")) << log.text();
     for (const char* word : {"NUM-MATERIALS", "MATERIAL", "MATERIAL-INTERACTION", "PHYSICS-MATERIAL", "SKY",
                              "POINTSOUND", "GROUP-DATA", "ANIMATION", "NOANIMATION", "VEHICLE", "TRAFFIC-COLOURS",
-                             "SMASHABLE_DATA", "VOBJECT", "SOUNDINST", "NUM_ALT_LISTS", "INST_ALT", "PARANIM",
-                             "MORPHANIM", "WATERPATCHES", "BLOCKANIM-OBJ", "LANDBLOCKEXTRA", "SUPERANIMATOR"}) {
+                             "SMASHABLE_DATA"}) {
         EXPECT_TRUE(log.contains(std::string("GameLoadScript::ParseCommand: ") + word +
                                  " is not read yet; its arguments are skipped"))
             << word;
     }
+    // The commands that fill a land block read their words and scopes and, with no block
+    // being loaded, do nothing.
+    for (const char* word : {"VOBJECT", "SOUNDINST", "NUM_ALT_LISTS", "INST_ALT", "PARANIM", "MORPHANIM",
+                             "WATERPATCHES", "BLOCKANIM-OBJ", "SUPERANIMATOR"}) {
+        EXPECT_TRUE(log.contains(std::string("GameLoadScript::ParseCommand: ") + word +
+                                 " acts on a land block, and none is being loaded; it is ignored"))
+            << word;
+    }
+    ASSERT_NE(Land::GetBlockRecord(2), nullptr);
+    ASSERT_NE(Land::GetBlockRecord(2)->m_Extra, nullptr) << "LANDBLOCKEXTRA gives record 2 its extra";
+    EXPECT_EQ(Land::GetBlockRecord(2)->m_Extra->m_Owner, Land::GetBlockRecord(2));
 }
 
 TEST_F(LandFixture, AWordThatIsNoCommandIsReportedAndReadingGoesOn) {
