@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -37,6 +38,7 @@ struct Observed {
     float uprightTilt = 90.0f;
     Vec3 upright{0.0f, 0.0f, 0.0f};
     int steps = 0;
+    char name[32] = {};
 };
 
 float Tilt(const VehicleMover* v) { return std::acos(std::fmin(1.0f, v->GetMatrix().m[5])) / 0.017453292f; }
@@ -116,6 +118,7 @@ private:
         m_Car->SetPosition(Vec3{0.0f, 3.0f, 0.0f});
         m_Car->Enable();
         m_Seen->built = m_Car->m_Body && m_Car->m_Model && m_Car->m_Stabilizer && m_Car->m_ContactGroup;
+        snprintf(m_Seen->name, sizeof(m_Seen->name), "%s", m_Car->GetName());
     }
 
     Observed* m_Seen;
@@ -148,10 +151,11 @@ TEST_F(VehicleDriveLoop, TheDemoCarFallsRestsOnItsBoxRightsItselfWhenTippedAndLe
     EXPECT_EQ(RunApp(), 0);
     ASSERT_TRUE(seen.built) << log.text();
     EXPECT_TRUE(log.contains(" ***** ****** NEW VEHICLE MOVER \n"));
-    EXPECT_TRUE(log.contains("DemoCar")) << "registered under its script's name";
+    EXPECT_STREQ(seen.name, "DemoCar");
     EXPECT_TRUE(seen.chassisStepped);
-    // Three metres of fall: about 7.7 m/s at the impact, measured in the car's own frame.
-    EXPECT_LT(seen.fallSpeed, -7.0f);
+    // Its box's base 2.3 m above the ground: about 6.7 m/s at the impact, measured in the
+    // car's own frame.
+    EXPECT_NEAR(seen.fallSpeed, -std::sqrt(2.0f * 9.8f * 2.3f), 0.15f);
     ASSERT_GE(seen.restStep, 0) << "the car never came to rest";
     EXPECT_NEAR(seen.rest.y, 0.7f, 0.03f) << "on its box, 1.4 tall and centred on the car";
     EXPECT_NEAR(seen.rest.x, 0.0f, 0.05f);
