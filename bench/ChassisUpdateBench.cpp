@@ -47,9 +47,7 @@ struct Fleet {
             chassis.push_back(v->m_Chassis);
         }
         Chassis::UpdateAll(); // the first step sets every chassis up
-        for (const ComponentNode* n = Chassis::GetGlobalList()->next; n != Chassis::GetGlobalList(); n = n->next) {
-            parts.push_back(n->component);
-        }
+        parts = Chassis::GetGlobalList();
     }
     ~Fleet() {
         for (VehicleMover* v : vehicles) delete v;

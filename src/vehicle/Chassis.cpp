@@ -96,7 +96,7 @@ Chassis::~Chassis() {
         node->next->prev = node->prev;
         delete node;
         if (component == nullptr) continue;
-        if (m_Registered) ChassisLists::Remove(ChassisLists::Global(), component);
+        if (m_Registered) ChassisLists::RemoveGlobal(component);
         delete component;
     }
     if (m_Registered) Unregister(this);
@@ -109,14 +109,14 @@ void Chassis::AddComponent(VehicleComponent* component) {
     ChassisLists::Insert(m_Components, component);
     // A chassis the registry refused is never stepped: its parts stay out of the
     // global list as well.
-    if (m_Registered) ChassisLists::Insert(ChassisLists::Global(), component);
+    if (m_Registered) ChassisLists::InsertGlobal(component);
     component->SetOwner(this, m_Vehicle);
     m_IsSetUp = false;
 }
 
 void Chassis::RemoveComponent(VehicleComponent* component) {
     if (component == nullptr) return;
-    if (m_Registered) ChassisLists::Remove(ChassisLists::Global(), component);
+    if (m_Registered) ChassisLists::RemoveGlobal(component);
     if (ChassisLists::Remove(m_Components, component)) delete component;
 }
 

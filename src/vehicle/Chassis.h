@@ -18,6 +18,7 @@
 #include "vehicle/VehicleComponent.h"
 
 #include <cstdint>
+#include <vector>
 
 class Axle;
 class ScriptReader;
@@ -30,15 +31,17 @@ struct ComponentNode {
     VehicleComponent* component;
 };
 
-// The two part lists' operations: a chassis's own and the global one share the node form.
+// The part lists' operations. A chassis keeps its parts in a list of nodes; the global
+// list of every registered chassis's parts is one array, walked twice a step.
 namespace ChassisLists {
 // Places the part in front of the first node whose part has a greater priority (equal
 // priorities keep the order they were added in).
 void Insert(ComponentNode* head, VehicleComponent* component);
 // Unlinks and frees the part's node; false (logged) when the part is not in the list.
 bool Remove(ComponentNode* head, VehicleComponent* component);
-// The global list's head, made at the first use.
-ComponentNode* Global();
+// The same two on the global list.
+void InsertGlobal(VehicleComponent* component);
+bool RemoveGlobal(VehicleComponent* component);
 } // namespace ChassisLists
 
 // What the ground guard learns of the land where a segment first meets it.
@@ -89,8 +92,8 @@ public:
     // every part of the global list: pre-step for enabled vehicles, update for enabled
     // vehicles above physics level 0.
     static void UpdateAll();
-    // The global list's head (its nodes in ascending priority order).
-    static const ComponentNode* GetGlobalList();
+    // The global list: every registered chassis's parts in ascending priority order.
+    static const std::vector<VehicleComponent*>& GetGlobalList();
 
     // The process-wide physics type: 2 truck handling (the game's), 1 and 3 race-car
     // handling with a torque scale of 1.3; 0 until set.
@@ -161,4 +164,7 @@ public:
 
 private:
     bool m_Registered = false;
+    // This step's: the parts pre-step, the parts update (Chassis::UpdateAll).
+    bool m_PartsPreStep = false;
+    bool m_PartsUpdate = false;
 };

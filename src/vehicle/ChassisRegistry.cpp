@@ -8,6 +8,8 @@
 #include "world/World.h"
 #include "world/WorldStandIns.h"
 
+#include <algorithm>
+
 namespace {
 
 Chassis* g_Registry[Chassis::MAX_CHASSIS] = {};
@@ -23,17 +25,30 @@ void DriveStep(Mover* vehicle) { static_cast<VehicleMover*>(vehicle)->DriveStep(
 // The engine and brake effect objects' step comes with the vehicle's effects.
 void StepEffects(Mover* /*vehicle*/) {}
 
+// The global list, for the whole run.
+std::vector<VehicleComponent*>& GlobalParts() {
+    static std::vector<VehicleComponent*>* parts = new std::vector<VehicleComponent*>;
+    return *parts;
+}
+
 } // namespace
 
-ComponentNode* ChassisLists::Global() {
-    // Made once, for the whole run.
-    static ComponentNode* head = [] {
-        ComponentNode* h = new ComponentNode;
-        h->prev = h->next = h;
-        h->component = nullptr;
-        return h;
-    }();
-    return head;
+void ChassisLists::InsertGlobal(VehicleComponent* component) {
+    std::vector<VehicleComponent*>& parts = GlobalParts();
+    auto at = std::upper_bound(parts.begin(), parts.end(), component->GetPriority(),
+                               [](int32_t priority, const VehicleComponent* c) { return priority < c->GetPriority(); });
+    parts.insert(at, component);
+}
+
+bool ChassisLists::RemoveGlobal(VehicleComponent* component) {
+    std::vector<VehicleComponent*>& parts = GlobalParts();
+    auto at = std::find(parts.begin(), parts.end(), component);
+    if (at == parts.end()) {
+        DebugPrint("Fatal: Component is not a member of list.\n");
+        return false;
+    }
+    parts.erase(at);
+    return true;
 }
 
 // ---- Registry ---------------------------------------------------------------------------------
@@ -68,7 +83,7 @@ void Chassis::ResetRegistry() {
         if (slot == nullptr) continue;
         // A chassis out of the registry keeps its parts out of the global list.
         for (ComponentNode* n = slot->m_Components->next; n != slot->m_Components; n = n->next) {
-            if (n->component) ChassisLists::Remove(ChassisLists::Global(), n->component);
+            if (n->component) ChassisLists::RemoveGlobal(n->component);
         }
         slot->m_Registered = false;
         slot = nullptr;
@@ -80,32 +95,36 @@ int32_t Chassis::GetRegisteredCount() { return g_RegisteredCount; }
 
 Chassis* Chassis::GetRegistered(int32_t slot) { return slot >= 0 && slot < MAX_CHASSIS ? g_Registry[slot] : nullptr; }
 
-const ComponentNode* Chassis::GetGlobalList() { return ChassisLists::Global(); }
+const std::vector<VehicleComponent*>& Chassis::GetGlobalList() { return GlobalParts(); }
 
 // ---- The step ---------------------------------------------------------------------------------------
 
 void Chassis::UpdateAll() {
+    // Whether each chassis's parts pre-step (enabled vehicle) and update (enabled and
+    // simulated) is taken once here, beside the chassis's own step, so that the walks of
+    // the global list read one flag per part.
     int32_t seen = 0;
     for (int32_t i = 0; i < MAX_CHASSIS && seen < g_RegisteredCount; ++i) {
         Chassis* chassis = g_Registry[i];
         if (chassis == nullptr) continue;
         ++seen;
         VehicleMover* vehicle = chassis->GetVehicle();
-        if (vehicle == nullptr || !vehicle->IsEnabled()) continue;
+        const bool enabled = vehicle && vehicle->IsEnabled();
+        chassis->m_PartsPreStep = enabled;
+        chassis->m_PartsUpdate = enabled && vehicle->m_PhysicsLevel > 0;
+        if (!enabled) continue;
         if (!chassis->m_IsSetUp) chassis->Setup();
         chassis->PreStep();
         chassis->Update();
     }
-    ComponentNode* head = ChassisLists::Global();
-    for (ComponentNode* n = head->next; n != head; n = n->next) {
-        VehicleMover* vehicle = n->component->GetVehicle();
-        if (vehicle && vehicle->IsEnabled()) n->component->PreStep();
+    const std::vector<VehicleComponent*>& parts = GlobalParts();
+    for (VehicleComponent* part : parts) {
+        if (part->GetChassis()->m_PartsPreStep) part->PreStep();
     }
     // Every part of an enabled, simulated vehicle steps, with or without a brain; the
     // vehicle's own mover update runs in its update, once a step.
-    for (ComponentNode* n = head->next; n != head; n = n->next) {
-        VehicleMover* vehicle = n->component->GetVehicle();
-        if (vehicle && vehicle->IsEnabled() && vehicle->m_PhysicsLevel > 0) n->component->Update();
+    for (VehicleComponent* part : parts) {
+        if (part->GetChassis()->m_PartsUpdate) part->Update();
     }
 }
 

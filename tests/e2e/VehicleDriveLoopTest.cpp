@@ -169,5 +169,5 @@ TEST_F(VehicleDriveLoop, TheDemoCarFallsRestsOnItsBoxRightsItselfWhenTippedAndLe
     EXPECT_FALSE(log.contains("Failed to destroy all geometries"));
     EXPECT_FALSE(g_World.IsInitialised());
     EXPECT_EQ(Chassis::GetRegisteredCount(), 0);
-    EXPECT_EQ(Chassis::GetGlobalList()->next, Chassis::GetGlobalList());
+    EXPECT_TRUE(Chassis::GetGlobalList().empty());
 }

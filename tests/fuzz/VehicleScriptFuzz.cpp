@@ -53,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.CloseAll();
     for (int32_t s = 0; s < World::MAX_MOVERS; ++s) delete g_FuzzWorld->GetMover(s);
     if (g_FuzzWorld->GetMoverCount() != 0 || Chassis::GetRegisteredCount() != 0) abort();
-    if (Chassis::GetGlobalList()->next != Chassis::GetGlobalList()) abort(); // a part was left behind
+    if (!Chassis::GetGlobalList().empty()) abort(); // a part was left behind
     return 0;
 }

@@ -155,9 +155,7 @@ TEST_F(Framework, TheFullRegistryRefusesAChassisAndItsPartsStayOutOfTheGlobalLis
     late->m_Chassis->AddComponent(new Recorder("late", 10));
     Chassis::UpdateAll();
     EXPECT_TRUE(g_Calls.empty()) << "neither the chassis nor its part is stepped";
-    for (const ComponentNode* n = Chassis::GetGlobalList()->next; n != Chassis::GetGlobalList(); n = n->next) {
-        EXPECT_NE(n->component->GetVehicle(), late);
-    }
+    for (const VehicleComponent* part : Chassis::GetGlobalList()) EXPECT_NE(part->GetVehicle(), late);
     for (Chassis* c : fillers) delete c;
     EXPECT_EQ(Chassis::GetRegisteredCount(), 0) << "the refused chassis never entered";
 }
@@ -174,7 +172,7 @@ TEST_F(Framework, PartsAreFoundByTheirExactTagAndKeepTheirFirstOwners) {
     EXPECT_EQ(part->GetVehicle(), v);
     v->m_Chassis->RemoveComponent(part);
     EXPECT_EQ(v->m_Chassis->FindComponent("REC"), nullptr);
-    EXPECT_EQ(Chassis::GetGlobalList()->next, Chassis::GetGlobalList());
+    EXPECT_TRUE(Chassis::GetGlobalList().empty());
 }
 
 TEST_F(Framework, ThePhysicsTypeSetsTheTorqueScaleAndTheTyresBlends) {
