@@ -8,6 +8,13 @@ macro(gv_setup_flags)
   # Programs record only the shared libraries they call: a test program that draws
   # nothing does not load FFmpeg's or X11's at start.
   add_link_options(-Wl,--as-needed)
+  # lld links the large sanitizer programs about three times faster than the default
+  # linker; every build links some two hundred programs.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld GV_HAVE_LLD)
+  if(GV_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
   if(GV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     # A position-dependent program has no relative relocations to apply at start: with

@@ -1,9 +1,9 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in a build folder of their own and runs each
 # fuzzer for a short while (default 20 s each). Usage:
 #   tests/fuzz/run-short.sh [seconds]
 # Exits non-zero when the build fails or a fuzzer finds a crash, leak or hang.
-set -eu
+set -euo pipefail
 seconds=${1:-20}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build/fuzz"
@@ -14,16 +14,32 @@ cmake -S "$root" -B "$build" -G "Unix Makefiles" \
   -DGV_FUZZ=ON -DGV_SANITIZE=ON -DGV_DEBUG_LOG=OFF -DGV_BUILD_BENCH=OFF >/dev/null
 # Every fuzz_* target of tests/fuzz (and what it links) is built; each one found is run
 # on its seeds in tests/fuzz/corpus/<name without fuzz_>.
-make -C "$build/tests/fuzz" -j"${GV_JOBS:-4}" >/dev/null
-found=0
-for program in "$build"/tests/fuzz/fuzz_*; do
-  [ -x "$program" ] || continue
-  found=$((found + 1))
+jobs=${GV_JOBS:-$(nproc)}
+make -C "$build/tests/fuzz" -j"$jobs" >/dev/null
+# The fuzzers run side by side, one a core; each one's output goes to its own log, which
+# is printed when it finds something.
+run_one() {
+  program=$1
   target=${program##*/fuzz_}
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   # The seeds stay in the source tree; new inputs go into the build folder.
-  "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/"  "$corpus" "$root/tests/fuzz/corpus/$target"
+  if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/$target-" \
+      "$corpus" "$root/tests/fuzz/corpus/$target" >"$build/$target.log" 2>&1; then
+    echo "fuzz_$target: clean ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/$target.log" | grep -o '[0-9]*$') runs)"
+  else
+    echo "fuzz_$target: FAILED" >&2
+    cat "$build/$target.log" >&2
+    return 1
+  fi
+}
+export build root seconds
+export -f run_one 2>/dev/null || true
+found=0
+for program in "$build"/tests/fuzz/fuzz_*; do
+  [ -x "$program" ] && found=$((found + 1))
 done
 [ "$found" -gt 0 ] || { echo "no fuzz targets were built" >&2; exit 1; }
+ls "$build"/tests/fuzz/fuzz_* | while read -r p; do [ -x "$p" ] && echo "$p"; done |
+  xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}

@@ -1,0 +1,82 @@
+// The casino screens' input, prompts, sounds and text.
+#include "trading/casino/CasinoUi.h"
+
+#include "core/LString.h"
+#include "frontend/GlobalTopState.h"
+#include "input/Controllers.h"
+#include "sound/Sound.h"
+#include "states/menu/FESounds.h"
+
+namespace CasinoUi {
+
+namespace {
+Controller* PlayerOne() { return g_Controllers[0]; }
+} // namespace
+
+bool Pressed(int32_t button) {
+    Controller* controller = PlayerOne();
+    return controller != nullptr && controller->IsPressed(button);
+}
+
+bool Released(int32_t button) {
+    Controller* controller = PlayerOne();
+    return controller != nullptr && controller->IsReleased(button);
+}
+
+uint32_t ButtonGlyph(int32_t button) {
+    Controller* controller = PlayerOne();
+    return controller != nullptr ? controller->GetTextCode(button) : uint32_t('?');
+}
+
+void ClearPresses() {
+    if (Controller* controller = PlayerOne()) {
+        controller->ClearInput();
+    }
+}
+
+void Prompt(int32_t button, uint32_t textId) {
+    if (GSTopState* top = GSTopState::Instance()) {
+        top->AddButtonPrompt(button, textId);
+    }
+}
+
+void PlayFrontEndSound(int32_t sound) { FESounds::Play(sound, 0.0f); }
+
+void PlaySample(Sound* sound) {
+    if (sound != nullptr && sound->AcquireSlot()) {
+        sound->SetVolume(Sound::kMaxVolume);
+        sound->Play();
+    }
+}
+
+void DrawText(TextPrinter* font, const lstring& text, const Rect& box, uint32_t depth, uint32_t colour, float scale,
+              uint8_t flags, TextSize* size) {
+    if (font == nullptr) {
+        return;
+    }
+    TextStyle style = font->OwnStyle();
+    style.colour = colour;
+    style.scale = scale;
+    style.flags = flags;
+    font->UseStyle(&style);
+    TextSize drawn{0, 0};
+    font->Draw(&drawn, text, box, depth);
+    font->UseStyle(nullptr);
+    if (size != nullptr) {
+        *size = drawn;
+    }
+}
+
+void DrawText(TextPrinter* font, const char* text, const Rect& box, uint32_t depth, uint32_t colour, float scale,
+              uint8_t flags, TextSize* size) {
+    DrawText(font, lstring(text, false), box, depth, colour, scale, flags, size);
+}
+
+uint32_t ScaleAlpha(uint32_t colour, float factor) {
+    if (factor < 0.0f) factor = 0.0f;
+    if (factor > 1.0f) factor = 1.0f;
+    const uint32_t alpha = uint32_t(float(colour >> 24) * factor + 0.5f);
+    return (colour & 0x00FFFFFFu) | (alpha << 24);
+}
+
+} // namespace CasinoUi
