@@ -1,11 +1,20 @@
 ; The demo level's script: its land blocks and the movers the game keeps ready.
 ;
 ; Land block physics archives are "<name>p.arc" and their land scripts "<name>ls";
-; the blocks have no sound archives.
+; block 0 has its sounds in "blk00.hdr", block 1 none.
 LANDBLOCK-PHYSICS-NAME-POSTFIX BLANK
-NOSOUNDARCHIVES
 LANDBLOCK 0 blk00
 LANDBLOCK 1 blk01
+NOSOUND-LANDBLOCK 1
+
+; Block 0 carries an extra with animators, which its land script fills.
+LANDBLOCKEXTRA 0 0
+{
+    LANDBLOCKEXTRA
+    {
+        ANIMATOR { }
+    }
+}
 
 ; Movers of the third culling index never meet the land and scenery (index 0).
 MCDCULL 2 0

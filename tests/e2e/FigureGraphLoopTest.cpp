@@ -5,7 +5,7 @@
 // head node turns the neck by its limit (40 degrees) and the head by its (30) towards
 // the look target at the figure's left, on top of the animation's own neck turn (none
 // in the idle, 30 degrees at the end of the look, where the target at 90 degrees is
-// within reach). The level's animators swing the gate's arm meanwhile.
+// within reach).
 
 #include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
@@ -14,7 +14,6 @@
 #include "core/Archive.h"
 #include "frontend/GlobalTopState.h"
 #include "scene/T_INSTANCE.h"
-#include "scene/anim/AnimatorList.h"
 #include "scene/anim/DemoAnimScene.h"
 #include "scene/anim/DemoFigure.h"
 #include "shell/FatalMessage.h"
@@ -82,7 +81,6 @@ TEST_F(FigureGraphLoop, TheGameDrivesTheFigureByItsGraphEachStep) {
     FigureProbeState* probe = nullptr;
     TestImage idle, look;
     float idleSpine = -1.0f;
-    bool gateMoved = false;
     std::vector<int> phases;
     onFrame = [&](uint32_t at) {
         if (!probe && at >= 3 && GSTopState::Instance() != nullptr) {
@@ -101,11 +99,6 @@ TEST_F(FigureGraphLoop, TheGameDrivesTheFigureByItsGraphEachStep) {
         }
         if (look.width == 0 && figure->GetPhase() == DemoFigure::LOOK && figure->GetPhaseTime() >= 0.6f) {
             look = Presented();
-            if (T_INSTANCE* scene = DemoAnimScene::GetLevelScene()) {
-                float m[16];
-                scene->FindChild("GATEARM")->GetMatrix(m);
-                gateMoved = m[0] < 0.999f; // GATESWING turns the arm between its ends
-            }
         }
         if (look.width != 0 && phases.size() >= 5) g_QuitFlag = 1; // back to idle and round again
     };
@@ -118,7 +111,6 @@ TEST_F(FigureGraphLoop, TheGameDrivesTheFigureByItsGraphEachStep) {
     EXPECT_EQ(phases[2], DemoFigure::LOOK);
     EXPECT_EQ(phases[3], DemoFigure::TO_IDLE);
     EXPECT_EQ(phases[4], DemoFigure::IDLE);
-    EXPECT_TRUE(gateMoved);
 
     ASSERT_NE(idle.width, 0);
     ASSERT_NE(look.width, 0);

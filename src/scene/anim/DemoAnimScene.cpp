@@ -4,7 +4,6 @@
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "scene/T_INSTANCE.h"
-#include "scene/anim/AnimatorList.h"
 #include "scene/anim/DemoFigure.h"
 #include "shell/GameClock.h"
 
@@ -15,9 +14,6 @@ namespace {
 
 constexpr const char* kFigureArchive = "DEMOFIGURE";
 constexpr const char* kFigureScript = "DemoFigure.txt";
-constexpr const char* kLevelArchive = "DEMOLEVEL";
-constexpr const char* kLevelScript = "DemoLevelAnimators.txt";
-constexpr int kLevelAnimatorCount = 4;
 
 // One archive and what was made from it: 0 waiting, 1 read, 2 left out.
 struct Piece {
@@ -28,10 +24,7 @@ struct Piece {
 struct Scene {
     bool started = false;
     Piece figurePiece;
-    Piece levelPiece;
     std::unique_ptr<DemoFigure> figure;
-    std::unique_ptr<AnimatorList> animators;
-    T_INSTANCE* levelScene = nullptr;
 };
 
 Scene& S() {
@@ -85,26 +78,6 @@ void ReadFigure(Scene& s) {
     }
 }
 
-void ReadLevel(Scene& s) {
-    if (Poll(s.levelPiece, kLevelArchive) != 1 || s.levelPiece.state != 0) {
-        return;
-    }
-    s.levelPiece.state = 2;
-    auto* scene = static_cast<T_INSTANCE*>(s.levelPiece.archive->FindModelAfter(kLevelArchive, true));
-    ScriptReader reader;
-    if (scene == nullptr || !OpenPacked(s.levelPiece.archive, kLevelScript, "ANIMATORS", reader)) {
-        return;
-    }
-    auto list = std::make_unique<AnimatorList>();
-    list->Init(kLevelAnimatorCount);
-    list->SetAnimArchive(s.levelPiece.archive);
-    list->ReadScript(reader, scene);
-    list->SetBank(nullptr);
-    s.animators = std::move(list);
-    s.levelScene = scene;
-    s.levelPiece.state = 1;
-}
-
 } // namespace
 
 namespace DemoAnimScene {
@@ -117,7 +90,6 @@ void Start() {
     s = Scene{};
     s.started = true;
     s.figurePiece.archive = StreamArchive(kFigureArchive, -1);
-    s.levelPiece.archive = StreamArchive(kLevelArchive, -1);
 }
 
 void Step() {
@@ -126,16 +98,11 @@ void Step() {
         return;
     }
     ReadFigure(s);
-    ReadLevel(s);
     if (g_SceneAnimFrozen) {
         return;
     }
     if (s.figure) {
         s.figure->Step(g_StepTime);
-    }
-    if (s.animators) {
-        s.animators->Update();
-        s.levelScene->AdvanceAnim(0.0f);
     }
 }
 
@@ -144,21 +111,15 @@ void Stop() {
     if (!s.started) {
         return;
     }
-    // The graphs give their pooled nodes back before the archives (and the pool) go.
+    // The graph gives its pooled nodes back before the archive (and the pool) go.
     s.figure.reset();
-    s.animators.reset();
-    s.levelScene = nullptr;
-    for (Piece* p : {&s.figurePiece, &s.levelPiece}) {
-        if (p->archive != nullptr) {
-            ReleaseArchive(&p->archive);
-        }
+    if (s.figurePiece.archive != nullptr) {
+        ReleaseArchive(&s.figurePiece.archive);
     }
     s = Scene{};
 }
 
 bool IsRunning() { return S().started; }
 DemoFigure* GetFigure() { return S().figure.get(); }
-AnimatorList* GetAnimators() { return S().animators.get(); }
-T_INSTANCE* GetLevelScene() { return S().levelScene; }
 
 } // namespace DemoAnimScene

@@ -6,7 +6,7 @@
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "core/ArcBank.h"
-#include "core/ArchivePC.h"
+#include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
@@ -36,6 +36,8 @@ namespace {
 constexpr const char* kRule = "===================================================\n";
 constexpr const char* kShortRule = "================================================\n";
 constexpr const char* kArrows = " >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n";
+// The archive entry type of a world map.
+constexpr int kWorldMapEntry = 17;
 // The draw size: the track's extent times this over the bank's slot size.
 constexpr float kDrawSizeScale = 2202010.0f;
 
@@ -126,7 +128,11 @@ void LandBlock::SetUpFromGraphics() {
 
 void LandBlock::RequestPhysicsAndSound() {
     if (m_WorldMap == nullptr && m_GraphicsArchive) {
-        m_WorldMap = static_cast<WorldMap*>(static_cast<ArchivePC*>(m_GraphicsArchive)->GetWorldMap(false));
+        // The archive's world map: its entry of type 17.
+        for (int32_t i = 0; i < m_GraphicsArchive->GetEntryCount() && m_WorldMap == nullptr; ++i) {
+            const ArchiveEntry* e = m_GraphicsArchive->GetEntry(i);
+            if (e->type == kWorldMapEntry) m_WorldMap = static_cast<WorldMap*>(e->object);
+        }
         if (m_WorldMap == nullptr && !m_PhysicsRequested) {
             DebugPrint("LandBlock::Activate, loading world map\n");
             DebugPrint("LandBlock::Activate, loading world map FAILED \n");
@@ -386,6 +392,14 @@ void LandBlock::DestroyGeometry() {
 }
 
 void LandBlock::DeActivate() {
+    // A record that holds nothing (never asked for, or already let go) only resets.
+    if (m_GraphicsArchive == nullptr && m_PhysicsArchive == nullptr && m_SoundArchive == nullptr &&
+        !m_GeometryBuilt && !m_Activated && m_Cells.empty()) {
+        m_Failed = 0;
+        m_ScriptTries = 0;
+        Reset();
+        return;
+    }
     DebugPrint(kShortRule);
     DebugPrint("LandBlock::DeActivate(), start memory used: %d\n", 0);
     // (No replay visit is pending without a replay.)
