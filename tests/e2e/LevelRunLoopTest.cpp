@@ -2,12 +2,18 @@
 // loads the demo level as the in-game state's load does ("materials.ls",
 // "physicsmaterials.ls", "track.ls", then the global physics archive
 // "GlobalPhysics.arc"), each polled once a step, and then runs the in-game update's
-// order every step with the focus in land block 0's region, then on its edge with
-// block 1's, then in block 1's. The
-// level's scripts make the land-block records and three disabled crates; the global
-// file gives the road network and the regions; the loaded table follows the focus.
+// order every step with a focus mover in land block 0's region, then on its edge with
+// block 1's, then in block 1's, and draws the land from above each frame. The level's
+// scripts make the land-block records and three disabled crates; the global file gives
+// the road network and the regions; the loaded table follows the focus. Block 0 streams
+// in (its graphics, physics and sound archives), its land script places two crates that
+// fall onto its ground and rest, its animators swing the gate; a probe finds its
+// ground's height and material; the frame shows its ground; then block 1 comes in and
+// block 0 goes.
 
 #include "GameLoop.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "frontend/GlobalTopState.h"
@@ -19,13 +25,16 @@
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
+#include "scene/T_INSTANCE.h"
 #include "world/land/LandBlock.h"
+#include "world/land/LandContact.h"
 #include "world/movers/Mover.h"
 #include "world/paths/ActionPoint.h"
 #include "world/paths/LandPath.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +52,16 @@ struct Seen {
     int joinedAtMiddle = 0;
     bool culled = false;
     bool done = false;
+    // Block 0 while the focus stands in it.
+    std::vector<std::pair<int, int>> blockEvents; // {block, what} in order
+    int placedCrates = 0;
+    float crateHeights[2] = {0, 0};
+    bool cratesAtRest = false;
+    bool gateMoved = false;
+    float groundHeight = -1.0f, kerbHeight = -1.0f;
+    int grassMaterial = -1, roadMaterial = -1;
+    bool drawing = false; // block 0 is in and the frame should show its ground
+    int stepsDrawn = 0; // frames drawn
 };
 
 std::vector<int> LoadedTable() {
@@ -71,16 +90,41 @@ public:
         ++m_Step;
         // Block 0's region, then the junction where the blocks meet (on both regions'
         // edge), then block 1's.
-        const float x = m_Step < 20 ? 64.0f : (m_Step < 30 ? 256.0f : 400.0f);
-        Land::SetFocusPosition(Vec3{x, 0, 128}, 0);
+        const float x = m_Step < 200 ? 64.0f : (m_Step < 230 ? 256.0f : 400.0f);
+        m_Focus->SetPosition(Vec3{x, 0, 128});
         InGameStep();
-        if (m_Step == 19) m_Seen->inBlock0 = LoadedTable();
-        if (m_Step == 29) m_Seen->onBorder = LoadedTable();
-        if (m_Step == 40) {
+        if (m_Step >= 150 && m_Step < 200) ObserveBlock0();
+        if (m_Step == 199) m_Seen->inBlock0 = LoadedTable();
+        if (m_Step == 229) m_Seen->onBorder = LoadedTable();
+        if (m_Step == 260) {
             m_Seen->inBlock1 = LoadedTable();
             m_Seen->done = true;
         }
         return -1;
+    }
+
+    // The land from straight above: screen x is world x and screen up world z, block 0
+    // (0 to 256 on both) filling the frame.
+    void Draw() override {
+        if (!m_Seen->loaded || m_Step < 150 || m_Step >= 200) return;
+        GameRendererImpl* r = GameRendererImpl::getInstance();
+        D3DMATRIX view{};
+        view.m[0][0] = 1.0f;  // x stays x
+        view.m[1][2] = -1.0f; // height becomes depth, the top nearest
+        view.m[2][1] = 1.0f;  // z becomes screen up
+        view.m[3][2] = 50.0f;
+        view.m[3][3] = 1.0f;
+        D3DMATRIX flat{};
+        flat.m[0][0] = flat.m[1][1] = 2.0f / 256.0f;
+        flat.m[2][2] = 0.01f;
+        flat.m[3][0] = flat.m[3][1] = -1.0f;
+        flat.m[3][3] = 1.0f;
+        r->setViewMatrix(view);
+        r->setProjectionMatrix(flat);
+        GrSetAmbientColour(255, 255, 255);
+        Land::Render(nullptr);
+        m_Seen->drawing = true;
+        ++m_Seen->stepsDrawn;
     }
 
 private:
@@ -91,6 +135,12 @@ private:
         Land::Init(57, 10);
         Land::SetupCollision(&g_World);
         GameLoadScript::Reset();
+        // The focus: a mover of the world that the test moves along the road.
+        m_Focus = new Mover;
+        g_World.AddMover(m_Focus);
+        m_Focus->SetName("FOCUS");
+        m_Focus->SetPosition(Vec3{64, 0, 128});
+        Land::SetFocusMover(m_Focus, 0);
         m_Step = 1;
     }
 
@@ -107,6 +157,8 @@ private:
     // The in-game update's order.
     void InGameStep() {
         Land::ActivateLandBlock();
+        Events::ResetSearch();
+        while (LandBlockEvent* e = Events::FindNextLandBlock()) m_Seen->blockEvents.push_back({e->m_Block, e->m_What});
         GameClock::SetTimeSeconds(g_GameTimeSeconds + g_FixedStepLength);
         g_World.SetClock(static_cast<int32_t>(g_GameTimeMs));
         g_World.StepPhysics();
@@ -140,9 +192,40 @@ private:
         m_Seen->culled = World::IsCullPair(g_World.GetCullTable(), 2, 0);
     }
 
+    // Block 0's crates, gate and ground while the focus stands in it.
+    void ObserveBlock0() {
+        int n = 0;
+        bool atRest = true;
+        for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {
+            Mover* m = g_World.GetMover(s);
+            if (m == nullptr || strcmp(m->GetName(), "CRATE") != 0 || !m->m_LandBlockOwned) continue;
+            if (n < 2) m_Seen->crateHeights[n] = m->GetPosition().y;
+            atRest = atRest && m->m_AtRest;
+            ++n;
+        }
+        m_Seen->placedCrates = n;
+        m_Seen->cratesAtRest = atRest;
+        LandBlock* block = Land::GetBlockRecord(0);
+        if (block->m_TrackInstance) {
+            if (T_INSTANCE* arm = block->m_TrackInstance->FindChild("GATEARM")) {
+                float m[16];
+                arm->GetMatrix(m);
+                m_Seen->gateMoved = m_Seen->gateMoved || m[0] < 0.999f; // GATESWING turns the arm
+            }
+        }
+        LandContact probe;
+        if (probe.TestSegment(Vec3{40, 10, 40}, Vec3{40, -10, 40})) {
+            m_Seen->groundHeight = probe.GetHitPoint().y;
+            m_Seen->grassMaterial = probe.GetMaterial();
+        }
+        if (probe.TestSegment(Vec3{40, 10, 128}, Vec3{40, -10, 128})) m_Seen->roadMaterial = probe.GetMaterial();
+        if (probe.TestSegment(Vec3{128, 10, 148}, Vec3{128, -10, 148})) m_Seen->kerbHeight = probe.GetHitPoint().y;
+    }
+
     Seen* m_Seen;
     int m_Step = 0;
     int m_Load = 0;
+    Mover* m_Focus = nullptr;
 };
 
 struct LevelRunLoop : GameLoopTest {
@@ -150,7 +233,7 @@ struct LevelRunLoop : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 400;
+        lastFrame = 600;
     }
 };
 
@@ -159,12 +242,15 @@ struct LevelRunLoop : GameLoopTest {
 TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesTheBlocks) {
     Seen seen;
     bool spawned = false;
+    TestImage ground;
     LogCapture log;
     onFrame = [&](uint32_t) {
         if (!spawned && GSTopState::Instance() != nullptr && g_GameCameraReady) {
             GSTopState::Instance()->SpawnState(new LevelRunState(&seen), false, false);
             spawned = true;
         }
+        // A frame drawn a few frames into block 0's drawing time.
+        if (ground.width == 0 && seen.stepsDrawn > 4) ground = Presented();
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
@@ -181,25 +267,63 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_FALSE(log.contains("unknown command")) << log.text();
     EXPECT_TRUE(log.contains("GameLoadScript::ParseCommand: NUM-MATERIALS is not read yet"));
     EXPECT_TRUE(log.contains("GameLoadScript::ParseCommand: PHYSICS-MATERIAL is not read yet"));
-    // The global file: three roads, four junctions and two crate spots, three regions.
+    // The global file: three roads, four junctions (the crate spots are block 0's), three
+    // regions.
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 'GlobalPhysics.arc'."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 3 paths."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 6 global actionpoints."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 4 global actionpoints."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 4 path nodes."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 3 regions."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalFidBin, finished loading GlobalPhysics.arc'."));
     EXPECT_EQ(seen.paths, 3);
     EXPECT_EQ(seen.junctions, 4);
-    EXPECT_EQ(seen.actionPoints, 6);
+    EXPECT_EQ(seen.actionPoints, 4);
     EXPECT_EQ(seen.regions, 3);
     EXPECT_EQ(seen.joinedAtMiddle, 3) << "the two halves of the main road and the side road";
-    // The loaded table follows the focus from block 0's region into block 1's.
+    // Block 0 came in stage by stage and activated with its sound and land script.
+    EXPECT_TRUE(log.contains("LandBlock::Activate, loading landblock blk00"));
+    EXPECT_TRUE(log.contains(" >>>>       Activate   blk00    time  "));
+    EXPECT_TRUE(log.contains("Loading block ambience, samplename is AMB_blk00"));
+    EXPECT_TRUE(log.contains("Loaded ambience."));
+    EXPECT_FALSE(log.contains("not found")) << "every instance its land script names";
+    // Its crates fell from 2 units onto the ground and rest there (a 1-unit cube: 0.5).
+    EXPECT_EQ(seen.placedCrates, 2);
+    EXPECT_NEAR(seen.crateHeights[0], 0.5f, 0.03f);
+    EXPECT_NEAR(seen.crateHeights[1], 0.5f, 0.05f) << "at the foot of the kerb";
+    EXPECT_TRUE(seen.cratesAtRest);
+    EXPECT_TRUE(seen.gateMoved) << "the block's animators play GATESWING";
+    // The probe: grass (material 1) at height 0, asphalt (0) on the road, the kerb at 0.25.
+    EXPECT_NEAR(seen.groundHeight, 0.0f, 1e-4f);
+    EXPECT_EQ(seen.grassMaterial, 1);
+    EXPECT_EQ(seen.roadMaterial, 0);
+    EXPECT_NEAR(seen.kerbHeight, 0.25f, 1e-4f);
+    // The frame shows the block's ground drawn by the land: grass green in the frame's
+    // corners (world (30, 30) and (220, 220)), the road's grey across its middle.
+    ASSERT_TRUE(seen.drawing);
+    ASSERT_NE(ground.width, 0);
+    auto at = [&](float x, float z) {
+        return ground.at(static_cast<int>(x / 256.0f * static_cast<float>(ground.width)),
+                         static_cast<int>((1.0f - z / 256.0f) * static_cast<float>(ground.height)));
+    };
+    for (uint32_t grass : {at(30, 30), at(220, 220)}) {
+        const int r = (grass >> 16) & 0xFF, g = (grass >> 8) & 0xFF, b = grass & 0xFF;
+        EXPECT_GT(g, r + 40) << std::hex << grass;
+        EXPECT_GT(g, b + 40) << std::hex << grass;
+    }
+    const uint32_t road = at(30, 128);
+    const int rr = (road >> 16) & 0xFF, rg = (road >> 8) & 0xFF, rb = road & 0xFF;
+    EXPECT_LT(std::abs(rr - rg), 30) << std::hex << road;
+    EXPECT_LT(std::abs(rg - rb), 30) << std::hex << road;
+    EXPECT_GT(rg, 60) << std::hex << road;
+    // The loaded table follows the focus mover from block 0's region into block 1's; each
+    // block's coming posts its event (0), block 0's going its event (3).
     EXPECT_EQ(seen.inBlock0, (std::vector<int>{0, -1, -1, -1}));
     EXPECT_EQ(seen.onBorder, (std::vector<int>{0, 1, -1, -1}));
     EXPECT_EQ(seen.inBlock1, (std::vector<int>{-1, 1, -1, -1}));
-    EXPECT_TRUE(log.contains("LandBlock::Activate, loading landblock blk00"));
     EXPECT_TRUE(log.contains("LandBlock::Activate, loading landblock blk01"));
+    EXPECT_TRUE(log.contains(" >>>>       Activate   blk01    time  "));
     EXPECT_TRUE(log.contains("Land::ActivateLandBlock, LandBlock number 0 deactived.  from slot 0"));
+    EXPECT_EQ(seen.blockEvents, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 3}}));
     // The exit released the land and the world.
     EXPECT_TRUE(log.contains("Land::Release"));
     EXPECT_FALSE(log.contains("Failed to destroy all geometries"));

@@ -127,4 +127,99 @@ TEST(LevelWriter, TheArchiveWritersLevelLineEmbedsTheFile) {
     EXPECT_FALSE(arcwriter::ParseManifest("level gphybin missing.level\n", folder, &entries, &error));
 }
 
+TEST(LevelWriter, ABlocksPhysicsFileIsLaidOutAsTheLandReadsIt) {
+    levelwriter::Level level;
+    std::string error;
+    ASSERT_TRUE(levelwriter::ParseSource("block 2 blk02 cells -1 3 0 3 step 32\n"
+                                         "place spot 600 -10 0 200\n",
+                                         &level, &error))
+        << error;
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(levelwriter::BuildBlock(level, 2, &b, &error)) << error;
+    // Header: no paths; two cells of 68 bytes after the 36-byte header and its two grid
+    // entries; width 2, height 1, cells x -1 to 0 in row z 3.
+    EXPECT_EQ(U32(b, 0), 0u);
+    const uint32_t cells = U32(b, 8);
+    EXPECT_EQ(cells, 36u + 8u);
+    EXPECT_EQ(I16(b, 12), 2);
+    EXPECT_EQ(I16(b, 16), 2);
+    EXPECT_EQ(I16(b, 18), 1);
+    EXPECT_EQ(I16(b, 20), -1);
+    EXPECT_EQ(I16(b, 22), 3);
+    EXPECT_EQ(I16(b, 24), 0);
+    EXPECT_EQ(I16(b, 26), 3);
+    EXPECT_EQ(U32(b, 36), cells);
+    EXPECT_EQ(U32(b, 40), cells + 68);
+    // Cell (-1, 3): origin (-64, 0, 192), block 2, the spot's record in its table.
+    EXPECT_FLOAT_EQ(F32(b, cells + 16), -64.0f);
+    EXPECT_FLOAT_EQ(F32(b, cells + 24), 192.0f);
+    EXPECT_EQ(static_cast<int32_t>(U32(b, cells + 64)), 2);
+    ASSERT_EQ(U32(b, cells + 40), 1u);
+    const uint32_t spot = U32(b, U32(b, cells + 36));
+    EXPECT_EQ(I16(b, spot + 80), 600);
+    EXPECT_FLOAT_EQ(F32(b, spot + 64), -10.0f);
+    EXPECT_EQ(U32(b, cells + 68 + 40), 0u) << "the other cell has no point";
+    // The mesh last: 2 x 2 squares of 32 units over 64 x 32... 4 by 2 squares, one
+    // plane record after the 15 vertices.
+    const uint32_t mesh = U32(b, 32);
+    EXPECT_EQ(I16(b, mesh + 6), 15 + 1);
+    EXPECT_EQ(I16(b, mesh + 8), 8);
+    EXPECT_FLOAT_EQ(F32(b, mesh + 48 + 16 * 15 + 4), 1.0f) << "the plane record faces up";
+    EXPECT_FLOAT_EQ(F32(b, mesh + 48 + 16 * 15 + 12), 1.0f) << "its fourth value";
+}
+
+TEST(LevelWriter, BlockLinesAreCheckedAndAMissingBlockIsRefused) {
+    const char* sources[] = {
+        "block 1 b cells 0 0\n",
+        "block 1 b cells 3 0 1 0\n",
+        "block 1 averyveryverylongblocknameofmore cells 0 0 0 0\n",
+        "block 1 b cells 0 0 0 0\nblock 1 c cells 1 1 1 1\n",
+        "block 1 b cells 0 0 0 0 step 0.5\n",
+        "ramp 1 0 0 10 10\n",
+        "patch 1 0 0 10 10\n",
+        "kerb 1 0 0 10 10 1 material 300\n",
+        "place spot 600 1 2\n",
+    };
+    for (const char* source : sources) {
+        levelwriter::Level level;
+        std::string error;
+        EXPECT_FALSE(levelwriter::ParseSource(source, &level, &error)) << source;
+        EXPECT_FALSE(error.empty()) << source;
+    }
+    levelwriter::Level level;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(levelwriter::BuildBlock(level, 4, &bytes, &error));
+    EXPECT_NE(error.find("no land block 4"), std::string::npos) << error;
+}
+
+TEST(LevelWriter, TheGroundLineDrawsTheSquaresOfTheCollisionMesh) {
+    const std::string folder = testing::TempDir();
+    {
+        FILE* f = fopen((folder + "/ground.level").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("block 0 blk00 cells 0 0 0 0 step 16\nkerb 0 0 0 16 64 1\n", f);
+        fclose(f);
+    }
+    std::vector<arcwriter::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(arcwriter::ParseManifest("material M vs=0 ps=0\nlayer 2 colour=1,1,1\n"
+                                         "ground G ground.level 0 M\n",
+                                         folder, &entries, &error))
+        << error;
+    // The material, then the index buffer (4 x 4 squares, 6 indices each), the vertex
+    // buffer (5 x 5 vertices of 24 bytes) and the mesh.
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[1].type, 15);
+    EXPECT_EQ(U32(entries[1].record, 0), 96u);
+    EXPECT_EQ(entries[2].type, 16);
+    EXPECT_EQ(U32(entries[2].record, 0), 25u);
+    EXPECT_EQ(U32(entries[2].record, 4), 24u);
+    // The first vertex sits on the kerb: height 1.
+    EXPECT_FLOAT_EQ(F32(entries[2].record, 12 + 4), 1.0f);
+    EXPECT_EQ(entries[3].type, 9);
+    EXPECT_EQ(entries[3].name, "G");
+    EXPECT_FALSE(arcwriter::ParseManifest("ground G ground.level 3 M\n", folder, &entries, &error));
+}
+
 } // namespace
