@@ -25,10 +25,6 @@
 
 #include <cstring>
 
-namespace {
-constexpr float kIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-} // namespace
-
 Archive** VehicleMover::s_LevelArchiveSlots = nullptr;
 
 // ---- Construction, reset, destruction ------------------------------------------------------
