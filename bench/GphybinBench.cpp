@@ -1,8 +1,10 @@
 // Reading a generated global physics file of 20 000 paths, 20 000 action points (half
 // of them junctions) and 5 000 regions into the land's objects (the file checked
 // whole, then every path, junction, placed point and region made; their release is not
-// timed), beside the time to read the file's bytes from disk in the same run.
-#include "BestSeconds.h"
+// timed), beside the time to read the file's bytes from disk in the same run, as the
+// archive loader reads a file: its size asked, a new aligned buffer of that size, one
+// read to the end (the buffer's release is not timed either).
+#include "core/Memory.h"
 #include "LevelWriter.h"
 #include "world/land/GlobalPhysics.h"
 #include "world/land/Land.h"
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -74,15 +77,36 @@ bool MakeFile() {
     return true;
 }
 
-void ReadBytes(std::vector<uint8_t>* buffer) {
+// The file's bytes in a new buffer (null when it could not be read whole); the caller
+// frees it with MemFreeAligned.
+uint8_t* ReadBytes() {
     const int fd = open(g_File.c_str(), O_RDONLY);
-    size_t total = 0;
-    while (fd >= 0 && total < buffer->size()) {
-        const ssize_t got = read(fd, buffer->data() + total, buffer->size() - total);
-        if (got <= 0) break;
-        total += static_cast<size_t>(got);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    uint8_t* buffer = nullptr;
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+        const size_t size = static_cast<size_t>(info.st_size);
+        buffer = static_cast<uint8_t*>(MemAllocAligned(size, 16));
+        size_t total = 0;
+        while (buffer && total < size) {
+            const ssize_t got = read(fd, buffer + total, size - total);
+            if (got <= 0) break;
+            total += static_cast<size_t>(got);
+        }
+        if (buffer && total != size) {
+            MemFreeAligned(buffer);
+            buffer = nullptr;
+        }
     }
-    if (fd >= 0) close(fd);
+    close(fd);
+    return buffer;
+}
+
+void RemoveFile() {
+    if (g_File.empty()) return;
+    unlink(g_File.c_str());
+    rmdir(g_File.substr(0, g_File.rfind('/')).c_str());
+    g_File.clear();
 }
 
 void BM_ReadFileBytes(benchmark::State& state) {
@@ -90,10 +114,16 @@ void BM_ReadFileBytes(benchmark::State& state) {
         state.SkipWithError("the file could not be made");
         return;
     }
-    std::vector<uint8_t> buffer(g_Bytes.size());
     for (auto _ : state) {
-        ReadBytes(&buffer);
-        benchmark::DoNotOptimize(buffer.data());
+        uint8_t* buffer = ReadBytes();
+        if (buffer == nullptr) {
+            state.SkipWithError("the file could not be read whole");
+            return;
+        }
+        benchmark::DoNotOptimize(buffer);
+        state.PauseTiming();
+        MemFreeAligned(buffer);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_Bytes.size()));
 }
@@ -141,17 +171,34 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!MakeFile()) return 1;
-    std::vector<uint8_t> buffer(g_Bytes.size());
-    const double readTime = BestSeconds([&] { ReadBytes(&buffer); }, 200);
-    // Only the reading is timed; the objects go between the rounds.
+    // Both timed alike: the best of 200 rounds, what each makes released untimed.
+    double readTime = 1e30;
+    for (int i = 0; i < 200; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        uint8_t* buffer = ReadBytes();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (buffer == nullptr) {
+            fprintf(stderr, "gphybin bench: %s could not be read whole\n", g_File.c_str());
+            RemoveFile();
+            return 1;
+        }
+        readTime = s < readTime ? s : readTime;
+        MemFreeAligned(buffer);
+    }
     double load = 1e30;
     for (int i = 0; i < 200; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        Land::ReadGlobalPhyData(g_Bytes.data(), g_Bytes.size(), "bench");
+        const bool read = Land::ReadGlobalPhyData(g_Bytes.data(), g_Bytes.size(), "bench");
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        load = s < load ? s : load;
         Land::ReleaseGlobalPhyData();
+        if (!read) {
+            fprintf(stderr, "gphybin bench: the file was refused\n");
+            RemoveFile();
+            return 1;
+        }
+        load = s < load ? s : load;
     }
+    RemoveFile();
     printf("%zu bytes: read %.3f ms, decode %.3f ms: %.2f times the read\n", g_Bytes.size(), readTime * 1e3,
            load * 1e3, load / readTime);
     return 0;

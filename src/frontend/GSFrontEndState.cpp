@@ -25,16 +25,6 @@ namespace {
 
 constexpr uint32_t kGraphicsKind = 2;
 
-// The front-end playlist as a wait sees it: loaded, failed (refused or failed to load,
-// which also ends the player's loading), or still on its way.
-WaitStatus PlaylistWaitStatus() {
-    if (Music::IsPlaylistLoaded()) return WaitStatus::Done;
-    if (Music::IsPlaylistLoading()) return WaitStatus::Busy;
-    const PCSampleArchive* playlist = StreamPlayer::GetInstance()->GetPlaylist();
-    return playlist == nullptr || playlist->GetState() == SoundArchive::STATE_FAILED ? WaitStatus::Failed
-                                                                                      : WaitStatus::Busy;
-}
-
 } // namespace
 
 GSFrontEndState::GSFrontEndState(bool music, bool mainMenu)

@@ -7,8 +7,6 @@
 #include "trading/world/GameLaunchInfo.h"
 #include "trading/world/PlayerProfile.h"
 
-uint8_t g_MapPanelSkipLoadStep = 0;
-
 namespace {
 constexpr int32_t kModeCareer = 1;
 constexpr int32_t kModeMissions = 2;

@@ -11,7 +11,10 @@
 #include "core/Text.h"
 #include "frontend/GSCharacterSelectState.h"
 #include "frontend/GSConfirmDialogState.h"
+#include "frontend/GSEnterCheatState.h"
 #include "frontend/GSFrontEndState.h"
+#include "frontend/GSGallery.h"
+#include "frontend/GSOptionsState.h"
 #include "frontend/GSPCQuitConfirm.h"
 #include "frontend/GlobalTopState.h"
 #include "input/Controller.h"
@@ -155,8 +158,10 @@ int32_t GSMainMenuState::Update() {
         return result;
     }
     Controller* pad = GetController();
+    if (HasActiveChild()) return result;
     if (pad && pad->IsPressed(kCheatButton)) {
-        Absent("the cheat entry (GSEnterCheatState)");
+        SpawnState(new GSEnterCheatState, false, false);
+        return result;
     }
     if (pad && pad->IsPressed(kBackButton)) {
         pad->ClearInput();
@@ -283,9 +288,9 @@ int32_t GSMainMenuState::OnChoice(uint32_t itemId) {
     if (itemId == m_ItemIds[1]) {
         Absent("the mission menu (GSMissionMenuState)");
     } else if (itemId == m_ItemIds[2]) {
-        Absent("the options (GSOptionsState)");
+        GSOptionsState::OpenOn(this);
     } else if (itemId == m_ItemIds[3]) {
-        Absent("the gallery (GSGallery)");
+        SpawnState(new GSGallery, false, false);
     } else if (itemId == m_ItemIds[4]) {
         AskQuit();
     } else if (itemId == m_ItemIds[5]) {

@@ -10,8 +10,8 @@
 // up while the front-end sounds switch back to the bank of no character, then has the
 // top state start the title screen in the front end's place.
 //
-// Screens that are not built yet (the game, the mission menu, the options, the gallery,
-// the cheat entry, the character select) are logged and the main menu stays.
+// Screens that are not built yet (the game, the mission menu) are logged and the main
+// menu stays.
 
 #include "frontend/LoadWait.h"
 #include "states/gui/ValueTween.h"
@@ -25,8 +25,8 @@ class GameLaunchInfo;
 class MenuButton;
 class PCMaterial;
 
-// Set when a career starts with the profile's leading flag byte set: the map panel then
-// skips one step of its loading.
+// Set when a career starts with the profile's leading flag byte set: the HUD then skips
+// one step of its loading (the HUD owns the flag, gameplay/hud/GSHud.h).
 extern uint8_t g_MapPanelSkipLoadStep;
 
 class GSMainMenuState : public GSMenuState {

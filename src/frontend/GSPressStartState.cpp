@@ -66,21 +66,6 @@ constexpr const char* kPromptSample = "sticker";
 constexpr float kPromptCueTime = 3.8f;
 constexpr const char* kStartSample = "pressStart";
 
-WaitStatus SoundBankStatus(SampleArchive* bank) {
-    if (bank == nullptr || bank->GetState() == SoundArchive::STATE_FAILED) {
-        return WaitStatus::Failed;
-    }
-    return bank->IsLoaded() ? WaitStatus::Done : WaitStatus::Busy;
-}
-
-WaitStatus PlaylistStatus() {
-    if (Music::IsPlaylistLoaded()) {
-        return WaitStatus::Done;
-    }
-    // A playlist that could not load leaves the player no longer loading.
-    return Music::IsPlaylistLoading() ? WaitStatus::Busy : WaitStatus::Failed;
-}
-
 } // namespace
 
 GSPressStartState::GSPressStartState() { SetName("GSPressStartState"); }
@@ -165,13 +150,13 @@ bool GSPressStartState::WaitForResources() {
             break;
         case 1:
             if (m_SoundBank != nullptr) {
-                status = m_Wait.Poll(SOUND_BANK_NAME, SoundBankStatus(m_SoundBank));
+                status = m_Wait.Poll(SOUND_BANK_NAME, SoundArchiveWaitStatus(m_SoundBank));
                 if (status == WaitStatus::Failed) {
                     SoundArchive::Release(&m_SoundBank);
                 }
             }
             break;
-        default: status = m_Wait.Poll(PLAYLIST_NAME, PlaylistStatus()); break;
+        default: status = m_Wait.Poll(PLAYLIST_NAME, PlaylistWaitStatus()); break;
         }
         if (status == WaitStatus::Busy) {
             return false;

@@ -8,7 +8,6 @@
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GameWorldSetup.h"
 #include "states/StateHooks.h"
-#include "states/flash/GameplayServices.h"
 #include "states/gui/MenuInput.h"
 #include "states/menu/FESounds.h"
 #include "states/menu/FontManager.h"
@@ -82,8 +81,6 @@ void GSTopState::SpawnPressStart() {
 }
 
 void GSTopState::Draw() {
-    // Until the in-game HUD draws its dialogs (the transition overlay), the top state does.
-    GSHud::DrawHudDialogs();
     if (m_LoadScreenRequests > 0) {
         m_LoadScreen.Draw();
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Archive;
+class SoundArchive;
 
 enum class WaitStatus : uint8_t { Busy, Done, Failed };
 
@@ -32,4 +33,9 @@ private:
 WaitStatus ArchiveWaitStatus(const Archive* archive);
 // One poll of a text section's load (text::LoadSection).
 WaitStatus TextSectionWaitStatus(int32_t section);
+// A sample archive or speech bank: null or failed failed, loaded done, else busy.
+WaitStatus SoundArchiveWaitStatus(SoundArchive* archive);
+// The music player's playlist: loaded done; a playlist that was refused or failed to
+// load (the player no longer loading it) failed; else busy.
+WaitStatus PlaylistWaitStatus();
 inline WaitStatus WaitStatusOf(bool done) { return done ? WaitStatus::Done : WaitStatus::Busy; }

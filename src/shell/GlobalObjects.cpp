@@ -11,6 +11,7 @@
 #include "core/MaterialAnimSet.h"
 #include "core/Text.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/hud/GSHud.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
 #include "shell/GamePaths.h"
@@ -60,6 +61,8 @@ void BuildMaterialAnimSet() { MaterialAnimSet::Instance(); }
 void ReleaseTexts() { text::UnloadAll(); }
 void CloseFileIndex() { FileList::GetInstance()->Close(); }
 void FreeTrailArena() { g_StreamerSystem.Reset(); }
+void BuildHud() { GSHud::Build(); }
+void DestroyHud() { GSHud::Destroy(); }
 void BuildRoot() { GetGlobalTopState(); }
 void DestroyRoot() { DestroyGlobalTopState(); }
 void ClearBankList() { T_ARCBANK::DeleteAllBanks(); }
@@ -93,6 +96,8 @@ const GlobalObjectRow kRows[] = {
     {9, "text loader's file", nullptr, &ReleaseTexts},
     {10, "data-file index", nullptr, &CloseFileIndex},
     {13, "light-trail arena", nullptr, &FreeTrailArena},
+    // The HUD outlives the state tree, whose overlay registers dialogs on it.
+    {14, "g_Hud", &BuildHud, &DestroyHud},
     {15, "GlobalTopState", &BuildRoot, &DestroyRoot},
     {16, "g_ArcBankList", nullptr, &ClearBankList},
     {27, "g_World", nullptr, &ReleaseWorld},

@@ -13,6 +13,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/StreamerSystem.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 #include "frontend/TopStates.h"
+#include "gameplay/map/WorldMap.h"
 #include "input/Controllers.h"
 #include "scene/SceneArchiveTypes.h"
 #include "scene/anim/AnimNodePool.h"
@@ -122,6 +123,7 @@ bool InGame::openFileList() {
     ArchivePC::Install();
     RegisterSceneArchiveTypes();
     RegisterRendererArchiveTypes();
+    RegisterMapArchiveTypes();
     // The rigid-body world's bodies map after the scene has linked their instances.
     RegisterRigidBodyArchiveTypes();
     return FileList::GetInstance()->Open(name);

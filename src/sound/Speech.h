@@ -29,6 +29,7 @@ struct SpeechRecord {
     int32_t speaker; // the speaker id current when it was queued
     uint32_t flags;  // kPartMask part number, kContinuation, kMoreParts
     LipSyncTarget* target;
+    int32_t volume = -1; // the line's own volume 0..16383, or -1: the speech volume
 };
 
 namespace speech {
@@ -79,6 +80,11 @@ void Stop(bool clearQueue);
 void SetVolume(int32_t volume);
 int32_t GetVolume();
 int32_t GetAppliedVolume();
+// The next line queued (only that one) plays at this volume (0..16383) instead of the
+// speech volume, which stays as it is; -1 clears it.
+void SetNextLineVolume(int32_t volume);
+// The volume the playing line sounds at: its own when it has one, else the speech volume.
+int32_t GetPlayingVolume();
 void Suspend();
 bool Resume();
 bool IsPaused();

@@ -19,6 +19,7 @@ namespace {
 struct SpeechState {
     int32_t volume = speech::kMaxVolume;
     int32_t appliedVolume = speech::kMaxVolume;
+    int32_t nextLineVolume = -1;
     float clock = 0.0f;
     int32_t currentSpeaker = 0;
     int32_t pendingSpeaker = 0;
@@ -152,10 +153,14 @@ float RandUnit() {
 // --- the queue ---------------------------------------------------------------------------------
 
 bool QueueEntry(SpeechBank* bank, SpeechLine* line, LipSyncTarget* target, uint32_t flags) {
+    // The line volume asked for goes with this entry only.
+    const int32_t volume = g_State.nextLineVolume;
+    g_State.nextLineVolume = -1;
     if (flags == 0) {
         const int queued = FindQueued(bank, line);
         if (queued >= 0) {
             g_Queue[queued].wait = 0.0f;
+            g_Queue[queued].volume = volume;
             return false;
         }
     }
@@ -163,7 +168,7 @@ bool QueueEntry(SpeechBank* bank, SpeechLine* line, LipSyncTarget* target, uint3
         return false;
     }
     ++g_Queued;
-    g_Queue[g_Queued] = SpeechRecord{bank, line, 0.0f, g_State.currentSpeaker, flags, target};
+    g_Queue[g_Queued] = SpeechRecord{bank, line, 0.0f, g_State.currentSpeaker, flags, target, volume};
     SortQueue();
     return true;
 }
@@ -271,6 +276,14 @@ void SetVolume(int32_t volume) { g_State.volume = volume; }
 int32_t GetVolume() { return g_State.volume; }
 int32_t GetAppliedVolume() { return g_State.appliedVolume; }
 
+void SetNextLineVolume(int32_t volume) {
+    g_State.nextLineVolume = volume < 0 ? -1 : (volume > kMaxVolume ? kMaxVolume : volume);
+}
+
+int32_t GetPlayingVolume() {
+    return HasLine(g_Queue[0]) && g_Queue[0].volume >= 0 ? g_Queue[0].volume : g_State.volume;
+}
+
 void Suspend() {
     if (!g_State.paused) {
         g_State.pauseRequest = true;
@@ -319,8 +332,9 @@ int64_t GetStartTime() { return g_State.startTime; }
 
 void UpdateQueue(float stepTime) {
     g_State.clock += stepTime;
-    if (g_State.volume != g_State.appliedVolume) {
-        g_State.appliedVolume = g_State.volume;
+    const int32_t playing = GetPlayingVolume();
+    if (playing != g_State.appliedVolume) {
+        g_State.appliedVolume = playing;
         g_State.volumeChanged = true;
     }
     for (int i = 1; i <= g_Queued; ++i) {

@@ -152,6 +152,14 @@ void BaseState::SetMinimized(bool minimise) {
     }
 }
 
+void BaseState::EndMinimise() {
+    if (flags & Minimising) {
+        flags &= ~Minimising;
+    } else if (flags & Minimised) {
+        SetMinimized(false);
+    }
+}
+
 void BaseState::RequestReload() {
     flags |= Reloading;
     if (child) {

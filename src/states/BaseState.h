@@ -124,6 +124,9 @@ public:
     void SetDrawInhibitor(bool on);
     void SetControlInhibitor(bool on);
     void SetMinimized(bool minimise);
+    // Shows the state again after a child that minimised it has ended: a minimise still
+    // under way is cut short, a finished one is undone (SetMinimized(false)).
+    void EndMinimise();
     void RequestReload();
     bool HasActiveChild() const { return child != nullptr; }
     BaseState* GetDeepestChild();

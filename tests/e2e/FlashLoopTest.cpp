@@ -2,14 +2,16 @@
 // "transhint" from the game tree and plays its intro, then its ambient loop; an injected
 // Return key starts its outro; frames read back show the card inside the diamond mask
 // (nothing outside it) and the arrow. With the transition request set, the top state
-// loads both overlay movies, shows the progress movie with its percentage, and unloads
-// them once the request is cleared.
+// loads both overlay movies, shows the progress movie with its percentage on the HUD
+// (drawn by a state standing in for the in-game state), and unloads them once the
+// request is cleared.
 
 #include "GameLoop.h"
 #include "VirtualPad.h"
 #include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/hud/GSHud.h"
 #include "input/Controllers.h"
 #include "platform/win32/Window.h"
 #include "shell/FatalMessage.h"
@@ -55,6 +57,16 @@ public:
     int phase = 0;
 };
 
+// Stands in for the in-game state, which draws the HUD: the overlay's movies are HUD
+// dialogs.
+class HudHostState : public States::BaseState {
+public:
+    HudHostState() { SetName("HudHost"); }
+    void Start() override { g_HudVisible = 1; }
+    int32_t Update() override { return -1; }
+    void Draw() override { g_Hud.Draw(); }
+};
+
 class FlashLoop : public GameLoopTest {
 protected:
     void SetUp() override {
@@ -66,6 +78,7 @@ protected:
     void TearDown() override {
         GameLoopTest::TearDown();
         g_TransitionZone = false;
+        g_HudVisible = 0;
     }
 };
 
@@ -158,9 +171,9 @@ TEST_F(FlashLoop, TheTopStateRunsTheTransitionOverlayWhileRequested) {
     uint32_t cleared = 0;
     uint32_t progressing = 0;
     bool asked = false;
-    onFrame = [&](uint32_t at) {
+    OnFramesAfterBoot([&](uint32_t at) {
         GSTopState* top = GSTopState::Instance();
-        if (!top || !TitleSentAway()) return; // the top state by itself, as the game shows it
+        if (at == 1) top->SpawnSubState(0, new HudHostState, false, false); // where the in-game state runs
         FlashTransition& overlay = top->Transition();
         // The percentage is drawn with the shared menu fonts: ask once they are there.
         if (!asked && GSMenuGraphics::SmallInnerFont != nullptr && ResourceIcons::IsReady()) {
@@ -186,7 +199,7 @@ TEST_F(FlashLoop, TheTopStateRunsTheTransitionOverlayWhileRequested) {
             overlayState = overlay.GetState();
             g_QuitFlag = 1;
         }
-    };
+    });
     EXPECT_EQ(RunApp(), 0);
     EXPECT_STREQ(GetLastMessageBoxText(), "");
     EXPECT_NE(progressing, 0u) << "the overlay reached the progress part";

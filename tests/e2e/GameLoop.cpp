@@ -3,6 +3,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "platform/win32/Time.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/hud/GSHud.h"
 #include "platform/dsound/DSoundTestHooks.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
@@ -95,10 +96,15 @@ void GameLoopTest::AdvanceClock(uint64_t ns) { g_FakeNs += ns; }
 
 int GameLoopTest::RunApp() {
     ResetForRun();
+    // The program's long-lived objects that the game's screens reach (the HUD), built
+    // and torn down around the run as the program's list does.
+    GSHud::Build();
     CGVX app;
     char program[] = "gravonne";
     char* argv[] = {program};
-    return AfxWinMain(&app, 1, argv);
+    const int result = AfxWinMain(&app, 1, argv);
+    GSHud::Destroy();
+    return result;
 }
 
 void GameLoopTest::FrameHook(void* self) {

@@ -40,6 +40,30 @@ public:
     std::vector<States::GSMessage> received;
 };
 
+// The auto-save as the screens' tests see it: the launcher (install it with
+// SetLoadSaveLauncherHook(AutoSaveLauncher)) counts the auto-saves asked for and runs an
+// "AutoSaveState" child that ends in its first update with the result the test chose.
+struct AutoSaveRecord {
+    int launches = 0;
+    int32_t result = 1;
+};
+inline AutoSaveRecord g_AutoSaves;
+
+class AutoSaveStandIn : public States::BaseState {
+public:
+    AutoSaveStandIn() { SetName("AutoSaveState"); }
+    int32_t Update() override {
+        SetAutoSaveResult(g_AutoSaves.result);
+        return 0;
+    }
+};
+
+inline void AutoSaveLauncher(States::BaseState* caller, GAMESAVEMODE mode, StateHookCallback) {
+    if (mode != GAMESAVEMODE_AUTOSAVE || caller == nullptr) return;
+    ++g_AutoSaves.launches;
+    caller->SpawnState(new AutoSaveStandIn, false, true);
+}
+
 struct ScreenTest : menutest::MenuArchiveTest {
     void SetUp() override {
         MenuArchiveTest::SetUp();

@@ -36,7 +36,7 @@ TEST_F(ProfileMenuTest, WithoutSavesTheLoadButtonIsHiddenAndNewCareerHasTheFocus
     ASSERT_NE(menu->GetButton(GSProfileMenuState::LOAD), nullptr);
     EXPECT_FALSE(menu->GetButton(GSProfileMenuState::LOAD)->IsShown());
     EXPECT_TRUE(Focused(GSProfileMenuState::NEW_CAREER));
-    EXPECT_EQ(menu->GetButton(GSProfileMenuState::LANGUAGE), nullptr) << "no language screen yet";
+    EXPECT_NE(menu->GetButton(GSProfileMenuState::LANGUAGE), nullptr);
     EXPECT_NE(menu->GetButton(GSProfileMenuState::LEAVE), nullptr);
 }
 

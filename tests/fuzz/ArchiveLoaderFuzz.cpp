@@ -7,6 +7,7 @@
 #include "core/Archive.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "core/ArchivePC.h"
+#include "gameplay/map/WorldMap.h"
 #include "scene/SceneArchiveTypes.h"
 #include "scene/T_NODE.h"
 #include "scene/keyframes/ArchiveAnimation.h"
@@ -31,6 +32,7 @@ void Setup() {
     // Images, fonts, glow lists and particle systems are decoded and made as in the
     // game, so that materials bind their images and meshes their materials.
     RegisterRendererArchiveTypes();
+    RegisterMapArchiveTypes();
     RegisterRigidBodyArchiveTypes();
 }
 

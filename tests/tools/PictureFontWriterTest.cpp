@@ -336,4 +336,49 @@ TEST(ArchiveWriterManifest, ImageAndFontLinesMakeEntriesOfTypes1And12) {
     EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
 }
 
+// The HUD's lines: the speedometer layout as its 52 bytes, and a world map as its twelve
+// words before its picture.
+TEST(HudLines, DialsAndWorldMapLinesWriteTheirRecords) {
+    TempDir dir;
+    ASSERT_TRUE(WritePng(dir.file("map.png"), 4, 2, std::vector<uint8_t>(4 * 2 * 4, 0x80), false));
+    std::vector<arcwriter::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(arcwriter::ParseManifest("dials DialsOffset pivotx=64 pivoty=-3 needlev=0.875 base=135 permph=2 "
+                                         "sweep=1.5\nworldmap WorldMap -100 50 0.5 2 map.png\n",
+                                         dir.path(), &entries, &error))
+        << error;
+    ASSERT_EQ(entries.size(), 2u);
+    const std::vector<uint8_t>& d = entries[0].record;
+    EXPECT_EQ(entries[0].type, 0);
+    EXPECT_EQ(entries[0].name, "DialsOffset");
+    ASSERT_EQ(d.size(), 52u);
+    EXPECT_EQ(std::count(d.begin(), d.begin() + 24, 0), 24);
+    EXPECT_EQ(Word(d, 24), 64u);
+    EXPECT_EQ(Word(d, 28), 0xFFFFFFFDu);
+    EXPECT_EQ(Float(d, 32), 0.5f) << "needleu defaults to the middle";
+    EXPECT_EQ(Float(d, 36), 0.875f);
+    EXPECT_EQ(Float(d, 40), 135.0f);
+    EXPECT_EQ(Float(d, 44), 2.0f);
+    EXPECT_EQ(Float(d, 48), 1.5f);
+    const std::vector<uint8_t>& w = entries[1].record;
+    EXPECT_EQ(entries[1].type, 17);
+    ASSERT_EQ(w.size(), 48u + 20u + 4u * 2u * 4u);
+    EXPECT_EQ(Word(w, 0), 0u);
+    EXPECT_EQ(Float(w, 4), -100.0f);
+    EXPECT_EQ(Float(w, 8), -92.0f) << "minimum x + 4 pixels / 0.5 a unit";
+    EXPECT_EQ(Float(w, 12), 50.0f);
+    EXPECT_EQ(Float(w, 16), 51.0f);
+    EXPECT_EQ(Float(w, 20), 0.5f);
+    EXPECT_EQ(Float(w, 24), 2.0f);
+    for (size_t at = 28; at < 48; at += 4) EXPECT_EQ(Word(w, at), 0u) << at;
+    EXPECT_EQ(Word(w, 48), 4u) << "the picture follows: its width";
+    EXPECT_EQ(Word(w, 64), 21u);
+    for (const char* bad : {"dials D pivotx=1.5\n", "dials D speed=3\n", "dials\n", "worldmap W 0 0 0 1 map.png\n",
+                            "worldmap W 0 0 1 1 missing.png\n", "worldmap W 0 0 1\n", "worldmap W 0 0 1 1 map.png 41\n"}) {
+        std::vector<arcwriter::Entry> ignored;
+        EXPECT_FALSE(arcwriter::ParseManifest(bad, dir.path(), &ignored, &error)) << bad;
+        EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+    }
+}
+
 }  // namespace

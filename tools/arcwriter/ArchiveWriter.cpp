@@ -1,5 +1,6 @@
 #include "ArchiveWriter.h"
 
+#include "CreditWriter.h"
 #include "Fl1Writer.h"
 #include "LevelWriter.h"
 #include "ShapeWriter.h"
@@ -7,6 +8,7 @@
 #include "SceneNodeLines.h"
 #include "PhysicsLines.h"
 #include "MaterialLines.h"
+#include "HudLines.h"
 
 #include "EffectRecords.h"
 #include "KeyframeBlocks.h"
@@ -430,6 +432,21 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
             }
             e.record = shapewriter::Build(shapes);
             e.type = 0;
+        } else if (kind == "credits") {
+            // A credits file built from its text source by the credits writer.
+            if (!(words >> name >> file)) {
+                return fail("expected NAME SOURCE");
+            }
+            std::string source, reason;
+            std::vector<creditwriter::Record> records;
+            if (!toolfiles::ReadText(path(file), &source)) {
+                return fail("cannot read " + path(file));
+            }
+            if (!creditwriter::ParseSource(source, &records, &reason)) {
+                return fail(path(file) + ": " + reason);
+            }
+            e.record = creditwriter::Build(records);
+            e.type = 0;
         } else if (kind == "level" || kind == "block") {
             // A level's global physics file, or one land block's physics file, built
             // from the level's description by the level writer.
@@ -568,6 +585,12 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
         } else if (SceneNodeLines::IsKind(kind)) {
             std::string why;
             if (!scene.Parse(kind, words, entries->size(), &e, &why)) {
+                return fail(why);
+            }
+            name = e.name;
+        } else if (HudLines::IsKind(kind)) {
+            std::string why;
+            if (!HudLines::Parse(kind, words, folder, &e, &why)) {
                 return fail(why);
             }
             name = e.name;

@@ -10,6 +10,8 @@
 //                              text source (tools/fl1writer)
 //   shape NAME SOURCE          embedded file (type 0): a mover's shape file built from
 //                              its text source (tools/shapewriter)
+//   credits NAME SOURCE        embedded file (type 0): a credits file built from its
+//                              text source (tools/creditwriter)
 //   level NAME SOURCE          embedded file (type 0): a level's global physics file
 //                              built from its description (tools/levelwriter)
 //   block NAME SOURCE BLOCK    embedded file (type 0): the physics file "phybin" of
@@ -63,6 +65,8 @@
 //   picture, material, layer, program, texanim, spriterecord, mesh, group, list,
 //   strip, bones                pictures in every stored format, materials and meshes
 //                              (types 1, 2, 9; see MaterialLines.h)
+//   dials, worldmap            the speedometer's layout file and world maps (types 0
+//                              and 17; see HudLines.h)
 
 #include <cstdint>
 #include <sstream>

@@ -242,36 +242,6 @@ bool MaterialLines::Parse(const std::string& kind, std::istringstream& words, co
         (*entries)[size_t(m_MaterialAt)].record = MaterialRecord();
         return true;
     }
-    if (kind == "worldmap") {
-        // Twelve words (offsets 1 and 3, scales 5 and 6, origins 9 and 11), then the
-        // picture record of an earlier picture line.
-        std::string picture;
-        float x0 = 0, z0 = 0, width = 0, depth = 0;
-        if (!(words >> name >> picture >> x0 >> z0 >> width >> depth) || !(width > 0) || !(depth > 0)) {
-            return fail("expected NAME PICTURE X0 Z0 WIDTH DEPTH");
-        }
-        const long at = Ordinal(*entries, picture, {1});
-        if (at < 0) return fail("the world map's picture must be an earlier picture line");
-        const std::vector<uint8_t>* record = nullptr;
-        long seen = 0;
-        for (const Entry& other : *entries) {
-            if (other.type == 1 && seen++ == at) record = &other.record;
-        }
-        if (record == nullptr) return fail("the world map's picture must be an earlier picture line");
-        Entry e;
-        e.type = 17;
-        e.name = name;
-        const float header[12] = {0, 0, 0, 0, 0, 1.0f / width, 1.0f / depth, 0, 0, x0, 0, z0};
-        for (float f : header) {
-            uint32_t v;
-            std::memcpy(&v, &f, 4);
-            Put32(e.record, v);
-        }
-        e.record.insert(e.record.end(), record->begin(), record->end());
-        entries->push_back(std::move(e));
-        m_MaterialAt = m_MeshAt = -1;
-        return true;
-    }
     if (kind == "mesh") {
         if (!(words >> name)) return fail("expected NAME");
         m_Mesh = Mesh{};

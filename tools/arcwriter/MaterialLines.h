@@ -16,9 +16,6 @@
 //                              "VALUE" or keys "VALUE@TIME;VALUE@TIME"
 //   spriterecord F0 ... F10 TWOSIDED
 //                              its own light-sprite record (sprite mode 7)
-//   worldmap NAME PICTURE X0 Z0 WIDTH DEPTH
-//                              a world map (type 17) whose picture (an earlier picture
-//                              line) spans the ground from (X0, Z0) over WIDTH by DEPTH
 //   mesh NAME [OPTIONS]        a mesh (type 9): flags=N lights=RAW-ORDINAL
 //                              companion=GLOW-ORDINAL lightcount=N first=N late=N
 //   group MATERIAL INDEX VERTEX FIRST COUNT

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace casinodata {
 
@@ -250,6 +252,27 @@ bool Canvas::WritePng(const std::string& path, std::string* error) const {
         return false;
     }
     return true;
+}
+
+bool WriteTextFile(const std::string& folder, const std::string& relative, const std::string& text,
+                   std::string* error) {
+    const std::filesystem::path path = std::filesystem::path(folder) / relative;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file) {
+        if (error) *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+bool WritePicture(const std::string& folder, const Canvas& canvas, const std::string& name, std::string* error) {
+    const std::filesystem::path pictures = std::filesystem::path(folder) / "pictures";
+    std::error_code ignored;
+    std::filesystem::create_directories(pictures, ignored);
+    return canvas.WritePng((pictures / (name + ".png")).string(), error);
 }
 
 } // namespace casinodata

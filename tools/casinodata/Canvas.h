@@ -56,4 +56,11 @@ private:
     std::vector<uint32_t> m_Pixels;
 };
 
+// The files a data generator writes into its output folder: a text file at a relative
+// path and a picture as "pictures/<name>.png", each with the folders it needs; false
+// with the reason.
+bool WriteTextFile(const std::string& folder, const std::string& relative, const std::string& text,
+                   std::string* error);
+bool WritePicture(const std::string& folder, const Canvas& canvas, const std::string& name, std::string* error);
+
 } // namespace casinodata

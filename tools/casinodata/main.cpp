@@ -6,29 +6,15 @@
 #include "CasinoData.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace casinodata {
 
 bool SaveText(Output& out, const std::string& relative, const std::string& text) {
-    const std::filesystem::path path = std::filesystem::path(out.folder) / relative;
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file) {
-        out.error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
+    return WriteTextFile(out.folder, relative, text, &out.error);
 }
 
 bool SavePicture(Output& out, const Canvas& canvas, const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::path(out.folder) / "pictures";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return canvas.WritePng((folder / (name + ".png")).string(), &out.error);
+    return WritePicture(out.folder, canvas, name, &out.error);
 }
 
 bool SaveManifest(Output& out, const std::string& archive, const std::string& text) {

@@ -102,11 +102,7 @@ void GSPCEnterNameState::OnChildEnded(States::BaseState* state, bool isSubState)
     waitingForSave = false;
     // The launcher minimised this screen for the save; it shows and takes input again
     // (a save that ended before the minimise was through cuts it short).
-    if (HasFlag(Minimising)) {
-        flags &= ~Minimising;
-    } else if (HasFlag(Minimised)) {
-        SetMinimized(false);
-    }
+    EndMinimise();
     const int32_t result = TakeAutoSaveResult();
     if (result == 2 || result == 3 || result == 4) {
         AskEnterAgain();

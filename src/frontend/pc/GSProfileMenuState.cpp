@@ -5,12 +5,14 @@
 #include "core/DebugPrint.h"
 #include "core/Text.h"
 #include "frontend/GSCharacterSelectState.h"
+#include "frontend/GSLanguageSelectState.h"
 #include "frontend/GSMainMenuState.h"
 #include "frontend/GlobalTopState.h"
 #include "frontend/pc/PCQuestion.h"
 #include "frontend/pc/SaveFiles.h"
 #include "shell/InGame.h"
 #include "states/StateHooks.h"
+#include "states/gui/Focus.h"
 #include "states/menu/FESounds.h"
 #include "states/menu/MenuButton.h"
 #include "states/menu/MenuButtons.h"
@@ -48,10 +50,6 @@ void GSProfileMenuState::Setup() {
     strip.SetDepth(STRIP_DEPTH);
     strip.GetItemList().Resize(BUTTON_COUNT);
     for (int32_t b = 0; b < BUTTON_COUNT; ++b) {
-        if (b == LANGUAGE) {
-            DebugPrint("GSProfileMenuState: no language screen in this version; the language button is left out\n");
-            continue;
-        }
         SetLabel(b);
         buttons[b] = new MenuButton(labels[b], true);
         itemIds[b] = strip.GetItemList().AddItem(buttons[b], false);
@@ -118,6 +116,11 @@ void GSProfileMenuState::LoadCareer() {
     CallLoadSaveLauncher(this, GAMESAVEMODE_LOAD, nullptr);
 }
 
+void GSProfileMenuState::ChooseLanguage() {
+    FocusManager::SetCurrentGroup(nullptr);
+    SpawnState(new GSLanguageSelectState, false, false);
+}
+
 void GSProfileMenuState::AskLeave() {
     MenuInput::ClearPresses();
     const PCQuestionChoice choices[] = {{21, 'Y', false}, {22, 'N', true}};
@@ -135,6 +138,8 @@ void GSProfileMenuState::OnMessage(States::GSMessage* message) {
             NewCareer();
         } else if (message->itemId == itemIds[LOAD] && itemIds[LOAD] != 0 && CountSaves() > 0) {
             LoadCareer();
+        } else if (message->itemId == itemIds[LANGUAGE] && itemIds[LANGUAGE] != 0) {
+            ChooseLanguage();
         } else if (message->itemId == itemIds[LEAVE] && itemIds[LEAVE] != 0) {
             AskLeave();
         }

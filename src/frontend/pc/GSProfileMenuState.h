@@ -1,9 +1,8 @@
 #pragma once
 // GSProfileMenuState: the first menu of the front end while no career runs. Four
 // buttons: a new career (to the character select), load (to the save list; shown only
-// while there are saves, and then focused first), the language (not in this version:
-// the button is left out, with a log) and leaving the program (with its question, which
-// cancel asks too, "No" focused).
+// while there are saves, and then focused first), the language (to the language screen)
+// and leaving the program (with its question, which cancel asks too, "No" focused).
 //
 // After a successful load (the save list ends with the save-loaded flag set) a
 // GSCharSoundLoadState switches the front-end sounds to the loaded character's bank and
@@ -53,6 +52,8 @@ public:
     void NewCareer();
     // The save list as child.
     void LoadCareer();
+    // The language screen as child.
+    void ChooseLanguage();
     // The leave question as child.
     void AskLeave();
     // The load button shown while there are saves.

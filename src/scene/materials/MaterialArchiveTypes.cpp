@@ -3,7 +3,6 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
-#include "gameplay/WorldMap.h"
 #include "scene/ChunkCursor.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
@@ -70,20 +69,6 @@ void DestroyMeshEntry(ArchivePC* archive, ArchiveEntry* entry) {
     static_cast<Mesh*>(entry->object)->~Mesh();
     entry->object = nullptr;
     ArchiveArena::Release(archive);
-}
-
-bool CreateWorldMapEntry(ArchivePC* archive, int32_t index, ArchiveEntry* entry) {
-    ChunkCursor cursor(entry->record, entry->size);
-    entry->object = WorldMap::Create(&cursor, entry->name);
-    if (!entry->object) {
-        DebugPrint("ERROR: archive %s: world map %d (\"%s\") is damaged\n", archive->GetFileName(), index, entry->name);
-    }
-    return true;
-}
-
-void DestroyWorldMapEntry(ArchivePC*, ArchiveEntry* entry) {
-    WorldMap::Destroy(static_cast<WorldMap*>(entry->object));
-    entry->object = nullptr;
 }
 
 // The image of the same identity in the shared-texture archive; it stays that
@@ -251,7 +236,6 @@ void RegisterMaterialArchiveTypes() {
     ArchivePC::RegisterType(ARCHIVE_TYPE_MATERIAL, {&CreateMaterialEntry, nullptr, &DestroyMaterialEntry});
     ArchivePC::RegisterType(ARCHIVE_TYPE_MESH, {&CreateMeshEntry, nullptr, &DestroyMeshEntry});
     ArchivePC::RegisterType(ARCHIVE_TYPE_MESH_ALT, {&CreateMeshEntry, nullptr, &DestroyMeshEntry});
-    ArchivePC::RegisterType(ARCHIVE_TYPE_WORLD_MAP, {&CreateWorldMapEntry, nullptr, &DestroyWorldMapEntry});
     ArchivePC::RegisterType(ARCHIVE_TYPE_SHARED_TEXTURE,
                             {&CreateSharedTextureEntry, nullptr, &DestroySharedTextureEntry});
     ArchivePC::RegisterMapPass(&BindMaterialsAndMeshes);

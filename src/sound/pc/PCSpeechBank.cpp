@@ -122,7 +122,7 @@ void PCSpeechBank::PlayEntry(SpeechLine* line) {
         return;
     }
     speech::SetLineActive(true);
-    player->Start(m_Name, record->firstByte, record->lastByte, speech::GetVolume());
+    player->Start(m_Name, record->firstByte, record->lastByte, speech::GetPlayingVolume());
 }
 
 SpeechBank* SpeechBank::Reference(const char* name) {

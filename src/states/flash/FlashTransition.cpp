@@ -22,8 +22,8 @@ FlashTransition::FlashTransition() {
 }
 
 FlashTransition::~FlashTransition() {
-    GSHud::RemoveHudDialog(&m_ProgressDialog);
-    GSHud::RemoveHudDialog(&m_HintDialog);
+    HudRemoveDialog(&m_ProgressDialog);
+    HudRemoveDialog(&m_HintDialog);
 }
 
 void FlashTransition::Update() {
@@ -84,8 +84,8 @@ void FlashTransition::Start() {
     m_HintDialog.SetAlignment(1, 4);
     m_HintDialog.SetPosition(320, 446, true);
     m_HintDialog.SetDepth(kDialogDepth);
-    GSHud::SetHudDialog(&m_ProgressDialog);
-    GSHud::SetHudDialog(&m_HintDialog);
+    HudSetDialog(&m_ProgressDialog);
+    HudSetDialog(&m_HintDialog);
 }
 
 bool FlashTransition::Stop() {
@@ -95,8 +95,8 @@ bool FlashTransition::Stop() {
     m_ProgressDialog.Detach();
     m_HintDialog.Stop();
     m_HintDialog.Detach();
-    GSHud::RemoveHudDialog(&m_ProgressDialog);
-    GSHud::RemoveHudDialog(&m_HintDialog);
+    HudRemoveDialog(&m_ProgressDialog);
+    HudRemoveDialog(&m_HintDialog);
     const bool progress = m_ProgressData.Unload();
     const bool hint = m_HintData.Unload();
     return progress && hint;

@@ -1,47 +1,28 @@
 #include "states/flash/GameplayServices.h"
 
 #include "core/DebugPrint.h"
-#include "states/gui/GUIElement.h"
 
 bool g_TransitionZone = false;
 GSGameState* GSGameState::s_Instance = nullptr;
 
 namespace {
-GUIElement* s_HudDialogs[GSHud::kSlots] = {};
+HudDialogSlots* s_HudSlots = nullptr;
 } // namespace
 
-bool GSHud::SetHudDialog(GUIElement* dialog) {
-    int free = -1;
-    for (int i = 0; i < kSlots; ++i) {
-        if (s_HudDialogs[i] == dialog) {
-            return true;
-        }
-        if (free < 0 && s_HudDialogs[i] == nullptr) {
-            free = i;
-        }
-    }
-    if (free < 0) {
-        DebugPrint("ERROR: GSHud: every HUD dialog slot is taken\n");
+void SetHudDialogSlots(HudDialogSlots* slots) { s_HudSlots = slots; }
+
+HudDialogSlots* GetHudDialogSlots() { return s_HudSlots; }
+
+bool HudSetDialog(GUIElement* element) {
+    if (s_HudSlots == nullptr) {
+        DebugPrint("ERROR: no HUD to show a dialog on\n");
         return false;
     }
-    s_HudDialogs[free] = dialog;
-    return true;
+    return s_HudSlots->SetHudDialog(element);
 }
 
-void GSHud::RemoveHudDialog(GUIElement* dialog) {
-    for (GUIElement*& slot : s_HudDialogs) {
-        if (slot == dialog) {
-            slot = nullptr;
-        }
-    }
-}
-
-GUIElement* GSHud::GetHudDialog(int slot) { return slot >= 0 && slot < kSlots ? s_HudDialogs[slot] : nullptr; }
-
-void GSHud::DrawHudDialogs() {
-    for (GUIElement* dialog : s_HudDialogs) {
-        if (dialog != nullptr) {
-            dialog->Draw();
-        }
+void HudRemoveDialog(GUIElement* element) {
+    if (s_HudSlots != nullptr) {
+        s_HudSlots->RemoveHudDialog(element);
     }
 }

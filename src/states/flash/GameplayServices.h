@@ -1,7 +1,7 @@
 #pragma once
 // What the flash overlay needs of the in-game states until they exist: the transition
 // request flag, the in-game state (none outside a game) with its "LOCAL" bank and its
-// hold-off counter, and the HUD's twelve dialog slots.
+// hold-off counter; and the HUD's twelve dialog slots, which the HUD fills in.
 
 #include <cstdint>
 
@@ -33,14 +33,22 @@ private:
     int32_t m_HoldOff = 0;
 };
 
-class GSHud {
+// The HUD's twelve dialog slots as the layers below the gameplay reach them: the HUD
+// (g_Hud) installs itself when it is built and leaves when it is destroyed. Without a
+// HUD a registration is refused (logged) and a removal does nothing.
+class HudDialogSlots {
 public:
-    static constexpr int kSlots = 12;
-    // Registers a dialog in the first free slot; true when it is already there. False
-    // (logged) when every slot is taken.
-    static bool SetHudDialog(GUIElement* dialog);
-    static void RemoveHudDialog(GUIElement* dialog);
-    static GUIElement* GetHudDialog(int slot);
-    // Draws the registered dialogs in slot order (the top state does while no HUD runs).
-    static void DrawHudDialogs();
+    // Registers the element in the first free slot; true when it was already there or was
+    // added, false when every slot is taken.
+    virtual bool SetHudDialog(GUIElement* element) = 0;
+    // Clears every slot that holds the element.
+    virtual void RemoveHudDialog(GUIElement* element) = 0;
+
+protected:
+    ~HudDialogSlots() = default;
 };
+
+void SetHudDialogSlots(HudDialogSlots* slots);
+HudDialogSlots* GetHudDialogSlots();
+bool HudSetDialog(GUIElement* element);
+void HudRemoveDialog(GUIElement* element);

@@ -14,13 +14,15 @@
 //   region record: 0 offset of the vertex array (V x 3 f32), 4 vertex count V,
 //     8 four {kind i16, id i16} pairs (a kind below 0 marks an unused pair)
 //
-// The file is checked whole before anything is made of it: every table, record and
+// The file is checked whole before the land uses anything of it: every table, record and
 // vertex array lies inside the file, counts fit their 16-bit indices, J <= A, a path's
 // ends are -1 or a junction, a junction joins at most 7 paths that exist, in
 // directions +1 or -1, every number read is finite, and the regions' corners (which may
 // share arrays) are no more than the file's bytes.
 
 #include "core/Maths.h"
+#include "world/paths/ActionPoint.h"
+#include "world/paths/LandPath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,21 +51,26 @@ struct LandRegion {
     bool HasKind(int16_t kind) const;
 };
 
-// Where the records of a checked file lie, and its regions decoded.
+// A checked file made into objects: its paths and junctions, where the other action
+// points' records lie, and its regions.
 struct GphybinLayout {
     static constexpr int32_t HEADER_SIZE = 32;
     static constexpr uint32_t MAX_INDEXED = 32767; // paths and action points are i16 indices
 
-    uint32_t junctionCount = 0;
-    std::vector<uint32_t> pathOffsets;
-    std::vector<uint32_t> actionPointOffsets;
+    // Made in one block each and never grown (the objects do not move; moving the
+    // vectors keeps them in place).
+    std::vector<LandPath> paths;
+    std::vector<ActionPoint> junctions; // the first J action points
+    // The records of the action points from J on, each checked as a plain record, for
+    // the user-data factory.
+    std::vector<uint32_t> pointOffsets;
     std::vector<LandRegion> regions;
     // Every region's corners, one after another (the regions point into it; moving the
     // table keeps them valid).
     std::vector<Vec3> vertices;
 };
 
-// Checks the file and lays it out; false with the reason (the layout then holds
+// Checks the file and makes its objects; false with the reason (the layout then holds
 // nothing) when anything in it does not hold.
 bool DecodeGphybin(const uint8_t* bytes, size_t size, GphybinLayout* out, const char** reason);
 

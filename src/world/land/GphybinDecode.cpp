@@ -46,49 +46,50 @@ bool DecodeGphybin(const uint8_t* bytes, size_t size, GphybinLayout* out, const 
         !Fits(regionTable, regions, 24, size)) {
         return Fail("a table runs past the end of the file", reason, out);
     }
+    // Each record is checked and made in one visit, while its bytes are at hand. The
+    // objects are plain (nothing outside the layout sees them before it is returned),
+    // so a record found damaged later only empties the layout.
     // Paths: each record inside the file, its ends -1 or a junction.
-    out->pathOffsets.reserve(paths);
+    out->paths.reserve(paths);
     for (uint32_t i = 0; i < paths; ++i) {
         const uint32_t at = Aligned(le::U32(bytes + pathTable + 4 * i));
         if (!Fits(at, 1, LandPath::RECORD_SIZE, size)) return Fail("a path record runs past the end", reason, out);
+        const uint8_t* record = bytes + at;
         for (int end = 0; end < 2; ++end) {
-            const int16_t point = le::I16(bytes + at + 20 + 2 * end);
+            const int16_t point = le::I16(record + 20 + 2 * end);
             if (point < -1 || (point >= 0 && static_cast<uint32_t>(point) >= junctions)) {
                 return Fail("a path ends at an action point that is not a junction", reason, out);
             }
         }
-        if (!le::Finite(bytes + at + 48)) return Fail("a path's length is not a number", reason, out);
-        out->pathOffsets.push_back(at);
+        if (!le::Finite(record + 48)) return Fail("a path's length is not a number", reason, out);
+        out->paths.emplace_back().ReadRecord(record);
     }
-    // Action points: a plain record's 96 bytes, a junction's 128 with its joined paths.
-    out->actionPointOffsets.reserve(points);
-    for (uint32_t i = 0; i < points; ++i) {
+    // Junctions: a record of 128 bytes with its joined paths (the junction reads its
+    // matrix and joined count only when they hold).
+    out->junctions.reserve(junctions);
+    for (uint32_t i = 0; i < junctions; ++i) {
         const uint32_t at = Aligned(le::U32(bytes + pointTable + 4 * i));
-        const bool junction = i < junctions;
-        if (!Fits(at, 1, junction ? ActionPoint::RECORD_SIZE : UserData::RECORD_SIZE, size)) {
+        if (!Fits(at, 1, ActionPoint::RECORD_SIZE, size)) {
             return Fail("an action-point record runs past the end", reason, out);
         }
-        if (!le::AllFinite(bytes + at + 16, 16)) return Fail("an action point's matrix is not a number", reason, out);
-        if (junction) {
-            const int16_t joined = le::I16(bytes + at + 124);
-            if (joined < 0 || joined > ActionPoint::MAX_JOINED) {
-                return Fail("a junction joins more than 7 paths", reason, out);
-            }
-            for (int k = 0; k < joined; ++k) {
-                const int16_t path = le::I16(bytes + at + 96 + 2 * k);
-                const int16_t direction = le::I16(bytes + at + 110 + 2 * k);
-                if (path < 0 || static_cast<uint32_t>(path) >= paths || (direction != 1 && direction != -1)) {
-                    return Fail("a junction joins a path that does not exist", reason, out);
-                }
+        ActionPoint& junction = out->junctions.emplace_back();
+        if (!junction.ReadJunction(bytes + at, ActionPoint::RECORD_SIZE)) {
+            return Fail(le::AllFinite(bytes + at + 16, 16) ? "a junction joins more than 7 paths"
+                                                           : "an action point's matrix is not a number",
+                        reason, out);
+        }
+        for (int k = 0; k < junction.m_JoinedCount; ++k) {
+            const int16_t path = junction.m_JoinedPaths[k], direction = junction.m_JoinedDirections[k];
+            if (path < 0 || static_cast<uint32_t>(path) >= paths || (direction != 1 && direction != -1)) {
+                return Fail("a junction joins a path that does not exist", reason, out);
             }
         }
-        out->actionPointOffsets.push_back(at);
     }
-    out->junctionCount = junctions;
     // Regions: the vertex arrays inside the file, copied into one table.
+    const uint8_t* table = bytes + regionTable;
     uint64_t corners = 0;
     for (uint32_t i = 0; i < regions; ++i) {
-        const uint8_t* r = bytes + regionTable + 24 * static_cast<size_t>(i);
+        const uint8_t* r = table + 24 * static_cast<size_t>(i);
         const uint32_t at = Aligned(le::U32(r)), count = le::U32(r + 4);
         if (!Fits(at, count, 12, size)) return Fail("a region's vertices run past the end", reason, out);
         corners += count;
@@ -96,27 +97,38 @@ bool DecodeGphybin(const uint8_t* bytes, size_t size, GphybinLayout* out, const 
     // Regions may share a vertex array, but not so often that their corners outnumber
     // the file's bytes.
     if (corners > size) return Fail("the regions' corners outnumber the file's bytes", reason, out);
-    out->vertices.resize(static_cast<size_t>(corners));
-    out->regions.resize(regions);
-    size_t next = 0;
+    // Reserved whole before the regions point into it, so that it never moves.
+    out->vertices.reserve(static_cast<size_t>(corners));
+    out->regions.reserve(regions);
     for (uint32_t i = 0; i < regions; ++i) {
-        const uint8_t* r = bytes + regionTable + 24 * static_cast<size_t>(i);
+        const uint8_t* r = table + 24 * static_cast<size_t>(i);
         const uint32_t at = Aligned(le::U32(r)), count = le::U32(r + 4);
-        if (!le::AllFinite(bytes + at, 3 * static_cast<int>(count))) {
+        const uint8_t* p = bytes + at;
+        if (!le::AllFinite(p, 3 * static_cast<int>(count))) {
             return Fail("a region's vertex is not a number", reason, out);
         }
-        LandRegion& region = out->regions[i];
+        LandRegion& region = out->regions.emplace_back();
         region.index = static_cast<int32_t>(i);
-        region.vertices = count ? &out->vertices[next] : nullptr;
+        region.vertices = count ? out->vertices.data() + out->vertices.size() : nullptr;
         region.vertexCount = count;
-        for (uint32_t v = 0; v < count; ++v) {
-            const uint8_t* p = bytes + at + 12 * static_cast<size_t>(v);
-            out->vertices[next++] = Vec3{le::F32(p), le::F32(p + 4), le::F32(p + 8)};
+        for (uint32_t v = 0; v < count; ++v, p += 12) {
+            out->vertices.push_back(Vec3{le::F32(p), le::F32(p + 4), le::F32(p + 8)});
         }
         for (int k = 0; k < LandRegion::PAIRS; ++k) {
             region.pairs[k].kind = le::I16(r + 8 + 4 * k);
             region.pairs[k].id = le::I16(r + 10 + 4 * k);
         }
+    }
+    // The other action points: a plain record's 96 bytes each, made after the check by
+    // the land's factory (checked last, so that the records are still at hand then).
+    out->pointOffsets.resize(points - junctions);
+    for (uint32_t i = junctions; i < points; ++i) {
+        const uint32_t at = Aligned(le::U32(bytes + pointTable + 4 * i));
+        if (!Fits(at, 1, UserData::RECORD_SIZE, size)) {
+            return Fail("an action-point record runs past the end", reason, out);
+        }
+        if (!le::AllFinite(bytes + at + 16, 16)) return Fail("an action point's matrix is not a number", reason, out);
+        out->pointOffsets[i - junctions] = at;
     }
     if (reason) *reason = nullptr;
     return true;

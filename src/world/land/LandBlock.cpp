@@ -10,7 +10,7 @@
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
-#include "gameplay/WorldMap.h"
+#include "gameplay/map/WorldMap.h"
 #include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
 #include "sound/SampleArchive.h"
@@ -447,7 +447,7 @@ void LandBlock::ApplyTileOffset() {
     const float cellX = std::trunc(offset.x / Land::CELL_SIZE), cellZ = std::trunc(offset.z / Land::CELL_SIZE);
     const Vec3 applied{cellX * Land::CELL_SIZE, offset.y, cellZ * Land::CELL_SIZE};
     const bool copy = m_Tiled && m_TileIndex > 0;
-    if (copy && m_WorldMap) m_WorldMap->Move(applied.x, applied.z);
+    if (copy && m_WorldMap) m_WorldMap->SetOffset(applied);
     // (Paths re-joined by the level's path links come with the road network's joins.)
     if (!copy) return;
     for (LandPath& path : m_Paths) {

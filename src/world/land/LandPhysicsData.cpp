@@ -34,12 +34,6 @@ UserDataRelease Destroyer() {
 UserDataRelease g_GlobalDestroy = &UserData::DestroyPlain;
 UserDataRelease g_UserDestroy = &UserData::DestroyPlain;
 
-void BuildPaths(PhysicsData& data, const uint8_t* bytes, const GphybinLayout& layout) {
-    data.paths.clear();
-    data.paths.reserve(layout.pathOffsets.size());
-    for (uint32_t at : layout.pathOffsets) data.paths.emplace_back().ReadRecord(bytes + at);
-}
-
 uint8_t* Slot(PhysicsData& data, size_t n) { return data.storage.get() + static_cast<size_t>(USER_DATA_SLOT) * n; }
 
 // The storage of `slots` records, one slot each.
@@ -57,10 +51,16 @@ void DestroyActionPoints(PhysicsData& data, UserDataRelease destroy, size_t firs
     data.storage.reset();
 }
 
-// Record i (from J on) goes to the factory by its type number, with its slot.
-UserData* MakeByFactory(PhysicsData& data, const uint8_t* bytes, size_t size, uint32_t at, size_t i, size_t j) {
-    return Factory()(le::I16(bytes + at + 80), bytes + at, static_cast<int32_t>(size - at), Slot(data, i - j),
-                     USER_DATA_SLOT);
+// Hands the checked records from `pointOffsets` to the factory by their type numbers,
+// the n-th with slot firstSlot + n of the storage, and appends what it makes.
+void MakeByFactory(PhysicsData& data, const uint8_t* bytes, size_t size, const std::vector<uint32_t>& pointOffsets,
+                   size_t firstSlot) {
+    const UserDataFactory factory = Factory();
+    for (size_t n = 0; n < pointOffsets.size(); ++n) {
+        const uint32_t at = pointOffsets[n];
+        data.actionPoints.push_back(factory(le::I16(bytes + at + 80), bytes + at, static_cast<int32_t>(size - at),
+                                            Slot(data, firstSlot + n), USER_DATA_SLOT));
+    }
 }
 
 void AddSignalRegions(PhysicsData& data) {
@@ -162,26 +162,17 @@ bool ReadGlobalPhyData(const uint8_t* bytes, size_t size, const char* name) {
     data.read = true;
     GphybinLayout layout;
     if (!ReadLayout("Land::LoadGlobalPhyArc", name, bytes, size, &layout)) return false;
-    BuildPaths(data, bytes, layout);
+    data.paths = std::move(layout.paths);
     DebugPrint("Land::LoadGlobalPhyArc, loading %d paths.\n", static_cast<int>(data.paths.size()));
-    const uint32_t junctions = layout.junctionCount;
-    DebugPrint("Land::LoadGlobalPhyArc, loading %d global actionpoints.\n",
-               static_cast<int>(layout.actionPointOffsets.size()));
+    const size_t junctions = layout.junctions.size(), points = junctions + layout.pointOffsets.size();
+    DebugPrint("Land::LoadGlobalPhyArc, loading %d global actionpoints.\n", static_cast<int>(points));
     DebugPrint("Land::LoadGlobalPhyArc, loading %d path nodes.\n", static_cast<int>(junctions));
     g_GlobalDestroy = Destroyer();
-    MakeStorage(data, layout.actionPointOffsets.size() - junctions);
-    data.junctions.reserve(junctions);
-    data.actionPoints.reserve(layout.actionPointOffsets.size());
-    for (uint32_t i = 0; i < layout.actionPointOffsets.size(); ++i) {
-        const uint32_t at = layout.actionPointOffsets[i];
-        if (i < junctions) {
-            ActionPoint& junction = data.junctions.emplace_back();
-            junction.ReadJunction(bytes + at, static_cast<int32_t>(size - at));
-            data.actionPoints.push_back(&junction);
-        } else {
-            data.actionPoints.push_back(MakeByFactory(data, bytes, size, at, i, junctions));
-        }
-    }
+    data.junctions = std::move(layout.junctions);
+    MakeStorage(data, layout.pointOffsets.size());
+    data.actionPoints.reserve(points);
+    for (ActionPoint& junction : data.junctions) data.actionPoints.push_back(&junction);
+    MakeByFactory(data, bytes, size, layout.pointOffsets, 0);
     DebugPrint("Land::LoadGlobalPhyArc, loading %d regions.\n", static_cast<int>(layout.regions.size()));
     data.regions = std::move(layout.regions);
     data.vertices = std::move(layout.vertices);
@@ -231,20 +222,20 @@ void SetupUserPhyData() {
     const uint8_t* bytes = FileOf(data.archive, &size);
     GphybinLayout layout;
     if (!ReadLayout("Land::SetupUserPhyData", data.name, bytes, size, &layout)) return;
-    BuildPaths(data, bytes, layout);
-    DebugPrint("[Land::SetupUserPhyData] Loading %d user actionpoints.\n",
-               static_cast<int>(layout.actionPointOffsets.size()));
+    data.paths = std::move(layout.paths);
+    const size_t junctions = layout.junctions.size(), points = junctions + layout.pointOffsets.size();
+    DebugPrint("[Land::SetupUserPhyData] Loading %d user actionpoints.\n", static_cast<int>(points));
     g_UserDestroy = Destroyer();
-    MakeStorage(data, layout.actionPointOffsets.size());
-    for (uint32_t i = 0; i < layout.actionPointOffsets.size(); ++i) {
-        if (i < layout.junctionCount) {
-            // Junctions of the user data are not supported: their entries hold nothing.
-            DebugPrint("[Land::SetupUserPhyData] WARNING: User phy data does not currently support paths\n");
-            data.actionPoints.push_back(nullptr);
-        } else {
-            data.actionPoints.push_back(MakeByFactory(data, bytes, size, layout.actionPointOffsets[i], i, 0));
-        }
+    // The slots are counted from the first record (its junction records hold nothing,
+    // and their slots stay unused).
+    MakeStorage(data, points);
+    data.actionPoints.reserve(points);
+    for (size_t i = 0; i < junctions; ++i) {
+        // Junctions of the user data are not supported: their entries hold nothing.
+        DebugPrint("[Land::SetupUserPhyData] WARNING: User phy data does not currently support paths\n");
+        data.actionPoints.push_back(nullptr);
     }
+    MakeByFactory(data, bytes, size, layout.pointOffsets, junctions);
     DebugPrint("Land::SetupUserPhyData, loading %d regions.\n", static_cast<int>(layout.regions.size()));
     data.regions = std::move(layout.regions);
     data.vertices = std::move(layout.vertices);

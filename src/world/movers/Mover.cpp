@@ -13,7 +13,7 @@
 #include "world/Events.h"
 #include "world/World.h"
 #include "world/damage/Damage2.h"
-#include "gameplay/WorldMap.h"
+#include "gameplay/map/WorldMap.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
 #include "world/land/LandCell.h"
@@ -311,14 +311,14 @@ void Mover::UpdateLandCell() {
             m_CellBlock = static_cast<int16_t>(cell->m_BlockNumber);
         }
     }
-    // Lit by the loaded block whose world map is nearest (within 1000).
+    // Lit by the loaded block whose world map lies nearest under the mover.
     m_LightingBlock = -1;
     float best = 1000.0f;
     for (int32_t entry = 0; entry < Land::LOADED_ENTRIES; ++entry) {
         const LandBlock* block = Land::GetLoadedBlock(entry);
         const WorldMap* map = block ? block->GetWorldMap() : nullptr;
         if (map == nullptr) continue;
-        const float d = map->DistanceTo(at.x, at.z);
+        const float d = map->GetDistanceFromCentre(at);
         if (d < best) {
             best = d;
             m_LightingBlock = block->m_BlockNumber;

@@ -67,11 +67,11 @@ inline float F32(const uint8_t* p) {
 // Whether the f32 there is a number (not an infinity or a NaN: its exponent bits are
 // not all set).
 inline bool Finite(const uint8_t* p) { return (U32(p) & 0x7F800000u) != 0x7F800000u; }
-// Whether the count f32s from there are all numbers.
+// Whether the count f32s from there are all numbers. Each is tested without a branch of
+// its own (files that pass are the rule), so that several are tested at once.
 inline bool AllFinite(const uint8_t* p, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (!Finite(p + 4 * i)) return false;
-    }
-    return true;
+    uint32_t bad = 0;
+    for (int i = 0; i < count; ++i) bad |= static_cast<uint32_t>(!Finite(p + 4 * i));
+    return bad == 0;
 }
 } // namespace le

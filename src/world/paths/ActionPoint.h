@@ -16,6 +16,11 @@ public:
     static constexpr int32_t RECORD_SIZE = 128;
     static constexpr int32_t MAX_JOINED = 7;
 
+    // Every field has its own first value. Defined out of line so that it counts as the
+    // class's own constructor: a value-initialised junction (a table's emplace_back())
+    // is then not cleared byte by byte before it is built.
+    ActionPoint();
+
     // The user-data part and the junction fields of a record of at least RECORD_SIZE
     // bytes; false for a shorter one, a matrix that is not finite or a joined count
     // outside 0..7.

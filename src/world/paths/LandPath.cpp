@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+ActionPoint::ActionPoint() = default;
+
 void LandPath::ReadRecord(const uint8_t* r) {
     m_Type = le::I16(r + 16);
     m_SubId = le::I16(r + 18);
@@ -25,7 +27,7 @@ void LandPath::ReadRecord(const uint8_t* r) {
     m_Closed = r[43];
     m_Kind = le::I32(r + 44);
     m_Length = le::F32(r + 48);
-    ListHead::Clear(&m_Cursors);
+    if (m_Cursors.IsLinked()) ListHead::Clear(&m_Cursors);
     m_CursorCount = 0;
     m_Geometry = nullptr;
     Object::Disable();

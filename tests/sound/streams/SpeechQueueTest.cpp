@@ -257,3 +257,31 @@ TEST_F(SpeechQueue, ADeletedBankTakesItsWaitingLinesWithIt) {
     ASSERT_EQ(speech::GetQueuedCount(), 1);
     EXPECT_EQ(speech::GetRecord(1)->bank, &keep);
 }
+
+TEST_F(SpeechQueue, ALineGivenItsOwnVolumePlaysAtItWhileTheSpeechVolumeStays) {
+    TestBank bank(HeaderBytes({LineBytes{"own"}, LineBytes{"plain"}}, {{0, 0, 0, 1}}, {}));
+    speech::SetVolume(8000);
+    speech::SetNextLineVolume(2000);
+    ASSERT_TRUE(bank.QueueLine("own", nullptr, nullptr, 1.0f));
+    ASSERT_TRUE(bank.QueueLine("plain", nullptr, nullptr, 1.0f));
+    EXPECT_EQ(speech::GetRecord(1)->volume, 2000);
+    EXPECT_EQ(speech::GetRecord(2)->volume, -1) << "only the next line takes it";
+    speech::UpdateQueue(kStep);
+    speech::UpdateQueue(kStep);
+    ASSERT_EQ(Playing(), "own");
+    EXPECT_EQ(speech::GetPlayingVolume(), 2000);
+    EXPECT_EQ(speech::GetAppliedVolume(), 2000);
+    EXPECT_EQ(speech::GetVolume(), 8000) << "the speech volume is not touched";
+    // Once it has gone, the next line plays at the speech volume.
+    speech::Stop(false);
+    speech::UpdateQueue(kStep);
+    speech::UpdateQueue(kStep);
+    ASSERT_EQ(Playing(), "plain");
+    EXPECT_EQ(speech::GetPlayingVolume(), 8000);
+    EXPECT_EQ(speech::GetAppliedVolume(), 8000);
+    // Out-of-range volumes are kept within 0..16383.
+    speech::SetNextLineVolume(99999);
+    ASSERT_TRUE(bank.QueueLine("own", nullptr, nullptr, 1.0f));
+    EXPECT_EQ(speech::GetRecord(1)->volume, 16383);
+    speech::SetVolume(speech::kMaxVolume);
+}

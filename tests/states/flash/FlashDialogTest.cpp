@@ -3,6 +3,7 @@
 // the movie data's dialog list. Steps are 0.25 s on a 4 frames-per-second movie, so
 // one step is one frame.
 
+#include "BytesMovie.h"
 #include "Fl1Writer.h"
 #include "Headless.h"
 #include "states/StateServices.h"
@@ -24,28 +25,6 @@ const char* kSource =
     "label 2 intro_start\nlabel 4 mid\nlabel 6 intro_end\nlabel 8 loop_a\nlabel 12 loop_b\n"
     "variable tag\ncolour 1 1 1 1\nplace 1 10 0 20 10\ntranslate 0 0\nmatrix 1 0 0 1\n"
     "frame\nrepeat 5\nframe matrix 0 translate 0 colour 0 variable 0 image 0\nframe\nrepeat 12\n";
-
-// A movie parsed from bytes, as a loaded archive would give it.
-class BytesMovie : public FlashData {
-public:
-    explicit BytesMovie(const std::string& source) {
-        fl1writer::Movie movie;
-        std::string error;
-        EXPECT_TRUE(fl1writer::ParseSource(source, &movie, &error)) << error;
-        EXPECT_TRUE(fl1writer::Build(movie, &m_Bytes, &error)) << error;
-    }
-    bool IsReady() override {
-        if (m_File == nullptr) {
-            m_File = new FlashFile;
-            m_File->ParseData(m_Bytes.data(), m_Bytes.size());
-            OnLoaded();
-        }
-        return true;
-    }
-
-private:
-    std::vector<uint8_t> m_Bytes;
-};
 
 struct Labels : FlashLabelListener {
     std::vector<std::string> seen;

@@ -22,9 +22,29 @@ struct NullCanvas : FlashCanvas {
     void DrawTriangles(const GrScreenVertex*, int32_t) override {}
 };
 
+// The HUD's slots as the overlay sees them: the elements registered, in order.
+struct Slots : HudDialogSlots {
+    std::vector<GUIElement*> shown;
+    bool SetHudDialog(GUIElement* element) override {
+        for (GUIElement* e : shown) {
+            if (e == element) return true;
+        }
+        shown.push_back(element);
+        return true;
+    }
+    void RemoveHudDialog(GUIElement* element) override { std::erase(shown, element); }
+    GUIElement* At(size_t i) const { return i < shown.size() ? shown[i] : nullptr; }
+};
+
 struct Transition : DemoMovies {
+    Slots slots;
     FlashTransition overlay;
+    void SetUp() override {
+        DemoMovies::SetUp();
+        SetHudDialogSlots(&slots);
+    }
     void TearDown() override {
+        SetHudDialogSlots(nullptr);
         g_TransitionZone = false;
         GSGameState::SetInstance(nullptr);
         DemoMovies::TearDown();
@@ -59,12 +79,12 @@ TEST_F(Transition, ClearingTheRequestWhileLoadingWaitsForBothMoviesThenUnloads) 
         Step();
     }
     EXPECT_EQ(overlay.GetState(), 1);  // both ready: running for one step
-    EXPECT_EQ(GSHud::GetHudDialog(0), &overlay.ProgressDialog());
-    EXPECT_EQ(GSHud::GetHudDialog(1), &overlay.HintDialog());
+    EXPECT_EQ(slots.At(0), &overlay.ProgressDialog());
+    EXPECT_EQ(slots.At(1), &overlay.HintDialog());
     overlay.Update();
     EXPECT_EQ(overlay.GetState(), 3);
     StepUntilIdle();
-    EXPECT_EQ(GSHud::GetHudDialog(0), nullptr);
+    EXPECT_EQ(slots.At(0), nullptr);
     EXPECT_TRUE(overlay.ProgressData().IsIdle());
     EXPECT_FALSE(IsArchiveListed("transflash"));
     EXPECT_FALSE(IsArchiveListed("transhint"));

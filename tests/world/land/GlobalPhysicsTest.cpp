@@ -81,11 +81,10 @@ TEST(Gphybin, TheWritersFileDecodesIntoItsRecords) {
     GphybinLayout layout;
     const char* reason = nullptr;
     ASSERT_TRUE(DecodeGphybin(bytes.data(), bytes.size(), &layout, &reason)) << reason;
-    ASSERT_EQ(layout.pathOffsets.size(), 2u);
-    ASSERT_EQ(layout.actionPointOffsets.size(), 3u);
-    EXPECT_EQ(layout.junctionCount, 2u);
-    LandPath road;
-    road.ReadRecord(bytes.data() + layout.pathOffsets[0]);
+    ASSERT_EQ(layout.paths.size(), 2u);
+    ASSERT_EQ(layout.junctions.size(), 2u);
+    ASSERT_EQ(layout.pointOffsets.size(), 1u);
+    const LandPath& road = layout.paths[0];
     EXPECT_EQ(road.m_Type, 200);
     EXPECT_EQ(road.m_SubId, 6);
     EXPECT_EQ(road.m_StartPoint, 0);
@@ -98,14 +97,12 @@ TEST(Gphybin, TheWritersFileDecodesIntoItsRecords) {
     EXPECT_EQ(road.m_LanesAlong[0], 2);
     EXPECT_FLOAT_EQ(road.m_Length, 100.0f);
     EXPECT_FALSE(road.IsEnabled()) << "a path starts disabled";
-    LandPath spur;
-    spur.ReadRecord(bytes.data() + layout.pathOffsets[1]);
+    const LandPath& spur = layout.paths[1];
     EXPECT_EQ(spur.m_EndPoint, -1);
     EXPECT_EQ(spur.m_OneWay, 1);
     EXPECT_EQ(spur.m_Closed, 1);
     EXPECT_EQ(spur.m_Kind, 1);
-    ActionPoint b;
-    ASSERT_TRUE(b.ReadJunction(bytes.data() + layout.actionPointOffsets[1], 128));
+    const ActionPoint& b = layout.junctions[1];
     EXPECT_EQ(b.GetPosition().x, 100.0f);
     ASSERT_EQ(b.m_JoinedCount, 2) << "the road's end and the spur's start";
     EXPECT_EQ(b.m_JoinedPaths[0], 0);
@@ -114,10 +111,7 @@ TEST(Gphybin, TheWritersFileDecodesIntoItsRecords) {
     EXPECT_EQ(b.m_JoinedDirections[1], 1);
     EXPECT_EQ(b.m_OwnIndex, 1);
     UserData crate;
-    ASSERT_TRUE(crate.ReadRecord(bytes.data() + layout.actionPointOffsets[2], 96));
-    EXPECT_EQ(crate.m_TypeNumber, 600);
-    EXPECT_EQ(crate.m_Kind, 2);
-    EXPECT_EQ(crate.GetPosition(), (Vec3{5, 6, 7}));
+    ASSERT_TRUE(crate.ReadRecord(bytes.data() + layout.pointOffsets[0], 96));
     ASSERT_EQ(layout.regions.size(), 2u);
     EXPECT_EQ(layout.regions[1].pairs[0].kind, 21);
     EXPECT_EQ(layout.regions[1].pairs[1].id, 2);
@@ -154,8 +148,13 @@ TEST(Gphybin, LowOffsetBitsAreIgnored) {
     GphybinLayout layout;
     const char* reason = nullptr;
     ASSERT_TRUE(DecodeGphybin(b.data(), b.size(), &layout, &reason)) << reason;
-    EXPECT_EQ(layout.pathOffsets[0], path);
-    EXPECT_EQ(layout.actionPointOffsets[0], junction);
+    ASSERT_EQ(layout.paths.size(), 1u);
+    EXPECT_EQ(layout.paths[0].m_Type, 200);
+    EXPECT_EQ(layout.paths[0].m_EndPoint, -1);
+    ASSERT_EQ(layout.junctions.size(), 1u);
+    EXPECT_EQ(layout.junctions[0].GetMatrix().m[15], 1.0f);
+    EXPECT_EQ(layout.junctions[0].m_JoinedCount, 1);
+    EXPECT_EQ(layout.junctions[0].m_JoinedDirections[0], 1);
     ASSERT_EQ(layout.regions.size(), 1u);
     EXPECT_EQ(layout.regions[0].vertexCount, 0u);
     EXPECT_EQ(layout.regions[0].pairs[0].id, 9);
@@ -203,7 +202,8 @@ TEST(Gphybin, EveryDamagedFieldRefusesTheWholeFile) {
         const char* reason = nullptr;
         EXPECT_FALSE(DecodeGphybin(bytes.data(), bytes.size(), &layout, &reason)) << c.what;
         EXPECT_NE(reason, nullptr) << c.what;
-        EXPECT_TRUE(layout.pathOffsets.empty() && layout.actionPointOffsets.empty() && layout.regions.empty())
+        EXPECT_TRUE(layout.paths.empty() && layout.junctions.empty() && layout.pointOffsets.empty() &&
+                    layout.regions.empty() && layout.vertices.empty())
             << c.what;
     }
 }

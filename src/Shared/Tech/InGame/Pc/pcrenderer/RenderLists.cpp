@@ -8,7 +8,7 @@
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
 #include "core/Maths.h"
-#include "gameplay/WorldMap.h"
+#include "gameplay/map/WorldMap.h"
 #include "scene/PCMaterial.h"
 #include "scene/Mesh.h"
 #include "scene/NotifyRecord.h"
@@ -83,14 +83,14 @@ void GameRendererImpl::submitMesh(Mesh* mesh, const NotifyRecord* notify, const 
     std::memcpy(item->morphTargets, m_MorphTargets, sizeof m_MorphTargets);
     std::memcpy(item->morphWeights, m_MorphWeights, sizeof m_MorphWeights);
 
-    // The world-map projection of lit items: the world matrix with the map's origin,
-    // offsets and scales in its spare elements, transposed for c27-c30.
+    // The world-map projection of lit items: the world matrix with the map's corner
+    // (moved by its offset) and scales in its spare elements, transposed for c27-c30.
     if (item->lit && m_WorldMapObject) {
         const WorldMap* map = m_WorldMapObject;
         D3DMATRIX w = m_World;
         float* e = &w.m[0][0];
-        e[1] = map->xOrigin + map->xOffset;
-        e[9] = map->zOrigin + map->zOffset;
+        e[1] = map->minX + map->offset[0];
+        e[9] = map->minZ + map->offset[2];
         e[3] = map->xScale;
         e[11] = map->zScale;
         e[5] = 0.0f;

@@ -7,7 +7,7 @@
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/ShaderTables.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/TextureObject.h"
-#include "gameplay/WorldMap.h"
+#include "gameplay/map/WorldMap.h"
 #include "scene/PCMaterial.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ShaderTables.h"
-#include "gameplay/WorldMap.h"
+#include "gameplay/map/WorldMap.h"
 #include "scene/NotifyRecord.h"
 #include "tests/Shared/Tech/InGame/Pc/pcrenderer/FakeDirect3D.h"
 #include "tests/Shared/Tech/InGame/Pc/pcrenderer/SceneDoubles.h"
@@ -219,7 +219,7 @@ TEST_F(RenderQueueTest, MeshItemsTakeTheirClassListLightsAndWorldMap) {
     const float sun[3] = {1, 0, 0}, white[4] = {1, 1, 1, 1};
     renderer->setLight(0, sun, white);
     WorldMap map;
-    map.xOrigin = 100, map.xOffset = 5, map.zOrigin = 200, map.zOffset = 7, map.xScale = 0.5f, map.zScale = 0.25f;
+    map.minX = 5, map.offset[0] = 100, map.minZ = 7, map.offset[2] = 200, map.xScale = 0.5f, map.zScale = 0.25f;
     renderer->setWorldMap(&map);
     Submit(mesh.get(), 1);
     const MeshRenderItem* item = renderer->mainList()[renderer->mainItemCount() - 1];

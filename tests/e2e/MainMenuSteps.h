@@ -1,0 +1,38 @@
+#pragma once
+// The steps that bring a scripted run to the front end's main menu with a career of
+// TRUCKER1 (driver 32, as the character select and the name entry leave it), and small
+// reads of the screens below it.
+
+#include "FrontEndRead.h"
+#include "ScriptedRun.h"
+
+#include "frontend/GSFrontEndState.h"
+#include "frontend/GSMainMenuState.h"
+#include "frontend/GlobalTopState.h"
+#include "states/menu/MenuButton.h"
+#include "trading/world/PlayerProfile.h"
+
+template <class T>
+T* ChildAs(States::BaseState* state) {
+    return state != nullptr ? dynamic_cast<T*>(state->GetChild()) : nullptr;
+}
+
+inline bool Running(const States::BaseState* state) {
+    return state != nullptr && state->GetPhase() == States::BaseState::PhaseRunning;
+}
+
+inline bool Focused(MenuButton* button) { return button != nullptr && button->GetControl().IsFocused(); }
+
+// The career, the front end in the title's place, and its main menu opened.
+inline void OpenMainMenuSteps(ScriptedRun& run) {
+    run.Do("career", [] {
+           g_PlayerProfile->StartCareer(32);
+           g_PlayerProfile->GetCareer().m_Character = 32;
+           g_PlayerProfile->SetName("TRUCKER1");
+           g_PlayerProfile->m_GameMode = 1;
+           g_PlayerProfile->m_NameCheck = 1;
+           GSTopState::Instance()->SpawnSubState(0, new GSFrontEndState(true, true), false, false);
+       })
+        .Wait([] { return Running(FrontEndMenu()) && FrontEndMenu()->GetStrip().GetStep() == MenuStrip::STEP_OPEN; },
+              "main menu", 900);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// huddata: the HUD's generated demo data. Into one output folder it writes the pictures
+// (pictures/*.png) and one archive manifest for each HUD archive (<ARCHIVE>.manifest,
+// read by tools/arcwriter); the movies' sources are data/hud/*.fl1src:
+//
+//   MapGeneral                the map icons IMG_MAPTRAFFIC, IMG_MAPTARGET,
+//                             IMG_MAPTARGET_FAR, IMG_MAPICON, IMG_MAPPLAYER and the
+//                             mask material MAPMASK1 (picture on its first layer, a
+//                             round mask on its second)
+//   DIAL1 ... DIAL4, generic_speedo
+//                             the speedometers: SPEEDO, NEEDLE, DAMAGE, MAPTRIM and the
+//                             "DialsOffset" layout
+//   <A>-<B>                   the journey maps between the demo towns (BoundsFile and
+//                             IMG_MAP; "AA-BB" also holds a world map)
+//   left_title                the cash icon's movie
+//   right_title               the delivery clip's movie
+//   potWarning_ENG ... _SPA   the mission countdown, its word in each language
+//   turbo                     the turbo meter
+//
+// Every name written is listed in the file "written.txt" of the output folder.
+
+#include "Canvas.h"
+
+#include <string>
+#include <vector>
+
+namespace huddata {
+
+using casinodata::Argb;
+using casinodata::Canvas;
+using casinodata::Rgb;
+
+constexpr const char* kBoldFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+struct Output {
+    std::string folder;
+    std::string sources; // the folder of the movies' sources
+    std::string error;
+    std::vector<std::string> manifests;
+};
+
+// pictures/<name>.png
+bool SavePicture(Output& out, const Canvas& canvas, const std::string& name);
+bool SaveText(Output& out, const std::string& relative, const std::string& text);
+bool SaveManifest(Output& out, const std::string& archive, const std::string& text);
+
+// The map icons and mask, the speedometers and the journey maps.
+bool WriteMapAndDials(Output& out);
+// The four movies' pictures and manifests.
+bool WriteMovies(Output& out);
+
+// The demo towns' short names, in the order of the journey maps.
+const std::vector<std::string>& TownTags();
+
+} // namespace huddata
