@@ -38,6 +38,8 @@ public:
 
     // <0, 0 or >0 as `a` sorts before, with or after `b` (signed bytes).
     static int Compare(const char* a, const char* b);
+    // The owner's flag byte, kept with the table.
+    uint8_t Flag() const { return m_Flag; }
 
 private:
     const char* m_Owner;

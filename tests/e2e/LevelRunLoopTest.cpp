@@ -78,7 +78,7 @@ public:
     explicit LevelRunState(Seen* seen) : m_Seen(seen) { SetName("LevelRun"); }
 
     int32_t Update() override {
-        if (m_Step == 0) Setup();
+        if (m_Step == 0) SetUpLevel();
         if (!m_Seen->loaded) {
             ++m_Seen->loadSteps;
             if (LoadStep()) {
@@ -129,7 +129,7 @@ public:
 
 private:
     // The game world again, then the land as the in-game state's set-up makes it.
-    void Setup() {
+    void SetUpLevel() {
         ReleaseGameWorld();
         SetupGameWorld();
         Land::Init(57, 10);

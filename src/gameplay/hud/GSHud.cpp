@@ -83,7 +83,7 @@ void GSHud::Build() {
 
 void GSHud::Destroy() {
     if (!s_HudBuilt) return;
-    g_Hud.~GSHud();
+    g_Hud.GSHud::~GSHud();
     s_HudBuilt = false;
 }
 

@@ -69,6 +69,8 @@ public:
     // icons; false (not set up, logged) when the archive, the script or the picture is
     // missing or the script is refused.
     bool Init(Archive* archive, const char* scriptName, uint16_t capacity);
+    // The dialog's own set-up stays callable beside this one.
+    using Dialog::Init;
     // Frees every record, forgets the picture, the mask and the centre: not set up.
     void Clear();
     bool IsSetUp() const { return m_SetUp; }

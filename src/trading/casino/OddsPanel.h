@@ -37,6 +37,8 @@ public:
     // The panel picture as the one entry, placed above the screen, and the rows laid
     // out from the pay table (`values` has `rows` entries and is the game's).
     void Init(Sprite2D* panel, Font* font, Sprite2D* highlight, const int32_t* values);
+    // The element's own set-up stays callable beside this one.
+    using MenuItemArray::Init;
     // The star strips, when the shared menu graphics have a star.
     void SetStars(PCMaterial* star);
     // For 1 <= row < rows the highlight walks from row 0 to the row; any other row
