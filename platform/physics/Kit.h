@@ -34,6 +34,7 @@ struct McdSpace;
 struct MstBridge;
 struct MdtContactGroup;
 struct MdtContact;
+struct MdtConeLimit;
 struct MePool;
 
 using MstMaterialID = int32_t;
@@ -351,6 +352,67 @@ void MdtContactGetPosition(const MdtContact* contact, float position[3]);
 void MdtContactGetNormal(const MdtContact* contact, float normal[3]);
 float MdtContactGetPenetration(const MdtContact* contact);
 void MdtContactSetPenetration(MdtContact* contact, float penetration);
+
+// ---- Contact groups kept by their owner -----------------------------------------------
+// A group that its owner makes and keeps from step to step (a vehicle's ground contacts):
+// the owner places its contacts by hand, and while the group is enabled and has a body,
+// each live contact with a penetration of 0 or more becomes a contact of every world
+// step (a negative penetration marks a contact that takes no part). A group holds at
+// most kMdtGroupContacts contacts; their addresses stay valid until the group goes.
+// The bridge's per-pair groups above are a different use of the same type: only a
+// group made here may be destroyed, enabled or given contacts.
+constexpr int32_t kMdtGroupContacts = 32;
+// A new group of the world, disabled, without bodies and contacts.
+MdtContactGroup* MdtContactGroupCreate(MdtWorld* world);
+void MdtContactGroupDestroy(MdtContactGroup* group);
+// The bodies the contacts push (body2 null: the contacts hold body1 against the world).
+void MdtContactGroupSetBodies(MdtContactGroup* group, MdtBody* body1, MdtBody* body2);
+void MdtContactGroupEnable(MdtContactGroup* group);
+void MdtContactGroupDisable(MdtContactGroup* group);
+bool MdtContactGroupIsEnabled(const MdtContactGroup* group);
+void MdtContactGroupSetId(MdtContactGroup* group, int32_t id);
+int32_t MdtContactGroupGetId(const MdtContactGroup* group);
+// A new contact (frictionless, no restitution or softness, at the origin with the normal
+// (0, 1, 0) and no penetration), reusing a destroyed one's place; null when the group
+// holds kMdtGroupContacts live contacts (logged) or was not made by MdtContactGroupCreate.
+MdtContact* MdtContactGroupCreateContact(MdtContactGroup* group);
+void MdtContactSetPosition(MdtContact* contact, const float position[3]);
+// The normal points from the world (or body2) towards body1.
+void MdtContactSetNormal(MdtContact* contact, const float normal[3]);
+void MdtContactSetUserData(MdtContact* contact, void* data);
+void* MdtContactGetUserData(const MdtContact* contact);
+
+// ---- Cone-limit constraint -------------------------------------------------------------
+// Keeps one axis of a body within a cone about an axis fixed in the world (or in a second
+// body): while the body's axis stands an angle theta beyond the half angle alpha, the
+// body is turned back about n, the unit axis that carries the body's axis towards the
+// cone's, by the torque (k (theta - alpha) - c w.n) n, where w is the body's angular
+// velocity relative to the second body. The law is evaluated with the step's end
+// velocity (an implicit spring and damper), so stiff settings stay stable at the step
+// length; inside the cone it adds nothing. The second body, when there is one, takes the
+// opposite torque.
+MdtConeLimit* MdtConeLimitCreate(MdtWorld* world);
+void MdtConeLimitDestroy(MdtConeLimit* limit);
+// body2 null: the cone's axis is fixed in the world.
+void MdtConeLimitSetBodies(MdtConeLimit* limit, MdtBody* body1, MdtBody* body2);
+// The cone's axis in world space as the bodies stand now; the axis of body1 that lies
+// along it now is the one held in the cone. Set the bodies first.
+void MdtConeLimitSetAxis(MdtConeLimit* limit, const float axis[3]);
+void MdtConeLimitGetAxis(const MdtConeLimit* limit, float axis[3]);
+void MdtConeLimitSetConeHalfAngle(MdtConeLimit* limit, float radians);
+float MdtConeLimitGetConeHalfAngle(const MdtConeLimit* limit);
+void MdtConeLimitSetStiffness(MdtConeLimit* limit, float stiffness);
+float MdtConeLimitGetStiffness(const MdtConeLimit* limit);
+void MdtConeLimitSetDamping(MdtConeLimit* limit, float damping);
+float MdtConeLimitGetDamping(const MdtConeLimit* limit);
+// A new limit is disabled.
+void MdtConeLimitEnable(MdtConeLimit* limit);
+void MdtConeLimitDisable(MdtConeLimit* limit);
+bool MdtConeLimitIsEnabled(const MdtConeLimit* limit);
+void MdtConeLimitSetId(MdtConeLimit* limit, int32_t id);
+int32_t MdtConeLimitGetId(const MdtConeLimit* limit);
+// The torque on body1 in the last step (zero when the limit did not act).
+void MdtConeLimitGetLastTorque(const MdtConeLimit* limit, float torque[3]);
 
 // ---- Fixed-block memory pool --------------------------------------------------------
 

@@ -69,7 +69,9 @@ void NearCallback(void* data, dGeomID g1, dGeomID g2) {
 // The body a model brings into its contacts: none when frozen or bodiless.
 MdtBody* ContactBody(const McdModel* model) { return model->frozen ? nullptr : model->body; }
 
-void MakeJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1, MdtBody* b2) {
+} // namespace
+
+void KitMakeContactJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1, MdtBody* b2) {
     dContact c;
     memset(&c, 0, sizeof(c));
     const MdtContactParams& p = contact.params;
@@ -99,8 +101,6 @@ void MakeJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1, MdtBody*
     dJointID joint = dJointCreateContact(world->id, world->contacts, &c);
     dJointAttach(joint, b1 ? b1->id : nullptr, b2 ? b2->id : nullptr);
 }
-
-} // namespace
 
 MdtContactParams KitDefaultParams() {
     MdtContactParams p{};
@@ -251,7 +251,7 @@ void MstBridgeUpdateContacts(MstBridge* bridge, McdSpace* space, MdtWorld* world
         if (callback && !callback(&result, &group)) continue;
         if (group.bodies[0] == nullptr && group.bodies[1] == nullptr) continue;
         for (int32_t i = 0; i < group.size; ++i) {
-            if (!group.contacts[i].destroyed) MakeJoint(world, group.contacts[i], group.bodies[0], group.bodies[1]);
+            if (!group.contacts[i].destroyed) KitMakeContactJoint(world, group.contacts[i], group.bodies[0], group.bodies[1]);
         }
     }
 }

@@ -24,6 +24,8 @@ struct MdtWorld {
     dWorldID id = nullptr;
     dJointGroupID contacts = nullptr;
     std::vector<MdtBody*> bodies;
+    std::vector<MdtContactGroup*> groups; // the owners' groups (MdtContactGroupCreate)
+    std::vector<MdtConeLimit*> limits;
     int32_t maxBodies = 0;
     int32_t maxConstraints = 0;
     float lengthScale = 1.0f;
@@ -139,6 +141,7 @@ struct MdtContact {
     MdtContactParams params;
     dContactGeom geom;
     bool destroyed = false;
+    void* userData = nullptr;
 };
 
 struct MdtContactGroup {
@@ -146,7 +149,35 @@ struct MdtContactGroup {
     MdtContact* contacts = nullptr;
     int32_t size = 0;  // contacts in the array
     int32_t count = 0; // those not destroyed
+    // An owner's group (MdtContactGroupCreate): its world, the array's storage (sized
+    // once, so that contacts keep their addresses), its flag and id.
+    MdtWorld* world = nullptr;
+    std::vector<MdtContact> storage;
+    bool enabled = false;
+    int32_t id = 0;
 };
+
+struct MdtConeLimit {
+    MdtWorld* world = nullptr;
+    MdtBody* bodies[2] = {nullptr, nullptr};
+    float axis[3] = {0.0f, 1.0f, 0.0f};      // the cone's axis in body2's frame (the world's without one)
+    float bodyAxis[3] = {0.0f, 1.0f, 0.0f};  // body1's held axis in its own frame
+    float halfAngle = 0.0f;
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    bool enabled = false;
+    int32_t id = 0;
+    float lastTorque[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// Adds one contact joint of the step between the bodies (the bridge's and the groups').
+void KitMakeContactJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1, MdtBody* b2);
+// The owners' groups' contacts and the cone limits' torques, before the world's step.
+void KitApplyConstraints(MdtWorld* world, float seconds);
+// A body that goes leaves every group and limit that names it.
+void KitForgetBody(MdtWorld* world, MdtBody* body);
+// The groups and limits still in the world go with it.
+void KitDestroyConstraints(MdtWorld* world);
 
 struct MstBridge {
     struct PairSettings {

@@ -89,6 +89,7 @@ MdtWorld* MdtWorldCreate(int32_t maxBodies, int32_t maxConstraints, float length
 
 void MdtWorldDestroy(MdtWorld* world) {
     if (world == nullptr) return;
+    KitDestroyConstraints(world);
     while (!world->bodies.empty()) {
         MdtBodyDestroy(world->bodies.back());
     }
@@ -170,6 +171,7 @@ void MdtWorldStep(MdtWorld* world, float seconds) {
         }
     }
     if (seconds > 0.0f) {
+        KitApplyConstraints(world, seconds);
         dWorldStep(world->id, seconds);
     }
     dJointGroupEmpty(world->contacts);
@@ -232,6 +234,7 @@ void MdtBodyDestroy(MdtBody* body) {
     while (!body->models.empty()) {
         McdModelSetBody(body->models.back(), nullptr);
     }
+    KitForgetBody(body->world, body);
     std::vector<MdtBody*>& list = body->world->bodies;
     list.erase(std::remove(list.begin(), list.end(), body), list.end());
     dBodyDestroy(body->id);

@@ -21,6 +21,7 @@ int16_t World::s_NextSortKey = 0;
 int32_t World::s_LandBodyCounter = 16384;
 int32_t World::s_SavedBodyId = 0;
 uint8_t World::s_SphereTriangleTest = 0;
+VehicleHooks World::s_VehicleHooks;
 
 namespace {
 
@@ -78,6 +79,7 @@ void World::Init(int32_t maxBodies, int32_t maxConstraints, int32_t maxModels, i
     s_NextSortKey = 0;
     s_LandBodyCounter = 16384;
     s_SavedBodyId = 0;
+    m_ConstraintCounter = 0;
     // 2-4. Dynamics world, framework and its geometry types and tests.
     m_DynamicsWorld = MdtWorldCreate(maxBodies, maxConstraints, 1.0f, massScale);
     m_Framework = McdInit(0, maxModels, maxGeometries, 1.0f);
@@ -125,7 +127,7 @@ void World::Init(int32_t maxBodies, int32_t maxConstraints, int32_t maxModels, i
     m_MassScale = 1.0f;
     m_MoverCount = 0;
     for (int32_t i = 0; i < MAX_MOVERS; ++i) m_Movers[i] = m_Nearness[i] = nullptr;
-    Chassis::ClearRegistry();
+    if (s_VehicleHooks.resetRegistry) s_VehicleHooks.resetRegistry();
     m_ForcePool = MePoolCreate(FORCE_COUNT, FORCE_BLOCK, 16);
     // 13. The solver.
     MdtWorldSelectSolver(m_DynamicsWorld, kKit.solver);
@@ -438,11 +440,17 @@ void World::ThinkMovers() {
 void World::Update() {
     if (Paused()) return;
     MaterialAnimSet::Instance().Update(g_StepTime);
+    const VehicleHooks& hooks = s_VehicleHooks;
+    int32_t vehicles = 0;
     for (Mover* m : m_Movers) {
-        if (m && m->IsEnabled()) {
-            m->Update();
-            m->UpdateSound();
+        if (m == nullptr || !m->IsEnabled()) continue;
+        if (m->IsVehicle()) {
+            // The step collects at most 200 vehicles; any further one is left out.
+            if (vehicles < MAX_VEHICLES_PER_UPDATE) m_Vehicles[vehicles++] = m;
+            continue;
         }
+        m->Update();
+        m->UpdateSound();
     }
     for (ListNode* n = m_ForceList.next; n != &m_ForceList;) {
         Force* force = static_cast<Force::Link*>(n)->force;
@@ -450,6 +458,15 @@ void World::Update() {
         force->Update();
         if (force->m_Finished) Force::Delete(force);
     }
+    if (hooks.driveStep) {
+        for (int32_t i = 0; i < vehicles; ++i) hooks.driveStep(m_Vehicles[i]);
+    }
+    if (hooks.updateParts) hooks.updateParts();
+    if (hooks.stepEffects) {
+        for (int32_t i = 0; i < vehicles; ++i) hooks.stepEffects(m_Vehicles[i]);
+    }
+    for (int32_t i = 0; i < vehicles; ++i) m_Vehicles[i]->Update();
+    for (int32_t i = 0; i < vehicles; ++i) m_Vehicles[i]->UpdateSound();
 }
 
 void World::PreStepMovers() {

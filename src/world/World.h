@@ -61,6 +61,18 @@ using CameraCallback = void (*)();
 // (the land's triangles); 0 when none is installed.
 using ElementMaterialHook = int32_t (*)(McdModel* model, int32_t element);
 
+// The vehicles' stages of the world's update and set-up, installed by the vehicle system
+// (a mover is a vehicle when its IsVehicle answers true).
+struct VehicleHooks {
+    void (*driveStep)(Mover* vehicle) = nullptr;
+    // Every chassis and then every part of every vehicle, once per step.
+    void (*updateParts)() = nullptr;
+    // The vehicle's engine and brake effect objects' step.
+    void (*stepEffects)(Mover* vehicle) = nullptr;
+    // Empties the registry of the vehicles' chassis (World::Init).
+    void (*resetRegistry)() = nullptr;
+};
+
 class World {
 public:
     static constexpr int32_t MAX_MOVERS = 250;
@@ -125,6 +137,9 @@ public:
     // The per-step drivers (each does nothing while the game is paused, but the drawing).
     void StepPhysics();
     void ThinkMovers();
+    // Every enabled mover that is not a vehicle (its update and sound), the forces, then
+    // the enabled vehicles stage by stage in the order of the mover table: drive steps,
+    // the parts of all vehicles, effects, updates, sounds.
     void Update();
     void PreStepMovers();
     void RenderMovers();
@@ -163,6 +178,10 @@ public:
     ListHead& GetForceList() { return m_ForceList; }
     MePool* GetForcePool() const { return m_ForcePool; }
     int32_t GetForceCount() const;
+    // The running counter that gives the kit's constraints their ids (Init sets it to 0).
+    int32_t NextConstraintId() { return m_ConstraintCounter++; }
+
+    static VehicleHooks s_VehicleHooks;
 
     CharacterFactory characterFactory = nullptr;
     UserDataFactory userDataFactory = nullptr;
@@ -215,6 +234,9 @@ private:
     MePool* m_ForcePool = nullptr;
     ListHead m_ForceList;
     KitReleaseHook m_KitReleaseHook = nullptr;
+    int32_t m_ConstraintCounter = 0;
+    // The enabled vehicles the update pass collects.
+    Mover* m_Vehicles[MAX_VEHICLES_PER_UPDATE] = {};
 };
 
 extern World g_World;

@@ -25,10 +25,6 @@ bool ReplaceTypeScripts(Mover* /*mover*/, int32_t type, const char* script, cons
 } // namespace ManagerBanks
 
 void VehicleRegistry::Reset() { DebugPrint("VehicleRegistry::Reset\n"); }
-void PlayerVehicleLink::Reset() { DebugPrint("PlayerVehicleLink::Reset\n"); }
-void Chassis::ClearRegistry() { DebugPrint("Chassis: registry emptied\n"); }
-
-void Chassis::SetPhysicsType(int32_t type) { DebugPrint("Chassis::SetPhysicsType %d\n", type); }
 void AIRouteRegistry::Reset(int32_t first, int32_t second) {
     DebugPrint("AIRouteRegistry::Reset %d %d\n", first, second);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the game's set-up needs of the parts of the world that come later: the mover
-// manager banks, the vehicle registry, the player-vehicle link and the skid marks'
-// archive. Each logs what it does.
+// manager banks, the vehicle registry, the AI route helpers and the skid marks' archive.
+// Each logs what it does.
 
 #include <cstdint>
 
@@ -23,14 +23,6 @@ bool ReplaceTypeScripts(Mover* mover, int32_t type, const char* script, const ch
 namespace VehicleRegistry {
 void Reset();
 }
-namespace PlayerVehicleLink {
-void Reset();
-}
-namespace Chassis {
-void SetPhysicsType(int32_t type);
-// Empties the registry of the vehicles' chassis.
-void ClearRegistry();
-} // namespace Chassis
 namespace AIRouteRegistry {
 void Reset(int32_t first, int32_t second);
 }

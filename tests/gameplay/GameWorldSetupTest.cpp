@@ -13,6 +13,9 @@
 #include "input/Controllers.h"
 #include "shell/GameClock.h"
 #include "trading/world/PlayerProfile.h"
+#include "vehicle/Chassis.h"
+#include "vehicle/TrafficColours.h"
+#include "vehicle/VehicleMover.h"
 #include "world/Events.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
@@ -46,9 +49,11 @@ TEST(GameWorldSetup, SetsTheWorldUpAndReleasesItInTheirOrder) {
     EXPECT_TRUE(InOrder(log.text(), {"for 4096 bytes of events", "Events::ResetAll",
                                       "World::Init: 40 bodies, 140 constraints, 40 models, 40 geometries, 400 pairs, "
                                       "step 0.0167, 3 culling indices",
-                                      "Chassis::SetPhysicsType 2", "AIRouteRegistry::Reset 0 1", "Skids",
-                                      "GameLoadScript::Reset", "World::Reset", "Skids::UnregisterAll",
-                                      "PlayerVehicleLink::Reset"}));
+                                      "AIRouteRegistry::Reset 0 1", "Skids", "GameLoadScript::Reset",
+                                      "World::Reset", "Skids::UnregisterAll"}));
+    EXPECT_EQ(Chassis::GetPhysicsType(), 2) << "truck handling";
+    EXPECT_TRUE(VehicleSystem::IsInitialised());
+    EXPECT_EQ(VehicleSystem::GetConfig().routeHelperLimit, 1);
     const WorldLimits& limits = g_World.GetLimits();
     EXPECT_FLOAT_EQ(limits.massScale, 500.0f);
     EXPECT_EQ(limits.unused, 25);
@@ -239,7 +244,12 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
         EXPECT_EQ(GSCreateCharacter(characters[i].keyword, 0, 0), nullptr);
         EXPECT_TRUE(log.contains(std::string("the class ") + characters[i].className)) << characters[i].keyword;
     }
-    const char* const kVehicles[] = {"GENERIC",          "PLAYER_TRUCK_QUORBEL", "PLAYER_TRUCK",
+    // "GENERIC" makes a vehicle mover; the game's vehicle classes are not in the game yet.
+    Object* vehicle = GSGameLoadScript::CreateVehicle("GENERIC");
+    EXPECT_NE(ObjectCast<VehicleMover>(vehicle), nullptr);
+    EXPECT_TRUE(log.contains(" ***** ****** NEW VEHICLE MOVER \n"));
+    delete vehicle;
+    const char* const kVehicles[] = {"PLAYER_TRUCK_QUORBEL", "PLAYER_TRUCK",
                                      "TRUCK",            "TRAILER",              "TRAFFIC",
                                      "COPCAR",           "MISSIONVEHICLE",       "MISSIONAMBULANCE",
                                      "MISSIONMONKEYTRUCK", "MISSIONBANANATRUCK", "POWERUPTRUCK",
@@ -279,6 +289,14 @@ TEST(LevelScript, TheGamesCommandsAreReadAndOtherWordsGoToTheBaseReader) {
     EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, reader.NextToken()), 23);
     EXPECT_STREQ(GameLoadScript::GetPhysicsPostfix(), "_x");
     GameLoadScript::SetPhysicsPostfix("");
+    reader.CloseAll();
+    // The level's traffic colours go to the vehicles' table.
+    const char colours[] = "TRAFFIC-COLOURS { TRAFFIC-COLOUR 10 20 30 40 50 TRAFFIC-COLOUR 1 2 3 4 5 } AFTER";
+    ASSERT_TRUE(reader.OpenBuffer(colours, static_cast<int>(sizeof(colours) - 1), "level.ls"));
+    EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, reader.NextToken()), GameLoadScript::TRAFFIC_COLOURS);
+    EXPECT_EQ(GetTrafficColourCount(), 2);
+    EXPECT_EQ(GetTrafficColour(0)->words[2], 30);
+    EXPECT_STREQ(reader.NextToken(), "AFTER");
     reader.CloseAll();
 }
 

@@ -4,6 +4,9 @@
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
 #include "shell/GameClock.h"
+#include "vehicle/Chassis.h"
+#include "vehicle/TrafficColours.h"
+#include "vehicle/VehicleMover.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
 #include "world/movers/Mover.h"
@@ -13,6 +16,8 @@
 namespace {
 
 Object* MakeMover() { return new Mover; }
+// The generic vehicle has a car's chassis.
+Object* MakeVehicleMover() { return new VehicleMover(0); }
 
 // The other classes come with the game's actors and vehicles; until then their rows
 // make nothing.
@@ -31,7 +36,7 @@ const FactoryRow kCharacters[] = {
 constexpr int kCollectableRow = 4;
 
 const FactoryRow kVehicles[] = {
-    {"GENERIC", "VehicleMover", nullptr},
+    {"GENERIC", "VehicleMover", &MakeVehicleMover},
     {"PLAYER_TRUCK_QUORBEL", "GSQuorbelPlayerTruck", nullptr},
     {"PLAYER_TRUCK", "GSPlayerTruck", nullptr},
     {"TRUCK", "GSTruck", nullptr},
@@ -116,8 +121,14 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
     case 1: return command;
     case 2: SkipScope(reader, "BLOCKSWAPS"); return command;
     case 3: SkipScope(reader, "GSLANDBLOCKEXTRA"); return command;
-    default: return GameLoadScript::ParseCommand(reader, word);
+    default: break;
     }
+    // The level's traffic colours are the vehicles'.
+    if (StrEqual(word, "TRAFFIC-COLOURS")) {
+        LoadTrafficColours(reader);
+        return GameLoadScript::TRAFFIC_COLOURS;
+    }
+    return GameLoadScript::ParseCommand(reader, word);
 }
 
 } // namespace GSGameLoadScript
@@ -132,6 +143,8 @@ void Init(World& world) {
     world.ResetMassScale();
     RegisterGameContactCallbacks(world);
     Chassis::SetPhysicsType(2);
-    AIRouteRegistry::Reset(0, 1);
+    VehicleSystemConfig config;
+    config.routeHelperLimit = 1;
+    VehicleSystem::Init(config);
 }
 } // namespace GSWorld

@@ -14,6 +14,7 @@
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
 #include "sound/SoundArcBank_c.h"
+#include "vehicle/PlayerVehicleLink.h"
 #include "world/Events.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
@@ -99,7 +100,7 @@ void SetupGameWorld() {
         current->Reset();
     }
     Skids::UnregisterAll();
-    PlayerVehicleLink::Reset();
+    g_PlayerVehicleLink.Reset();
     GameClock::SetTimeSeconds(0.0f);
     g_GameCameraReady = 1;
     // 8. The demo level's animated pieces, until the land and its characters bring their

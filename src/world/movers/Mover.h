@@ -155,8 +155,10 @@ public:
     // mover-script reader).
     // Fewer than 32 characters; a longer name becomes "INVALID NAME" (logged).
     void CommandName(const char* name);
-    void CommandArchive(const char* word);
-    void CommandCenterOfMass();
+    // ARCHIVE (a vehicle also keeps the land block's archives).
+    virtual void CommandArchive(const char* word);
+    // CENTER-OF-MASS (a vehicle places it by its own rule).
+    virtual void CommandCenterOfMass();
     void CommandScene(const char* word);
     void CommandAutoDims();
     // Above 0.5 the friction is clamped to 0.5 (logged).

@@ -1,0 +1,307 @@
+// The kit's constraints that ODE does not have as such: contact groups that their owner
+// keeps from step to step (the vehicles' ground contacts) and the cone limit (the
+// vehicles' stabilizer), both turned into ODE terms before each world step.
+
+#include "platform/physics/KitInternal.h"
+
+#include "core/DebugPrint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+MdtContact NewContact() {
+    MdtContact c;
+    memset(&c.params, 0, sizeof(c.params));
+    memset(&c.geom, 0, sizeof(c.geom));
+    c.geom.normal[1] = 1.0;
+    c.destroyed = false;
+    c.userData = nullptr;
+    return c;
+}
+
+template <class T> void Forget(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// A body-frame vector in world space (the rows of a row-vector transform are the axes).
+void ToWorld(const MdtBody* body, const float local[3], double out[3]) {
+    const float* t = body->transform;
+    for (int j = 0; j < 3; ++j) out[j] = local[0] * t[j] + local[1] * t[4 + j] + local[2] * t[8 + j];
+}
+
+// A world vector in the body's frame.
+void ToLocal(const MdtBody* body, const double world[3], float out[3]) {
+    const float* t = body->transform;
+    for (int i = 0; i < 3; ++i) {
+        out[i] = static_cast<float>(world[0] * t[i * 4] + world[1] * t[i * 4 + 1] + world[2] * t[i * 4 + 2]);
+    }
+}
+
+// The body's moment of inertia about a world axis n (unit): the sum over its principal
+// axes of I_i (axis_i . n)^2.
+double InertiaAbout(const MdtBody* body, const double n[3]) {
+    const float k = body->mass / 6.0f;
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const double axis[3] = {body->transform[i * 4], body->transform[i * 4 + 1], body->transform[i * 4 + 2]};
+        const double d = Dot(axis, n);
+        sum += (body->inertiaOn ? body->inertia[i] : k) * d * d;
+    }
+    return sum;
+}
+
+bool Active(const MdtBody* body) { return body && dBodyIsEnabled(body->id); }
+
+void ApplyConeLimit(MdtConeLimit* limit, double h) {
+    memset(limit->lastTorque, 0, sizeof(limit->lastTorque));
+    MdtBody* body = limit->bodies[0];
+    MdtBody* other = limit->bodies[1];
+    if (!limit->enabled || !Active(body)) return;
+    double a[3], b[3];
+    if (other) {
+        ToWorld(other, limit->axis, a);
+    } else {
+        for (int j = 0; j < 3; ++j) a[j] = limit->axis[j];
+    }
+    ToWorld(body, limit->bodyAxis, b);
+    const double la = std::sqrt(Dot(a, a)), lb = std::sqrt(Dot(b, b));
+    if (la <= 0.0 || lb <= 0.0) return;
+    for (int j = 0; j < 3; ++j) {
+        a[j] /= la;
+        b[j] /= lb;
+    }
+    const double theta = std::acos(std::clamp(Dot(a, b), -1.0, 1.0));
+    const double excess = theta - limit->halfAngle;
+    if (!(excess > 0.0)) return;
+    // n carries b towards a: b x a, or any axis across b when the two are opposed.
+    double n[3] = {b[1] * a[2] - b[2] * a[1], b[2] * a[0] - b[0] * a[2], b[0] * a[1] - b[1] * a[0]};
+    double ln = std::sqrt(Dot(n, n));
+    if (ln < 1e-9) {
+        const double pick[3] = {std::fabs(b[0]) < 0.9 ? 1.0 : 0.0, std::fabs(b[0]) < 0.9 ? 0.0 : 1.0, 0.0};
+        n[0] = b[1] * pick[2] - b[2] * pick[1];
+        n[1] = b[2] * pick[0] - b[0] * pick[2];
+        n[2] = b[0] * pick[1] - b[1] * pick[0];
+        ln = std::sqrt(Dot(n, n));
+    }
+    for (int j = 0; j < 3; ++j) n[j] /= ln;
+    // The relative spin about n and the inverse inertia of the pair about it.
+    const dReal* w1 = dBodyGetAngularVel(body->id);
+    double w = w1[0] * n[0] + w1[1] * n[1] + w1[2] * n[2];
+    double inverse = 1.0 / std::max(InertiaAbout(body, n), 1e-9);
+    if (Active(other)) {
+        const dReal* w2 = dBodyGetAngularVel(other->id);
+        w -= w2[0] * n[0] + w2[1] * n[1] + w2[2] * n[2];
+        inverse += 1.0 / std::max(InertiaAbout(other, n), 1e-9);
+    }
+    // tau = k (excess - h w') - c w' with w' = w + h tau / I: the spin at the step's end.
+    const double k = limit->stiffness, c = limit->damping;
+    const double end = (w + h * inverse * k * excess) / (1.0 + h * inverse * (c + k * h));
+    const double tau = (end - w) / (h * inverse);
+    if (!std::isfinite(tau)) return;
+    for (int j = 0; j < 3; ++j) limit->lastTorque[j] = static_cast<float>(tau * n[j]);
+    dBodyAddTorque(body->id, tau * n[0], tau * n[1], tau * n[2]);
+    if (Active(other)) dBodyAddTorque(other->id, -tau * n[0], -tau * n[1], -tau * n[2]);
+}
+
+} // namespace
+
+void KitApplyConstraints(MdtWorld* world, float seconds) {
+    for (MdtConeLimit* limit : world->limits) ApplyConeLimit(limit, seconds);
+    for (MdtContactGroup* group : world->groups) {
+        if (!group->enabled || (group->bodies[0] == nullptr && group->bodies[1] == nullptr)) continue;
+        for (int32_t i = 0; i < group->size; ++i) {
+            const MdtContact& c = group->contacts[i];
+            if (!c.destroyed && c.geom.depth >= 0.0) KitMakeContactJoint(world, c, group->bodies[0], group->bodies[1]);
+        }
+    }
+}
+
+void KitForgetBody(MdtWorld* world, MdtBody* body) {
+    if (world == nullptr) return;
+    for (MdtContactGroup* group : world->groups) {
+        for (MdtBody*& b : group->bodies) {
+            if (b == body) b = nullptr;
+        }
+    }
+    for (MdtConeLimit* limit : world->limits) {
+        for (MdtBody*& b : limit->bodies) {
+            if (b == body) b = nullptr;
+        }
+    }
+}
+
+void KitDestroyConstraints(MdtWorld* world) {
+    while (!world->groups.empty()) MdtContactGroupDestroy(world->groups.back());
+    while (!world->limits.empty()) MdtConeLimitDestroy(world->limits.back());
+}
+
+// ---- Contact groups ----------------------------------------------------------------------
+
+MdtContactGroup* MdtContactGroupCreate(MdtWorld* world) {
+    if (world == nullptr) return nullptr;
+    MdtContactGroup* group = new MdtContactGroup;
+    group->world = world;
+    group->storage.resize(kMdtGroupContacts);
+    group->contacts = group->storage.data();
+    world->groups.push_back(group);
+    return group;
+}
+
+void MdtContactGroupDestroy(MdtContactGroup* group) {
+    if (group == nullptr || group->world == nullptr) return;
+    Forget(group->world->groups, group);
+    delete group;
+}
+
+void MdtContactGroupSetBodies(MdtContactGroup* group, MdtBody* body1, MdtBody* body2) {
+    if (group == nullptr) return;
+    group->bodies[0] = body1;
+    group->bodies[1] = body2;
+}
+
+void MdtContactGroupEnable(MdtContactGroup* group) {
+    if (group && group->world) group->enabled = true;
+}
+
+void MdtContactGroupDisable(MdtContactGroup* group) {
+    if (group) group->enabled = false;
+}
+
+bool MdtContactGroupIsEnabled(const MdtContactGroup* group) { return group && group->enabled; }
+
+void MdtContactGroupSetId(MdtContactGroup* group, int32_t id) {
+    if (group) group->id = id;
+}
+
+int32_t MdtContactGroupGetId(const MdtContactGroup* group) { return group ? group->id : 0; }
+
+MdtContact* MdtContactGroupCreateContact(MdtContactGroup* group) {
+    if (group == nullptr || group->world == nullptr) return nullptr;
+    for (int32_t i = 0; i < group->size; ++i) {
+        if (group->contacts[i].destroyed) {
+            group->contacts[i] = NewContact();
+            ++group->count;
+            return &group->contacts[i];
+        }
+    }
+    if (group->size >= kMdtGroupContacts) {
+        DebugPrint("WARNING: physics kit: a contact group holds %d contacts already; no more\n", kMdtGroupContacts);
+        return nullptr;
+    }
+    group->contacts[group->size] = NewContact();
+    ++group->count;
+    return &group->contacts[group->size++];
+}
+
+void MdtContactSetPosition(MdtContact* contact, const float position[3]) {
+    if (contact == nullptr) return;
+    for (int j = 0; j < 3; ++j) contact->geom.pos[j] = position[j];
+}
+
+void MdtContactSetNormal(MdtContact* contact, const float normal[3]) {
+    if (contact == nullptr) return;
+    for (int j = 0; j < 3; ++j) contact->geom.normal[j] = normal[j];
+}
+
+void MdtContactSetUserData(MdtContact* contact, void* data) {
+    if (contact) contact->userData = data;
+}
+
+void* MdtContactGetUserData(const MdtContact* contact) { return contact ? contact->userData : nullptr; }
+
+// ---- Cone limits ---------------------------------------------------------------------------
+
+MdtConeLimit* MdtConeLimitCreate(MdtWorld* world) {
+    if (world == nullptr) return nullptr;
+    MdtConeLimit* limit = new MdtConeLimit;
+    limit->world = world;
+    world->limits.push_back(limit);
+    return limit;
+}
+
+void MdtConeLimitDestroy(MdtConeLimit* limit) {
+    if (limit == nullptr) return;
+    Forget(limit->world->limits, limit);
+    delete limit;
+}
+
+void MdtConeLimitSetBodies(MdtConeLimit* limit, MdtBody* body1, MdtBody* body2) {
+    if (limit == nullptr) return;
+    limit->bodies[0] = body1;
+    limit->bodies[1] = body2;
+}
+
+void MdtConeLimitSetAxis(MdtConeLimit* limit, const float axis[3]) {
+    if (limit == nullptr) return;
+    double a[3] = {axis[0], axis[1], axis[2]};
+    const double length = std::sqrt(Dot(a, a));
+    if (!(length > 0.0)) {
+        DebugPrint("WARNING: physics kit: a cone limit's axis of zero length refused\n");
+        return;
+    }
+    for (double& v : a) v /= length;
+    if (limit->bodies[1]) {
+        ToLocal(limit->bodies[1], a, limit->axis);
+    } else {
+        for (int j = 0; j < 3; ++j) limit->axis[j] = static_cast<float>(a[j]);
+    }
+    if (limit->bodies[0]) {
+        ToLocal(limit->bodies[0], a, limit->bodyAxis);
+    } else {
+        for (int j = 0; j < 3; ++j) limit->bodyAxis[j] = static_cast<float>(a[j]);
+    }
+}
+
+void MdtConeLimitGetAxis(const MdtConeLimit* limit, float axis[3]) {
+    if (limit == nullptr) return;
+    if (limit->bodies[1]) {
+        double a[3];
+        ToWorld(limit->bodies[1], limit->axis, a);
+        for (int j = 0; j < 3; ++j) axis[j] = static_cast<float>(a[j]);
+    } else {
+        memcpy(axis, limit->axis, sizeof(limit->axis));
+    }
+}
+
+void MdtConeLimitSetConeHalfAngle(MdtConeLimit* limit, float radians) {
+    if (limit) limit->halfAngle = radians;
+}
+
+float MdtConeLimitGetConeHalfAngle(const MdtConeLimit* limit) { return limit ? limit->halfAngle : 0.0f; }
+
+void MdtConeLimitSetStiffness(MdtConeLimit* limit, float stiffness) {
+    if (limit) limit->stiffness = stiffness;
+}
+
+float MdtConeLimitGetStiffness(const MdtConeLimit* limit) { return limit ? limit->stiffness : 0.0f; }
+
+void MdtConeLimitSetDamping(MdtConeLimit* limit, float damping) {
+    if (limit) limit->damping = damping;
+}
+
+float MdtConeLimitGetDamping(const MdtConeLimit* limit) { return limit ? limit->damping : 0.0f; }
+
+void MdtConeLimitEnable(MdtConeLimit* limit) {
+    if (limit) limit->enabled = true;
+}
+
+void MdtConeLimitDisable(MdtConeLimit* limit) {
+    if (limit) limit->enabled = false;
+}
+
+bool MdtConeLimitIsEnabled(const MdtConeLimit* limit) { return limit && limit->enabled; }
+
+void MdtConeLimitSetId(MdtConeLimit* limit, int32_t id) {
+    if (limit) limit->id = id;
+}
+
+int32_t MdtConeLimitGetId(const MdtConeLimit* limit) { return limit ? limit->id : 0; }
+
+void MdtConeLimitGetLastTorque(const MdtConeLimit* limit, float torque[3]) {
+    if (limit) memcpy(torque, limit->lastTorque, sizeof(limit->lastTorque));
+}

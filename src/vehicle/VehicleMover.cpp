@@ -1,0 +1,375 @@
+// The vehicle mover: construction, reset and destruction, the operations other
+// subsystems call (control mode, player link, level of detail, speed limit, spawning,
+// triggers, path types, the clear-spot search), the chassis and wheel set-up and the
+// per-step update. The physics body is in VehicleBody.cpp, the script in
+// VehicleMoverScript.cpp.
+
+#include "vehicle/VehicleMover.h"
+
+#include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
+#include "camera/CameraDefinition.h"
+#include "core/Archive.h"
+#include "core/DebugPrint.h"
+#include "core/RandNum.h"
+#include "input/Controller.h"
+#include "scene/T_INSTANCE.h"
+#include "vehicle/Chassis.h"
+#include "vehicle/PlayerVehicleLink.h"
+#include "vehicle/Tyre.h"
+#include "vehicle/TyreModel.h"
+#include "vehicle/Wheel.h"
+#include "world/Events.h"
+#include "world/World.h"
+#include "world/damage/Damage2.h"
+#include "world/movers/CollisionGeometry.h"
+
+#include <cstring>
+
+Archive** VehicleMover::s_LevelArchiveSlots = nullptr;
+
+// ---- Construction, reset, destruction ------------------------------------------------------
+
+VehicleMover::VehicleMover(int32_t chassisType) {
+    VehicleSystem::ConnectWorld();
+    DebugPrint(" ***** ****** NEW VEHICLE MOVER \n");
+    for (int32_t i = 0; i < PATH_TYPES; ++i) m_PathTypes[i] = m_PossiblePathTypes[i] = FREE_PATH_TYPE;
+    AddPathType(200);
+    AddPossiblePathType(215);
+    m_OwnDynamicLight = nullptr;
+    m_ShadowProjector = GrAllocProjector();
+    m_CollisionSoundRank = 50;
+    m_StartDisabled = 0;
+    // The ground guard moves the vehicle back to where it stood before the step.
+    m_TrackPreviousPosition = 1;
+    CreateChassis(chassisType);
+    Disable();
+    ResetVehicle();
+}
+
+VehicleMover::~VehicleMover() {
+    if (IsEnabled()) Disable();
+    ResetDamage();
+    for (Archive*& archive : m_Archives) {
+        if (archive) ReleaseArchive(&archive);
+    }
+    if (m_HeadlightProjector) GrFreeProjector(m_HeadlightProjector);
+    if (m_ShadowProjector) GrFreeProjector(m_ShadowProjector);
+    m_HeadlightProjector = m_ShadowProjector = nullptr;
+    if (m_GraphicsArchive && m_Instance) m_Instance->SetMatrix(Matrix4::Identity().m);
+    for (CameraDefinition*& camera : m_ExternalCameras) {
+        delete camera;
+        camera = nullptr;
+    }
+    for (CameraDefinition*& camera : m_InternalCameras) {
+        delete camera;
+        camera = nullptr;
+    }
+    delete[] m_Passengers;
+    m_Passengers = nullptr;
+    // The chassis deletes every part; the axle slots and part pointers go with them.
+    delete m_Chassis;
+    m_Chassis = nullptr;
+    for (Axle*& axle : m_Axles) axle = nullptr;
+    m_Brakes = m_Clutch = m_Engine = m_Gearbox = m_Steering = nullptr;
+    // A joined vehicle never keeps a link to this one.
+    for (Joint*& joint : m_Joints) {
+        if (joint == nullptr) continue;
+        if (Joint* partner = joint->partner) {
+            partner->partner = nullptr;
+            if (partner->leader == this) partner->leader = nullptr;
+            if (partner->follower == this) partner->follower = nullptr;
+        }
+        delete joint;
+        joint = nullptr;
+    }
+    m_JointCount = 0;
+    RemoveStabilizer(true);
+    if (m_Body) {
+        MdtBodyDisable(m_Body);
+        MdtContactGroupDestroy(m_ContactGroup);
+        m_ContactGroup = nullptr;
+    }
+    if (m_PlayerLink && m_PlayerLink->GetVehicle() == this) m_PlayerLink->m_VehicleRef.Set(nullptr);
+    m_ReverseVoice.Release();
+    m_Horn2Voice.Release();
+    m_GlassVoice.Release();
+    m_HornVoice.Release();
+    m_SurfaceVoice.Release();
+    m_ClunkVoice.Release();
+}
+
+void VehicleMover::Reset() {
+    Mover::Reset();
+    ResetVehicle();
+}
+
+void VehicleMover::ResetVehicle() {
+    m_ThinkCountdown = 0;
+    m_ReversePitch = 100;
+    m_ReverseVolume = 16383;
+    m_SpeedLimitEnabled = 0;
+    m_Throttle = m_Brake = m_Handbrake = m_Steer = 0.0f;
+    // (A mover returns to the action point it was placed on once the land has them.)
+    m_StopLineArmed = m_StopLineSet = m_StopLineReached = m_HeldAtStopLine = 0;
+    m_StopLineTrigger = nullptr;
+    m_AiParams.Reset();
+    m_DrawnThisFrame = 0;
+    m_ReflectionDetail = 4;
+    m_BlinkDone = 1;
+    ResetDrive();
+}
+
+// ---- Chassis and wheel set-up ---------------------------------------------------------------
+
+void VehicleMover::CreateChassis(int32_t type) {
+    m_ScriptCentreOfMass = m_PlacedCentreOfMass = Vec3{0.0f, 0.0f, 0.0f};
+    m_PhysicsLevel = m_MaxPhysicsLevel = m_MaxAiPhysicsLevel = 2;
+    m_SetupDone = 0;
+    m_LastHitTime = -1000.0f;
+    m_NoteHits = 1;
+    m_HitRating = 0.0f;
+    m_OwnSpeedLimit = -1.0f;
+    m_BrainSpeed = 40.0f;
+    m_ControlMode = m_PreviousControlMode = m_DefaultControlMode = CONTROL_PARKED;
+    m_ReferenceMass = -1.0f;
+    m_BrainFactors[0] = m_BrainFactors[1] = 1.0f;
+    m_ContactGroup = nullptr;
+    m_AxleCount = m_JointCount = 0;
+    m_StabilizerStrength = 0.0f;
+    m_StabilizerAngle = 22.5f;
+    m_StabilizerBreakDamage = 0.0f;
+    m_Stabilizer = nullptr;
+    m_UpdateRideHeights = m_UseSceneData = 0;
+    // The vehicle's contact settings: a low-friction body (its wheels give the grip),
+    // 10 % of that on its roof, and a deeper penetration allowed against other movers.
+    m_Friction = 0.1f;
+    m_RoofFrictionPercent = 10;
+    m_MaxPenetration = 0.075f;
+    // Every kind has the plain chassis until the truck, trailer, car, race-car and bike
+    // chassis come.
+    (void)type;
+    m_Chassis = new Chassis(this);
+}
+
+void VehicleMover::FinishSetup() {
+    if (m_UpdateRideHeights && m_Chassis) m_Chassis->DistributeLoad(true);
+    if (m_Body && m_StabilizerStrength > 0.0f && m_Stabilizer && !MdtConeLimitIsEnabled(m_Stabilizer)) {
+        MdtConeLimitEnable(m_Stabilizer);
+    }
+    SetMass(m_Mass);
+    m_SetupDone = 1;
+    if (m_ReferenceMass <= 0.0f) m_ReferenceMass = m_Mass;
+}
+
+void VehicleMover::ResetDrive() {
+    m_LastHitPoint = Vec3{0.0f, 0.0f, 0.0f};
+    m_LastHitTime = -1000.0f;
+    m_NoteHits = 1;
+    m_HitRating = 0.0f;
+    m_TargetSpeed = 0.0f;
+    m_DriverSpeedControl = 0;
+    m_PendingClutch = -1.0f;
+    m_BrainCounter = 0;
+    m_CurrentSpeedLimit = -1.0f;
+    m_MaxThrottle = m_MaxBrake = 1.0f;
+    m_BrainFactors[0] = m_BrainFactors[1] = 1.0f;
+    SetPhysicsLevel(3);
+    SetCenterOfMass(m_ScriptCentreOfMass);
+    m_WheelsOnGround = m_WheelsOnGroundPrev = 0;
+    m_Speed = 0.0f;
+    if (m_Stabilizer && !MdtConeLimitIsEnabled(m_Stabilizer)) MdtConeLimitEnable(m_Stabilizer);
+    for (int32_t i = 0; i < m_JointCount && i < MAX_JOINTS; ++i) {
+        VehicleMover* follower = m_Joints[i] ? m_Joints[i]->follower : nullptr;
+        if (follower && follower != this) follower->Reset();
+    }
+    if (m_Chassis) m_Chassis->Reset();
+    m_SurfaceRumbleTime = m_LastGroundedTime = 0;
+}
+
+void VehicleMover::AddAxleWheels(Axle* axle) {
+    if (axle == nullptr || axle->m_TyreModel == nullptr) return;
+    int32_t n = axle->m_WheelCount < Axle::MAX_WHEELS ? axle->m_WheelCount : Axle::MAX_WHEELS;
+    if (n % 2 == 1) {
+        AddWheel(axle, 0.0f, n - 1);
+        --n;
+    }
+    for (int32_t k = n - 1; k >= 0; --k) {
+        AddWheel(axle, axle->m_TrackWidth * (k % 2 == 0 ? 0.5f : -0.5f), k);
+    }
+}
+
+void VehicleMover::AddWheel(Axle* axle, float sideOffset, int32_t slot) {
+    if (axle == nullptr || slot < 0 || slot >= Axle::MAX_WHEELS) return;
+    const float radius = axle->m_TyreModel ? axle->m_TyreModel->m_Radius : 0.0f;
+    const float base = m_Geometry ? m_Geometry->GetBoundsMin().y : 0.0f;
+    Wheel* wheel = axle->m_Wheels[slot];
+    // New wheels are made with the wheel model; here a wheel in the slot is re-seated.
+    if (wheel == nullptr) return;
+    wheel->m_LateralOffset = sideOffset;
+    wheel->m_RestHeight = base - axle->m_RideHeight + radius;
+    wheel->m_LongOffset = axle->m_WheelBaseOffset;
+    wheel->Reset();
+}
+
+// ---- Per-step passes ----------------------------------------------------------------------------
+
+void VehicleMover::Think() {
+    // The brain, the path gathering, the stop lines and the lights come with the drive
+    // step and the computer drivers.
+    if (m_Chassis) m_Chassis->Think();
+    Mover::Think();
+}
+
+void VehicleMover::Update() {
+    if (m_PhysicsLevel == 0) return;
+    // With or without a brain, the mover's own update runs once a step (its hit timer
+    // counts down once); the horn's placement and the lights come with them.
+    Mover::Update();
+    UpdateWheelEffects();
+}
+
+void VehicleMover::UpdateWheelEffects() {
+    for (int32_t a = 0; a < MAX_AXLES; ++a) {
+        Axle* axle = m_Axles[a];
+        if (axle == nullptr) continue;
+        for (int32_t w = 0; w < Axle::MAX_WHEELS; ++w) {
+            if (axle->m_Wheels[w]) UpdateGroundEffects(axle->m_Wheels[w], a, w);
+        }
+    }
+}
+
+// ---- Small operations -----------------------------------------------------------------------------
+
+void VehicleMover::RandomisePerformance() { m_HornPitchFactor = 1.0f + RandNum::RandFloatRange(-0.15f, 0.1f); }
+
+void VehicleMover::SetControlMode(int32_t mode) {
+    m_PreviousControlMode = m_ControlMode;
+    m_ControlMode = mode;
+    if (mode != CONTROL_PLAYER && m_PlayerLink && m_PlayerLink->HoldsController()) {
+        m_PlayerLink->GetController()->StopEffects();
+    }
+}
+
+void VehicleMover::SetPlayerLink(PlayerVehicleLink* link) {
+    m_PlayerLink = link;
+    SetControlMode(link && link->HoldsController() ? CONTROL_PLAYER : m_DefaultControlMode);
+    SetPhysicsLevel(3);
+}
+
+bool VehicleMover::IsPlayerDriven(bool includeJoined) const {
+    if (m_ControlMode == CONTROL_PLAYER || (m_PlayerLink && m_PlayerLink->HoldsController())) return true;
+    if (!includeJoined) return false;
+    bool driven = false;
+    ForEachJoined([&driven](VehicleMover* other) {
+        driven = other->IsPlayerDriven(false);
+        return !driven;
+    });
+    return driven;
+}
+
+void VehicleMover::SetLod(int32_t level) {
+    if (level < m_LodLimit && m_Instance) m_Instance->SetLOD(level);
+}
+
+void VehicleMover::EnableSpeedLimit(bool on) {
+    m_SpeedLimitEnabled = on ? 1 : 0;
+    ApplySpeedLimit();
+}
+
+void VehicleMover::ApplySpeedLimit() {
+    m_CurrentSpeedLimit = m_SpeedLimitEnabled ? m_OwnSpeedLimit : -1.0f;
+    if (m_StopLineArmed && m_StopLineSet && !m_StopLineReached && m_StopLineTrigger && m_HeldAtStopLine) {
+        ApplyStopLineLimit();
+    }
+    if (m_Stopped) Stop();
+}
+
+void VehicleMover::Spawn(LandPath* path, float position, int16_t direction, int32_t lane) {
+    Mover::Spawn(path, position, direction, lane);
+    Reset();
+    // The placing on the path comes with the road placement; the vehicle starts where
+    // the reset put it.
+    Enable();
+    SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
+    SetAngularVelocity(Vec3{0.0f, 0.0f, 0.0f});
+    if (m_Instance) m_Instance->AdvanceAnim(0.0f);
+    // Each tyre takes its share of the vehicle's weight.
+    int32_t wheels = 0;
+    ForEachWheel([&wheels](Wheel*) { ++wheels; });
+    if (wheels > 0) {
+        const float gravity = m_World ? m_World->GetGravityMagnitude() : 9.8f;
+        const float load = m_Mass * gravity / static_cast<float>(wheels);
+        ForEachWheel([load](Wheel* wheel) {
+            if (wheel->m_Tyre) {
+                wheel->m_Tyre->m_StaticLoad = load;
+                wheel->m_Tyre->Reset();
+            }
+        });
+    }
+    // The path's speed value and the brain's first drive step come with the road paths
+    // and the computer drivers; without them the vehicle starts at rest.
+    RandomisePerformance();
+    Think();
+    DisableLandCollisions();
+    const Vec3 forward{m_Matrix.m[8], m_Matrix.m[9], m_Matrix.m[10]};
+    SetLinearVelocity(forward * m_TargetSpeed);
+    if (m_DamageModel) m_DamageModel->Reset();
+}
+
+void VehicleMover::CheckTriggers() {
+    if (!m_StopLineArmed || !m_StopLineSet || m_StopLineReached) return;
+    Events::ResetSearch();
+    const TriggerEvent filter = TriggerEvent::InitFilter(this, -1, -1, 1);
+    while (const TriggerEvent* event = Events::FindNextTrigger(filter)) {
+        if (event->m_Trigger.Get() == m_StopLineTrigger) {
+            m_StopLineReached = 1;
+            return;
+        }
+    }
+}
+
+void VehicleMover::AddPathType(uint16_t type) {
+    for (uint16_t& entry : m_PathTypes) {
+        if (entry == FREE_PATH_TYPE) {
+            entry = type;
+            return;
+        }
+    }
+}
+
+void VehicleMover::AddPossiblePathType(uint16_t type) {
+    for (uint16_t& entry : m_PossiblePathTypes) {
+        if (entry == FREE_PATH_TYPE) {
+            entry = type;
+            return;
+        }
+    }
+}
+
+bool VehicleMover::FindClearSpot(Vec3* point, float radius, const Vec3& direction) {
+    auto isFree = [this, radius](const Vec3& at) { return FindOverlappingVehicle(at, radius) == nullptr; };
+    if (isFree(*point)) return true;
+    const float step = radius > 0.5f ? radius : 0.5f;
+    const float length = direction.Length();
+    if (length < step) return false;
+    const Vec3 d = length > 0.0f ? direction * (1.0f / length) : direction;
+    for (float s = step; s <= length; s += step) {
+        for (const Vec3& at : {*point + d * s, *point - d * s}) {
+            if (isFree(at)) {
+                *point = at;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---- Cameras --------------------------------------------------------------------------------------
+
+CameraDefinition* VehicleMover::GetExternalCamera(int32_t i) const {
+    return i >= 0 && i < MAX_EXTERNAL_CAMERAS ? m_ExternalCameras[i] : nullptr;
+}
+
+CameraDefinition* VehicleMover::GetInternalCamera(int32_t i) const {
+    return i >= 0 && i < MAX_INTERNAL_CAMERAS ? m_InternalCameras[i] : nullptr;
+}

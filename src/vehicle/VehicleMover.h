@@ -1,0 +1,375 @@
+#pragma once
+// VehicleMover: the mover of every vehicle in the world (trucks, trailers, traffic,
+// police and mission vehicles; the game's vehicle classes derive from it). It owns its
+// chassis and through it every part, its camera definitions, passengers and joints; it
+// links to an AI brain, a driver and, for the player's vehicle, the player-vehicle link.
+//
+// Life cycle: made (reset, disabled) -> read from its script -> placed -> enabled and
+// stepped -> reset or re-spawned -> destroyed. Its physics body is the mover's, with the
+// physics level (how much of it is simulated), a contact group for its wheels' ground
+// contacts, an optional stabilizer (a cone limit that keeps it upright), the wheels'
+// mass added below level 3, and placement, velocity and freezing that reach its wheels
+// and the vehicles joined to it.
+//
+// The AI brain and driver come with the computer drivers: until then both stay null and
+// the steps that use them are skipped.
+//
+// Main thread only.
+
+#include "core/Maths.h"
+#include "platform/physics/Kit.h"
+#include "sound/Sound3d.h"
+#include "vehicle/AIParams.h"
+#include "world/movers/Mover.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+class AIBrainHighLevel;
+class Archive;
+class Axle;
+class CameraDefinition;
+class Chassis;
+class Projector;
+class PlayerVehicleLink;
+class ScriptReader;
+class T_INSTANCE;
+class VehicleComponent;
+class VehicleDriver;
+class Wheel;
+class World;
+struct Joint;
+struct TrafficColour;
+
+// One headlight beam's settings (index 0 dipped, 1 high beam).
+struct BeamSettings {
+    int32_t red = 255;
+    int32_t green = 255;
+    int32_t blue = 255;
+    Vec3 position{0.0f, 0.0f, 0.0f};
+    float tilt = 0.0f;
+    float aspect = 1.0f;
+    float fov = 70.0f;
+    float nearZ = 1.0f;
+    float farZ = 30.0f;
+};
+
+class VehicleMover : public Mover {
+public:
+    GV_OBJECT_CLASS(VehicleMover, Mover)
+
+    static constexpr int32_t MAX_ARCHIVES = 25;
+    static constexpr int32_t MAX_AXLES = 8;
+    static constexpr int32_t MAX_JOINTS = 2;
+    static constexpr int32_t MAX_EXTERNAL_CAMERAS = 4;
+    static constexpr int32_t MAX_INTERNAL_CAMERAS = 3;
+    static constexpr int32_t MAX_PASSENGERS = 40;
+    static constexpr int32_t PATH_TYPES = 5;
+    static constexpr int32_t LIGHT_MATERIALS = 23;
+    static constexpr uint16_t FREE_PATH_TYPE = 0xFFFF;
+    // Control modes (who drives).
+    enum ControlMode : int32_t {
+        CONTROL_NONE = 0, CONTROL_PLAYER = 1, CONTROL_PARKED = 3, CONTROL_TRAFFIC = 4, CONTROL_SCRIPTED = 11
+    };
+
+    // The chassis kind: 1 bike, 2 truck, 3 trailer, 4 race car, any other a car.
+    explicit VehicleMover(int32_t chassisType);
+    ~VehicleMover() override;
+
+    // ---- Mover slots ----------------------------------------------------------------------
+    bool IsVehicle() const override { return true; }
+    // The mover's reset, then the vehicle's: the drive state back to its start.
+    void Reset() override;
+    void Think() override;
+    // While the physics level is above 0: the mover's update, once, and each wheel's
+    // ground effects.
+    void Update() override;
+    bool Enable() override;
+    void Disable() override;
+    void SetPosition(const Vec3& position) override;
+    void SetRotation(const float rotation[12]) override;
+    // The MOVER scope, then the VEHICLE-MOVER scope, then the set-up after the script.
+    void ReadScript(ScriptReader& reader) override;
+    void Freeze() override;
+    void Unfreeze() override;
+    // The kit body's mass is the vehicle's and, below level 3, its wheels'.
+    void SetMass(float mass) override;
+    // Also spins every tyre at the forward speed over its radius and reaches the followers.
+    void SetLinearVelocity(const Vec3& velocity) override;
+    void SetAngularVelocity(const Vec3& velocity) override;
+    // With the stabilizer off around the change.
+    void SetCenterOfMass(const Vec3& offset) override;
+    void PreSyncFromBody() override;
+    void SyncFromBody() override;
+    void PostPhysicsUpdate() override;
+    // The pre-step check: the stop-line trigger.
+    void PreStep() override { CheckTriggers(); }
+    // The mover's body and the vehicle's contact group.
+    void CreateBody() override;
+    // A vehicle keeps its body until it is destroyed.
+    void DestroyBody() override {}
+    // Ignored at or above the COLOUR / COLOURART limit (and always without one).
+    void SetLod(int32_t level) override;
+    // Puts the vehicle on a road path (a traffic vehicle).
+    void Spawn(LandPath* path, float position, int16_t direction, int32_t lane) override;
+    // ARCHIVE: with LANDBLOCK the level reader's archives are kept as well.
+    void CommandArchive(const char* word) override;
+    // CENTER-OF-MASS x y z: y lowered by 0.1 and raised by the geometry's base height.
+    void CommandCenterOfMass() override;
+
+    // ---- Vehicle slots ---------------------------------------------------------------------
+    // The horn's pitch varies by a random share.
+    virtual void RandomisePerformance();
+    virtual void OnPlaced() {}
+    virtual void SpareHook(int32_t /*value*/) {}
+    // The current speed limit from the vehicle's own, then the stop line and the stop.
+    virtual void ApplySpeedLimit();
+    virtual void SetControlMode(int32_t mode);
+    virtual void FilterControls() {}
+    virtual void OnStopLine() {}
+    // The stop-line limit and the stop; they come with path following.
+    virtual void ApplyStopLineLimit() {}
+    virtual void Stop() {}
+    // One wheel's ground effects; they come with the vehicle's effects.
+    virtual void UpdateGroundEffects(Wheel* /*wheel*/, int32_t /*axle*/, int32_t /*index*/) {}
+    virtual void UpdateEffects() {}
+    // The per-step drive: path cursors, the brain's drive step, the controls by control
+    // mode and the wake-up. It comes with the drive step; until then the controls stay
+    // as they are set.
+    virtual void DriveStep() {}
+
+    // ---- Operations other subsystems call ---------------------------------------------------
+    // Control mode 1, or a player link that holds a controller; with `includeJoined`,
+    // also when a vehicle of either joint is.
+    bool IsPlayerDriven(bool includeJoined) const;
+    void EnableSpeedLimit(bool on);
+    // The link, then control mode 1 (with a controller) or the default mode, then level 3.
+    void SetPlayerLink(PlayerVehicleLink* link);
+    // A point within no other vehicle's radius: the point itself, or the first free point
+    // stepped along the direction either way; false (point unchanged) when none.
+    bool FindClearSpot(Vec3* point, float radius, const Vec3& direction);
+    // The first free of five entries; a sixth type is dropped.
+    void AddPathType(uint16_t type);
+    void AddPossiblePathType(uint16_t type);
+    // Before the physics step: the stop-line trigger of this frame's events.
+    void CheckTriggers();
+
+    // ---- Physics body ---------------------------------------------------------------------------
+    // The level capped by MAX-LOD (and MAX-AI-LOD unless the player drives), the collision
+    // geometry variant, the wheels, the body, the collision model, the mass, the followers.
+    void SetPhysicsLevel(int32_t level);
+    // Disables the stabilizer; with `destroy` it goes.
+    void RemoveStabilizer(bool destroy);
+    // Every wheel, the vehicle and (recursively) its followers moved by the vector.
+    void TranslateBy(const Vec3& delta);
+    // A following vehicle moved so that its joint's anchor meets its leader's.
+    void SnapToJoint(Joint* joint);
+    // The script centre of mass moved by the offset.
+    void ShiftCentreOfMassBy(const Vec3& offset);
+    // HIGH, MEDIUM or LOW (the next token) as 3, 2 or 1; any other word leaves it.
+    void ReadLodLevel(ScriptReader& reader, int32_t* level);
+    // STABILIZER strength angle.
+    void CommandStabilizer(ScriptReader& reader);
+
+    // ---- Script ------------------------------------------------------------------------------------
+    void ReadVehicleMoverScope(ScriptReader& reader);
+    void CommandHeadlights(ScriptReader& reader);
+    void CommandSpawnable(ScriptReader& reader);
+    void ReadCameraDefinition(ScriptReader& reader);
+    void ReadDoorOffsets(ScriptReader& reader);
+    void ReadPassengerOffsets(ScriptReader& reader);
+    // The scene's "character01", "character02", ... (at most 40).
+    void FindPassengers();
+    bool ReadAIParams(ScriptReader& reader);
+    // Hands a colour record and a flag to the scene's materials.
+    void SetPaint(const TrafficColour* colour, int32_t flag);
+    // The level reader's current archive slots (25 entries) that ARCHIVE LANDBLOCK keeps;
+    // null while no level reader offers them.
+    static Archive** s_LevelArchiveSlots;
+
+    // ---- Chassis and wheels ----------------------------------------------------------------------
+    // The drive-state defaults and the chassis for the kind.
+    void CreateChassis(int32_t type);
+    // After the script: the load split, the stabilizer enabled, the mass, set-up done.
+    void FinishSetup();
+    // The drive state back to its start (from Reset).
+    void ResetDrive();
+    // Seats the axle's wheels: their mounting points from its track width, ride height
+    // and the tyre's radius.
+    void AddAxleWheels(Axle* axle);
+    void AddWheel(Axle* axle, float sideOffset, int32_t slot);
+    // Every wheel of every axle: its ground effects.
+    void UpdateWheelEffects();
+    // Calls `visit` for every wheel of every axle (in axle and slot order).
+    template <class Visit> void ForEachWheel(Visit visit) const;
+    // The vehicles joined to this one (the follower and leader of each joint in use that
+    // are not this vehicle); `visit` may return false to stop.
+    template <class Visit> void ForEachJoined(Visit visit) const;
+
+    // ---- Cameras -----------------------------------------------------------------------------------
+    CameraDefinition* GetExternalCamera(int32_t i) const;
+    CameraDefinition* GetInternalCamera(int32_t i) const;
+
+    // ---- Fields, in their order ------------------------------------------------------------------
+    float m_Scale = 1.0f;
+    Archive* m_Archives[MAX_ARCHIVES] = {};
+    int32_t m_PhysicsLevel = 2;
+    int32_t m_MaxPhysicsLevel = 2;
+    int32_t m_MaxAiPhysicsLevel = 2;
+    int32_t m_AxleCount = 0;
+    Axle* m_Axles[MAX_AXLES] = {};
+    int32_t m_JointCount = 0;
+    Joint* m_Joints[MAX_JOINTS] = {};
+    VehicleComponent* m_Brakes = nullptr;
+    Chassis* m_Chassis = nullptr;
+    VehicleComponent* m_Clutch = nullptr;
+    VehicleComponent* m_Engine = nullptr;
+    VehicleComponent* m_Gearbox = nullptr;
+    VehicleComponent* m_Steering = nullptr;
+    T_INSTANCE* m_CarLightsNode = nullptr;
+    // Drive state.
+    MdtContactGroup* m_ContactGroup = nullptr;
+    float m_StabilizerBreakDamage = 0.0f;
+    float m_Throttle = 0.0f;
+    float m_Brake = 0.0f;
+    float m_Handbrake = 0.0f;
+    float m_Steer = 0.0f;
+    uint8_t m_DriverSpeedControl = 0;
+    float m_PendingClutch = -1.0f;
+    float m_MaxThrottle = 1.0f;
+    float m_MaxBrake = 1.0f;
+    int32_t m_ThinkCountdown = 0;
+    int32_t m_BrainCounter = 0;
+    uint8_t m_UpdateRideHeights = 0;
+    uint8_t m_UseSceneData = 0;
+    uint8_t m_SetupDone = 0;
+    int32_t m_WheelLods[3] = {4, 7, 20};
+    Vec3 m_DoorOffsets[4] = {};
+    Vec3 m_PassengerOffsets[4] = {};
+    T_INSTANCE** m_Passengers = nullptr;
+    int32_t m_PassengerCapacity = 0;
+    int32_t m_PassengerCount = 0;
+    int8_t m_DialSet = -1;
+    int8_t m_LodLimit = -1;
+    int32_t m_DriveType = 0;
+    int16_t m_ForcedLod = -1;
+    int16_t m_RegistryIndex = -1;
+    float m_MaxAccel = 10.0f;
+    float m_OwnSpeedLimit = -1.0f;
+    uint8_t m_SpeedLimitEnabled = 0;
+    PlayerVehicleLink* m_PlayerLink = nullptr;
+    float m_StabilizerStrength = 0.0f;
+    float m_StabilizerAngle = 22.5f;
+    MdtConeLimit* m_Stabilizer = nullptr;
+    uint8_t m_DisableSkids = 0;
+    uint8_t m_DrawnThisFrame = 0;
+    int8_t m_ReflectionDetail = 4;
+    uint8_t m_LightsOn = 0;
+    int8_t m_ForcedLights = -1;
+    void* m_LightSprites[LIGHT_MATERIALS] = {};
+    void* m_LightGlows[LIGHT_MATERIALS] = {};
+    uint8_t m_DiskEffects = 0;
+    uint8_t m_Blink = 0;
+    float m_BlinkTimer = 0.0f;
+    uint8_t m_BlinkDone = 1;
+    int16_t m_BlinkCount = 0;
+    uint8_t m_LeftLampOut = 0;
+    uint8_t m_RightLampOut = 0;
+    Projector* m_HeadlightProjector = nullptr;
+    BeamSettings m_Beams[2];
+    uint8_t m_HighBeam = 0;
+    float m_FlashTimer = 0.0f;
+    Projector* m_ShadowProjector = nullptr;
+    Sound3d m_ClunkVoice;
+    Sound3d m_SurfaceVoice;
+    Sound3d m_HornVoice;
+    Sound3d m_GlassVoice;
+    int32_t m_HornPitch = 100;
+    int16_t m_HornVolume = 16383;
+    Sound3d m_Horn2Voice;
+    int32_t m_Horn2Pitch = 100;
+    int16_t m_Horn2Volume = 0;
+    float m_HornPitchFactor = 1.0f;
+    Sound3d m_ReverseVoice;
+    int32_t m_ReversePitch = 100;
+    int16_t m_ReverseVolume = 16383;
+    CameraDefinition* m_ExternalCameras[MAX_EXTERNAL_CAMERAS] = {};
+    CameraDefinition* m_InternalCameras[MAX_INTERNAL_CAMERAS] = {};
+    AIBrainHighLevel* m_Brain = nullptr;
+    int32_t m_ControlMode = CONTROL_PARKED;
+    int32_t m_DefaultControlMode = CONTROL_PARKED;
+    float m_CurrentSpeedLimit = -1.0f;
+    uint16_t m_FrontHits = 0;
+    uint16_t m_RearHits = 0;
+    float m_SpeedScale = 1.0f;
+    float m_TargetSpeed = 0.0f;
+    AIParams m_AiParams;
+    VehicleDriver* m_Driver = nullptr;
+    int32_t m_PreviousControlMode = CONTROL_PARKED;
+    uint16_t m_PathTypes[PATH_TYPES];
+    uint16_t m_PossiblePathTypes[PATH_TYPES];
+    uint8_t m_StopLineArmed = 0;
+    uint8_t m_StopLineSet = 0;
+    uint8_t m_StopLineReached = 0;
+    uint8_t m_HeldAtStopLine = 0;
+    uint8_t m_Stopped = 0;
+    Object* m_StopLineTrigger = nullptr;
+    // Physics body.
+    Vec3 m_ScriptCentreOfMass{0.0f, 0.0f, 0.0f};
+    Vec3 m_PlacedCentreOfMass{0.0f, 0.0f, 0.0f};
+    Vec3 m_MassCentre{0.0f, 0.0f, 0.0f};
+    int16_t m_WheelsOnGround = 0;
+    int16_t m_WheelsOnGroundPrev = 0;
+    // Set while the physics level is above 0 (the vehicle is simulated).
+    uint8_t m_PhysicsLocked = 0;
+    // The ground's material the ground guard lets the vehicle pass through; -1 none.
+    int32_t m_PassThroughClass = -1;
+    float m_ReferenceMass = -1.0f;
+    // The collision note and the ground effects' jolt stamps.
+    Vec3 m_LastHitPoint{0.0f, 0.0f, 0.0f};
+    float m_LastHitTime = -1000.0f;
+    uint8_t m_NoteHits = 1;
+    float m_HitRating = 0.0f;
+    int32_t m_SurfaceRumbleTime = 0;
+    int32_t m_LastGroundedTime = 0;
+    // What the brain reads and sets: its speed value and two factors.
+    float m_BrainSpeed = 40.0f;
+    float m_BrainFactors[2] = {1.0f, 1.0f};
+
+private:
+    // The vehicle's own reset (the constructor's and after the mover's).
+    void ResetVehicle();
+    // The stabilizer's state around a centre-of-mass change.
+    void SetCenterOfMassKeepingStabilizer(const Vec3& offset);
+};
+
+// One VEHICLE-MOVER-TYPE entry of a vehicle script, the reader standing on its word:
+// the type name, then "{" MOVER { ... } VEHICLE-MOVER { ... } "}". The vehicle of that
+// type is made by the world's vehicle factory, added to the world, then read. Null (the
+// entry skipped to its "}", logged) when no vehicle of the type is made or the world
+// has no free slot.
+VehicleMover* ReadVehicleMoverType(World* world, ScriptReader& reader);
+
+// ---- Template bodies ------------------------------------------------------------------------
+
+#include "vehicle/Axle.h"
+#include "vehicle/Joint.h"
+
+template <class Visit> void VehicleMover::ForEachWheel(Visit visit) const {
+    for (Axle* axle : m_Axles) {
+        if (axle == nullptr) continue;
+        for (Wheel* wheel : axle->m_Wheels) {
+            if (wheel) visit(wheel);
+        }
+    }
+}
+
+template <class Visit> void VehicleMover::ForEachJoined(Visit visit) const {
+    for (int32_t i = 0; i < m_JointCount && i < MAX_JOINTS; ++i) {
+        const Joint* joint = m_Joints[i];
+        if (joint == nullptr) continue;
+        for (VehicleMover* other : {joint->follower, joint->leader}) {
+            if (other && other != this && !visit(other)) return;
+        }
+    }
+}

@@ -1,0 +1,58 @@
+// libFuzzer target for the vehicle script: the input is read as vehicle entries over a
+// set-up world: "VEHICLE-MOVER-TYPE <type> { ... }" entries as the level reader reads
+// them, and any other text as one vehicle's MOVER and VEHICLE-MOVER scopes
+// (VehicleMover::ReadScript). Every vehicle goes afterwards; nothing may be read past the
+// input, loop for ever or be left behind.
+
+#include "core/ScriptReader.h"
+#include "core/StringUtils.h"
+#include "shell/GameClock.h"
+#include "vehicle/Chassis.h"
+#include "vehicle/VehicleMover.h"
+#include "world/Events.h"
+#include "world/World.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+World* g_FuzzWorld = nullptr;
+
+Object* MakeGeneric(const char* type) { return StrEqual(type, "GENERIC") ? new VehicleMover(0) : nullptr; }
+
+void SetUp() {
+    GameClock::SetStepTime(1.0f / 60.0f);
+    Chassis::SetPhysicsType(2);
+    VehicleSystem::ConnectWorld();
+    g_FuzzWorld = new World;
+    g_FuzzWorld->Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
+    g_FuzzWorld->vehicleFactory = &MakeGeneric;
+    Events::Init(4096);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (g_FuzzWorld == nullptr) SetUp();
+    std::vector<char> copy(data, data + size);
+    ScriptReader reader;
+    reader.OpenBuffer(copy.data(), static_cast<int>(copy.size()), "fuzz.veh");
+    for (int entries = 0; entries < 8; ++entries) {
+        reader.NextToken();
+        if (!reader.HasToken()) break;
+        if (reader.TokenIs("VEHICLE-MOVER-TYPE")) {
+            ReadVehicleMoverType(g_FuzzWorld, reader);
+            continue;
+        }
+        VehicleMover* vehicle = new VehicleMover(0);
+        if (!g_FuzzWorld->AddMover(vehicle)) abort();
+        vehicle->ReadScript(reader);
+    }
+    reader.CloseAll();
+    for (int32_t s = 0; s < World::MAX_MOVERS; ++s) delete g_FuzzWorld->GetMover(s);
+    if (g_FuzzWorld->GetMoverCount() != 0 || Chassis::GetRegisteredCount() != 0) abort();
+    if (!Chassis::GetGlobalList().empty()) abort(); // a part was left behind
+    return 0;
+}

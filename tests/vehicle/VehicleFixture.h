@@ -1,0 +1,91 @@
+#pragma once
+// The world fixture with the truck physics type, vehicles read from script text as the
+// level reader reads a VEHICLE-MOVER-TYPE entry (added to the world first, then the
+// MOVER and VEHICLE-MOVER scopes), and hand-made axles and wheels. Everything goes at the
+// end.
+
+#include "../world/WorldFixture.h"
+#include "core/ScriptReader.h"
+#include "vehicle/Axle.h"
+#include "vehicle/Chassis.h"
+#include "vehicle/Tyre.h"
+#include "vehicle/TyreModel.h"
+#include "vehicle/VehicleMover.h"
+#include "vehicle/Wheel.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct VehicleFixture : WorldFixture {
+    void SetUp() override {
+        VehicleSystem::ConnectWorld();
+        Chassis::ResetPhysicsType();
+        Chassis::SetPhysicsType(2);
+        WorldFixture::SetUp();
+        landQuery = Chassis::s_LandQuery;
+    }
+    void TearDown() override {
+        WorldFixture::TearDown();
+        Chassis::ResetPhysicsType();
+        Chassis::s_LandQuery = landQuery;
+    }
+
+    // A vehicle added to the world and read from the script text "MOVER { ... }
+    // VEHICLE-MOVER { ... }" (the reader is left after the text it read).
+    VehicleMover* Read(const std::string& text, int32_t kind = 0) {
+        VehicleMover* v = new VehicleMover(kind);
+        EXPECT_TRUE(world.AddMover(v));
+        scripts.push_back(text);
+        reader.CloseAll();
+        reader.OpenBuffer(scripts.back().data(), static_cast<int>(scripts.back().size()), "test.veh");
+        reader.NextToken();
+        v->ReadScript(reader);
+        return v;
+    }
+    // A registered vehicle with a 2 x 1 x 4 box body of the mass, standing at the origin.
+    VehicleMover* Boxed(float mass) {
+        return Read("MOVER { DYNAMICS MASS " + std::to_string(mass) +
+                    " DIMENTIONS 2 1 4 0 0 0 } VEHICLE-MOVER { }");
+    }
+    // An axle at `offset` along the vehicle with `count` wheels of `wheelMass` each on
+    // tyres of radius `radius`, springs of `spring`; added to the vehicle and its chassis.
+    Axle* AddAxle(VehicleMover* v, float offset, int32_t count, float wheelMass, float radius, float spring) {
+        models.push_back(std::make_unique<TyreModel>());
+        TyreModel* model = models.back().get();
+        model->m_Radius = radius;
+        Axle* axle = new Axle;
+        axle->m_WheelBaseOffset = offset;
+        axle->m_WheelCount = count;
+        axle->m_TrackWidth = 1.6f;
+        axle->m_SpringStiffness = spring;
+        axle->m_TyreModel = model;
+        v->m_Axles[v->m_AxleCount++] = axle;
+        v->m_Chassis->AddComponent(axle);
+        for (int32_t i = 0; i < count; ++i) {
+            Tyre* tyre = new Tyre(model);
+            Wheel* wheel = new Wheel(axle, tyre);
+            wheel->m_Mass = wheelMass;
+            axle->m_Wheels[i] = wheel;
+            v->m_Chassis->AddComponent(wheel);
+            v->m_Chassis->AddComponent(tyre);
+        }
+        v->AddAxleWheels(axle);
+        return axle;
+    }
+    // Joins a leading and a following vehicle by one joint each (a truck and its trailer).
+    static void Join(VehicleMover* leader, VehicleMover* follower) {
+        Joint* a = new Joint;
+        Joint* b = new Joint;
+        a->follower = follower;
+        b->leader = leader;
+        a->partner = b;
+        b->partner = a;
+        leader->m_Joints[leader->m_JointCount++] = a;
+        follower->m_Joints[follower->m_JointCount++] = b;
+    }
+    ScriptReader reader;
+    std::vector<std::string> scripts;
+    std::vector<std::unique_ptr<TyreModel>> models;
+    LandSegmentQuery landQuery = nullptr;
+};

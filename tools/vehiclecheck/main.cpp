@@ -1,0 +1,98 @@
+// vehiclecheck: reads vehicle scripts (VEHICLE-MOVER-TYPE entries) with the game's own
+// vehicle reader, in a world set up as the game sets it up, and fails (exit 1) on any
+// report: a script error, or a logged error or warning.
+//
+//   vehiclecheck FILE...
+
+#include "core/DebugPrint.h"
+#include "core/ScriptReader.h"
+#include "core/StringUtils.h"
+#include "vehicle/Chassis.h"
+#include "vehicle/VehicleMover.h"
+#include "world/World.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+int g_Reports = 0;
+
+// Every script error is a report; so is every logged line that names an error or a warning.
+int OnScriptError(const char* report) {
+    std::fputs(report, stderr);
+    ++g_Reports;
+    return 0;
+}
+
+void OnLog(const char* message, void*) {
+    for (const char* word : {"ERROR", "Error", "WARN", "Unknown"}) {
+        if (std::strstr(message, word)) {
+            std::fputs(message, stderr);
+            ++g_Reports;
+            return;
+        }
+    }
+}
+
+// The vehicle classes the scripts may name; the demo's are all generic.
+Object* MakeVehicle(const char* type) { return StrEqual(type, "GENERIC") ? new VehicleMover(0) : nullptr; }
+
+int CheckFile(World& world, const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "vehiclecheck: cannot read %s\n", path);
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    ScriptReader reader;
+    reader.SetErrorHook(&OnScriptError);
+    reader.OpenBuffer(bytes.data(), static_cast<int>(bytes.size()), path);
+    const int before = g_Reports;
+    int vehicles = 0;
+    for (reader.NextToken(); reader.HasToken(); reader.NextToken()) {
+        if (!reader.TokenIs("VEHICLE-MOVER-TYPE")) {
+            std::fprintf(stderr, "vehiclecheck: %s: \"%s\" is not a VEHICLE-MOVER-TYPE entry\n", path,
+                         reader.GetToken());
+            ++g_Reports;
+            break;
+        }
+        if (ReadVehicleMoverType(&world, reader)) ++vehicles;
+    }
+    reader.CloseAll();
+    if (vehicles == 0) {
+        std::fprintf(stderr, "vehiclecheck: %s holds no vehicle\n", path);
+        return 1;
+    }
+    if (g_Reports != before) {
+        std::fprintf(stderr, "vehiclecheck: %s: %d report(s)\n", path, g_Reports - before);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vehiclecheck FILE...\n");
+        return 2;
+    }
+    World world;
+    Chassis::SetPhysicsType(2);
+    VehicleSystem::ConnectWorld();
+    world.Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
+    world.ResetMassScale();
+    world.vehicleFactory = &MakeVehicle;
+    SetDebugPrintSink(&OnLog, nullptr);
+    int failed = 0;
+    for (int i = 1; i < argc; ++i) failed |= CheckFile(world, argv[i]);
+    SetDebugPrintSink(nullptr, nullptr);
+    world.DeleteAllMovers();
+    return failed;
+}
