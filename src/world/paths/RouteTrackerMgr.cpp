@@ -8,6 +8,7 @@
 #include "world/paths/ActionPoint.h"
 #include "world/paths/LandPath.h"
 #include "world/paths/PathGeometry.h"
+#include "world/paths/SpawnWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -467,18 +468,8 @@ bool RouteTrackerMgr::RefineSpawnPoint() {
         (m_CandidatePath->PathToWorld(m_CandidatePosition) - focus).LengthSquared() < target) {
         return false;
     }
-    float lo = m_EntryPosition.distance, hi = m_CandidatePosition.distance;
-    float mid = lo + (hi - lo) * 0.5f;
-    for (int32_t round = 0; round < REFINE_ROUNDS; ++round) {
-        const float q = (m_CandidatePath->PathToWorld(PathPosition{0.0f, 0.0f, mid}) - focus).LengthSquared();
-        if (q < target) {
-            lo = mid;
-        } else if (q > target) {
-            hi = mid;
-        }
-        mid = lo + (hi - lo) * 0.5f;
-        if (std::fabs(q - target) <= 1.0f) break;
-    }
+    const float mid = SpawnWalk::BisectOntoRadius(m_CandidatePath, m_EntryPosition.distance,
+                                                  m_CandidatePosition.distance, focus, target);
     m_CandidatePosition = PathPosition{0.0f, 0.0f, mid};
     return IsClearOfOtherFoci(m_CandidatePath->PathToWorld(m_CandidatePosition));
 }
@@ -494,17 +485,9 @@ bool RouteTrackerMgr::IsClearOfOtherFoci(const Vec3& point) {
 }
 
 bool RouteTrackerMgr::ShouldFollowTurn(const ActionPoint* point) {
-    const int32_t k = point ? point->m_JoinedCount - 1 : 0;
-    if (k < 2) return true;
     const LandPath* road = m_Focus ? m_Focus->GetPath() : nullptr;
-    const float limit = road ? static_cast<float>(road->m_SpeedLimit) : 0.0f;
-    const float v = m_Focus ? std::fabs(m_Focus->m_Speed) : 0.0f;
-    float probability = 1.0f / static_cast<float>(k);
-    if (limit > 0.0f && v < limit) {
-        const float g = (limit - v) / limit * 1.2f + 1.0f;
-        probability = g / (static_cast<float>(k) + g - 1.0f);
-    }
-    return RandNum::RandPercent() < probability * 100.0f;
+    return SpawnWalk::ShouldFollowTurn(point, m_Focus ? m_Focus->m_Speed : 0.0f,
+                                       road ? static_cast<float>(road->m_SpeedLimit) : 0.0f);
 }
 
 LandPath* RouteTrackerMgr::PickExitForWalk(LandPath* path, int16_t* direction) {
@@ -536,37 +519,7 @@ LandPath* RouteTrackerMgr::PickExitForWalk(LandPath* path, int16_t* direction) {
 }
 
 bool RouteTrackerMgr::AdjustSpawnDirection(int16_t* direction) {
-    LandPath* start = m_CandidatePath;
-    if (start == nullptr) return false;
-    if (start->m_OneWay) {
-        *direction = 1;
-        return true;
-    }
-    if (!start->IsMajorLink()) return true;
-    const ActionPoint* a0 = start->GetNextActionPoint(*direction);
-    const ActionPoint* point = a0;
-    const ActionPoint* first = nullptr;
-    const LandPath* path = start;
-    auto stepOn = [&]() {
-        int16_t sign = 1;
-        const LandPath* next = point ? point->ChooseExitPath(path, 1, &sign, m_PathTypeCount, m_PathTypes, false, false)
-                                     : nullptr;
-        if (next == nullptr) return false;
-        path = next;
-        point = next->GetNextActionPoint(sign);
-        return point != nullptr;
-    };
-    for (int32_t i = 0; i < 3; ++i) {
-        if (!stepOn()) return false;
-        if (i == 0) first = point;
-    }
-    if (point == a0) {
-        if (path != start) return false;
-        *direction = static_cast<int16_t>(-*direction);
-        return true;
-    }
-    if (stepOn() && point == first) *direction = static_cast<int16_t>(-*direction);
-    return true;
+    return SpawnWalk::AdjustForLoops(m_CandidatePath, direction, m_PathTypeCount, m_PathTypes);
 }
 
 // ---- Keeping and culling --------------------------------------------------------------------------

@@ -63,8 +63,6 @@ public:
     static constexpr int32_t MAX_PATH_TYPES = 5;
     static constexpr float WALK_STEP = 100.0f;
     static constexpr float OVERLAP_MARGIN = 3.0f;
-    // The bisection onto the spawn distance stops after this many rounds.
-    static constexpr int32_t REFINE_ROUNDS = 32;
     // A walk gives up after visiting this many paths (paths of no length make no
     // progress).
     static constexpr int32_t MAX_WALKED_PATHS = 64;
