@@ -41,6 +41,7 @@ VehicleMover::VehicleMover(int32_t chassisType) {
     m_StartDisabled = 0;
     // The ground guard moves the vehicle back to where it stood before the step.
     m_TrackPreviousPosition = 1;
+    for (PathCursor& cursor : m_PathCursors) cursor.SetOwner(this);
     CreateChassis(chassisType);
     Disable();
     ResetVehicle();
@@ -284,7 +285,7 @@ void VehicleMover::ApplySpeedLimit() {
     if (m_Stopped) Stop();
 }
 
-void VehicleMover::Spawn(LandPath* path, float position, int16_t direction, int32_t lane) {
+void VehicleMover::Spawn(LandPath* path, const PathPosition& position, int16_t direction, int32_t lane) {
     Mover::Spawn(path, position, direction, lane);
     Reset();
     // The placing on the path comes with the road placement; the vehicle starts where

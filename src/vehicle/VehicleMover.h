@@ -21,6 +21,7 @@
 #include "sound/Sound3d.h"
 #include "vehicle/AIParams.h"
 #include "world/movers/Mover.h"
+#include "world/paths/PathCursor.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -111,7 +112,13 @@ public:
     // Ignored at or above the COLOUR / COLOURART limit (and always without one).
     void SetLod(int32_t level) override;
     // Puts the vehicle on a road path (a traffic vehicle).
-    void Spawn(LandPath* path, float position, int16_t direction, int32_t lane) override;
+    void Spawn(LandPath* path, const PathPosition& position, int16_t direction, int32_t lane) override;
+    // The six road cursors (their owner the vehicle) and the current one.
+    PathCursor* GetPathCursor(int32_t slot) override {
+        return slot >= 0 && slot < PATH_CURSORS ? &m_PathCursors[slot] : nullptr;
+    }
+    PathCursor* GetCurrentPathCursor() override { return m_CurrentPathCursor; }
+    int32_t GetSpawnStartState() const override { return m_Spawnable ? m_DefaultControlMode : 0; }
     // ARCHIVE: with LANDBLOCK the level reader's archives are kept as well.
     void CommandArchive(const char* word) override;
     // CENTER-OF-MASS x y z: y lowered by 0.1 and raised by the geometry's base height.
@@ -314,6 +321,9 @@ public:
     uint8_t m_HeldAtStopLine = 0;
     uint8_t m_Stopped = 0;
     Object* m_StopLineTrigger = nullptr;
+    // The road cursors; the path follower keeps them.
+    PathCursor m_PathCursors[PATH_CURSORS];
+    PathCursor* m_CurrentPathCursor = nullptr;
     // Physics body.
     Vec3 m_ScriptCentreOfMass{0.0f, 0.0f, 0.0f};
     Vec3 m_PlacedCentreOfMass{0.0f, 0.0f, 0.0f};

@@ -12,6 +12,7 @@
 // block 0 goes.
 
 #include "GameLoop.h"
+#include "LevelRun.h"
 #include "TopView.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "core/Archive.h"
@@ -117,11 +118,7 @@ public:
 private:
     // The game world again, then the land as the in-game state's set-up makes it.
     void SetUpLevel() {
-        ReleaseGameWorld();
-        SetupGameWorld();
-        Land::Init(57, 10);
-        Land::SetupCollision(&g_World);
-        GameLoadScript::Reset();
+        levelrun::SetUpLevel();
         // The focus: a mover of the world that the test moves along the road.
         m_Focus = new Mover;
         g_World.AddMover(m_Focus);
@@ -131,36 +128,8 @@ private:
         m_Step = 1;
     }
 
-    // One load step a call; true when the last is done.
-    bool LoadStep() {
-        switch (m_Load) {
-        case 0: m_Load += GameLoadScript::RunScript("materials.ls", g_DataBank, -1) ? 1 : 0; return false;
-        case 1: m_Load += GameLoadScript::RunScript("physicsmaterials.ls", g_DataBank, -1) ? 1 : 0; return false;
-        case 2: m_Load += GameLoadScript::RunScript("track.ls", g_DataBank, -1) ? 1 : 0; return false;
-        default: return Land::LoadGlobalPhyArc("GlobalPhysics.arc", g_FiddlerBank);
-        }
-    }
-
-    // The in-game update's order.
-    void InGameStep() {
-        Land::ActivateLandBlock();
-        Events::ResetSearch();
-        while (LandBlockEvent* e = Events::FindNextLandBlock()) m_Seen->blockEvents.push_back({e->m_Block, e->m_What});
-        GameClock::SetTimeSeconds(g_GameTimeSeconds + g_FixedStepLength);
-        g_World.SetClock(static_cast<int32_t>(g_GameTimeMs));
-        g_World.StepPhysics();
-        const uint32_t n = static_cast<uint32_t>((1.0f / 3.0f) / g_FixedStepLength);
-        GameClock::SetStepCount(n);
-        GameClock::SetStepTime(static_cast<float>(n) * g_FixedStepLength);
-        Land::Think();
-        g_World.ThinkMovers();
-        GameClock::SetStepTime(g_FixedStepLength);
-        Land::Update();
-        g_World.Update();
-        Land::PostUpdateExtras();
-        g_World.PreStepMovers();
-        Events::EndFrame(0.02f);
-    }
+    bool LoadStep() { return levelrun::LoadStep(&m_Load); }
+    void InGameStep() { levelrun::InGameStep(&m_Seen->blockEvents); }
 
     void Observe() {
         for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {

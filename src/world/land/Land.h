@@ -181,6 +181,10 @@ UserData* FindNearestBlockActionPoint(const Vec3& position, float* distance, int
 bool GetUserActionPoint(UserData** out, int32_t id, int32_t index, int32_t kind);
 bool GetNextUserActionPoint(UserData** out);
 bool GetNumUserActionPoints(int32_t* count, int32_t id);
+// Selects a path set (g_PathOverride; -1 none): every action point of the loaded blocks'
+// cells and of the global table is reset, then enabled when its kind is the set or -1
+// and disabled otherwise.
+void SelectPathSet(int32_t set);
 // The first global path of that type and sub id; null when none.
 LandPath* FindPath(int32_t type, int32_t subId);
 // The path nearest to the position on the ground plane among the segments listed by the

@@ -225,10 +225,15 @@ bool LandBlock::BuildGeometry() {
         }
         return false;
     }
+    return BuildGeometryFrom(bytes, static_cast<size_t>(size));
+}
+
+bool LandBlock::BuildGeometryFrom(const uint8_t* bytes, size_t size) {
+    if (m_GeometryBuilt) return true;
     PhybinLayout layout;
     const char* reason = nullptr;
     std::unique_ptr<LandMesh> mesh = std::make_unique<LandMesh>();
-    bool good = DecodePhybin(bytes, static_cast<size_t>(size), &layout, &reason);
+    bool good = DecodePhybin(bytes, size, &layout, &reason);
     if (good && layout.meshAt != 0) good = mesh->Attach(bytes + layout.meshAt, layout.meshSize, &reason);
     if (!good) {
         // The file will not mend: the block stays unfinished.

@@ -88,6 +88,11 @@ public:
     // a copy (tiled, tile index above 0) the track instance, the grid, the cells and the
     // collision mesh move by the tile offset rounded to whole cells in x and z.
     void ApplyTileOffset();
+    // The cells, paths (lending their geometry to the global paths) and collision mesh of
+    // a physics file's bytes, which must outlive the block's use of them; false (logged,
+    // the block given up) for a damaged file. Activation reads the physics archive's
+    // "phybin" through it.
+    bool BuildGeometryFrom(const uint8_t* bytes, size_t size);
     // Refused while locked; sets the enabled and visible flags and enables the block's
     // movers.
     bool Enable() override;

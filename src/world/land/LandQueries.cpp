@@ -152,6 +152,31 @@ bool GetNumUserActionPoints(int32_t* count, int32_t id) {
     return true;
 }
 
+void SelectPathSet(int32_t set) {
+    g_PathOverride = set;
+    auto apply = [set](UserData* point) {
+        point->Reset();
+        if (point->m_Kind == set || point->m_Kind == -1) {
+            point->Enable();
+        } else {
+            point->Disable();
+        }
+    };
+    for (LandBlock* block : TheLand().loaded) {
+        if (block == nullptr) continue;
+        for (LandCell* cell : block->m_Cells) {
+            if (cell == nullptr) continue;
+            for (UserData* point : cell->m_ActionPoints) {
+                if (point) apply(point);
+            }
+        }
+    }
+    for (UserData* point : TheLand().global.actionPoints) {
+        if (point == nullptr) break;
+        apply(point);
+    }
+}
+
 LandPath* FindPath(int32_t type, int32_t subId) {
     for (LandPath& path : TheLand().global.paths) {
         if (path.m_Type == type && path.m_SubId == subId) return &path;

@@ -343,7 +343,7 @@ void Mover::SetLod(int32_t level) {
     if (m_Instance) m_Instance->SetLOD(level);
 }
 
-void Mover::Spawn(LandPath* /*path*/, float /*position*/, int16_t /*direction*/, int32_t /*lane*/) {
+void Mover::Spawn(LandPath* /*path*/, const PathPosition& /*position*/, int16_t /*direction*/, int32_t /*lane*/) {
     m_SpawnSerial = s_SpawnCounter++;
 }
 

@@ -24,7 +24,9 @@ class CollisionGeometry;
 class Damage2;
 class Event;
 class LandPath;
+class PathCursor;
 class Projector;
+struct PathPosition;
 class RigidBody;
 class ScriptReader;
 class SampleArchive;
@@ -95,7 +97,20 @@ public:
     // Health falls by DAMAGE_FACTOR x the damage-taken scale x the amount; crossing 0
     // posts one MoverDestroyedEvent. Returns the damage.
     virtual float TakeDamage(Event* event, Mover* other, float amount, const Vec3& localPoint);
-    virtual void Spawn(LandPath* path, float position, int16_t direction, int32_t lane);
+    // Places the mover on the path at the position, in the direction and lane (the base
+    // only numbers the spawn; vehicles place themselves).
+    virtual void Spawn(LandPath* path, const PathPosition& position, int16_t direction, int32_t lane);
+    // The road cursors the mover keeps (vehicles: PATH_CURSORS of them, one of which is
+    // the current one); the base keeps none.
+    static constexpr int32_t PATH_CURSORS = 6;
+    virtual PathCursor* GetPathCursor(int32_t /*slot*/) { return nullptr; }
+    virtual PathCursor* GetCurrentPathCursor() { return nullptr; }
+    // The drive-state word (0: the world-wide spawner rests the vehicle) and the
+    // one-direction byte of vehicles; the base answers 1 and 0.
+    virtual int32_t GetDriveState() const { return 1; }
+    virtual bool IsOneDirection() const { return false; }
+    // The start state of a spawnable vehicle ("TRAFFIC" or "PARKED"); 0 for none.
+    virtual int32_t GetSpawnStartState() const { return 0; }
     virtual void ResetDamage() {}
     virtual void SetSpawnable(uint8_t value) { m_Spawnable = value; }
     virtual void SetSpawnReady(uint8_t value) { m_SpawnReady = value; }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class LandPath;
+
 class ActionPoint : public UserData {
 public:
     GV_OBJECT_CLASS(ActionPoint, UserData)
@@ -25,6 +27,33 @@ public:
     // bytes; false for a shorter one, a matrix that is not finite or a joined count
     // outside 0..7.
     bool ReadJunction(const uint8_t* record, int32_t size);
+
+    // The joined path in that slot (null for a slot outside the list or an index that
+    // names no path); its direction sign, and the point to start from on it (0 for a
+    // sign above 0, else its last point).
+    LandPath* GetJoinedPath(int32_t slot, int16_t* direction = nullptr, int16_t* startPoint = nullptr) const;
+    // The slot of a joined path; -1 when it is not joined.
+    int32_t FindSlot(const LandPath* path) const;
+    // The exit from the arriving path, `turn` slots round from it (clamped to the list;
+    // stepping up for a turn above 0, else down), skipping the arriving path, one-way
+    // paths against their way (unless allowed), closed paths, paths with a closed end
+    // (unless a path set is selected) and paths the filter refuses; the first with
+    // traffic that is not a sharp turn (when avoided) wins, else the first that
+    // qualified, else the start slot's path (possibly the way back). Null when nothing is
+    // joined or the arriving path is not.
+    LandPath* ChooseExitPath(const LandPath* arriving, int32_t turn, int16_t* outDirection, int32_t typeCount,
+                             const int16_t* types, bool allowAgainstOneWay, bool avoidSharpTurns) const;
+    // The joined path whose far end lies most nearly towards the target on the ground
+    // plane (the first of equal ones; the arriving path only when nothing else passes
+    // the filter). Null when nothing is joined.
+    LandPath* ChooseExitTowards(const Vec3& target, const LandPath* arriving, int16_t* outDirection,
+                                int32_t typeCount, const int16_t* types) const;
+    // Joins a path at its start (end 1), at its end (any other value but 0, which is then
+    // the sign) or, for end 0, at its start unless it has one, else its end. True when it
+    // is (or already was) joined; false when the list is full or the index names no path.
+    bool AddPath(int32_t pathIndex, int32_t end);
+    // Unjoins the path (its ends at this point become -1); false when it was not joined.
+    bool RemovePath(int32_t pathIndex);
 
     int16_t m_JoinedPaths[MAX_JOINED] = {-1, -1, -1, -1, -1, -1, -1};
     int16_t m_JoinedDirections[MAX_JOINED] = {0, 0, 0, 0, 0, 0, 0};

@@ -1,11 +1,15 @@
 #include "world/paths/LandPath.h"
 
 #include "world/land/Land.h"
+#include "world/movers/Mover.h"
 #include "world/movers/UserData.h"
 #include "world/paths/ActionPoint.h"
 #include "world/paths/PathGeometry.h"
 
 #include <algorithm>
+#include <cstdio>
+
+int32_t g_PathOverride = -1;
 
 ActionPoint::ActionPoint() = default;
 
@@ -44,7 +48,10 @@ void LandPath::AttachGeometry(PathGeometry* geometry) {
 
 void LandPath::DetachGeometry() { AttachGeometry(nullptr); }
 
+int32_t LandPath::GetPointCount() const { return m_Geometry ? m_Geometry->GetPointCount() : m_PointCount; }
+
 bool LandPath::IsOpen() const {
+    if (g_PathOverride >= 0) return true;
     for (int16_t end : {m_StartPoint, m_EndPoint}) {
         if (end < 0) continue;
         const UserData* point = Land::GetActionPoint(end);
@@ -118,4 +125,37 @@ bool ActionPoint::ReadJunction(const uint8_t* record, int32_t size) {
     m_JoinedCount = count;
     m_OwnIndex = le::I16(record + 126);
     return true;
+}
+
+bool LandPath::PassesTypeFilter(int32_t count, const int16_t* types) const {
+    if (m_Type == TYPE_ANY || count < 1 || types == nullptr) return true;
+    for (int32_t i = 0; i < count; ++i) {
+        if (types[i] == m_Type || types[i] == TYPE_WILDCARD) return true;
+    }
+    return false;
+}
+
+ActionPoint* LandPath::GetNextActionPoint(int32_t direction) const {
+    return Land::GetJunction(direction >= 0 ? m_EndPoint : m_StartPoint);
+}
+
+ActionPoint* LandPath::GetPrevActionPoint(int32_t direction) const {
+    return Land::GetJunction(direction >= 0 ? m_StartPoint : m_EndPoint);
+}
+
+void LandPath::Translate(const Vec3& offset) {
+    if (m_Geometry) m_Geometry->Translate(offset);
+    printf("Moving EndNode %d (%f,%f,%f)\n", m_EndPoint, static_cast<double>(offset.x), static_cast<double>(offset.y),
+           static_cast<double>(offset.z));
+    if (ActionPoint* end = Land::GetJunction(m_EndPoint)) end->Translate(offset);
+}
+
+void LandPath::AppendCursor(Mover* owner, int32_t slot) {
+    if (PathCursor* cursor = owner ? owner->GetPathCursor(slot) : nullptr) AppendCursor(cursor);
+}
+
+void LandPath::AppendCursor(PathCursor* cursor) {
+    if (cursor == nullptr) return;
+    cursor->m_Link.Unlink();
+    cursor->m_Link.AppendTo(&m_Cursors);
 }

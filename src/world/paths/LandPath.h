@@ -11,10 +11,29 @@
 // block comes in (a global path is enabled exactly while it has geometry).
 
 #include "core/Object.h"
+#include "world/paths/PathCursor.h"
 
 #include <cstdint>
 
+class ActionPoint;
+class Mover;
 struct PathGeometry;
+
+// While 0 or more, a path set is selected: every path counts as open and the junctions'
+// exit choice skips its end tests. -1 (none) at start; the game never selects one.
+extern int32_t g_PathOverride;
+
+// The ground-plane cross product of (b - a) and (c - a).
+inline float CrossXZ(const Vec3& a, const Vec3& b, const Vec3& c) {
+    return (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
+}
+// Both above 0, or both at or below 0.
+inline bool SameSign(float a, float b) { return (a > 0.0f) == (b > 0.0f); }
+// The vector divided by its length into `out` (and in place); a zero vector stays zero
+// (false).
+bool NormaliseCopy(Vec3* v, Vec3* out);
+// (row 0 . v, row 1 . v, row 2 . v): a world direction in the matrix's axes.
+Vec3 RotateIntoFrame(const Matrix4& m, const Vec3& v);
 
 class LandPath : public Object {
 public:
@@ -22,7 +41,16 @@ public:
 
     static constexpr int32_t RECORD_SIZE = 136;
 
+    static constexpr int32_t MAX_TYPES = 5;
+    static constexpr int16_t TYPE_ANY = -1;      // a path of this type passes every filter
+    static constexpr int16_t TYPE_WILDCARD = -2; // a filter entry that accepts every path
+
     LandPath() { Disable(); }
+    // Every cursor still on the path leaves its list.
+    ~LandPath() override { ListHead::Clear(&m_Cursors); }
+    // A copy has the record and geometry, not the cursors.
+    LandPath(const LandPath&) = default;
+    LandPath& operator=(const LandPath&) = default;
     // The fields of a record of RECORD_SIZE bytes (the caller checks the size).
     void ReadRecord(const uint8_t* record);
 
@@ -46,8 +74,68 @@ public:
     void DetachGeometry();
     PathGeometry* GetGeometry() const { return m_Geometry; }
 
-    // Both end action points are enabled; an end without one counts as open.
+    // The point count of the geometry while attached, else of the record.
+    int32_t GetPointCount() const;
+
+    // ---- Positions ---------------------------------------------------------------------
+    // The segment whose cumulative distances bracket the distance: the one starting at or
+    // before it for a side of 0 or more, the one ending after it otherwise (a bisection).
+    // Distances outside the path give the first or last segment; a path of two points
+    // gives 0 or 1 by the side alone.
+    int32_t FindSegmentAtDistance(float distance, int32_t side) const;
+    // The fraction of the way along that segment (into *segment): 0 at or past the last
+    // point, below 0 raised to 0, not capped above; 0 on a segment of no length.
+    float GetSegmentFraction(float distance, int32_t* segment) const;
+    // The world point of a path position; an offset never carries it past the edge line
+    // of its side. The origin without geometry.
+    Vec3 PathToWorld(const PathPosition& p) const;
+    // The path position of a world point measured against segment s on the ground plane
+    // (height 0), following the quadrilateral of the centre and edge segments; with
+    // `clamp` within the segment's distances. {0, 0, 0} without geometry.
+    PathPosition WorldToPath(const Vec3& p, int32_t s, bool clamp) const;
+    // point + step when it lies in [0, point count), else -1.
+    int32_t OffsetPointIndex(int32_t point, int32_t step) const;
+    // The lane whose offset at that point is nearest to the offset (the lanes along from
+    // last to first, then the lanes against); -1 when neither range holds one.
+    int32_t FindLaneNearOffset(float offset, int32_t point) const;
+    // The mover's box corners and velocity in the frame of segment s (side, up, along;
+    // along as a distance on the path); nothing written unless the path is enabled.
+    void GetMoverBoundsInSegmentFrame(const Mover& mover, int32_t s, Vec3* min, Vec3* max, Vec3* velocity) const;
+
+    // ---- The network -------------------------------------------------------------------
+    // True for a path of TYPE_ANY or an empty list; else when one of the first `count`
+    // entries is this type or TYPE_WILDCARD.
+    bool PassesTypeFilter(int32_t count, const int16_t* types) const;
+    // The action point ahead (the end one for a direction of 0 or more, else the start
+    // one) and behind; null for an end without one.
+    ActionPoint* GetNextActionPoint(int32_t direction) const;
+    ActionPoint* GetPrevActionPoint(int32_t direction) const;
+    // Both end action points are enabled (an end without one counts as open), or a path
+    // set is selected.
     bool IsOpen() const;
+    // Both ends lie in the same signal junction; or a link of 150 or less between two
+    // busy junctions (more than 4 by counting each joined path with traffic once, and
+    // once more when it runs both ways).
+    bool IsMajorLink() const;
+    // Whether going on from this path (arriving against its points for a sign below 0)
+    // onto the candidate (leaving along its points for a sign of 1 or more) turns by more
+    // than about 135 degrees; false unless both have geometry.
+    bool IsSharpTurnTo(int32_t arrivalSign, const LandPath* candidate, int32_t departureSign) const;
+    // The straightest continuation across the action point ahead, by its exit towards a
+    // point one segment beyond this path's end; the direction on it into *outDirection.
+    LandPath* PickContinuation(int32_t direction, int16_t* outDirection, int32_t typeCount,
+                               const int16_t* types) const;
+    // A random joined path (other than this one, passing the filter) across the action
+    // point ahead, or this path back when there is none; its direction and the point to
+    // start from into the outputs.
+    LandPath* PickRandomContinuation(int32_t direction, int16_t* outDirection, int16_t* outStart, int32_t typeCount,
+                                     const int16_t* types) const;
+    // Moves the geometry (shared with the block that lends it) and the end action point.
+    void Translate(const Vec3& offset);
+    // Links the owner's cursor of that slot at the tail of the cursor list (the count is
+    // not changed); nothing when the owner has no such cursor.
+    void AppendCursor(Mover* owner, int32_t slot);
+    void AppendCursor(PathCursor* cursor);
     // The smallest squared distance from p to the segments from point `first` to point
     // `last` (both inclusive: segment i joins points i and i + 1); with `flatten` the
     // height is left out. The segment and the fraction along it into the outputs given;

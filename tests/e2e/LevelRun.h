@@ -1,0 +1,64 @@
+#pragma once
+// The level runs' shared steps: the game world set up again with the land as the
+// in-game state makes it, the demo level's load polled one step a call as the in-game
+// state's load does ("materials.ls", "physicsmaterials.ls", "track.ls", then
+// "GlobalPhysics.arc"), and one step of the in-game update's order.
+
+#include "core/DataBanks.h"
+#include "gameplay/ingame/GameWorldSetup.h"
+#include "shell/GameClock.h"
+#include "world/Events.h"
+#include "world/World.h"
+#include "world/land/GameLoadScript.h"
+#include "world/land/Land.h"
+#include "world/land/LandBlock.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace levelrun {
+
+inline void SetUpLevel() {
+    ReleaseGameWorld();
+    SetupGameWorld();
+    Land::Init(57, 10);
+    Land::SetupCollision(&g_World);
+    GameLoadScript::Reset();
+}
+
+// One load step a call (`stage` starts at 0); true when the last is done.
+inline bool LoadStep(int* stage) {
+    switch (*stage) {
+    case 0: *stage += GameLoadScript::RunScript("materials.ls", g_DataBank, -1) ? 1 : 0; return false;
+    case 1: *stage += GameLoadScript::RunScript("physicsmaterials.ls", g_DataBank, -1) ? 1 : 0; return false;
+    case 2: *stage += GameLoadScript::RunScript("track.ls", g_DataBank, -1) ? 1 : 0; return false;
+    default: return Land::LoadGlobalPhyArc("GlobalPhysics.arc", g_FiddlerBank);
+    }
+}
+
+// The in-game update's order for one step; the land-block events of the step into
+// `blockEvents` ({block, what}) when given.
+inline void InGameStep(std::vector<std::pair<int, int>>* blockEvents = nullptr) {
+    Land::ActivateLandBlock();
+    Events::ResetSearch();
+    while (LandBlockEvent* e = Events::FindNextLandBlock()) {
+        if (blockEvents) blockEvents->push_back({e->m_Block, e->m_What});
+    }
+    GameClock::SetTimeSeconds(g_GameTimeSeconds + g_FixedStepLength);
+    g_World.SetClock(static_cast<int32_t>(g_GameTimeMs));
+    g_World.StepPhysics();
+    const uint32_t n = static_cast<uint32_t>((1.0f / 3.0f) / g_FixedStepLength);
+    GameClock::SetStepCount(n);
+    GameClock::SetStepTime(static_cast<float>(n) * g_FixedStepLength);
+    Land::Think();
+    g_World.ThinkMovers();
+    GameClock::SetStepTime(g_FixedStepLength);
+    Land::Update();
+    g_World.Update();
+    Land::PostUpdateExtras();
+    g_World.PreStepMovers();
+    Events::EndFrame(0.02f);
+}
+
+} // namespace levelrun
