@@ -88,7 +88,8 @@ void TriggerUserData::Update() {
             for (MoverCellLink* link = cell->FirstMover(); link; link = cell->NextMover(link)) {
                 Mover* m = link->mover;
                 if (m == nullptr || !m->IsEnabled() || !m->m_TrackPreviousPosition) continue;
-                if (!m->IsVehicle() || !m->HoldsStopLine(this)) continue;
+                // Only a vehicle holds a stop line (a plain mover answers false).
+                if (!m->HoldsStopLine(this)) continue;
                 TestCrossing(m);
             }
         }

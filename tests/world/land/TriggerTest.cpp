@@ -162,9 +162,8 @@ TEST_F(GateFixture, AFocusGatePostsOneEventPerCrossingWithTheSideTheMoverCameFro
     UserData::Destroy(gate, false);
 }
 
-// A mover that answers as a vehicle holding one stop line.
+// A mover that holds one stop line as a vehicle does.
 struct StopLineMover : Mover {
-    bool IsVehicle() const override { return true; }
     bool HoldsStopLine(const Object* gate) const override { return gate == held; }
     const Object* held = nullptr;
 };
