@@ -16,6 +16,13 @@ LANDBLOCKEXTRA 0 0
     }
 }
 
+; The breakable scenery of the land blocks: a body's stored type names its kind.
+SMASHABLE_DATA
+{
+    fence 5 { SOUND wood }
+    crate 6 { SOUND collision }
+}
+
 ; Movers of the third culling index never meet the land and scenery (index 0).
 MCDCULL 2 0
 

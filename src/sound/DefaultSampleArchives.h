@@ -5,3 +5,5 @@
 class SampleArchive;
 
 extern SampleArchive* g_DefaultMoverSampleArchive;
+// The world materials' samples (world/MaterialSounds.h holds it); null when none.
+extern SampleArchive* g_MaterialsSampleArchive;

@@ -259,7 +259,7 @@ void Chassis::PostSyncFromBody() {
     // A vehicle may pass through the ground of its own pass-through class.
     if (vehicle->m_PassThroughClass >= 0 && vehicle->m_PassThroughClass == hit.material) return;
     const Vec3 velocity = vehicle->m_LinearVelocity;
-    const PhysicsMaterial& material = PhysicsMaterials::Get(hit.material);
+    const LandMaterial& material = PhysicsMaterials::Get(hit.material);
     if (ObjectCollisionEvent* event = Events::Build<ObjectCollisionEvent>(
             vehicle, m_GroundSpeed * m_GroundSpeed, 1.0f, Vec3{0.0f, 0.0f, 0.0f}, velocity, hit.material, 0,
             material.damageGiven, Vec3{0.0f, 0.0f, 0.0f})) {

@@ -79,6 +79,9 @@ public:
 
     // ---- Mover slots ----------------------------------------------------------------------
     bool IsVehicle() const override { return true; }
+    bool HoldsStopLine(const Object* gate) const override {
+        return m_StopLineArmed && m_StopLineSet && !m_StopLineReached && m_StopLineTrigger == gate;
+    }
     // The mover's reset, then the vehicle's: the drive state back to its start.
     void Reset() override;
     void Think() override;

@@ -113,7 +113,7 @@ void MoverCollisionEvent::ApplyImpact() {
 void ObjectCollisionEvent::PlayImpactSound() {
     Mover* m = GetFirst();
     if (m == nullptr) return;
-    PhysicsMaterial& other = PhysicsMaterials::Get(m_MaterialKey);
+    LandMaterial& other = PhysicsMaterials::Get(m_MaterialKey);
     if (!other.moverCollisions) return;
     if (m_Damageable) {
         m_DamageFirst = m->TakeDamage(this, nullptr, m_Impact * m_DamageScale, m->ToLocal(m_Position));

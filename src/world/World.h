@@ -22,6 +22,7 @@ class LandBlockExtra;
 class Mover;
 class Object;
 class ScriptReader;
+class SmashableUserData;
 class T_ARCBANK;
 class UserData;
 
@@ -51,7 +52,7 @@ using VehicleFactory = Object* (*)(const char* keyword);
 using UserDataFactory = UserData* (*)(int16_t type, const uint8_t* record, int32_t size, void* storage,
                                      int32_t storageSize);
 using UserDataRelease = void (*)(UserData* data, bool inPlace);
-using SmashableUserDataFactory = void* (*)();
+using SmashableUserDataFactory = SmashableUserData* (*)();
 // A land block's extra of a kind ("LANDBLOCKEXTRA kind record"); null for none.
 using LandBlockExtraFactory = LandBlockExtra* (*)(int32_t kind);
 // Reads one level-script command: the command's number, or -1 when it is not known.

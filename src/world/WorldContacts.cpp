@@ -28,7 +28,7 @@ Vec3 ToVec(const float v[3]) { return Vec3{v[0], v[1], v[2]}; }
 
 // The physics material of the element a contact touched on the first model: a mover's
 // own, else what the land says of its element, else 0.
-int32_t ContactMaterial(McdIntersectResult* result, int32_t i, World* world) {
+int32_t ContactMaterialOf(McdIntersectResult* result, int32_t i, World* world) {
     if (Mover* m = MoverOf(result->models[0])) return m->m_PhysicsMaterial;
     if (world && world->elementMaterialHook) {
         return world->elementMaterialHook(result->models[0], result->contacts[i].element1);
@@ -60,8 +60,8 @@ bool World::OnObjectContact(McdIntersectResult* result, MdtContactGroup* group) 
         float v[3];
         MdtContactGetPosition(c, v);
         positions += ToVec(v);
-        material = ContactMaterial(result, std::min(i, result->contactCount - 1), world);
-        const PhysicsMaterial& p = PhysicsMaterials::Get(material);
+        material = ContactMaterialOf(result, std::min(i, result->contactCount - 1), world);
+        const LandMaterial& p = PhysicsMaterials::Get(material);
         damageScales += p.damageGiven;
         float friction = m->m_Friction;
         MdtContactGetNormal(c, v);

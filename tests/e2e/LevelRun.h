@@ -14,6 +14,7 @@
 #include "world/land/LandBlock.h"
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -38,8 +39,10 @@ inline bool LoadStep(int* stage) {
 }
 
 // The in-game update's order for one step; the land-block events of the step into
-// `blockEvents` ({block, what}) when given.
-inline void InGameStep(std::vector<std::pair<int, int>>* blockEvents = nullptr) {
+// `blockEvents` ({block, what}) when given; `observe`, when given, runs after the movers'
+// pre-step and before the frame's events are cleared.
+inline void InGameStep(std::vector<std::pair<int, int>>* blockEvents = nullptr,
+                       const std::function<void()>& observe = {}) {
     Land::ActivateLandBlock();
     Events::ResetSearch();
     while (LandBlockEvent* e = Events::FindNextLandBlock()) {
@@ -58,6 +61,7 @@ inline void InGameStep(std::vector<std::pair<int, int>>* blockEvents = nullptr) 
     g_World.Update();
     Land::PostUpdateExtras();
     g_World.PreStepMovers();
+    if (observe) observe();
     Events::EndFrame(0.02f);
 }
 

@@ -8,7 +8,10 @@
 // the road network and the regions; the loaded table follows the focus. Block 0 streams
 // in (its graphics, physics and sound archives), its land script places two crates that
 // fall onto its ground and rest, its animators swing the gate; a probe finds its
-// ground's height and material; the frame shows its ground; then block 1 comes in and
+// ground's height and material; the frame shows its ground. While the focus stays in
+// block 0 a waiting crate is pushed at 5 units a second on the road and on the ice patch
+// and slides to a stop, a mover that holds the junction's stop line crosses it and comes
+// back, and the junction's signals run through their cycle. Then block 1 comes in and
 // block 0 goes.
 
 #include "GameLoop.h"
@@ -29,7 +32,11 @@
 #include "scene/T_INSTANCE.h"
 #include "world/land/LandBlock.h"
 #include "world/land/LandContact.h"
+#include "world/PhysicsMaterials.h"
+#include "world/land/JunctionSignals.h"
 #include "world/movers/Mover.h"
+#include "world/movers/SmashableUserData.h"
+#include "world/movers/TriggerUserData.h"
 #include "world/paths/ActionPoint.h"
 #include "world/paths/LandPath.h"
 
@@ -63,7 +70,52 @@ struct Seen {
     int grassMaterial = -1, roadMaterial = -1;
     bool drawing = false; // block 0 is in and the frame should show its ground
     int stepsDrawn = 0; // frames drawn
+    // The level's materials and smashable types.
+    int materials = 0;
+    float roadFriction = 0, iceFriction = 0;
+    bool smashableTypes = false;
+    // The crate pushed on the road and on the ice: how far it slid, its friction and
+    // that of the ground under it, and the gravity.
+    float slid[2] = {0, 0};
+    float crateFriction = 0, groundFriction[2] = {0, 0}, gravity = 0;
+    // The stop line: the sides of the events the crossing mover caused, and the gate's
+    // type and index in them.
+    std::vector<int> sides;
+    int triggerId = 0;
+    // The junction's signals: their approaches, and the stop flag of the first each step.
+    int approaches = -1;
+    std::vector<bool> stopped;
+    uint32_t stepMs = 0;
 };
+
+// A mover that holds one stop line as a vehicle does (the vehicles' own stop-line
+// state comes with their drivers).
+// A mover without a body that holds one stop line and moves itself after the world's
+// physics step, as a kinematic mover does, so that the step's previous position is the
+// one it left.
+struct StopLineMover : Mover {
+    bool HoldsStopLine(const Object* gate) const override { return gate == held; }
+    void PostPhysicsUpdate() override {
+        if (moving) SetPosition(next);
+        moving = false;
+        Mover::PostPhysicsUpdate();
+    }
+    void MoveTo(const Vec3& to) {
+        next = to;
+        moving = true;
+    }
+    const Object* held = nullptr;
+    Vec3 next{0, 0, 0};
+    bool moving = false;
+};
+
+// The level's constants the stages use.
+constexpr int kBlock0Until = 1340;    // the focus stays in block 0 until this step
+constexpr int kPushRoad = 300;        // the crate is pushed on the road
+constexpr int kPushIce = 500;         // and on the ice
+constexpr int kPushEnd = 900;         // it has stopped by then
+constexpr int kCrossFrom = 400;       // the stop-line mover moves across and back
+constexpr float kPushSpeed = 5.0f;
 
 std::vector<int> LoadedTable() {
     std::vector<int> numbers;
@@ -91,13 +143,14 @@ public:
         ++m_Step;
         // Block 0's region, then the junction where the blocks meet (on both regions'
         // edge), then block 1's.
-        const float x = m_Step < 200 ? 64.0f : (m_Step < 230 ? 256.0f : 400.0f);
+        const float x = m_Step < kBlock0Until ? 64.0f : (m_Step < kBlock0Until + 30 ? 256.0f : 400.0f);
         m_Focus->SetPosition(Vec3{x, 0, 128});
+        Stages();
         InGameStep();
         if (m_Step >= 150 && m_Step < 200) ObserveBlock0();
-        if (m_Step == 199) m_Seen->inBlock0 = LoadedTable();
-        if (m_Step == 229) m_Seen->onBorder = LoadedTable();
-        if (m_Step == 260) {
+        if (m_Step == kBlock0Until - 1) m_Seen->inBlock0 = LoadedTable();
+        if (m_Step == kBlock0Until + 29) m_Seen->onBorder = LoadedTable();
+        if (m_Step == kBlock0Until + 60) {
             m_Seen->inBlock1 = LoadedTable();
             m_Seen->done = true;
         }
@@ -129,7 +182,76 @@ private:
     }
 
     bool LoadStep() { return levelrun::LoadStep(&m_Load); }
-    void InGameStep() { levelrun::InGameStep(&m_Seen->blockEvents); }
+    void InGameStep() { levelrun::InGameStep(&m_Seen->blockEvents, [this] { ObserveStep(); }); }
+
+    // What the step left: the stop line's events for the crossing mover, the signals.
+    void ObserveStep() {
+        if (m_Crosser) {
+            Events::ResetSearch();
+            const TriggerEvent filter = TriggerEvent::InitFilter(m_Crosser, -1, -1, 0);
+            while (const TriggerEvent* e = Events::FindNextTrigger(filter)) {
+                m_Seen->sides.push_back(e->m_Side);
+                m_Seen->triggerId = e->m_TriggerId;
+            }
+        }
+        if (JunctionSignals* signals = Land::GetJunctionSignals(0)) {
+            m_Seen->approaches = signals->GetApproachCount();
+            m_Seen->stopped.push_back(signals->IsStopped(signals->GetApproach(0)));
+            m_Seen->stepMs = g_StepTimeMs;
+        }
+    }
+
+    // The crate pushes and the stop-line crossing, while the focus stays in block 0.
+    void Stages() {
+        if (m_Step == kPushRoad || m_Step == kPushIce) {
+            // A waiting crate on the road (asphalt), then on the ice patch.
+            if (m_Crate == nullptr) {
+                for (int32_t s = 0; s < World::MAX_MOVERS && m_Crate == nullptr; ++s) {
+                    Mover* m = g_World.GetMover(s);
+                    if (m && strcmp(m->GetName(), "CRATE") == 0 && !m->IsEnabled()) m_Crate = m;
+                }
+                if (m_Crate == nullptr) return;
+                m_Crate->Enable();
+                m_Seen->crateFriction = m_Crate->m_Friction;
+            }
+            const int which = m_Step == kPushRoad ? 0 : 1;
+            m_PushedFrom = which == 0 ? Vec3{170, 0.5f, 124} : Vec3{24, 0.5f, 216};
+            // A crate that came to rest is woken first.
+            m_Crate->Unfreeze();
+            m_Crate->SetMatrix(Matrix4::Identity());
+            m_Crate->SetPosition(m_PushedFrom);
+            m_Crate->SetAngularVelocity(Vec3{0, 0, 0});
+            m_Crate->SetLinearVelocity(Vec3{kPushSpeed, 0, 0});
+            LandContact probe;
+            if (probe.TestSegment(m_PushedFrom + Vec3{0, 5, 0}, m_PushedFrom - Vec3{0, 5, 0})) {
+                m_Seen->groundFriction[which] = PhysicsMaterials::Get(probe.GetMaterial()).friction;
+            }
+            m_Seen->gravity = g_World.GetGravityMagnitude();
+        }
+        if (m_Crate && (m_Step == kPushIce - 1 || m_Step == kPushEnd)) {
+            m_Seen->slid[m_Step == kPushEnd ? 1 : 0] = m_Crate->GetPosition().x - m_PushedFrom.x;
+        }
+        // The crosser moves east over the stop line at x = 244 (z = 124) in steps of 0.4,
+        // waits, and comes back.
+        const int t = m_Step - kCrossFrom;
+        if (t == 0) {
+            m_Crosser = new StopLineMover;
+            for (int32_t i = 0; i < Land::GetActionPointCount(); ++i) {
+                if (TriggerUserData* gate = ObjectCast<TriggerUserData>(Land::GetActionPoint(i))) {
+                    if (gate->m_TypeNumber == TriggerUserData::STOP_LINE) m_Crosser->held = gate;
+                }
+            }
+            g_World.AddMover(m_Crosser);
+            m_Crosser->SetName("CROSSER");
+            m_Crosser->m_TrackPreviousPosition = 1;
+            m_Crosser->Enable();
+            m_Crosser->SetPosition(Vec3{236, 0, 124});
+        } else if (t > 0 && t <= 40) {
+            m_Crosser->MoveTo(Vec3{236.0f + 0.4f * static_cast<float>(t), 0, 124});
+        } else if (t > 60 && t <= 100) {
+            m_Crosser->MoveTo(Vec3{252.0f - 0.4f * static_cast<float>(t - 60), 0, 124});
+        }
+    }
 
     void Observe() {
         for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {
@@ -146,6 +268,10 @@ private:
         m_Seen->regions = Land::GetRegionCount();
         if (ActionPoint* middle = Land::GetJunction(1)) m_Seen->joinedAtMiddle = middle->m_JoinedCount;
         m_Seen->culled = World::IsCullPair(g_World.GetCullTable(), 2, 0);
+        m_Seen->materials = Land::GetMaterialCount();
+        m_Seen->roadFriction = PhysicsMaterials::Get(0).friction;
+        m_Seen->iceFriction = PhysicsMaterials::Get(3).friction;
+        m_Seen->smashableTypes = SmashableType::Find(5) != nullptr && SmashableType::Find(6) != nullptr;
     }
 
     // Block 0's crates, gate and ground while the focus stands in it.
@@ -182,6 +308,9 @@ private:
     int m_Step = 0;
     int m_Load = 0;
     Mover* m_Focus = nullptr;
+    Mover* m_Crate = nullptr;
+    Vec3 m_PushedFrom{0, 0, 0};
+    StopLineMover* m_Crosser = nullptr;
 };
 
 struct LevelRunLoop : GameLoopTest {
@@ -189,7 +318,7 @@ struct LevelRunLoop : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 600;
+        lastFrame = 900;
     }
 };
 
@@ -221,19 +350,24 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_EQ(seen.enabledCrates, 0) << "they wait disabled for the gameplay";
     EXPECT_EQ(seen.cratesWithShapes, 3) << "each with its body and the shape of CRATE_PHY.ARC";
     EXPECT_FALSE(log.contains("unknown command")) << log.text();
-    EXPECT_TRUE(log.contains("GameLoadScript::ParseCommand: NUM-MATERIALS is not read yet"));
-    EXPECT_TRUE(log.contains("GameLoadScript::ParseCommand: PHYSICS-MATERIAL is not read yet"));
+    EXPECT_FALSE(log.contains("NUM-MATERIALS is not read yet"));
+    EXPECT_FALSE(log.contains("unrecognised")) << "every word of the material scopes";
+    // The materials: four, asphalt and ice among them; the smashable types.
+    EXPECT_EQ(seen.materials, 4);
+    EXPECT_FLOAT_EQ(seen.roadFriction, 1.0f);
+    EXPECT_FLOAT_EQ(seen.iceFriction, 0.2f);
+    EXPECT_TRUE(seen.smashableTypes);
     // The global file: three roads, four junctions (the crate spots are block 0's), three
     // regions.
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 'GlobalPhysics.arc'."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 3 paths."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 4 global actionpoints."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 6 global actionpoints."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 4 path nodes."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 3 regions."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalFidBin, finished loading GlobalPhysics.arc'."));
     EXPECT_EQ(seen.paths, 3);
     EXPECT_EQ(seen.junctions, 4);
-    EXPECT_EQ(seen.actionPoints, 4);
+    EXPECT_EQ(seen.actionPoints, 6) << "the junctions, the stop line and the focus gate";
     EXPECT_EQ(seen.regions, 3);
     EXPECT_EQ(seen.joinedAtMiddle, 3) << "the two halves of the main road and the side road";
     // Block 0 came in stage by stage and activated with its sound and land script.
@@ -241,7 +375,7 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_TRUE(log.contains(" >>>>       Activate   blk00    time  "));
     EXPECT_TRUE(log.contains("Loading block ambience, samplename is AMB_blk00"));
     EXPECT_TRUE(log.contains("Loaded ambience."));
-    EXPECT_FALSE(log.contains("not found")) << "every instance its land script names";
+    EXPECT_FALSE(log.contains("didn't find")) << "every instance its land script names";
     // Its crates fell from 2 units onto the ground and rest there (a 1-unit cube: 0.5).
     EXPECT_EQ(seen.placedCrates, 2);
     EXPECT_NEAR(seen.crateHeights[0], 0.5f, 0.03f);
@@ -271,6 +405,29 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_LT(std::abs(rr - rg), 30) << std::hex << road;
     EXPECT_LT(std::abs(rg - rb), 30) << std::hex << road;
     EXPECT_GT(rg, 60) << std::hex << road;
+    // The pushed crate slid to a stop within 5 % of v^2 / 2ug, u its friction times the
+    // ground's: shorter on the asphalt than on the ice.
+    for (int i = 0; i < 2; ++i) {
+        const float mu = seen.crateFriction * seen.groundFriction[i];
+        ASSERT_GT(mu, 0.0f) << i;
+        const float expected = kPushSpeed * kPushSpeed / (2.0f * mu * seen.gravity);
+        EXPECT_NEAR(seen.slid[i], expected, 0.05f * expected) << (i == 0 ? "asphalt" : "ice");
+    }
+    EXPECT_FLOAT_EQ(seen.groundFriction[0], 1.0f);
+    EXPECT_FLOAT_EQ(seen.groundFriction[1], 0.2f);
+    EXPECT_LT(seen.slid[0], seen.slid[1]);
+    // The mover that holds the stop line crosses it once each way: side +1, then -1.
+    EXPECT_EQ(seen.sides, (std::vector<int>{1, -1}));
+    // The signals: the stop line is the junction's one approach; its stop flag holds for
+    // the first 3 s, clears for the phase's 15 s and holds again for 3 s, each counted
+    // down by the step's whole milliseconds.
+    EXPECT_EQ(seen.approaches, 1);
+    ASSERT_GT(seen.stepMs, 0u);
+    const size_t allStop = (3000 + seen.stepMs - 1) / seen.stepMs, green = (15000 + seen.stepMs - 1) / seen.stepMs;
+    ASSERT_GT(seen.stopped.size(), 2 * allStop + green + 1);
+    std::vector<bool> expected;
+    for (size_t i = 0; i < 2 * allStop + green + 1; ++i) expected.push_back(i < allStop || (i >= allStop + green && i < 2 * allStop + green));
+    EXPECT_EQ(std::vector<bool>(seen.stopped.begin(), seen.stopped.begin() + static_cast<long>(expected.size())), expected);
     // The loaded table follows the focus mover from block 0's region into block 1's; each
     // block's coming posts its event (0), block 0's going its event (3).
     EXPECT_EQ(seen.inBlock0, (std::vector<int>{0, -1, -1, -1}));

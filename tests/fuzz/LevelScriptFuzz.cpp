@@ -1,8 +1,8 @@
 // libFuzzer target for the level-script reader with the mover script: the input is a
-// level script run through GameLoadScript::ParseAll over a set-up world and land, with
-// block 0 loaded and current so that the block commands act. Every mover the script
-// made goes afterwards; nothing may be read past the input, loop for ever or be left
-// behind.
+// level script run through GameLoadScript::ParseAll over a set-up world and land (with
+// the smashables' tables), with block 0 loaded and current so that the block commands
+// act. Every mover the script made goes afterwards; nothing may be read past the input,
+// loop for ever or be left behind.
 
 #include "core/ScriptReader.h"
 #include "shell/GameClock.h"
@@ -12,6 +12,7 @@
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
 #include "world/movers/Mover.h"
+#include "world/movers/SmashableUserData.h"
 #include "world/rigidbody/Physics.h"
 
 #include <cstdint>
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_FuzzWorld == nullptr) SetUp();
     Land::Init(57, 10);
     Land::SetupCollision(g_FuzzWorld);
+    SmashableUserData::InitPools(4, 2, 8);
     GameLoadScript::Reset();
     GameLoadScript::g_DisabledCopies = -1;
     LandBlock* block = Land::GetBlockRecord(0);
@@ -58,5 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_FuzzWorld->GetMoverCount() != 0) abort();
     if (g_PhysicsWorld.GetRigidBodyCount() != bodies) abort(); // a bridge body was left behind
     Land::Release();
+    SmashableUserData::FreeAll();
+    if (Land::GetMaterialCount() != 0) abort(); // the material tables went with the land
     return 0;
 }

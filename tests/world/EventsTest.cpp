@@ -138,7 +138,7 @@ TEST_F(WorldFixture, AnImpactDamagesBothMoversByTheOthersDamageGivenScale) {
 }
 
 TEST_F(WorldFixture, AnObjectImpactOfOneDamagesTheMoverUnlessTheMaterialSaysNoMoverCollisions) {
-    PhysicsMaterial materials[2];
+    LandMaterial materials[2];
     materials[1].moverCollisions = 0;
     PhysicsMaterials::SetTable(materials, 2);
     Mover* m = new Mover;

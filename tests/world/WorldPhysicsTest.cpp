@@ -27,7 +27,7 @@ TEST_F(WorldFixture, OneSecondOfFallIsTheSumOfSixtyStepsWithinHalfAStepOfTheCont
 }
 
 TEST_F(WorldFixture, ABoxSlidingAtFiveMetresASecondWithFrictionOneStopsAtVSquaredOverTwoMuG) {
-    PhysicsMaterial ground;
+    LandMaterial ground;
     ground.friction = 1.0f;
     ground.restitution = 0.0f;
     PhysicsMaterials::SetTable(&ground, 1);
@@ -183,7 +183,7 @@ TEST_F(WorldFixture, AMoverAtRestKeepsItsMatrixAndSpeedButStillAnimates) {
 }
 
 TEST_F(WorldFixture, ObjectContactsTakeTheMaterialsValuesAndRoofFrictionWhenOnTheRoof) {
-    PhysicsMaterial ground;
+    LandMaterial ground;
     ground.friction = 1.0f;
     ground.restitution = 0.0f;
     PhysicsMaterials::SetTable(&ground, 1);

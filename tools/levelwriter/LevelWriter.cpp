@@ -3,6 +3,7 @@
 #include "WriterBytes.h"
 #include "tools/ToolFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,26 @@ constexpr size_t kHeader = 32;
 constexpr size_t kPath = 136;
 constexpr size_t kJunction = 128;
 constexpr size_t kPoint = 96;
+constexpr size_t kGate = 140;
+
+// A gate's fields after its plain record: the second end, the along and across vectors
+// and the cells its segment's box covers.
+void GateRecord(Bytes& out, size_t at, const Point& p) {
+    const float dx = p.end[0] - p.position[0], dz = p.end[2] - p.position[2];
+    const float length = std::sqrt(dx * dx + dz * dz);
+    const float along[3] = {dx / length, 0.0f, dz / length};
+    const float across[3] = {along[2], 0.0f, -along[0]};
+    for (int k = 0; k < 3; ++k) {
+        out.F32(at + 96 + 4 * static_cast<size_t>(k), p.end[k]);
+        out.F32(at + 108 + 4 * static_cast<size_t>(k), along[k]);
+        out.F32(at + 120 + 4 * static_cast<size_t>(k), across[k]);
+    }
+    auto cell = [](float v) { return static_cast<uint16_t>(static_cast<int16_t>(std::floor(v / 64.0f))); };
+    out.U16(at + 132, cell(std::min(p.position[0], p.end[0])));
+    out.U16(at + 134, cell(std::min(p.position[2], p.end[2])));
+    out.U16(at + 136, cell(std::max(p.position[0], p.end[0])));
+    out.U16(at + 138, cell(std::max(p.position[2], p.end[2])));
+}
 constexpr size_t kRegion = 24;
 constexpr int kMaxJoined = 7;
 
@@ -115,6 +136,20 @@ bool ParseSource(const std::string& text, Level* level, std::string* error) {
                 if (!ok) return fail("unknown point option " + option);
             }
             level->points.push_back(p);
+        } else if (kind == "gate") {
+            Point p;
+            p.gate = true;
+            if (!(words >> p.name >> p.type >> p.position[0] >> p.position[2] >> p.end[0] >> p.end[2])) {
+                return fail("expected NAME TYPE X1 Z1 X2 Z2");
+            }
+            std::string option;
+            while (words >> option) {
+                const bool ok = (option == "y" && (words >> p.position[1])) || (option == "kind" && (words >> p.kind));
+                if (!ok) return fail("unknown gate option " + option);
+            }
+            p.end[1] = p.position[1];
+            if (p.position[0] == p.end[0] && p.position[2] == p.end[2]) return fail("a gate of no length");
+            level->points.push_back(p);
         } else if (kind == "path") {
             Path p;
             std::string from, to;
@@ -203,7 +238,9 @@ std::vector<uint8_t> Build(const Level& level) {
     const size_t pathRecords = pointTable + 4 * actionPoints;
     const size_t junctionRecords = pathRecords + kPath * paths;
     const size_t pointRecords = junctionRecords + kJunction * junctions;
-    const size_t regionTable = pointRecords + kPoint * points;
+    size_t pointBytes = 0;
+    for (const Point& p : level.points) pointBytes += p.gate ? kGate : kPoint;
+    const size_t regionTable = pointRecords + pointBytes;
     const size_t vertices = regionTable + kRegion * regions;
     Bytes out(vertices + vertexBytes);
     out.U32(0, static_cast<uint32_t>(paths));
@@ -238,14 +275,15 @@ std::vector<uint8_t> Build(const Level& level) {
         out.U16(at + 124, static_cast<uint16_t>(list.size() < 7 ? list.size() : 7));
         out.U16(at + 126, static_cast<uint16_t>(i));
     }
-    for (size_t i = 0; i < points; ++i) {
+    for (size_t i = 0, at = pointRecords; i < points; ++i) {
         const Point& p = level.points[i];
-        const size_t at = pointRecords + kPoint * i;
         out.U32(pointTable + 4 * (junctions + i), static_cast<uint32_t>(at));
         Placement(out, at, p.position, p.turn);
         out.U16(at + 80, static_cast<uint16_t>(p.type));
         out.U16(at + 82, static_cast<uint16_t>(junctions + i));
         out.U16(at + 86, static_cast<uint16_t>(p.kind));
+        if (p.gate) GateRecord(out, at, p);
+        at += p.gate ? kGate : kPoint;
     }
     size_t vertexAt = vertices;
     for (size_t i = 0; i < regions; ++i) {

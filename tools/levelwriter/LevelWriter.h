@@ -7,6 +7,15 @@
 //                                           a placed action point of type number TYPE
 //                                           (movers with that APOINT id stand on it),
 //                                           turned about y, with its kind key K
+//   gate NAME TYPE X1 Z1 X2 Z2 [y Y] [kind K]
+//                                           a trigger gate of type number TYPE (110 a
+//                                           stop line, other 100s a focus gate) from
+//                                           (X1, Z1) to (X2, Z2) at height Y (0): its
+//                                           along vector is the unit vector from the
+//                                           first end to the second, its across vector
+//                                           that turned a quarter (A.z, 0, -A.x), and
+//                                           it searches the cells the segment's box
+//                                           covers
 //   path NAME FROM TO [type T] [lanes N] [against FIRST LAST] [along FIRST LAST]
 //        [density PERCENT] [speed LIMIT] [oneway] [closed] [kind K] [sub ID]
 //                                           a road from junction FROM (its point 0)
@@ -18,8 +27,8 @@
 //                                           up to four {kind, id} pairs (0: the land
 //                                           block ID, 21: a signal junction, 666:
 //                                           special)
-// Junctions are written first (the file's first J action points), then the points, in
-// the order given; each junction's joined paths come from the paths' ends (+1 where a
+// Junctions are written first (the file's first J action points), then the points and
+// gates, in the order given (96-byte records, a gate's 140); each junction's joined paths come from the paths' ends (+1 where a
 // path starts, -1 where it ends), at most seven. The file's layout is the one the land
 // reads (src/world/land/GlobalPhysics.h).
 //
@@ -68,6 +77,9 @@ struct Point {
     float position[3] = {0.0f, 0.0f, 0.0f};
     float turn = 0.0f; // degrees about y
     int16_t kind = -1;
+    // A gate's second end (the first is `position`); only for gates.
+    bool gate = false;
+    float end[3] = {0.0f, 0.0f, 0.0f};
 };
 
 struct Path {

@@ -11,15 +11,19 @@
 #include "scene/anim/AnimNodePool.h"
 #include "scene/anim/DemoAnimScene.h"
 #include "shell/GameClock.h"
+#include "sound/DefaultSampleArchives.h"
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
 #include "sound/SoundArcBank_c.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "world/Events.h"
+#include "world/MaterialSounds.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlockExtra.h"
+#include "world/movers/MoverBodyLinks.h"
+#include "world/movers/SmashableUserData.h"
 #include "world/movers/UserData.h"
 
 Viewport g_MainViewport;
@@ -27,16 +31,15 @@ uint8_t g_GameCameraReady = 0;
 
 namespace {
 SoundListener* g_Listener = nullptr;
-SampleArchive* g_ImpactSounds = nullptr;
 constexpr int32_t kAnimNodes = 160;
 constexpr int32_t kEventArena = 4096;
-
-// The smashables come with the world's objects; until then nothing is made for them.
-void* MakeSmashableUserData() { return nullptr; }
+constexpr int32_t kMoverBodyLinks = 20;
+constexpr int32_t kSmashablesPerBlock = 100;
+constexpr int32_t kSmashablePool = 20;
+constexpr int32_t kSmashableTypes = 50;
 } // namespace
 
 SoundListener* GetGameWorldListener() { return g_Listener; }
-SampleArchive* GetImpactSounds() { return g_ImpactSounds; }
 
 void SetupGameWorld() {
     // 1. Counters and the events.
@@ -53,12 +56,11 @@ void SetupGameWorld() {
     Skids::LoadArchive("Skids.arc", Skids::MAX_KINDS, g_StaticGraphicsBank);
     // 4. The game's factories and its level-script reader.
     g_World.characterFactory = GSCreateCharacter;
-    // Every record of the land's physics files is a plain point until the gates, path
-    // points and point sounds have classes of their own.
-    g_World.userDataFactory = UserData::CreatePlain;
-    g_World.userDataRelease = UserData::DestroyPlain;
+    // The land's records become gates, path points and plain points by their type numbers.
+    g_World.userDataFactory = UserData::Create;
+    g_World.userDataRelease = UserData::Destroy;
     g_World.vehicleFactory = GSGameLoadScript::CreateVehicle;
-    g_World.smashableFactory = MakeSmashableUserData;
+    g_World.smashableFactory = SmashableUserData::Create;
     // The plain land-block extra until the game's own extras replace it.
     g_World.landBlockExtraFactory = LandBlockExtra::Create;
     GameLoadScript::Reset();
@@ -88,12 +90,11 @@ void SetupGameWorld() {
     Sound::SetEffectsVolume(16383);
     GrSetLightColour(0, 225, 0); // until a sky sets its own
     GrSetAmbientColour(225, 0, 0);
-    if (g_ImpactSounds == nullptr) {
-        g_ImpactSounds = SoundArcBank_c::StreamArchive(g_StaticSoundBank, "materials", 1, -1);
-        if (g_ImpactSounds == nullptr) {
-            DebugPrint("WARNING: SetupGameWorld: the impact sounds \"materials\" did not stream\n");
-        }
-    }
+    if (g_MaterialsSampleArchive == nullptr) MaterialSounds::Load(g_StaticSoundBank, "materials");
+    // The links of the movers' rigid bodies and the smashables' tables (whose sounds
+    // default to the materials' archive).
+    MoverBodyLinks::Init(kMoverBodyLinks);
+    SmashableUserData::InitPools(kSmashablesPerBlock, kSmashablePool, kSmashableTypes);
     // 7. Everything back to its start.
     g_World.Reset();
     if (Camera* current = GetCurrentCamera()) {
@@ -112,12 +113,15 @@ void ReleaseGameWorld() {
     // The demo scene's graphs give their nodes back before the pool goes.
     DemoAnimScene::Stop();
     g_World.DeleteAllMovers();
-    SoundArchive::Release(&g_ImpactSounds);
+    MaterialSounds::Release();
     Sound::FreeListener(&g_Listener);
     Skids::Release();
     ManagerBanks::ReleaseAll();
     AnimationManager::Shutdown();
     Land::Release();
+    // After the land: its blocks' bodies let go of their smashables first.
+    SmashableUserData::FreeAll();
+    MoverBodyLinks::Free();
     Events::Shutdown();
     g_CameraSlots.ReleaseAll();
     GSCamera::s_Instance = nullptr;

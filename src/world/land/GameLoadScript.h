@@ -81,6 +81,13 @@ bool RunScript(const char* name, T_ARCBANK* bank, int32_t slot);
 // The slots' functions cleared and nothing pending (before a level loads).
 void Reset();
 
+// The material commands (MaterialCommands.cpp): "MATERIAL index { ... }" (an index
+// outside the land's table is refused, logged, and its scope passed over),
+// "MATERIAL-INTERACTION { ... }" and "PHYSICS-MATERIAL id { ... }".
+void CommandMaterial(ScriptReader& reader);
+void CommandMaterialInteraction(ScriptReader& reader);
+void CommandPhysicsMaterial(ScriptReader& reader);
+
 // ---- State the commands leave ----------------------------------------------------------
 // Land blocks load their sound archives ("NOSOUNDARCHIVES" clears it).
 extern uint8_t g_LandBlockSoundArchives;

@@ -17,6 +17,7 @@
 #include "world/land/LandBlock.h"
 #include "world/land/LandBlockExtra.h"
 #include "world/movers/Mover.h"
+#include "world/movers/SmashableUserData.h"
 
 #include <cmath>
 #include <cstdio>
@@ -93,9 +94,8 @@ struct SkippedCommand {
     int32_t words; // plain tokens before an optional scope
 };
 const SkippedCommand kSkipped[] = {
-    {NUM_MATERIALS, 1}, {POINTSOUND, 2}, {MATERIAL, 1}, {MATERIAL_INTERACTION, 0}, {PHYSICS_MATERIAL, 1},
-    {SKY, 1}, {VEHICLE, 0}, {GROUP_DATA, 1}, {ANIMATION, 0}, {NOANIMATION, 0}, {TRAFFIC_COLOURS, 0},
-    {SMASHABLE_DATA, 0}, {LANDBLOCK_SMASHABLE_DATA, 0},
+    {POINTSOUND, 2}, {SKY, 1}, {VEHICLE, 0}, {GROUP_DATA, 1}, {ANIMATION, 0}, {NOANIMATION, 0},
+    {TRAFFIC_COLOURS, 0},
 };
 
 bool Skip(ScriptReader& reader, int32_t id, const char* word) {
@@ -312,6 +312,12 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
     if (Skip(reader, id, command)) return id;
     World* world = Land::GetWorld();
     switch (id) {
+    case NUM_MATERIALS: Land::SetMaterialCount(reader.ReadInt()); break;
+    case MATERIAL: CommandMaterial(reader); break;
+    case MATERIAL_INTERACTION: CommandMaterialInteraction(reader); break;
+    case PHYSICS_MATERIAL: CommandPhysicsMaterial(reader); break;
+    case SMASHABLE_DATA:
+    case LANDBLOCK_SMASHABLE_DATA: SmashableUserData::ReadScript(&reader, nullptr); break;
     case MATANIM:
         MaterialAnim::ReadScript(&reader);
         DebugPrint("MATANIMs not supported via script!, please remove!\n");

@@ -167,6 +167,7 @@ void Reset() {
     s.specialCount = 0;
     s.activeDropLogged = false;
     s.signalRegions.clear();
+    s.signals.clear();
     g_LoadingLandBlock = nullptr;
     if (World* world = s.world) {
         for (int32_t slot = 0; slot < World::MAX_MOVERS; ++slot) {
@@ -226,6 +227,7 @@ World* GetLinkedWorld() { return TheLand().world; }
 void Release() {
     State& s = TheLand();
     DebugPrint("Land::Release\n");
+    ReleaseMaterials();
     DeactivateAll();
     g_PhysicsWorld.DestroyLandBody();
     s.blocks.clear();
@@ -382,6 +384,7 @@ void Update() {
     // steps the loose scenery once a step.
     spUpdateParticles(g_StepTime);
     g_PhysicsWorld.Update(g_StepTime);
+    for (auto& signals : s.signals) signals->Update();
 }
 
 void Think() {
@@ -417,6 +420,10 @@ void SetFocusMover(Mover* mover, int32_t viewer) {
         v.position = mover->GetPosition();
         GetCellIndex(v.position, &v.cellX, &v.cellZ);
     }
+}
+
+Mover* GetFocusMover(int32_t viewer) {
+    return viewer >= 0 && viewer < VIEWERS ? static_cast<Mover*>(TheLand().viewers[viewer].mover.Get()) : nullptr;
 }
 
 void SetFocusPosition(const Vec3& position, int32_t viewer) {

@@ -25,8 +25,11 @@ struct McdModel;
 struct McdModelPair;
 struct McdUserTriangle;
 class Camera;
+class JunctionSignals;
 class LandBlock;
 class LandCell;
+struct LandMaterial;
+struct MaterialInteraction;
 class LandPath;
 class Mover;
 class T_ARCBANK;
@@ -107,6 +110,8 @@ bool IsReflectionPass();
 
 // ---- Focus and the grid ---------------------------------------------------------------------
 void SetFocusMover(Mover* mover, int32_t viewer);
+// The mover the viewer follows; null when none (or no such viewer).
+Mover* GetFocusMover(int32_t viewer);
 void SetFocusPosition(const Vec3& position, int32_t viewer);
 Vec3 GetFocusPosition(int32_t viewer);
 // Squared distance to viewer 0's focus, or to the nearer focus while viewer 1 follows a
@@ -240,6 +245,38 @@ int32_t GetUserRegionCount();
 // The kind-21 regions that own junction signals (global and user, at most 100).
 int32_t GetSignalRegionCount();
 const LandRegion* GetSignalRegion(int32_t index);
+// The signals of the kind-21 region of the same index; null outside the list.
+JunctionSignals* GetJunctionSignals(int32_t index);
+// The signals of the first signal-controlled junction containing the position; null if
+// none.
+JunctionSignals* FindJunctionSignalsAt(float x, float y, float z);
+
+// ---- Physics materials and their interactions (LandMaterials.cpp) -----------------------------
+// "NUM-MATERIALS": the old table destroyed (its samples released); n records (none for
+// n below 1) at their "MATERIAL" values; then a new interaction table of n x n cells
+// that all hold the default interaction.
+void SetMaterialCount(int32_t count);
+int32_t GetMaterialCount();
+// Null for an index outside 0..count-1.
+LandMaterial* GetMaterial(int32_t index);
+// A new table of `cells` cells (when above 0) that all hold `record`; the record's
+// samples cleared and the has-interactions flag cleared.
+void CreateMaterialInteractionTable(MaterialInteraction* record, int32_t cells);
+// The record in the pair's cell; null when either index is outside 0..count-1.
+MaterialInteraction* GetMaterialInteraction(int32_t a, int32_t b);
+// Stores the record (owned by the table from then on) in the pair's cell; the record
+// the cell held is destroyed when no other cell holds it. False (nothing stored) for an
+// index outside 0..count-1.
+bool SetMaterialInteraction(int32_t a, int32_t b, MaterialInteraction* record);
+// The record in the cell of (i, a) for every material i.
+bool SetMaterialInteractionRow(int32_t a, MaterialInteraction* record);
+// The used cells (one per unordered pair) that hold the record.
+int32_t CountMaterialInteractionCells(const MaterialInteraction* record);
+// Every distinct record but the default destroyed once; the cells then hold nothing.
+void ReleaseMaterialInteractions();
+MaterialInteraction* GetDefaultInteraction();
+// Both tables gone and the default interaction's samples released (Land::Release).
+void ReleaseMaterials();
 
 // A level's archives are being loaded or released (the game's level load raises it for
 // its duration): the renderer's effects keep running even while the game is paused.

@@ -26,6 +26,7 @@
 #include "world/land/Phybin.h"
 #include "world/movers/Mover.h"
 #include "world/movers/UserData.h"
+#include "world/movers/SmashableUserData.h"
 #include "world/paths/ActionPoint.h"
 
 #include <cmath>
@@ -330,8 +331,11 @@ bool LandBlock::RunLandScript() {
 }
 
 void LandBlock::FinishActivation() {
-    // (The smashables of the graphics archive attach to list m_SmashableList once they
-    // exist.)
+    // The graphics archive's bodies become smashable through the list of the block's
+    // loaded entry.
+    if (m_SmashableList >= 0 && m_SmashableList < SmashableUserData::LISTS) {
+        SmashableUserData::AttachToLandBlock(m_GraphicsArchive, m_SmashableList);
+    }
     ApplyTileOffset();
     Enable();
     SetVisible(true);
@@ -415,6 +419,9 @@ void LandBlock::DeActivate() {
     m_ReplaySplines.clear();
     if (m_GraphicsArchive) {
         StopPointSounds();
+        if (m_SmashableList >= 0 && m_SmashableList < SmashableUserData::LISTS) {
+            SmashableUserData::DetachFromLandBlock(m_GraphicsArchive);
+        }
         ReleaseArchive(&m_GraphicsArchive);
         m_TrackInstance = m_EnvironmentInstance = m_ReflectionInstance = nullptr;
     }

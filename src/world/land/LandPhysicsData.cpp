@@ -73,17 +73,24 @@ void AddSignalRegions(PhysicsData& data) {
             continue;
         }
         s.signalRegions.push_back(&region);
+        s.signals.push_back(std::make_unique<JunctionSignals>(&region));
     }
 }
 
 void DropSignalRegions(const PhysicsData& data) {
-    std::vector<const LandRegion*>& list = TheLand().signalRegions;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const LandRegion* r) {
-                                  return !data.regions.empty() && r >= data.regions.data() &&
-                                         r < data.regions.data() + data.regions.size();
-                              }),
-               list.end());
+    State& s = TheLand();
+    auto inData = [&](const LandRegion* r) {
+        return !data.regions.empty() && r >= data.regions.data() && r < data.regions.data() + data.regions.size();
+    };
+    size_t kept = 0;
+    for (size_t i = 0; i < s.signalRegions.size(); ++i) {
+        if (inData(s.signalRegions[i])) continue;
+        s.signalRegions[kept] = s.signalRegions[i];
+        s.signals[kept] = std::move(s.signals[i]);
+        ++kept;
+    }
+    s.signalRegions.resize(kept);
+    s.signals.resize(kept);
 }
 
 // The file "gphybin" of a loaded archive; null (and a zero size) when there is none.
@@ -356,6 +363,11 @@ UserData* GetUserActionPoint(int32_t index) { return At(TheLand().user.actionPoi
 int32_t GetUserRegionCount() { return static_cast<int32_t>(TheLand().user.regions.size()); }
 
 int32_t GetSignalRegionCount() { return static_cast<int32_t>(TheLand().signalRegions.size()); }
+
+JunctionSignals* GetJunctionSignals(int32_t index) {
+    auto& list = TheLand().signals;
+    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)].get() : nullptr;
+}
 
 const LandRegion* GetSignalRegion(int32_t index) {
     auto& list = TheLand().signalRegions;

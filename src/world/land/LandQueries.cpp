@@ -275,6 +275,15 @@ const LandRegion* FindRegion(float x, float y, float z, int16_t kind, int16_t id
     return nullptr;
 }
 
+JunctionSignals* FindJunctionSignalsAt(float x, float y, float z) {
+    State& s = TheLand();
+    const Vec3 p{x, y, z};
+    for (size_t i = 0; i < s.signalRegions.size() && i < s.signals.size(); ++i) {
+        if (PointInPolygon(*s.signalRegions[i], p)) return s.signals[i].get();
+    }
+    return nullptr;
+}
+
 const LandRegion* FindRegionAt(float x, float y, float z) {
     const Vec3 p{x, y, z};
     for (const LandRegion* region : TheLand().signalRegions) {

@@ -5,6 +5,7 @@
 #include "core/Maths.h"
 #include "core/Object.h"
 #include "world/land/GlobalPhysics.h"
+#include "world/land/JunctionSignals.h"
 #include "world/land/Land.h"
 #include "world/paths/ActionPoint.h"
 #include "world/paths/LandPath.h"
@@ -75,6 +76,8 @@ struct State {
     PhysicsData user;
     bool userSetUp = false;
     std::vector<const LandRegion*> signalRegions;
+    // One for each of signalRegions, in the same order.
+    std::vector<std::unique_ptr<JunctionSignals>> signals;
     std::unique_ptr<AnimatorList> animatorLists[ANIMATOR_LISTS];
     McdGeometry* collisionGeometry = nullptr;
     McdModel* collisionModel = nullptr;

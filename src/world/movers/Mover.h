@@ -199,6 +199,9 @@ public:
     Mover* FindOverlappingVehicle(const Vec3& point, float margin) const;
     // Whether the mover is a vehicle (the vehicle movers answer true).
     virtual bool IsVehicle() const { return false; }
+    // Whether the mover holds that gate as its current stop line with its stop-line
+    // flags set and has not yet reached its positive side (the vehicles answer).
+    virtual bool HoldsStopLine(const Object* /*gate*/) const { return false; }
     // The action point the mover was placed on; null when it was not, or is gone.
     UserData* GetActionPoint() const;
     // The health, blended with the damage model's value: model x (1 - w) + health x w.

@@ -9,6 +9,7 @@
 #include "world/movers/Mover.h"
 #include "world/rigidbody/CollisionBody.h"
 #include "world/rigidbody/Physics.h"
+#include "world/movers/MoverBodyLinks.h"
 #include "world/rigidbody/RigidBody.h"
 
 #include <cmath>
@@ -54,7 +55,8 @@ void Mover::ReadBridgeBox(const Vec3& size, const Vec3& offset) {
     body->SetFlags(body->GetFlags() | RB_MOVING | RB_STARTS_MOVING);
     body->SetMatrix(Matrix4::Identity());
     body->SetInertia(Vec3{50000.0f, 50000.0f, 50000.0f});
-    body->SetUserObject(this);
+    // The contact code finds the mover through the body's link.
+    SetBodyUserObject(body, MoverBodyLinks::Add(this));
     BoxCollisionBody* box = new BoxCollisionBody(size, world, nullptr);
     CollisionBodyDesc* desc = box->GetDesc();
     desc->group = GROUP_BRIDGE;
@@ -87,6 +89,7 @@ void Mover::UpdateBridgeBodies() {
 }
 
 void Mover::ReleaseBridgeBodies() {
+    if (m_BridgeBodies[0] || m_BridgeBodies[1]) MoverBodyLinks::Remove(this);
     for (int32_t i = 0; i < 2; ++i) {
         delete m_BridgeCollisionBodies[i];
         delete m_BridgeBodies[i];

@@ -9,6 +9,7 @@
 #include "core/StringUtils.h"
 #include "scene/T_INSTANCE.h"
 #include "sound/SampleArchive.h"
+#include "sound/DefaultSampleArchives.h"
 #include "world/KeywordTable.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
@@ -200,7 +201,8 @@ void Mover::ReadScript(ScriptReader& reader) {
                 m_SampleArchive = g_LoadingLandBlock ? g_LoadingLandBlock->m_SoundArchive : nullptr;
                 if (m_SampleArchive) m_SampleArchive->AddReference();
             } else if (reader.TokenIs("MATERIALS")) {
-                m_SampleArchive = SampleArchive::Find("materials");
+                m_SampleArchive = g_MaterialsSampleArchive;
+                if (m_SampleArchive) m_SampleArchive->AddReference();
             }
             break;
         }

@@ -1,6 +1,70 @@
 #include "world/movers/UserData.h"
 
+#include "core/DebugPrint.h"
+#include "world/movers/TriggerUserData.h"
+
 #include <new>
+
+namespace {
+
+// Builds a T in the storage when it fits there, else allocates one; null when the
+// record does not read (the object is then gone again).
+template <class T> T* Make(void* storage, int32_t storageSize, bool* inPlace) {
+    *inPlace = storage && storageSize >= static_cast<int32_t>(sizeof(T));
+    return *inPlace ? new (storage) T : new (std::nothrow) T;
+}
+
+template <class T> void Unmake(T* object, bool inPlace) {
+    if (inPlace) {
+        object->~T();
+    } else {
+        delete object;
+    }
+}
+
+} // namespace
+
+bool UserData::Enable() {
+    if (g_PathOverride >= 0 && m_Kind >= 0 && m_Kind != g_PathOverride) {
+        Disable();
+        return false;
+    }
+    return Object::Enable();
+}
+
+UserData* UserData::Create(int16_t type, const uint8_t* record, int32_t size, void* storage, int32_t storageSize) {
+    if (type == TYPE_NONE) return nullptr;
+    bool inPlace = false;
+    if (type >= 100 && type <= 199) {
+        if (size >= TriggerUserData::RECORD_SIZE) {
+            TriggerUserData* gate = type == TriggerUserData::STOP_LINE
+                                        ? Make<TriggerUserData>(storage, storageSize, &inPlace)
+                                        : Make<FocusTriggerUserData>(storage, storageSize, &inPlace);
+            if (gate && !gate->ReadGate(record, size)) {
+                Unmake<TriggerUserData>(gate, inPlace);
+                return nullptr;
+            }
+            return gate;
+        }
+        DebugPrint("WARNING: UserData::Create: the gate record of type %d has %d bytes, fewer than %d; it is a plain "
+                   "point\n",
+                   type, size, TriggerUserData::RECORD_SIZE);
+    } else if (type >= 400 && type <= 499 && size >= PathPointUserData::RECORD_SIZE) {
+        PathPointUserData* point = Make<PathPointUserData>(storage, storageSize, &inPlace);
+        if (point && !point->ReadRecord(record, size)) {
+            Unmake<PathPointUserData>(point, inPlace);
+            return nullptr;
+        }
+        if (point) memcpy(point->m_Extra, record + RECORD_SIZE, sizeof(point->m_Extra));
+        return point;
+    } else if (type >= 500 && type <= 599) {
+        // Point sounds are always allocated apart from the land's storage.
+        return CreatePlain(type, record, size);
+    }
+    return CreatePlain(type, record, size, storage, storageSize);
+}
+
+void UserData::Destroy(UserData* data, bool inPlace) { DestroyPlain(data, inPlace); }
 
 void UserData::Reset() {
     Disable();

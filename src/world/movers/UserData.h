@@ -9,8 +9,11 @@
 // The record's bytes are read into the object; the file stays as it was.
 //
 // The land hands each record to the world's user-data factory by its type number, with
-// a slot of its own storage to build the object in; until the game installs its own
-// factory, CreatePlain makes a plain point of every record.
+// a slot of its own storage to build the object in. The game installs Create, which
+// chooses the class by the type number: -999 nothing, 110 a stop line and the other
+// 100s focus gates (world/movers/TriggerUserData.h), the 400s path points, and any other
+// number a plain point (the 500s, point sounds, are plain points allocated apart from
+// the land's storage). CreatePlain makes a plain point of every record.
 
 #include "core/Object.h"
 
@@ -28,6 +31,9 @@ public:
     UserData() = default;
     // Disables the object and clears its second flag.
     void Reset() override;
+    // Refused (disabled, false) while a path override other than the object's own kind
+    // holds, and (false) while locked; else enabled.
+    bool Enable() override;
 
     // The matrix and keys of a record of at least RECORD_SIZE bytes; false (nothing
     // read) for a shorter one or a matrix that is not finite.
@@ -38,6 +44,14 @@ public:
     static UserData* CreatePlain(int16_t type, const uint8_t* record, int32_t size, void* storage = nullptr,
                                  int32_t storageSize = 0);
     static void DestroyPlain(UserData* data, bool inPlace = false);
+    // The factory by type number (the world's user-data hook): null for TYPE_NONE, a
+    // record it cannot read, or a failed allocation. A record too short for its kind is
+    // a plain point (logged).
+    static UserData* Create(int16_t type, const uint8_t* record, int32_t size, void* storage = nullptr,
+                            int32_t storageSize = 0);
+    // The paired destroy hook: `inPlace` objects are destroyed in the land's storage,
+    // others freed.
+    static void Destroy(UserData* data, bool inPlace = false);
 
     int16_t m_TypeNumber = 0;
     int16_t m_Index = 0;
@@ -48,6 +62,20 @@ public:
     uint32_t m_Word = 0;
     uint8_t m_SecondFlag = 0;
 };
+
+// A placed point of the 400s: the plain record and 16 bytes (96..111) that the actors'
+// path states read.
+class PathPointUserData : public UserData {
+public:
+    GV_OBJECT_CLASS(PathPointUserData, UserData)
+    static constexpr int32_t RECORD_SIZE = 112;
+    bool IsPathPoint() const { return true; }
+    uint8_t m_Extra[16] = {};
+};
+
+// The path set the land's objects and the traffic follow; -1 for none. An object whose
+// kind is not negative and differs from it cannot be enabled.
+extern int32_t g_PathOverride;
 
 // Little-endian fields of file records (no bounds check: the caller checks first).
 namespace le {

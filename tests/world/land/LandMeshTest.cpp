@@ -90,7 +90,7 @@ TEST(LandMesh, TheNearestPolygonOfALeafIsTheOneMet) {
 }
 
 TEST(LandMesh, AMaterialWithoutLineCollisionsIsMissedBySegmentsButReachesTheKit) {
-    PhysicsMaterial table[4];
+    LandMaterial table[4];
     table[3].lineCollisions = 0;
     PhysicsMaterials::SetTable(table, 4);
     LandMesh mesh;

@@ -194,18 +194,13 @@ TEST_F(LandFixture, CullingPairsAreSetAndIndicesOutsideTheTableRefused) {
 
 TEST_F(LandFixture, CommandsOfLaterReadersSkipTheirArgumentsAndScopes) {
     LogCapture log;
-    Run("NUM-MATERIALS 4\n"
-        "MATERIAL 0 { FRICTION 1 SKID-SAMPLE skid { nested } }\n"
-        "MATERIAL-INTERACTION { DEFAULT CONTACT-SAMPLE a }\n"
-        "PHYSICS-MATERIAL 3 { NAME wood }\n"
-        "SKY sunny { MODEL0 x FOG0 1 2 3 4 }\n"
+    Run("SKY sunny { MODEL0 x FOG0 1 2 3 4 }\n"
         "POINTSOUND 500 1 { SOUNDS 1 bird LOOPING }\n"
         "GROUP-DATA traffic { GROUP { NAME g } }\n"
         "ANIMATION { WAIT MAXARCS 2 ARC a }\n"
         "NOANIMATION\n"
         "VEHICLE { VEHICLE-MOVER-TYPE TRUCK { } }\n"
         "TRAFFIC-COLOURS { TRAFFIC-COLOUR 1 2 3 4 5 }\n"
-        "SMASHABLE_DATA { fence 3 { SOUND crack } }\n"
         "VOBJECT tree SOUNDINST fountain splash VEL-DEP NUM_ALT_LISTS 2\n"
         "INST_ALT alts 3 a b c END\n"
         "PARANIM 1 0 10 wheel 2 MORPHANIM 1 0 10 face 2\n"
@@ -216,9 +211,8 @@ TEST_F(LandFixture, CommandsOfLaterReadersSkipTheirArgumentsAndScopes) {
         "LANDBLOCK 9 reached\n");
     EXPECT_STREQ(Land::GetBlockRecord(9)->m_Name, "reached");
     EXPECT_FALSE(log.contains("unknown command")) << log.text();
-    for (const char* word : {"NUM-MATERIALS", "MATERIAL", "MATERIAL-INTERACTION", "PHYSICS-MATERIAL", "SKY",
-                             "POINTSOUND", "GROUP-DATA", "ANIMATION", "NOANIMATION", "VEHICLE", "TRAFFIC-COLOURS",
-                             "SMASHABLE_DATA"}) {
+    for (const char* word : {"SKY", "POINTSOUND", "GROUP-DATA", "ANIMATION", "NOANIMATION", "VEHICLE",
+                             "TRAFFIC-COLOURS"}) {
         EXPECT_TRUE(log.contains(std::string("GameLoadScript::ParseCommand: ") + word +
                                  " is not read yet; its arguments are skipped"))
             << word;
