@@ -16,10 +16,17 @@ LANDBLOCKEXTRA 0 0
     }
 }
 
+; The smashable scenery: block 0's two signs are of type 7.
+SMASHABLE_DATA
+{
+    SIGN 7 { SOUND SIGNSMASH }
+}
+
 ; Movers of the third culling index never meet the land and scenery (index 0).
 MCDCULL 2 0
 
-; Three crates wait disabled for the gameplay to take them.
+; Three crates wait disabled for the gameplay to take them; each carries a bridge box of
+; its size, which pushes the land blocks' loose scenery.
 ADD-DISABLED-MOVERS 3
 MOVER
 {
@@ -34,6 +41,7 @@ MOVER
             MATERIAL 1
             FRICTION 0.5
             APOINT 600
+            BRIDGE_PHYSICS 1 1 1 0 0 0
         }
     }
 }

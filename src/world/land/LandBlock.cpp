@@ -98,6 +98,8 @@ void LandBlock::RequestGraphics() {
 void LandBlock::SetUpFromGraphics() {
     m_GraphicsSetUp = 1;
     Archive* a = m_GraphicsArchive;
+    // The loose scenery waits, still, until the block's ground is there to hold it.
+    DisableRigidBodies();
     if (m_EnvironmentInstance == nullptr) {
         m_EnvironmentInstance = static_cast<T_INSTANCE*>(a->FindItemContaining("ENVIRONMENT_"));
     }
@@ -328,6 +330,8 @@ void LandBlock::FinishActivation() {
     // (The smashables of the graphics archive attach to list m_SmashableList once they
     // exist.)
     ApplyTileOffset();
+    // The ground is in: the loose scenery starts from its places.
+    EnableRigidBodies();
     Enable();
     SetVisible(true);
     if (m_Extra) m_Extra->Update();
