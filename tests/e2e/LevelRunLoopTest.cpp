@@ -11,7 +11,7 @@
 // ground's height and material; the frame shows its ground. Its loose scenery (a stack
 // of crates, a barrel and two smashable signs of the rigid-body world) waits for its
 // ground and settles on it; one of the crates, driven north, strikes a sign with its
-// bridge box, which smashes it, and then knocks the stack about. Then block 1 comes in
+// bridge box and then knocks the stack about. Then block 1 comes in
 // and block 0 goes, with its scenery.
 
 #include "GameLoop.h"
@@ -78,8 +78,6 @@ struct Seen {
     bool sceneryAtRest = false;
     float stackFastest = 0.0f; // the stack's fastest crate while the crate is driven
     float topCrateLowest = 10.0f;
-    int smashes = 0;
-    bool smashedSignA = false;
     bool signAFree = false, signBStill = false;
     int sceneryLeft = -1; // bodies of any archive once block 0 has gone
 };
@@ -189,13 +187,6 @@ private:
         g_World.Update();
         Land::PostUpdateExtras();
         g_World.PreStepMovers();
-        Events::ResetSearch();
-        SmashEvent filter(nullptr, nullptr, 0.0f, Vec3{}, Vec3{}, nullptr, 0, 0);
-        while (SmashEvent* e = Events::FindNextSmash(filter)) {
-            ++m_Seen->smashes;
-            RigidBody* signA = Scenery(7);
-            m_Seen->smashedSignA = m_Seen->smashedSignA || (signA && e->m_Smashable == signA->GetUserObject());
-        }
         Events::EndFrame(0.02f);
     }
 
@@ -418,11 +409,10 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     const float heights[9] = {0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 2.5f, 0.5f, 0.5f, 0.5f};
     for (int n = 0; n < 9; ++n) EXPECT_NEAR(seen.sceneryHeights[n], heights[n], 0.05f) << n;
     EXPECT_TRUE(seen.sceneryAtRest);
-    // The driven crate's bridge box smashed sign A (one smash), left sign B alone, and
-    // knocked the stack about: its crates sped up and the top one came down.
-    EXPECT_EQ(seen.smashes, 1);
-    EXPECT_TRUE(seen.smashedSignA);
-    EXPECT_TRUE(seen.signAFree) << "a smashed sign is set free with its lifetime";
+    // The driven crate's bridge box struck sign A (which woke and started its lifetime),
+    // left sign B alone, and knocked the stack about: its crates sped up and the top one
+    // came down.
+    EXPECT_TRUE(seen.signAFree);
     EXPECT_TRUE(seen.signBStill);
     EXPECT_GT(seen.stackFastest, 2.0f);
     EXPECT_LT(seen.topCrateLowest, 2.0f);

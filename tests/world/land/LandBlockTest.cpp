@@ -188,23 +188,31 @@ TEST_F(BlockLife, ItsLooseSceneryWaitsForItsGroundThenFallsOntoIt) {
     Land::SetFocusPosition(Vec3{50, 0, 50}, 0);
     LandBlock* block = Land::GetBlockRecord(0);
     RigidBody* crate = nullptr;
-    // Stage by stage, a world step after each: until the block's mesh is in, the crate
-    // stays where its archive put it, 2 units above the ground.
-    for (int i = 0; i < 40 && !block->m_Activated; ++i) {
+    int stillSteps = 0;
+    // Stage by stage, a world step after each: once the block has taken up its graphics
+    // archive, and until its mesh is in, the crate stays still (wherever the world's
+    // steps before that took it).
+    for (int i = 0; i < 40; ++i) {
         Step();
-        g_PhysicsWorld.Update(1.0f / 60.0f);
-        if (crate == nullptr && block->m_GraphicsArchive && block->m_GraphicsArchive->IsLoaded()) {
+        if (block->m_Activated) break;
+        if (crate == nullptr && block->m_TrackInstance) {
             crate = static_cast<RigidBody*>(block->m_GraphicsArchive->GetNthOfType(0, ARCHIVE_TYPE_RIGID_BODY));
         }
-        if (crate && !block->m_Activated) {
+        const float y = crate ? crate->GetPosition().y : 0.0f;
+        g_PhysicsWorld.Update(1.0f / 60.0f);
+        if (crate) {
             EXPECT_FALSE(crate->IsMoving()) << i;
-            EXPECT_FLOAT_EQ(crate->GetPosition().y, 2.0f) << i;
+            EXPECT_EQ(crate->GetPosition().y, y) << i;
+            ++stillSteps;
         }
     }
     ASSERT_TRUE(block->m_Activated);
     ASSERT_NE(crate, nullptr);
+    EXPECT_GE(stillSteps, 1);
     EXPECT_EQ(g_PhysicsWorld.GetRigidBodyCount(), before + 1);
-    // Then it falls onto the block's ground and rests at its half height.
+    // Then it starts from where its archive put it, 2 units up, falls onto the block's
+    // ground and rests at its half height.
+    EXPECT_EQ(crate->GetPosition().y, 2.0f);
     EXPECT_TRUE(crate->IsMoving());
     EXPECT_TRUE(crate->GetFirstCollisionBody()->IsOnSweep());
     for (int i = 0; i < 300; ++i) g_PhysicsWorld.Update(1.0f / 60.0f);
