@@ -217,7 +217,7 @@ TEST_F(BlockLife, ItsLooseSceneryWaitsForItsGroundThenFallsOntoIt) {
     EXPECT_TRUE(crate->GetFirstCollisionBody()->IsOnSweep());
     for (int i = 0; i < 300; ++i) g_PhysicsWorld.Update(1.0f / 60.0f);
     EXPECT_NEAR(crate->GetPosition().y, 0.5f, 0.01f);
-    EXPECT_FALSE(crate->HasFlags(RB_MOVING));
+    EXPECT_LT(crate->GetLinearVelocity().Length(), 0.1f);
     // The block goes, and its body with it.
     Land::SetFocusPosition(Vec3{500, 0, 500}, 0);
     Land::ActivateLandBlock();

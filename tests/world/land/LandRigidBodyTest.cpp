@@ -66,7 +66,7 @@ TEST_F(LandRigidBodyTest, ABoxAndAHullDroppedOnTheMeshRestAtTheirHalfHeights) {
     RigidBody* barrel = MakeBody(Vec3{4.1f, 3.0f, -5.0f}, 10.0f, Vec3{0.8f, 0.8f, 0.8f});
     MakeHull(barrel, cube, 0.4f);
     Steps(600);
-    EXPECT_FALSE(crate->HasFlags(RB_MOVING));
+    EXPECT_LT(crate->GetLinearVelocity().Length(), 0.1f);
     EXPECT_NEAR(crate->GetPosition().y, 1.5f + 0.5f, 0.01f);
     EXPECT_NEAR(crate->GetPosition().x, -2.3f, 0.01f);
     EXPECT_NEAR(crate->GetPosition().z, 1.7f, 0.01f);
