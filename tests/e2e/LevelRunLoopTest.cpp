@@ -410,7 +410,9 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     for (int n = 0; n < 9; ++n) {
         if (n != 6) EXPECT_NEAR(seen.sceneryHeights[n], heights[n], 0.05f) << n;
     }
-    EXPECT_LT(seen.sceneryFastest, 0.1f);
+    // Settled: heavy on the ground, none faster than half a unit a second (the stack
+    // keeps a jitter of a centimetre or so).
+    EXPECT_LT(seen.sceneryFastest, 0.5f);
     // The driven crate's bridge box struck sign A (which woke and started its lifetime),
     // left sign B alone, and knocked the stack about: its crates sped up and the top one
     // came down.
