@@ -56,6 +56,8 @@ void GSContactCallback(CollisionGroup* group) {
     float closing = 0.0f;
     const Collision* contact = FastestClosing(group, &closing);
     if (contact == nullptr || !(closing > 0.0f)) return;
+    // The strike is found; the smash itself (the SmashEvent and the group set free) comes
+    // with the smashable scenery's user data. Until then the contact only wakes the body.
     (void)contact;
 }
 

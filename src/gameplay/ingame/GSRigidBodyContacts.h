@@ -1,9 +1,10 @@
 #pragma once
 // The in-game state's contacts of the program's own rigid-body world: which collision
 // groups meet (scenery 0 and 2, the movers' bridge bodies 1, the land 7) and the two
-// impact callbacks. A bridge body striking scenery of group 2 smashes the scenery when
-// it is a smashable not yet smashed: a SmashEvent goes out and the smashable's group is
-// set free. Scenery meeting the land does nothing more than the contact.
+// impact callbacks. A bridge body striking scenery of group 2 is to smash the scenery
+// when it is a smashable not yet smashed (a SmashEvent, and the smashable's group set
+// free); that comes with the smashables' user data, and until then the strike only
+// wakes the body. Scenery meeting the land does nothing more than the contact.
 
 class CollisionGroup;
 class Physics;
