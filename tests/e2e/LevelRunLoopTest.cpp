@@ -408,7 +408,9 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_TRUE(seen.sceneryStillBeforeGround);
     const float heights[9] = {0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 2.5f, 0.0f, 0.5f, 0.5f};
     for (int n = 0; n < 9; ++n) {
-        if (n != 6) EXPECT_NEAR(seen.sceneryHeights[n], heights[n], 0.05f) << n;
+        if (n != 6) {
+            EXPECT_NEAR(seen.sceneryHeights[n], heights[n], 0.05f) << n;
+        }
     }
     // Settled: heavy on the ground, none faster than half a unit a second (the stack
     // keeps a jitter of a centimetre or so).
