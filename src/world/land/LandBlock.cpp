@@ -99,6 +99,8 @@ void LandBlock::RequestGraphics() {
 void LandBlock::SetUpFromGraphics() {
     m_GraphicsSetUp = 1;
     Archive* a = m_GraphicsArchive;
+    // The loose scenery waits, still, until the block's ground is there to hold it.
+    DisableRigidBodies();
     if (m_EnvironmentInstance == nullptr) {
         m_EnvironmentInstance = static_cast<T_INSTANCE*>(a->FindItemContaining("ENVIRONMENT_"));
     }
@@ -337,6 +339,8 @@ void LandBlock::FinishActivation() {
         SmashableUserData::AttachToLandBlock(m_GraphicsArchive, m_SmashableList);
     }
     ApplyTileOffset();
+    // The ground is in: the loose scenery starts from its places.
+    EnableRigidBodies();
     Enable();
     SetVisible(true);
     if (m_Extra) m_Extra->Update();

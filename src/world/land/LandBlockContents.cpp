@@ -330,6 +330,7 @@ void LandBlock::EnableRigidBodies() {
         if (body == nullptr || body->IsLocked()) continue;
         body->Enable();
         body->Reset();
+        if (CollisionBody* shape = body->GetFirstCollisionBody()) shape->Object::Enable();
     }
 }
 
@@ -339,6 +340,8 @@ void LandBlock::DisableRigidBodies() {
     for (int32_t i = 0; i < count; ++i) {
         if (RigidBody* body = static_cast<RigidBody*>(m_GraphicsArchive->GetNthOfType(i, ARCHIVE_TYPE_RIGID_BODY))) {
             body->Disable();
+            // Its shape too: the other bodies' walks would still meet it.
+            if (CollisionBody* shape = body->GetFirstCollisionBody()) shape->Object::Disable();
         }
     }
 }

@@ -213,7 +213,7 @@ void Mover::Update() {
 
 void Mover::UpdateAnimation() {
     if (m_Instance) m_Instance->AdvanceAnim(g_StepTime);
-    UpdateBridgeBodies();
+    SyncBridgeBodies();
 }
 
 bool Mover::Render() {

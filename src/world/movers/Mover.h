@@ -212,7 +212,7 @@ public:
     virtual bool SetAnimation(const char* script, const char* animation, const char* secondAnimation,
                               const char* secondScript, bool thisMoverOnly);
     // The bridge bodies follow the mover (every step, from UpdateAnimation).
-    void UpdateBridgeBodies();
+    void SyncBridgeBodies();
     void ReleaseBridgeBodies();
 
     // ---- Fields, in the order of the record ---------------------------------------------
