@@ -132,7 +132,7 @@ void VehicleMover::SetMass(float mass) {
     Mover::SetMass(mass);
     if (m_PhysicsLevel < 3 && m_Body) {
         float total = mass;
-        ForEachWheel([&total](Wheel* wheel) { total += wheel->m_Mass; });
+        ForEachWheel([&total](Wheel* wheel) { total += wheel->m_BodyMass; });
         MdtBodySetMass(m_Body, total);
     }
 }
@@ -286,8 +286,8 @@ void VehicleMover::PostPhysicsUpdate() {
         const float* t = MdtBodyGetTransformPtr(wheel->m_Body);
         const Vec3 at{t[12], t[13], t[14]};
         wheel->PositionedObject::SetPosition(at);
-        wheelMass += wheel->m_Mass;
-        weighted += at * wheel->m_Mass;
+        wheelMass += wheel->m_BodyMass;
+        weighted += at * wheel->m_BodyMass;
     });
     if (m_PhysicsLevel == 3 && m_Mass + wheelMass > 0.0f) {
         const Vec3 position = GetPosition();
