@@ -53,6 +53,23 @@ MdtWorld* KitWorldOf(const VehicleMover* vehicle) {
 
 } // namespace
 
+WheelGroundQuery Wheel::s_GroundQuery = nullptr;
+
+bool Wheel::Probe(const Vec3& start, const Vec3& end) {
+    if (s_GroundQuery) {
+        m_HasGroundHit = s_GroundQuery(start, end, &m_GroundHit);
+        return m_HasGroundHit;
+    }
+    m_HasGroundHit = m_GroundProbe.TestSegment(start, end);
+    if (m_HasGroundHit) {
+        const float* plane = m_GroundProbe.GetPlane();
+        m_GroundHit.point = m_GroundProbe.GetHitPoint();
+        m_GroundHit.normal = Vec3{plane[0], plane[1], plane[2]};
+        m_GroundHit.material = m_GroundProbe.GetMaterial();
+    }
+    return m_HasGroundHit;
+}
+
 const PhysicsMaterial& Wheel::DefaultMaterial() {
     static PhysicsMaterial material = [] {
         PhysicsMaterial m;
@@ -134,6 +151,7 @@ void Wheel::Reset() {
     m_GroundMaterial = nullptr;
     m_GroundMaterialIndex = -1;
     m_GroundProbe.Reset();
+    m_HasGroundHit = false;
     m_TyreTorque = Vec3{0.0f, 0.0f, 0.0f};
     m_GroundSpeedLong = m_GroundSpeedLat = m_Load = m_Penetration = m_LoadTransfer = 0.0f;
     m_ForwardDir = m_SideDir = Vec3{0.0f, 0.0f, 0.0f};
@@ -324,7 +342,7 @@ void Wheel::Update() {
         end = A - Y * 0.8f;
     }
     m_Camber = 0.0f;
-    if (!m_GroundProbe.TestSegment(start, end)) {
+    if (!Probe(start, end)) {
         m_Load = 0.0f;
         m_Penetration = NO_CONTACT;
         m_GroundMaterial = nullptr;
@@ -332,16 +350,15 @@ void Wheel::Update() {
         if (m_Contact && MdtContactGetUserData(m_Contact) == this) MdtContactSetPenetration(m_Contact, -1.0f);
         return;
     }
-    m_GroundMaterialIndex = m_GroundProbe.GetMaterial();
+    m_GroundMaterialIndex = m_GroundHit.material;
     const PhysicsMaterial& material = PhysicsMaterials::Get(m_GroundMaterialIndex);
     m_GroundMaterial = &material;
     Chassis* chassis = GetChassis();
     if (m_GroundMaterialIndex == SPECIAL_SURFACE_MATERIAL && chassis) {
         chassis->m_SpecialSurfaceTime = static_cast<int32_t>(g_GameTimeMs);
     }
-    const float* plane = m_GroundProbe.GetPlane();
-    const Vec3 N{plane[0], plane[1], plane[2]};
-    Vec3 hit = m_GroundProbe.GetHitPoint();
+    const Vec3 N = m_GroundHit.normal;
+    Vec3 hit = m_GroundHit.point;
     // Bumps of the surface, smaller at low speed.
     const float frequency = SurfaceRoughnessFrequency(material);
     float bump = std::sin(hit.z * frequency) * std::sin(hit.x * frequency) * 0.5f;
@@ -441,7 +458,7 @@ void Wheel::ApplyTyreForces() {
     if (!useSpin && std::fabs(m_Tyre->m_SpinRate) > threshold && std::fabs(vehicle->m_Speed) > 0.025f) useSpin = true;
     const Matrix4& vm = vehicle->GetMatrix();
     Chassis* chassis = GetChassis();
-    if (m_Tyre->m_ContactSaved && m_GroundProbe.HasHit()) {
+    if (m_Tyre->m_ContactSaved && m_HasGroundHit) {
         const Vec3 forward = m_ForwardDir * m_Tyre->m_ForceLong;
         const Vec3 side = m_SideDir * m_Tyre->m_ForceLat;
         const Vec3 total = forward + side;
@@ -449,7 +466,7 @@ void Wheel::ApplyTyreForces() {
         const Vec3 C = vehicle->ToWorld(vehicle->m_CenterOfMass) + vehicle->GetPosition();
         const Vec3 Aw = vehicle->ToWorld(Vec3{m_LateralOffset, 0.0f, m_LongOffset}) + vehicle->GetPosition();
         m_TyreTorque = (Aw - C).Cross(total);
-        Vec3 Q = m_GroundProbe.GetHitPoint();
+        Vec3 Q = m_GroundHit.point;
         if (chassis) Q = chassis->ApplyHandlingOffset(Q);
         const Vec3 tauS = ToVehicleFrame(vm, side.Cross(C - Q));
         const Vec3 Q2 = Q + Row(vm, 1) * m_DriveForceDrop;

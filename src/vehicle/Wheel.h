@@ -21,6 +21,15 @@
 
 class Axle;
 class Tyre;
+
+// Where a wheel's probe meets the ground: the point, the unit normal and the material.
+struct WheelGroundHit {
+    Vec3 point{0.0f, 0.0f, 0.0f};
+    Vec3 normal{0.0f, 1.0f, 0.0f};
+    int32_t material = 0;
+};
+// A ground in place of the land (tests): true when the segment meets it.
+using WheelGroundQuery = bool (*)(const Vec3& start, const Vec3& end, WheelGroundHit* hit);
 class WheelForceApplier;
 struct PhysicsMaterial;
 
@@ -64,6 +73,11 @@ public:
     Vec3 GetAttachment() const;
     // The material a wheel on unknown ground uses: FRICTION 1.0.
     static const PhysicsMaterial& DefaultMaterial();
+    // The ground the wheels probe: the land's unless a test gives one.
+    static WheelGroundQuery s_GroundQuery;
+    // Whether the last probe met the ground.
+    bool HasGroundHit() const { return m_HasGroundHit; }
+    const WheelGroundHit& GetGroundHit() const { return m_GroundHit; }
 
     Tyre* m_Tyre = nullptr;
     void* m_SlipLimiter = nullptr;
@@ -116,6 +130,9 @@ public:
     float m_StaticLoad = 0.0f;
 
 private:
+    bool Probe(const Vec3& start, const Vec3& end);
+    bool m_HasGroundHit = false;
+    WheelGroundHit m_GroundHit;
     // The contact the wheel owns in its group, made when there is none.
     MdtContact* OwnContact(const Vec3& normal, const Vec3& offset, Vec3* hitPoint);
     void DestroyOwnContact();

@@ -27,6 +27,8 @@ struct VehicleFixture : WorldFixture {
     }
     void TearDown() override {
         WorldFixture::TearDown();
+        ReleaseTyreModels();
+        Wheel::s_GroundQuery = nullptr;
         Chassis::ResetPhysicsType();
         Chassis::s_LandQuery = landQuery;
     }
