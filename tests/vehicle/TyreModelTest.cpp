@@ -8,6 +8,7 @@
 #include "vehicle/Pacejka96Model.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -94,7 +95,8 @@ TEST_F(TyreModels, TheFirstWordsChooseTheModelAndTheFirstDefinitionOfANameWins) 
     EXPECT_TRUE(log.contains("VEH-ERROR: Could not find tyre type - (Z)\n"));
     EXPECT_EQ(a->m_Number, 0);
     EXPECT_EQ(c->m_Number, 2);
-    EXPECT_EQ(Tyre::Create(c, nullptr, nullptr)->GetPriority(), 18502);
+    std::unique_ptr<Tyre> tyre(Tyre::Create(c, nullptr, nullptr));
+    EXPECT_EQ(tyre->GetPriority(), 18502) << "after the wheel, axle and bars";
 }
 
 TEST_F(TyreModels, TheSixtyFifthDefinitionIsRefusedAndItsScopeSkipped) {
