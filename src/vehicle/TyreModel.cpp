@@ -386,3 +386,16 @@ void ReleaseTyreModels() {
 }
 
 int32_t GetTyreModelCount() { return g_PoolCount; }
+
+int32_t ReadTyreDefinitions(ScriptReader& reader) {
+    int32_t count = 0;
+    for (reader.NextToken(); reader.HasToken(); reader.NextToken()) {
+        if (!reader.TokenIs("WHEEL")) {
+            reader.Error("Tyres: expected WHEEL");
+            DebugPrint("VEH-ERROR: Tyres: expected WHEEL, got (%s); the rest is not read\n", reader.GetToken());
+            break;
+        }
+        if (ReadTyreModelDefinition(reader)) ++count;
+    }
+    return count;
+}
