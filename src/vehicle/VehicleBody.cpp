@@ -188,10 +188,12 @@ void VehicleMover::SetAngularVelocity(const Vec3& velocity) {
 
 void VehicleMover::SetPosition(const Vec3& position) {
     const Vec3 delta = position - GetPosition();
+    // The vehicle first: a wheel joint's anchor is its mounting point on the vehicle as
+    // it stands now.
+    Mover::SetPosition(position);
     ForEachWheel([this, &position](Wheel* wheel) {
         wheel->SetPosition(position + Rotate(m_Matrix, wheel->GetMountingPoint()));
     });
-    Mover::SetPosition(position);
     ForEachFollower(this, [&delta](VehicleMover* follower) { follower->TranslateBy(delta); });
 }
 
@@ -218,8 +220,8 @@ void VehicleMover::SetRotation(const float rotation[12]) {
 }
 
 void VehicleMover::TranslateBy(const Vec3& delta) {
-    ForEachWheel([&delta](Wheel* wheel) { wheel->SetPosition(wheel->GetPosition() + delta); });
     Mover::SetPosition(GetPosition() + delta);
+    ForEachWheel([&delta](Wheel* wheel) { wheel->SetPosition(wheel->GetPosition() + delta); });
     ForEachFollower(this, [&delta](VehicleMover* follower) { follower->TranslateBy(delta); });
 }
 
