@@ -200,6 +200,18 @@ TEST_F(Axles, TheTyresSlipAndSpinRules) {
     t->m_WheelSpeedLong = 20.0f;
     t->m_SpinAccelFiltered = t->m_SpinAccelPrev = 0.0f;
     EXPECT_FLOAT_EQ(t->IntegrateSpin(600000.0f, 0.0f, 0.0f, 20.0f, 10.0f, 6), -0.001f);
+    // Slip past the peaks, with peaks that differ: positive slip is held by the braking
+    // peak's limit (5 x 0.2) and negative slip by the traction peak's (1.5 x 0.1).
+    t->m_PeakBrakingSlip = 0.2f;
+    t->m_PeakTractionSlip = 0.1f;
+    t->m_PeakSlipAngle = 0.1f;
+    float angle = 0.05f, ratio = 3.0f;
+    t->LimitSlip(&angle, &ratio, 900.0f);
+    EXPECT_FLOAT_EQ(ratio, 1.0f);
+    ratio = -0.5f;
+    t->LimitSlip(&angle, &ratio, 900.0f);
+    EXPECT_FLOAT_EQ(ratio, -0.15f);
+    EXPECT_FLOAT_EQ(angle, 0.05f) << "below its peak the angle is left";
     // A spin past 500 rad/s is dropped.
     t->m_SpinAccelFiltered = t->m_SpinAccelPrev = 0.0f;
     EXPECT_FLOAT_EQ(t->IntegrateSpin(0.0f, 1e6f, 0.0f, 499.0f, 10.0f, 6), 0.0f);

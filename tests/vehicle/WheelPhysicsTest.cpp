@@ -167,3 +167,17 @@ TEST_F(WheelPhysics, APushedVehicleRollsFreelyWithItsWheelsTurningAtItsSpeedOver
         EXPECT_NEAR(w->m_GroundSpeedLat, 0.0f, 0.05f);
     }
 }
+
+TEST_F(WheelPhysics, AForcedLoadNeverCompoundsTheRollingResistance) {
+    DefineTyre(0.01f);
+    VehicleMover* v = Vehicle(0.45f, "T");
+    Step(30);
+    v->Unfreeze();
+    Tyre* tyre = Wheels(v).front()->m_Tyre;
+    for (int i = 0; i < 5; ++i) {
+        tyre->m_ForcedLoad = 20000.0f;
+        Step();
+        EXPECT_NEAR(tyre->m_RollingResistance, 0.01f * 20000.0f + 0.013f, 1e-3f) << "step " << i;
+        EXPECT_FLOAT_EQ(tyre->m_ForcedLoad, -1.0f) << "used once";
+    }
+}
