@@ -4,9 +4,10 @@
 // puts both down on the block's grass. The truck stands on its six wheels at its ride
 // height at level 2 (each wheel sunk by its load over the spring rate), the car stands on
 // wheel bodies of its own at level 3, and the truck, pushed forward for two seconds,
-// rolls with its wheels turning at its speed over their radius.
+// rolls on with its wheels turning at its speed over their radius.
 
 #include "GameLoop.h"
+#include "core/DataBanks.h"
 #include "core/ScriptReader.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/GameWorldSetup.h"
@@ -40,7 +41,7 @@ struct Seen {
     int truckLevel = -1;
     int truckWheels = 0;
     float truckHeight = 0.0f;
-    float expectedHeight = 0.0f;
+    float worstRideHeight = 0.0f; // the largest miss of a mounting point's height
     float loadSum = 0.0f;
     float worstSinking = 0.0f; // the largest |penetration - load / k| over load / k
     int carLevel = -1;
@@ -80,8 +81,9 @@ public:
             if (since == 241) m_Truck->Unfreeze();
             m_Truck->AddForce(Vec3{0.0f, 0.0f, kPush});
         }
-        if (since == 360) ObservePushed();
-        if (since >= 361) m_Seen->done = true;
+        // Then it coasts half a second: its wheels catch up with the ground.
+        if (since == 390) ObservePushed();
+        if (since >= 391) m_Seen->done = true;
         return -1;
     }
 
@@ -162,18 +164,15 @@ private:
     void ObserveStanding() {
         m_Seen->truckLevel = m_Truck->m_PhysicsLevel;
         m_Seen->truckHeight = m_Truck->GetPosition().y;
-        float sinking = 0.0f;
         m_Truck->ForEachWheel([&](Wheel* w) {
             ++m_Seen->truckWheels;
             m_Seen->loadSum += w->m_Load;
             const float expected = w->m_Load / w->m_Axle->m_SpringStiffness;
             m_Seen->worstSinking = std::fmax(m_Seen->worstSinking, std::fabs(w->m_Penetration - expected) / expected);
-            sinking = w->m_Penetration;
+            // Each mounting point a tyre's radius less its sinking above the ground.
+            const float height = w->GetAttachment().y - (m_Seen->ground + 0.5f - w->m_Penetration);
+            m_Seen->worstRideHeight = std::fmax(m_Seen->worstRideHeight, std::fabs(height));
         });
-        // Its origin above the ground: the wheels' centres (a radius less their sinking)
-        // and their mounting height below the origin.
-        const Wheel* any = m_Truck->m_Axles[0]->m_Wheels[0];
-        m_Seen->expectedHeight = m_Seen->ground + 0.5f - sinking - any->m_RestHeight;
         m_Seen->carLevel = m_Car->m_PhysicsLevel;
         m_Car->ForEachWheel([&](Wheel* w) {
             m_Seen->carWheelBodies += w->m_Body != nullptr;
@@ -239,13 +238,14 @@ TEST_F(VehicleLandLoop, TheDemoTruckAndCarStandOnTheirWheelsOnTheDemoLandAndTheP
     EXPECT_EQ(seen.truckWheels, 6);
     EXPECT_NEAR(seen.loadSum, (8000.0f + 1100.0f + 600.0f) * 9.8f, 0.02f * 9700.0f * 9.8f);
     EXPECT_LT(seen.worstSinking, 0.05f) << "each wheel sinks its load over the spring rate";
-    EXPECT_NEAR(seen.truckHeight, seen.expectedHeight, 0.02f) << "at its ride height";
+    EXPECT_LT(seen.worstRideHeight, 0.01f) << "at its ride height";
+    EXPECT_GT(seen.truckHeight, seen.ground + 2.0f) << "its box (0.6 above its wheels' feet) clear of the ground";
     // The car at level 3, on wheel bodies, its box clear of the ground.
     EXPECT_EQ(seen.carLevel, 3);
     EXPECT_EQ(seen.carWheelBodies, 4);
     EXPECT_GT(seen.carLoadSum, 0.0f);
     EXPECT_GT(seen.carClearance, 0.05f);
-    // Pushed for two seconds, the truck rolls and its wheels turn at v / r.
+    // Pushed for two seconds, the truck rolls; coasting, its wheels turn at v / r.
     EXPECT_GT(seen.pushedSpeed, 2.0f);
     EXPECT_LT(seen.worstSpin, 0.1f);
 }
