@@ -154,6 +154,10 @@ public:
     Vec3 GetPointVelocity(const Vec3& point) const;
     void SetCollisionGeometry(CollisionGeometry* geometry);
     void SelectCollisionGeometry(int32_t slot);
+    // With a collision model: the model attached to the body again, its geometry's offset
+    // lowered by `height` along z (unless AUTODIMS fitted the box), the model's frame
+    // the identity.
+    void SetColmodelTransform(float height);
     // Index 0..2 of the World's materials; others are refused (logged).
     bool SetCollisionMaterial(int32_t index);
     // A culling index outside the World's table is refused (logged).
