@@ -84,7 +84,7 @@ void Tyre::Update() {
         return;
     }
     const TyreModel& model = *m_Model;
-    const PhysicsMaterial* material = w->m_GroundMaterial;
+    const LandMaterial* material = w->m_GroundMaterial;
     const Matrix4& m = vehicle->GetMatrix();
     // A wheel without a measured load estimates one from its depth in the ground.
     const WheelForceApplier* applier = w->m_ForceApplier;

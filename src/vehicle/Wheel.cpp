@@ -41,11 +41,11 @@ void ToArray(const Vec3& v, float out[3]) {
 // A world vector in the vehicle's frame.
 Vec3 ToVehicleFrame(const Matrix4& m, const Vec3& v) { return Vec3{v.Dot(Row(m, 0)), v.Dot(Row(m, 1)), v.Dot(Row(m, 2))}; }
 
-// The surface values of a ground material that the land's table does not carry yet:
+// The surface values of the ground's material that the wheel reads:
 // its contact gamma and its bumps.
-float SurfaceGamma(const PhysicsMaterial& /*material*/) { return 0.3f; }
-float SurfaceRoughness(const PhysicsMaterial& /*material*/) { return 0.0f; }
-float SurfaceRoughnessFrequency(const PhysicsMaterial& /*material*/) { return 1.0f; }
+float SurfaceGamma(const LandMaterial& material) { return material.gamma; }
+float SurfaceRoughness(const LandMaterial& material) { return material.roughness; }
+float SurfaceRoughnessFrequency(const LandMaterial& material) { return material.roughnessFrequency; }
 
 MdtWorld* KitWorldOf(const VehicleMover* vehicle) {
     return vehicle && vehicle->m_World ? vehicle->m_World->GetDynamicsWorld() : nullptr;
@@ -70,9 +70,9 @@ bool Wheel::Probe(const Vec3& start, const Vec3& end) {
     return m_HasGroundHit;
 }
 
-const PhysicsMaterial& Wheel::DefaultMaterial() {
-    static PhysicsMaterial material = [] {
-        PhysicsMaterial m;
+const LandMaterial& Wheel::DefaultMaterial() {
+    static LandMaterial material = [] {
+        LandMaterial m;
         m.friction = 1.0f;
         return m;
     }();
@@ -351,7 +351,7 @@ void Wheel::Update() {
         return;
     }
     m_GroundMaterialIndex = m_GroundHit.material;
-    const PhysicsMaterial& material = PhysicsMaterials::Get(m_GroundMaterialIndex);
+    const LandMaterial& material = PhysicsMaterials::Get(m_GroundMaterialIndex);
     m_GroundMaterial = &material;
     Chassis* chassis = GetChassis();
     if (m_GroundMaterialIndex == SPECIAL_SURFACE_MATERIAL && chassis) {

@@ -31,7 +31,7 @@ struct WheelGroundHit {
 // A ground in place of the land (tests): true when the segment meets it.
 using WheelGroundQuery = bool (*)(const Vec3& start, const Vec3& end, WheelGroundHit* hit);
 class WheelForceApplier;
-struct PhysicsMaterial;
+struct LandMaterial;
 
 class Wheel : public VehicleComponent {
 public:
@@ -72,7 +72,7 @@ public:
     // The mounting point in world space.
     Vec3 GetAttachment() const;
     // The material a wheel on unknown ground uses: FRICTION 1.0.
-    static const PhysicsMaterial& DefaultMaterial();
+    static const LandMaterial& DefaultMaterial();
     // The ground the wheels probe: the land's unless a test gives one.
     static WheelGroundQuery s_GroundQuery;
     // Whether the last probe met the ground.
@@ -106,7 +106,7 @@ public:
     MdtBody* m_Body = nullptr;
     MdtCarWheel* m_Joint = nullptr;
     Vec3 m_TyreTorque{0.0f, 0.0f, 0.0f};
-    const PhysicsMaterial* m_GroundMaterial = nullptr;
+    const LandMaterial* m_GroundMaterial = nullptr;
     int32_t m_GroundMaterialIndex = -1;
     MdtContact* m_Contact = nullptr;
     MdtContactGroup* m_ContactGroup = nullptr;

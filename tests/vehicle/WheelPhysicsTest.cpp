@@ -63,7 +63,7 @@ struct WheelPhysics : VehicleFixture {
         return wheels;
     }
 
-    PhysicsMaterial material;
+    LandMaterial material;
 };
 
 } // namespace
