@@ -113,10 +113,10 @@ struct Seen {
 // one it left.
 struct StopLineMover : Mover {
     bool HoldsStopLine(const Object* gate) const override { return gate == held; }
-    void PostPhysicsUpdate() override {
+    void UpdateAnimation() override {
         if (moving) SetPosition(next);
         moving = false;
-        Mover::PostPhysicsUpdate();
+        Mover::UpdateAnimation();
     }
     void MoveTo(const Vec3& to) {
         next = to;
@@ -260,7 +260,8 @@ private:
             m_Seen->slid[m_Step == kPushEnd ? 1 : 0] = m_Crate->GetPosition().x - m_PushedFrom.x;
         }
         // The crosser moves east over the stop line at x = 244 (z = 124) in steps of 0.4,
-        // waits, and comes back.
+        // waits, and comes back; no step lands on the line itself (a position on the
+        // line is on neither side).
         const int t = m_Step - kCrossFrom;
         if (t == 0) {
             m_Crosser = new StopLineMover;
@@ -273,11 +274,11 @@ private:
             m_Crosser->SetName("CROSSER");
             m_Crosser->m_TrackPreviousPosition = 1;
             m_Crosser->Enable();
-            m_Crosser->SetPosition(Vec3{236, 0, 124});
+            m_Crosser->SetPosition(Vec3{236.1f, 0, 124});
         } else if (t > 0 && t <= 40) {
-            m_Crosser->MoveTo(Vec3{236.0f + 0.4f * static_cast<float>(t), 0, 124});
+            m_Crosser->MoveTo(Vec3{236.1f + 0.4f * static_cast<float>(t), 0, 124});
         } else if (t > 60 && t <= 100) {
-            m_Crosser->MoveTo(Vec3{252.0f - 0.4f * static_cast<float>(t - 60), 0, 124});
+            m_Crosser->MoveTo(Vec3{252.1f - 0.4f * static_cast<float>(t - 60), 0, 124});
         }
     }
 
