@@ -78,7 +78,6 @@ public:
     static constexpr int32_t MAX_MOVERS = 250;
     static constexpr int32_t MAX_VEHICLES_PER_UPDATE = 200;
     static constexpr int32_t FORCE_COUNT = 16;
-    static constexpr int32_t FORCE_BLOCK = 200;
 
     World();
     ~World();

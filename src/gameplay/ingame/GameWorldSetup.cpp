@@ -20,6 +20,7 @@
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlockExtra.h"
+#include "world/managers/ManagerBanks.h"
 #include "world/movers/UserData.h"
 
 Viewport g_MainViewport;
@@ -49,7 +50,7 @@ void SetupGameWorld() {
     g_World.dataBank = g_DataBank;
     AnimationManager::Shutdown();
     AnimationManager::Init(kAnimNodes);
-    ManagerBanks::ClearAll();
+    ManagerBanks::Reset();
     Skids::LoadArchive("Skids.arc", Skids::MAX_KINDS, g_StaticGraphicsBank);
     // 4. The game's factories and its level-script reader.
     g_World.characterFactory = GSCreateCharacter;

@@ -11,6 +11,7 @@
 #include "scene/T_INSTANCE.h"
 #include "world/KeywordTable.h"
 #include "world/World.h"
+#include "world/managers/ManagerBanks.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
 #include "world/land/BlockAnim.h"
@@ -94,7 +95,7 @@ struct SkippedCommand {
 };
 const SkippedCommand kSkipped[] = {
     {NUM_MATERIALS, 1}, {POINTSOUND, 2}, {MATERIAL, 1}, {MATERIAL_INTERACTION, 0}, {PHYSICS_MATERIAL, 1},
-    {SKY, 1}, {VEHICLE, 0}, {GROUP_DATA, 1}, {ANIMATION, 0}, {NOANIMATION, 0}, {TRAFFIC_COLOURS, 0},
+    {SKY, 1}, {VEHICLE, 0}, {ANIMATION, 0}, {NOANIMATION, 0}, {TRAFFIC_COLOURS, 0},
     {SMASHABLE_DATA, 0}, {LANDBLOCK_SMASHABLE_DATA, 0},
 };
 
@@ -372,6 +373,18 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
         reader.ReadFloat();
         break;
     case MOVER: Mover::AddMover(world, &reader); break;
+    case GROUP_DATA: {
+        char name[SCRIPT_TOKEN_SIZE];
+        reader.ReadString(name, sizeof(name));
+        RegionalMoverMgr* manager = ManagerBanks::GetRegionalManager(ManagerBanks::FindRegionalManager(name));
+        if (manager == nullptr) {
+            DebugPrint("WARNING %s not found skipping over script\n", name);
+            if (reader.ExpectToken("{")) reader.SkipScope(0);
+            break;
+        }
+        ManagerBanks::ReadGroupData(manager, reader);
+        break;
+    }
     case IS_PLAYER:
     case IS_NOT_PLAYER:
     case LIGHTMANAGER: break;
