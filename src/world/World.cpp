@@ -9,6 +9,7 @@
 #include "core/Memory.h"
 #include "shell/GameClock.h"
 #include "world/damage/Explosion.h"
+#include "world/damage/PointSound.h"
 #include "world/movers/Mover.h"
 
 #include <cstring>
@@ -467,6 +468,8 @@ void World::Update() {
     }
     for (int32_t i = 0; i < vehicles; ++i) m_Vehicles[i]->Update();
     for (int32_t i = 0; i < vehicles; ++i) m_Vehicles[i]->UpdateSound();
+    // The land blocks' sound nodes.
+    PointSound::UpdateBlockSounds();
 }
 
 void World::PreStepMovers() {

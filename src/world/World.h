@@ -138,7 +138,8 @@ public:
     void ThinkMovers();
     // Every enabled mover that is not a vehicle (its update and sound), the forces, then
     // the enabled vehicles stage by stage in the order of the mover table: drive steps,
-    // the parts of all vehicles, effects, updates, sounds.
+    // the parts of all vehicles, effects, updates, sounds; then the land blocks' sound
+    // nodes.
     void Update();
     void PreStepMovers();
     void RenderMovers();

@@ -181,7 +181,8 @@ bool Damage2Bit::Detach() {
         m->SetCollisionGeometry(g);
     }
     m->SetMass(static_cast<float>(m_Mass));
-    m->SetInertia(m_Inertia[0], m_Inertia[1], m_Inertia[2]);
+    // A part without INERTIA keeps the body's own.
+    if (m_Inertia[0] > 0 && m_Inertia[1] > 0 && m_Inertia[2] > 0) m->SetInertia(m_Inertia[0], m_Inertia[1], m_Inertia[2]);
     m->SetCenterOfMass(c);
     m->SetPosition(Vec3{w.m[12], w.m[13], w.m[14]});
     m->SetRotation(w.m);

@@ -11,6 +11,7 @@
 #include "scene/T_INSTANCE.h"
 #include "world/KeywordTable.h"
 #include "world/World.h"
+#include "world/damage/PointSound.h"
 #include "world/managers/ManagerBanks.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
@@ -94,7 +95,7 @@ struct SkippedCommand {
     int32_t words; // plain tokens before an optional scope
 };
 const SkippedCommand kSkipped[] = {
-    {NUM_MATERIALS, 1}, {POINTSOUND, 2}, {MATERIAL, 1}, {MATERIAL_INTERACTION, 0}, {PHYSICS_MATERIAL, 1},
+    {NUM_MATERIALS, 1}, {MATERIAL, 1}, {MATERIAL_INTERACTION, 0}, {PHYSICS_MATERIAL, 1},
     {SKY, 1}, {VEHICLE, 0}, {ANIMATION, 0}, {NOANIMATION, 0}, {TRAFFIC_COLOURS, 0},
     {SMASHABLE_DATA, 0}, {LANDBLOCK_SMASHABLE_DATA, 0},
 };
@@ -373,6 +374,7 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
         reader.ReadFloat();
         break;
     case MOVER: Mover::AddMover(world, &reader); break;
+    case POINTSOUND: PointSound::ReadScript(reader); break;
     case GROUP_DATA: {
         char name[SCRIPT_TOKEN_SIZE];
         reader.ReadString(name, sizeof(name));

@@ -10,6 +10,7 @@
 #include "core/StringUtils.h"
 #include "sound/SampleArchive.h"
 #include "world/World.h"
+#include "world/land/Land.h"
 #include "world/movers/Mover.h"
 
 #include <cstdio>
@@ -38,6 +39,11 @@ MoverMgr::~MoverMgr() {
     for (T_ARCBANK*& bank : m_Banks) {
         if (bank) T_ARCBANK::Release(&bank);
     }
+}
+
+World* MoverMgr::GetWorld() {
+    if (World* world = Land::GetWorld()) return world;
+    return g_World.IsInitialised() ? &g_World : nullptr;
 }
 
 int32_t MoverMgr::ParentSlots(int32_t types, int32_t bytesPerType, int32_t parentSlotSize) {
@@ -185,10 +191,11 @@ void MoverMgr::ProcessType(MoverTypeSlot& slot, int32_t index) {
 
 bool MoverMgr::UnloadType(int32_t index, bool soft, bool letGo) {
     MoverTypeSlot* slot = GetTypeSlot(index);
-    if (slot == nullptr || slot->id < 0 || !g_World.IsInitialised()) return false;
+    World* world = GetWorld();
+    if (slot == nullptr || slot->id < 0 || world == nullptr) return false;
     bool busy = false;
     for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {
-        Mover* m = g_World.GetMover(s);
+        Mover* m = world->GetMover(s);
         if (m == nullptr || static_cast<int32_t>(static_cast<uint16_t>(m->m_TypeNumber)) != slot->id) continue;
         if (soft) {
             m->SetSpawnable(1);

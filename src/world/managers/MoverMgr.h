@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class Mover;
+class World;
 
 class MoverMgr {
 public:
@@ -65,6 +66,10 @@ public:
     MoverTypeSlot* GetQueueSlot(int32_t index) { return index >= 0 && index < m_QueueSlotCount ? &m_Queue[index] : nullptr; }
     // Frees both arrays (Release; a regional manager's release step).
     void FreeArrays();
+
+    // The world the managers' movers live in: the land's, else the game's once it is set
+    // up; null before.
+    static World* GetWorld();
 
     // Parent slots for a sub-bank of t types of z bytes over parent slots of s bytes.
     static int32_t ParentSlots(int32_t types, int32_t bytesPerType, int32_t parentSlotSize);

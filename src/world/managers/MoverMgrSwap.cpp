@@ -23,7 +23,8 @@ void WithArc(char* out, const char* stem) { snprintf(out, MoverTypeSlot::SCRIPT_
 // The movers of the type (up to the instances made).
 int32_t TypeMovers(const MoverTypeSlot& slot, Mover** out, int32_t capacity) {
     const int32_t n = slot.instancesMade < capacity ? slot.instancesMade : capacity;
-    return g_World.FindMoversByType(slot.id, out, n);
+    World* world = MoverMgr::GetWorld();
+    return world ? world->FindMoversByType(slot.id, out, n) : 0;
 }
 
 } // namespace
@@ -52,7 +53,7 @@ bool MoverMgr::ReplaceTypeScripts(Mover* mover, int32_t id, const char* script, 
     CopyText(slot.animationName, animation);
     if (secondScript && secondScript[0]) CopyText(slot.secondScriptName, secondScript);
     if (secondAnimation) CopyText(slot.secondAnimationName, secondAnimation);
-    if (g_World.IsInitialised()) {
+    {
         Mover* movers[255];
         const int32_t n = TypeMovers(slot, movers, 255);
         for (int32_t i = 0; i < n; ++i) {
@@ -132,7 +133,7 @@ void MoverMgr::SwapRun(MoverTypeSlot& slot) {
     Mover* targets[255];
     int32_t count = 0;
     if (slot.applyToAll) {
-        count = g_World.IsInitialised() ? TypeMovers(slot, targets, 255) : 0;
+        count = TypeMovers(slot, targets, 255);
     } else if (slot.requestingMover) {
         targets[count++] = slot.requestingMover;
     }

@@ -105,19 +105,21 @@ void RegionalMoverMgr::ReadGroup(ScriptReader& reader) {
         } else if (reader.TokenIs("VEHICLES")) {
             const int32_t n = ReadInteger(reader);
             if (!reader.ExpectToken("{")) continue;
-            int32_t kept = 0;
-            for (int32_t i = 0; i < n && reader.HasToken(); ++i) {
-                const int32_t id = ReadInteger(reader);
+            // Pairs up to the "}" (never more than the group has room for).
+            int32_t kept = 0, listed = 0;
+            for (;;) {
+                if (!Next(reader)) return;
+                if (reader.TokenIs("}")) break;
+                const int32_t id = static_cast<int32_t>(strtol(reader.GetToken(), nullptr, 10));
                 const int32_t instances = ReadInteger(reader);
-                if (group && kept < group->capacity) group->pairs[kept++] = RegionalPair{id, instances};
+                if (group && kept < group->capacity && listed < n) group->pairs[kept++] = RegionalPair{id, instances};
+                ++listed;
             }
-            if (group && n > group->capacity) {
-                DebugPrint("RegionalMoverMgr(ERROR): group %s lists %d vehicles, %d are kept\n", group->name, n,
-                           group->capacity);
+            if (group && listed > kept) {
+                DebugPrint("RegionalMoverMgr(ERROR): group %s lists %d vehicles, %d are kept\n", group->name, listed,
+                           kept);
             }
             if (group) group->vehicleCount = static_cast<uint8_t>(kept);
-            if (!Next(reader)) return;
-            if (!reader.TokenIs("}")) reader.UngetToken();
         }
     }
     if (group) ++m_GroupsRead;
@@ -128,14 +130,14 @@ void RegionalMoverMgr::ReadGlobalVehicles(ScriptReader& reader) {
     n = n < 0 ? 0 : (n > 255 ? 255 : n);
     delete[] m_GlobalVehicles;
     m_GlobalVehicles = n ? new (std::nothrow) RegionalPair[n] : nullptr;
-    m_GlobalCount = m_GlobalVehicles ? n : 0;
+    m_GlobalCount = 0;
     m_GlobalAsRead = static_cast<uint8_t>(n);
     if (!reader.ExpectToken("{")) return;
-    for (int32_t i = 0; i < n && reader.HasToken(); ++i) {
-        const int32_t id = ReadInteger(reader);
-        if (i < m_GlobalCount) m_GlobalVehicles[i] = RegionalPair{id, 1};
+    // Ids up to the "}", at most n of them kept.
+    while (Next(reader) && !reader.TokenIs("}")) {
+        const int32_t id = static_cast<int32_t>(strtol(reader.GetToken(), nullptr, 10));
+        if (m_GlobalVehicles && m_GlobalCount < n) m_GlobalVehicles[m_GlobalCount++] = RegionalPair{id, 1};
     }
-    if (Next(reader) && !reader.TokenIs("}")) reader.UngetToken();
 }
 
 void RegionalMoverMgr::ReadEntry(ScriptReader& reader, int32_t entryId) {
@@ -394,8 +396,8 @@ void RegionalMoverMgr::Update() {
                 entry.typeId = -1;
                 ++m_FreeTypeSlots;
             }
-        } else if (entry.Has(RegionalEntry::REQUESTED) && g_World.IsInitialised()) {
-            Mover* m = g_World.FindMoverByType(entry.typeId);
+        } else if (entry.Has(RegionalEntry::REQUESTED) && MoverMgr::GetWorld()) {
+            Mover* m = MoverMgr::GetWorld()->FindMoverByType(entry.typeId);
             if (m == nullptr) continue;
             if (!entry.Has(RegionalEntry::SEEN_ENABLED)) {
                 entry.Set(RegionalEntry::SEEN_ENABLED, m->IsEnabled());

@@ -1,5 +1,7 @@
 #include "world/movers/UserData.h"
 
+#include "world/damage/PointSound.h"
+
 #include <new>
 
 void UserData::Reset() {
@@ -23,6 +25,7 @@ bool UserData::ReadRecord(const uint8_t* record, int32_t size) {
 UserData* UserData::CreatePlain(int16_t type, const uint8_t* record, int32_t size, void* storage,
                                 int32_t storageSize) {
     if (type == TYPE_NONE) return nullptr;
+    if (PointSound::IsPointSoundType(type)) return PointSound::Create(record, size, storage, storageSize);
     const bool inPlace = storage && storageSize >= static_cast<int32_t>(sizeof(UserData));
     UserData* data = inPlace ? new (storage) UserData : new (std::nothrow) UserData;
     if (data && !data->ReadRecord(record, size)) {
