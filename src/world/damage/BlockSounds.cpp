@@ -36,27 +36,30 @@ void PointSound::ForgetBlockSounds() { g_Head = g_Tail = nullptr; }
 void PointSound::StartBlockSounds(Archive* graphics, SampleArchive* samples) {
     if (graphics == nullptr) return;
     const int32_t n = graphics->GetCountOfType(kSoundNodeType);
-    for (int32_t i = 0; i < n; ++i) {
-        SoundNode* node = NodeOf(graphics, i);
-        if (node == nullptr) continue;
-        node->SetSoundNext(nullptr);
-        node->SetSoundPrev(g_Tail);
-        if (g_Tail) {
-            g_Tail->SetSoundNext(node);
-        } else {
-            g_Head = node;
-        }
-        g_Tail = node;
-        if (samples && node->GetName()) node->GetSound3d()->SetSample(samples, node->GetName(), false);
+    for (int32_t i = 0; i < n; ++i) AppendBlockSound(NodeOf(graphics, i), samples);
+}
+
+void PointSound::AppendBlockSound(SoundNode* node, SampleArchive* samples) {
+    if (node == nullptr) return;
+    node->SetSoundNext(nullptr);
+    node->SetSoundPrev(g_Tail);
+    if (g_Tail) {
+        g_Tail->SetSoundNext(node);
+    } else {
+        g_Head = node;
     }
+    g_Tail = node;
+    if (samples && node->GetName()) node->GetSound3d()->SetSample(samples, node->GetName(), false);
 }
 
 void PointSound::StopBlockSounds(Archive* graphics) {
     if (graphics == nullptr) return;
     const int32_t n = graphics->GetCountOfType(kSoundNodeType);
     if (n < 1) return;
-    SoundNode* first = NodeOf(graphics, 0);
-    SoundNode* last = NodeOf(graphics, n - 1);
+    CutBlockSounds(NodeOf(graphics, 0), NodeOf(graphics, n - 1));
+}
+
+void PointSound::CutBlockSounds(SoundNode* first, SoundNode* last) {
     if (first == nullptr || last == nullptr) return;
     // Only a run that is on the list (started) is cut out of it.
     if (first != g_Head && first->GetSoundPrev() == nullptr) return;

@@ -43,16 +43,26 @@ Damage2Bit::~Damage2Bit() {
 
 Mover* Damage2Bit::GetMover() const { return m_Owner ? m_Owner->m_Mover : nullptr; }
 
+namespace {
+// The node, then each child's subtree in order.
+T_INSTANCE* Search(T_INSTANCE* node, const char* wanted) {
+    char own[kNameBuffer];
+    Upper(own, node->GetName());
+    if (strstr(own, wanted)) return node;
+    const int32_t n = node->GetChildCount();
+    for (int32_t i = 0; i < n; ++i) {
+        T_INSTANCE* child = node->GetChild(i);
+        if (T_INSTANCE* found = child ? Search(child, wanted) : nullptr) return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 T_INSTANCE* Damage2Bit::FindInstance(T_INSTANCE* root, const char* name) {
     if (root == nullptr || name == nullptr) return nullptr;
     char wanted[kNameBuffer];
     Upper(wanted, name);
-    for (T_INSTANCE* node = root; node; node = root->NextInSubtree(node)) {
-        char own[kNameBuffer];
-        Upper(own, node->GetName());
-        if (strstr(own, wanted)) return node;
-    }
-    return nullptr;
+    return Search(root, wanted);
 }
 
 float Damage2Bit::Falloff(const Vec3& p) const {

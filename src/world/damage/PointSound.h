@@ -52,6 +52,10 @@ public:
     // ---- The block sound list ----------------------------------------------------------------
     static void StartBlockSounds(Archive* graphics, SampleArchive* samples);
     static void StopBlockSounds(Archive* graphics);
+    // Appends one node at the tail, its sound bound to the sample named as the node.
+    static void AppendBlockSound(SoundNode* node, SampleArchive* samples);
+    // Cuts the run from first to last (one block's) out of the list, silencing it.
+    static void CutBlockSounds(SoundNode* first, SoundNode* last);
     static void UpdateBlockSounds();
     static void PlayBlockSound(SoundNode* node, float distance);
     // The volume of a node at a distance: full (v% of 16383) within r1, none from r2,

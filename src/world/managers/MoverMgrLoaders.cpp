@@ -206,6 +206,8 @@ bool MoverMgr::AnimationReady(const MoverTypeSlot& slot) const {
 }
 
 bool MoverMgr::AnyArchiveListed(const MoverTypeSlot& slot) const {
+    // A type's private archives are its own by their id; shared ones by their name.
+    const int32_t id = slot.privateArchives ? slot.id : -1;
     char base[kNameLength], name[kNameLength];
     slot.GetBaseName(base, sizeof(base));
     if (slot.hasPhysics) {
@@ -214,14 +216,14 @@ bool MoverMgr::AnyArchiveListed(const MoverTypeSlot& slot) const {
         } else {
             Compose(name, base, "_PHY.ARC");
         }
-        if (IsArchiveListed(name)) return true;
+        if (IsArchiveListed(name, id)) return true;
     }
     if (slot.graphicsName[0]) {
         Compose(name, slot.graphicsName, ".ARC");
     } else {
         Compose(name, base, "_GRA.ARC");
     }
-    if (IsArchiveListed(name)) return true;
+    if (IsArchiveListed(name, id)) return true;
     if (slot.soundName[0]) {
         StrCopyCut(name, sizeof(name), slot.soundName);
     } else {
@@ -229,7 +231,7 @@ bool MoverMgr::AnyArchiveListed(const MoverTypeSlot& slot) const {
     }
     if (SampleArchive::Exists(name)) return true;
     Compose(name, base, "_SCR.ARC");
-    return IsArchiveListed(name);
+    return IsArchiveListed(name, id);
 }
 
 void MoverMgr::InstantiateType(MoverTypeSlot& slot) {

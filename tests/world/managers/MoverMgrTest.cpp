@@ -4,6 +4,7 @@
 
 #include "ManagerFixture.h"
 
+#include "core/ArcBank.h"
 #include "world/movers/Mover.h"
 
 TEST(MoverMgrBanks, ParentSlotsRoundUpForAnySlotSize) {
