@@ -43,6 +43,7 @@ struct Seen {
     int crates = 0;
     bool cratesDisabled = false;
     bool pushedOutward[3] = {false, false, false};
+    float healthBeforeBlast[3] = {0, 0, 0};
     float healthAfterBlast[3] = {0, 0, 0};
     float healthAfterCentreBlast[3] = {0, 0, 0};
     int swapAfterSmallHit = -1, swapAfterBigHit = -1;
@@ -127,8 +128,12 @@ private:
         GameClock::SetTimeSeconds(g_GameTimeSeconds + g_FixedStepLength);
         g_World.SetClock(static_cast<int32_t>(g_GameTimeMs));
         g_World.StepPhysics();
+        const uint32_t n = static_cast<uint32_t>((1.0f / 3.0f) / g_FixedStepLength);
+        GameClock::SetStepCount(n);
+        GameClock::SetStepTime(static_cast<float>(n) * g_FixedStepLength);
         Land::Think();
         g_World.ThinkMovers();
+        GameClock::SetStepTime(g_FixedStepLength);
         Land::Update();
         g_World.Update();
         Land::PostUpdateExtras();
@@ -166,6 +171,9 @@ private:
             break;
         case 2: // an explosion beside them
             if (Since() == 2) {
+                // (Setting them on the ground may already have cost them a little.)
+                Crates(crates);
+                for (int i = 0; i < 3; ++i) m_Seen->healthBeforeBlast[i] = crates[i]->m_Health;
                 ExplosionDesc d;
                 d.position = blast;
                 d.power = 40.0f;
@@ -322,11 +330,13 @@ TEST_F(LevelManagersLoop, ManagersBringCratesInThatExplosionsPushAndDamageAndThe
     // first crate's origin lowered that crate's health alone.
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(seen.pushedOutward[i]) << "crate " << i;
-        EXPECT_FLOAT_EQ(seen.healthAfterBlast[i], 100.0f) << "crate " << i;
+        EXPECT_GT(seen.healthBeforeBlast[i], 99.0f) << "crate " << i;
+        EXPECT_FLOAT_EQ(seen.healthAfterBlast[i], seen.healthBeforeBlast[i]) << "crate " << i;
     }
-    EXPECT_LT(seen.healthAfterCentreBlast[0], 100.0f);
-    EXPECT_FLOAT_EQ(seen.healthAfterCentreBlast[1], 100.0f);
-    EXPECT_FLOAT_EQ(seen.healthAfterCentreBlast[2], 100.0f);
+    // 0.66 x 100 damage at the origin: 2.64 health.
+    EXPECT_NEAR(seen.healthAfterCentreBlast[0], seen.healthAfterBlast[0] - 2.64f, 0.05f);
+    EXPECT_FLOAT_EQ(seen.healthAfterCentreBlast[1], seen.healthAfterBlast[1]);
+    EXPECT_FLOAT_EQ(seen.healthAfterCentreBlast[2], seen.healthAfterBlast[2]);
     // The sign kept its look after a light hit and swapped to its broken level after a
     // hard one.
     EXPECT_EQ(seen.swapAfterSmallHit, 0);

@@ -120,7 +120,7 @@ void PointSound::Sound(Sound3d& sample) {
     if (!sample.AcquireSlot()) return;
     if (!m_Doppler) sample.SetDopplerFactor(0.0f);
     sample.SetPosition(GetPosition());
-    sample.SetVolume(static_cast<int32_t>(static_cast<float>(m_Volume) * 0.01f * FULL_VOLUME));
+    sample.SetVolume(static_cast<int32_t>(static_cast<int64_t>(m_Volume) * FULL_VOLUME / 100));
     sample.Play();
 }
 
