@@ -331,7 +331,9 @@ TEST_F(LevelManagersLoop, ManagersBringCratesInThatExplosionsPushAndDamageAndThe
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(seen.pushedOutward[i]) << "crate " << i;
         EXPECT_GT(seen.healthBeforeBlast[i], 99.0f) << "crate " << i;
-        EXPECT_FLOAT_EQ(seen.healthAfterBlast[i], seen.healthBeforeBlast[i]) << "crate " << i;
+        // The blast itself deals nothing there; the slide it starts may scrape a little
+        // (a contact's damage), far below the 2.64 that a blast at the origin deals.
+        EXPECT_NEAR(seen.healthAfterBlast[i], seen.healthBeforeBlast[i], 0.1f) << "crate " << i;
     }
     // 0.66 x 100 damage at the origin: 2.64 health.
     EXPECT_NEAR(seen.healthAfterCentreBlast[0], seen.healthAfterBlast[0] - 2.64f, 0.05f);
