@@ -5,7 +5,8 @@
 // chooses; frames read back show the table, the cards and the panel, then the result
 // movie; button 29 leaves with the win paid in full and the bar hears "CASINO:EXIT".
 // The blackjack town: insurance taken in the question box, a pair split, both hands hit
-// and stood, and the leave button pays what is pending.
+// and stood, and the leave button pays what is pending. With a game's archive, its deck
+// or one of its result movies missing, the casino ends at once and no cash moves.
 
 #include "GameLoop.h"
 #include "QuestionKeys.h"
@@ -33,8 +34,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -341,4 +345,125 @@ TEST_F(CasinoLoop, BlackjackAtTheSecondTownTakesInsuranceAndSplitsAPair) {
         EXPECT_TRUE(Near(settled[0], x + 8, 90 + 36, 250, 248, 240)) << "a dealer's card at " << x;
     }
     EXPECT_TRUE(Near(settled[0], 250, 175, 20, 110, 50)) << "the blackjack table's felt between the hands";
+}
+
+// ---- Missing data ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The bar again, opening the casinos of its list one after another: each as soon as the
+// last has gone. What it hears is kept per casino.
+class BarRounds : public States::BaseState {
+public:
+    BarRounds(std::vector<CasinoConfig> configs, std::vector<std::vector<std::string>>* heard)
+        : m_Configs(std::move(configs)), m_Heard(heard) {
+        SetName(GSCasinoState::kBarStateName);
+        m_Heard->resize(m_Configs.size());
+    }
+    int32_t Update() override {
+        if (!HasActiveChild() && GetQueuedChild() == nullptr && m_Next < m_Configs.size()) {
+            SpawnState(new GSCasinoState(m_Configs[m_Next++]), false, false);
+        }
+        return -1;
+    }
+    void OnMessage(States::GSMessage* message) override {
+        if (m_Next > 0) (*m_Heard)[m_Next - 1].emplace_back(message->text);
+    }
+    bool Done() const { return m_Next == m_Configs.size() && !HasActiveChild() && GetQueuedChild() == nullptr; }
+    GSCasinoGameState* Game() const {
+        States::BaseState* casino = GetChild();
+        return static_cast<GSCasinoGameState*>(casino != nullptr ? casino->GetChild() : nullptr);
+    }
+
+private:
+    std::vector<CasinoConfig> m_Configs;
+    std::vector<std::vector<std::string>>* m_Heard;
+    size_t m_Next = 0;
+};
+
+struct MissingCase {
+    int32_t game;
+    const char* file;   // the file taken out of the data
+    const char* logged; // a line the log must hold
+};
+
+// Each game misses a file only it reads.
+const MissingCase kMissing[] = {
+    {CasinoConfig::BLACKJACK, "BLACKJACK.arc", "BLACKJACK.ARC; the casino closes"},
+    {CasinoConfig::SNAP, "DECK5.arc", "DECK5; the casino closes"},
+    {CasinoConfig::POKER, "pkflushanim.arc", "the result movie pkflushanim is missing"},
+};
+
+struct CasinoMissingData : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        // No data-file index: the built data files and the texts are read from the
+        // working folder, where some are missing.
+        namespace fs = std::filesystem;
+        CopyFromGameTree({"lang", "GameSpecific"});
+        for (const auto& entry : fs::directory_iterator(GRAVONNE_STAGING)) {
+            fs::copy_file(entry.path(), tree.bin() + "/" + entry.path().filename().string());
+        }
+        for (const auto& entry : fs::directory_iterator(std::string(GRAVONNE_GAME_TREE) + "/lang")) {
+            fs::copy_file(entry.path(), tree.bin() + "/" + entry.path().filename().string());
+        }
+        for (const MissingCase& c : kMissing) {
+            ASSERT_TRUE(fs::remove(tree.bin() + "/" + c.file)) << c.file;
+        }
+        UseFakeClock(50'000'000ull);
+        lastFrame = 2500;
+    }
+};
+
+} // namespace
+
+TEST_F(CasinoMissingData, AMissingArchiveDeckOrMovieEndsTheCasinoAtOnceAndNoCashMoves) {
+    BarRounds* bar = nullptr;
+    std::vector<std::vector<std::string>> heard;
+    std::vector<int32_t> cash;       // the cash as each casino ended
+    std::vector<uint32_t> frames;    // the frames each casino ran
+    bool loaded = false;
+    uint32_t opened = 0;
+    size_t ended = 0;
+    LogCapture log;
+    onFrame = [&](uint32_t at) {
+        if (bar == nullptr) {
+            if (!TitleSentAway() || GSMenuGraphics::SmallInnerFont == nullptr) return;
+            g_PlayerProfile->GetCareer().m_Cash = 100;
+            std::vector<CasinoConfig> configs;
+            for (const MissingCase& c : kMissing) {
+                CasinoConfig config;
+                config.game = c.game;
+                config.bank = g_GraphicsBank;
+                config.career = &g_PlayerProfile->GetCareer();
+                configs.push_back(config);
+            }
+            bar = new BarRounds(configs, &heard);
+            GSTopState::Instance()->SpawnState(bar, false, false);
+            return;
+        }
+        if (GSCasinoGameState* game = bar->Game()) {
+            loaded = loaded || game->IsLoaded();
+            if (opened == 0) opened = at;
+        }
+        if (ended < heard.size() && !heard[ended].empty()) {
+            cash.push_back(g_PlayerProfile->GetCareer().GetCash());
+            frames.push_back(opened != 0 ? at - opened : 0);
+            opened = 0;
+            ++ended;
+        }
+        if (bar->Done() && ended == heard.size()) g_QuitFlag = 1;
+    };
+    EXPECT_EQ(RunApp(), 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+    EXPECT_FALSE(loaded) << "no game got as far as its table";
+    ASSERT_EQ(heard.size(), std::size(kMissing));
+    ASSERT_EQ(cash.size(), std::size(kMissing));
+    for (size_t i = 0; i < std::size(kMissing); ++i) {
+        SCOPED_TRACE(kMissing[i].file);
+        EXPECT_EQ(heard[i], std::vector<std::string>{"CASINO:EXIT"});
+        EXPECT_EQ(cash[i], 100);
+        EXPECT_LT(frames[i], 60u) << "the casino ends at once";
+        EXPECT_TRUE(log.contains(kMissing[i].logged)) << log.text();
+    }
 }

@@ -1,7 +1,9 @@
-// The world's mover table, its searches, the rotating think, the pause, the drawing and
-// the force list.
+// The world's mover table, its searches, the rotating think, the pause, the drawing, the
+// force list, the material animations' step and a second Init over a live level.
 
 #include "WorldFixture.h"
+#include "core/MaterialAnimSet.h"
+#include "scene/MaterialAnim.h"
 #include "world/damage/Explosion.h"
 
 #include <new>
@@ -192,6 +194,73 @@ TEST_F(WorldFixture, ResetBringsTheClockGravityAndEveryMoverBack) {
     EXPECT_EQ(m->m_AtRest, 1);
     EXPECT_TRUE(McdSpaceModelIsFrozen(m->m_Model));
     EXPECT_FALSE(MdtBodyIsEnabled(m->m_Body));
+}
+
+// A mover that notes its own deletion.
+struct Noted : Mover {
+    explicit Noted(bool* gone) : m_Gone(gone) {}
+    ~Noted() override { *m_Gone = true; }
+    bool* m_Gone;
+};
+
+int s_KitReleases = 0;
+
+TEST_F(WorldFixture, InitOverALiveLevelReleasesItFirstWithALog) {
+    // A live level (a mover with a body and a shape) and a level already released.
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live level" : "released level");
+        bool gone = false;
+        auto* m = new Noted(&gone);
+        ASSERT_TRUE(world.AddMover(m));
+        m->CreateBody();
+        Box(Vec3{1, 1, 1}, Vec3{0.0f, 3.0f, 0.0f}, 1, 1.0f);
+        s_KitReleases = 0;
+        world.SetKitReleaseHook([](World*) { ++s_KitReleases; });
+        if (!live) {
+            world.DeleteAllMovers();
+            ASSERT_TRUE(gone);
+            s_KitReleases = 0;
+        }
+        LogCapture log;
+        world.Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
+        world.ResetMassScale();
+        world.SetKitReleaseHook(nullptr);
+        EXPECT_EQ(log.contains("World::Init: the last level's world was not released"), live) << log.text();
+        EXPECT_EQ(s_KitReleases, live ? 1 : 0);
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(world.GetMoverCount(), 0);
+        // The new level works: a box dropped from 5 m falls g dt^2 n (n + 1) / 2 in n
+        // steps, 1.2658 m in 30.
+        Mover* box = Box(Vec3{1, 1, 1}, Vec3{0.0f, 5.0f, 0.0f}, 1, 1.0f);
+        EXPECT_EQ(box->m_WorldSlot, 0);
+        Step(30);
+        EXPECT_NEAR(box->GetPosition().y, 5.0f - 1.2658f, 1e-3f);
+        world.DeleteAllMovers();
+        world.Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
+        world.ResetMassScale();
+    }
+}
+
+// A material animation that keeps the steps it is given.
+struct StepLog : MaterialAnim {
+    void Update(float stepTime) override { steps.push_back(stepTime); }
+    std::vector<float> steps;
+};
+
+TEST_F(WorldFixture, EachUpdateAdvancesTheMaterialAnimationsByTheStep) {
+    GameClock::SetStepTime(0.025f);
+    StepLog a, b;
+    a.SetOwner(&a);
+    b.SetOwner(&a);
+    MaterialAnimSet::Instance().Add(&a);
+    MaterialAnimSet::Instance().Add(&b);
+    for (int i = 0; i < 3; ++i) world.Update();
+    GameClock::Pause();
+    world.Update();
+    GameClock::Resume();
+    MaterialAnimSet::Instance().Remove(&a, false);
+    EXPECT_EQ(a.steps, (std::vector<float>{0.025f, 0.025f, 0.025f})) << "once a step, not while paused";
+    EXPECT_EQ(b.steps, a.steps);
 }
 
 } // namespace

@@ -40,6 +40,9 @@ public:
     CardRow& HousePile() { return m_HousePile; }
     int32_t GetWindow() const { return m_Window; }
     int32_t GetMatchGap() const { return m_MatchGap; }
+    // Sets the number of cards after which the house forces its next match (a game can
+    // then run through the whole deck).
+    void SetMatchGap(int32_t cards) { m_MatchGap = cards; }
     int32_t GetSinceMatch() const { return m_SinceMatch; }
     int32_t GetDealt() const { return m_Dealt; }
     bool HasWon() const { return m_Won; }

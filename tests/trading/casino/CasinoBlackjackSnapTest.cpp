@@ -1,13 +1,16 @@
 // Blackjack and snap played through their states with stacked decks: a natural, the
-// split with its second stake, insurance paying 2 to 1, surrender, double, the soft 17;
-// snap's right and wrong snaps with the level kept within 0 to 15, and the player who
-// never snaps losing as too slow at the house's forced match.
+// split with its second stake, insurance paying 2 to 1, surrender, double, the soft 17,
+// the stake buttons counting both pending wins; snap's right and wrong snaps with the
+// level kept within 0 to 15, the player who never snaps losing as too slow at the
+// house's forced match, and a fresh deck after the snap deck's 50 cards.
 
 #include "CasinoFixture.h"
 #include "trading/casino/GSCasinoBlackJackState.h"
 #include "trading/casino/GSCasinoSnapState.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using casinotest::TableFixture;
 using BJ = GSCasinoBlackJackState;
@@ -135,6 +138,49 @@ TEST_F(BlackjackTest, WithTheCashBelowTheStakeThereIsNoDoubleAndNoSplit) {
     EXPECT_TRUE(Offered(game, BJ::kHitText));
 }
 
+TEST_F(BlackjackTest, TheStakeButtonsCountTheCashAndBothPendingWins) {
+    // Stakes 5 and 10; each game splits a pair of 8s against the dealer's 10 and hits
+    // each hand once. What is pending after the settling is not yet paid when the betting
+    // panel comes back.
+    struct Case {
+        const char* name;
+        int32_t cash;
+        std::vector<Card> cards;
+        int32_t pending1, pending2;
+        bool low, high;
+    };
+    const Case cases[] = {
+        // 8 + 10 against 10 + 8: both push, half the stake back each; 1 + 2 + 2 covers 5.
+        {"two pushes", 11, {C(8, 1), C(10), C(8, 2), C(8, 3), C(10, 1), C(10, 2)}, 2, 2, true, false},
+        // 14 loses, 18 wins against 17: only the second hand's 10 covers both stakes.
+        {"the second hand wins", 10, {C(8, 1), C(10), C(8, 2), C(7), C(6), C(10, 1)}, 0, 10, true, true},
+        {"both hands lose", 10, {C(8, 1), C(10), C(8, 2), C(7), C(6), C(6, 1)}, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.career().m_Cash = c.cash;
+        BJ* game = Deal(5, c.cards);
+        Ready(game);
+        ASSERT_TRUE(Offered(game, BJ::kSplitText));
+        Act(game, BJ::kSplitText);
+        ASSERT_TRUE(game->IsSplit());
+        Act(game, BJ::kHitText);
+        Act(game, BJ::kStandText);
+        Act(game, BJ::kHitText);
+        Act(game, BJ::kStandText);
+        ASSERT_TRUE(Settled(game));
+        ASSERT_TRUE(WaitPanel(game, BJ::MODE_BETTING));
+        const int32_t cash = c.cash - 10;
+        ASSERT_EQ(Cash(), cash) << "both stakes taken, nothing paid yet";
+        ASSERT_EQ(game->GetPending(0), c.pending1);
+        ASSERT_EQ(game->GetPending(1), c.pending2);
+        EXPECT_EQ(Offered(game, GSCasinoGameState::kLowStakeText), c.low);
+        EXPECT_EQ(Offered(game, GSCasinoGameState::kHighStakeText), c.high);
+        ASSERT_TRUE(Leave(game, BJ::MODE_BETTING));
+        EXPECT_EQ(Cash(), cash + c.pending1 + c.pending2) << "leaving pays both";
+    }
+}
+
 // ---- Snap ------------------------------------------------------------------------------------------------
 
 namespace {
@@ -202,5 +248,28 @@ TEST_F(SnapTest, APlayerWhoNeverSnapsLosesAsTooSlowAtTheForcedMatch) {
     EXPECT_EQ(game->GetDealt(), gap + 2);
     EXPECT_EQ(g_snapLevel, 14);
     EXPECT_EQ(LastMovie(game), "tooslow");
+    EXPECT_EQ(Cash(), 98);
+}
+
+TEST_F(SnapTest, AfterTheFiftyCardsOfTheDeckThePilesClearAndAFreshDeckIsShuffled) {
+    g_snapLevel = 15;
+    auto* game = Open<GSCasinoSnapState>();
+    game->SetMatchGap(1000); // no forced match: the game runs through the deck
+    std::vector<Card> cards; // no two cards in a row alike: nothing to snap
+    for (uint32_t i = 0; i < 50; ++i) cards.push_back(Card{0, i % 10});
+    Stake(game, GSCasinoSnapState::MODE_BETTING, cards);
+    int32_t most = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            most = std::max(most, game->GetDealt());
+            return (most > 0 && game->GetDealt() == 0) || game->GetGamePhase() == GSCasinoSnapState::PHASE_BETTING;
+        },
+        20000));
+    EXPECT_EQ(most, 50) << "the deck's own count, not more";
+    EXPECT_EQ(game->GetGamePhase(), GSCasinoSnapState::PHASE_TURNING) << "the game goes on";
+    EXPECT_TRUE(game->PlayerPile().IsBusy() && game->HousePile().IsBusy()) << "both piles clear away";
+    int32_t inOrder = 0;
+    for (int32_t i = 0; i < 50; ++i) inOrder += game->GetDeck()->GetCard(i)->value == uint32_t(i % 10) ? 1 : 0;
+    EXPECT_LT(inOrder, 50) << "the deck was shuffled";
     EXPECT_EQ(Cash(), 98);
 }
