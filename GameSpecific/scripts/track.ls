@@ -48,3 +48,13 @@ MOVER
         }
     }
 }
+
+; The regional traffic of the demo: near the town a crate, further out a ball. The
+; gameplay's regional manager "TRAFFIC" reads it (without one it is skipped).
+GROUP-DATA TRAFFIC
+{
+    GROUP { NAME NEAR SPAWN-LIMIT 4 VEHICLES 1 { 1 1 } }
+    GROUP { NAME FAR SPAWN-LIMIT 2 VEHICLES 1 { 2 1 } }
+    ENTRY 1 { CRATE.MVR NO-SOUND USE-ARC-ID }
+    ENTRY 2 { BALL.MVR NO-SOUND USE-ARC-ID }
+}

@@ -467,6 +467,8 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_TRUE(log.contains("Loading block ambience, samplename is AMB_blk00"));
     EXPECT_TRUE(log.contains("Loaded ambience."));
     EXPECT_FALSE(log.contains("didn't find")) << "every instance its land script names";
+    EXPECT_FALSE(log.contains("Could not find")) << log.text();
+    EXPECT_TRUE(log.contains("WARNING TRAFFIC not found skipping over script")) << "no regional manager reads it";
     // Its crates fell from 2 units onto the ground and rest there (a 1-unit cube: 0.5).
     EXPECT_EQ(seen.placedCrates, 2);
     EXPECT_NEAR(seen.crateHeights[0], 0.5f, 0.03f);

@@ -2,6 +2,7 @@
 // collision mesh, its deactivation, the placement of a tiled copy and its movers. What
 // an active block draws, thinks and plays is in LandBlockContents.cpp.
 
+#include "world/damage/PointSound.h"
 #include "world/land/LandBlock.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -346,6 +347,7 @@ void LandBlock::FinishActivation() {
     if (m_Extra) m_Extra->Update();
     Events::Build<LandBlockEvent>(m_BlockNumber, 0);
     m_Activated = 1;
+    if (m_PointSoundsOn) PointSound::StartBlockSounds(m_GraphicsArchive, m_SoundArchive);
     if (m_SoundArchive && m_SoundArchive->IsLoaded()) {
         char sample[64];
         snprintf(sample, sizeof(sample), "AMB_%s", m_Name);

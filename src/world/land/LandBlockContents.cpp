@@ -14,6 +14,7 @@
 #include "world/land/LandBlock.h"
 #include "world/land/LandCell.h"
 #include "world/movers/UserData.h"
+#include "world/damage/PointSound.h"
 #include "world/rigidbody/PhysicsArchiveChunks.h"
 #include "world/rigidbody/RigidBody.h"
 
@@ -174,12 +175,17 @@ void LandBlock::UpdateAmbience() {
 }
 
 void LandBlock::StartPointSounds() {
-    // (The point sounds of the graphics archive start here once they exist.)
-    if (!m_PointSoundsOn && m_GraphicsArchive && m_SoundArchive) m_PointSoundsOn = 1;
+    if (!m_PointSoundsOn && m_GraphicsArchive && m_SoundArchive) {
+        m_PointSoundsOn = 1;
+        if (m_Activated) PointSound::StartBlockSounds(m_GraphicsArchive, m_SoundArchive);
+    }
 }
 
 void LandBlock::StopPointSounds() {
-    if (m_PointSoundsOn && m_GraphicsArchive) m_PointSoundsOn = 0;
+    if (m_PointSoundsOn && m_GraphicsArchive) {
+        m_PointSoundsOn = 0;
+        PointSound::StopBlockSounds(m_GraphicsArchive);
+    }
 }
 
 bool LandBlock::AddSoundInstance(const char* instance, const char* sample, bool velocityDependent) {

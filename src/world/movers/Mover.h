@@ -215,6 +215,12 @@ public:
     // the type.
     virtual bool SetAnimation(const char* script, const char* animation, const char* secondAnimation,
                               const char* secondScript, bool thisMoverOnly);
+    // A vehicle's broken headlights (its damage model's lamp parts set them; only a
+    // vehicle keeps them).
+    void SetHeadlightBroken(bool left, bool broken) {
+        if (IsVehicle()) m_HeadlightBroken[left ? 0 : 1] = broken ? 1 : 0;
+    }
+    bool IsHeadlightBroken(bool left) const { return m_HeadlightBroken[left ? 0 : 1] != 0; }
     // The bridge bodies follow the mover (every step, from UpdateAnimation).
     void SyncBridgeBodies();
     void ReleaseBridgeBodies();
@@ -319,6 +325,7 @@ public:
     // The mover that owns this one (a trailer's truck, a rider's vehicle); null for none.
     // A segment query that ignores the owner passes through this mover too.
     Mover* m_Owner = nullptr;
+    uint8_t m_HeadlightBroken[2] = {0, 0};
 
     // The program-wide spawn counter.
     static int16_t s_SpawnCounter;
