@@ -71,11 +71,8 @@ bool Wheel::Probe(const Vec3& start, const Vec3& end) {
 }
 
 const LandMaterial& Wheel::DefaultMaterial() {
-    static LandMaterial material = [] {
-        LandMaterial m;
-        m.friction = 1.0f;
-        return m;
-    }();
+    static LandMaterial material;
+    material.friction = 1.0f;
     return material;
 }
 
