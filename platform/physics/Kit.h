@@ -35,6 +35,7 @@ struct MstBridge;
 struct MdtContactGroup;
 struct MdtContact;
 struct MdtConeLimit;
+struct MdtCarWheel;
 struct MePool;
 
 using MstMaterialID = int32_t;
@@ -62,7 +63,13 @@ struct MdtContactParams {
     float restitution;
     // Added compliance of the contact (0: the world's own).
     float softness;
+    // kMdtContactOptionSoft: the contact is a spring and damper whose terms its owner
+    // gives net of the world's (a vehicle's wheel on the ground): the solver corrects
+    // the given penetration at the world's gamma, and its compliance is the softness
+    // plus the world's epsilon x the step.
+    uint32_t options;
 };
+enum : uint32_t { kMdtContactOptionSoft = 1 };
 
 // One contact of an intersection result.
 struct McdContact {
@@ -145,6 +152,8 @@ void MdtWorldSetAutoDisableSamples(MdtWorld* world, int32_t samples);
 // Constraint compliance (epsilon) and error reduction (gamma).
 void MdtWorldSetEpsilon(MdtWorld* world, float epsilon);
 void MdtWorldSetGamma(MdtWorld* world, float gamma);
+float MdtWorldGetEpsilon(const MdtWorld* world);
+float MdtWorldGetGamma(const MdtWorld* world);
 // The most contacts one model pair keeps per step; raised to a multiple of 4, at least 4.
 void MdtWorldSetPairContactCapacity(MdtWorld* world, int32_t count);
 int32_t MdtWorldGetPairContactCapacity(const MdtWorld* world);
@@ -381,6 +390,8 @@ void MdtContactSetPosition(MdtContact* contact, const float position[3]);
 void MdtContactSetNormal(MdtContact* contact, const float normal[3]);
 void MdtContactSetUserData(MdtContact* contact, void* data);
 void* MdtContactGetUserData(const MdtContact* contact);
+// The force the contact put on body1 in the last world step (zero when it took no part).
+void MdtContactGetForce(const MdtContact* contact, float force[3]);
 
 // ---- Cone-limit constraint -------------------------------------------------------------
 // Keeps one axis of a body within a cone about an axis fixed in the world (or in a second
@@ -413,6 +424,36 @@ void MdtConeLimitSetId(MdtConeLimit* limit, int32_t id);
 int32_t MdtConeLimitGetId(const MdtConeLimit* limit);
 // The torque on body1 in the last step (zero when the limit did not act).
 void MdtConeLimitGetLastTorque(const MdtConeLimit* limit, float torque[3]);
+
+// ---- Car-wheel joint ----------------------------------------------------------------------
+// A wheel body on a chassis body: the wheel may move along the steering axis (its
+// suspension, a spring of stiffness k and damping c towards the zero point), turn about
+// the steering axis (unless locked) and spin about the hinge axis, both axes fixed in the
+// chassis as set. The suspension's travel is held between its low and high stops by a
+// one-sided constraint of the given softness that acts only past a stop. Travel and rate
+// are measured as the chassis's anchor relative to the wheel's along the steering axis:
+// negative while the suspension is compressed, and negative while it compresses.
+MdtCarWheel* MdtCarWheelCreate(MdtWorld* world);
+void MdtCarWheelDestroy(MdtCarWheel* joint);
+void MdtCarWheelSetBodies(MdtCarWheel* joint, MdtBody* chassis, MdtBody* wheel);
+// The anchor in world space, for both bodies as they stand now.
+void MdtCarWheelSetPosition(MdtCarWheel* joint, const float position[3]);
+void MdtCarWheelSetSteeringAndHingeAxes(MdtCarWheel* joint, const float steering[3], const float hinge[3]);
+void MdtCarWheelSetSuspension(MdtCarWheel* joint, float stiffness, float damping, float limitSoftness, float low,
+                              float high, float zero);
+void MdtCarWheelSetSteeringLock(MdtCarWheel* joint, bool locked);
+void MdtCarWheelSetHingeMotor(MdtCarWheel* joint, float speed, float forceLimit);
+void MdtCarWheelSetSteeringMotor(MdtCarWheel* joint, float speed, float forceLimit);
+// A new joint is disabled.
+void MdtCarWheelEnable(MdtCarWheel* joint);
+void MdtCarWheelDisable(MdtCarWheel* joint);
+bool MdtCarWheelIsEnabled(const MdtCarWheel* joint);
+void MdtCarWheelSetId(MdtCarWheel* joint, int32_t id);
+int32_t MdtCarWheelGetId(const MdtCarWheel* joint);
+float MdtCarWheelGetSuspensionPosition(const MdtCarWheel* joint);
+float MdtCarWheelGetSuspensionRate(const MdtCarWheel* joint);
+// The force the joint put on the chassis body in the last world step.
+void MdtCarWheelGetForce(const MdtCarWheel* joint, float force[3]);
 
 // ---- Fixed-block memory pool --------------------------------------------------------
 

@@ -71,7 +71,7 @@ MdtBody* ContactBody(const McdModel* model) { return model->frozen ? nullptr : m
 
 } // namespace
 
-void KitMakeContactJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1, MdtBody* b2) {
+dJointID KitMakeContactJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1, MdtBody* b2) {
     dContact c;
     memset(&c, 0, sizeof(c));
     const MdtContactParams& p = contact.params;
@@ -92,7 +92,11 @@ void KitMakeContactJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1
         c.surface.bounce = p.restitution;
         c.surface.bounce_vel = world->restitutionThreshold;
     }
-    if (p.softness > 0.0f) {
+    if (p.options & kMdtContactOptionSoft) {
+        mode |= dContactSoftERP | dContactSoftCFM;
+        c.surface.soft_erp = world->gamma;
+        c.surface.soft_cfm = p.softness + world->epsilon * world->stepLength;
+    } else if (p.softness > 0.0f) {
         mode |= dContactSoftCFM;
         c.surface.soft_cfm = p.softness;
     }
@@ -100,6 +104,7 @@ void KitMakeContactJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1
     c.geom = contact.geom;
     dJointID joint = dJointCreateContact(world->id, world->contacts, &c);
     dJointAttach(joint, b1 ? b1->id : nullptr, b2 ? b2->id : nullptr);
+    return joint;
 }
 
 MdtContactParams KitDefaultParams() {
@@ -109,6 +114,7 @@ MdtContactParams KitDefaultParams() {
     p.friction[0] = p.friction[1] = 0.0f;
     p.restitution = 0.0f;
     p.softness = 0.0f;
+    p.options = 0;
     return p;
 }
 

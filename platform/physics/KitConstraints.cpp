@@ -19,6 +19,8 @@ MdtContact NewContact() {
     c.geom.normal[1] = 1.0;
     c.destroyed = false;
     c.userData = nullptr;
+    memset(&c.feedback, 0, sizeof(c.feedback));
+    c.fed = false;
     return c;
 }
 
@@ -113,12 +115,18 @@ void ApplyConeLimit(MdtConeLimit* limit, double h) {
 void KitApplyConstraints(MdtWorld* world, float seconds) {
     for (MdtConeLimit* limit : world->limits) ApplyConeLimit(limit, seconds);
     for (MdtContactGroup* group : world->groups) {
+        for (int32_t i = 0; i < group->size; ++i) group->contacts[i].fed = false;
         if (!group->enabled || (group->bodies[0] == nullptr && group->bodies[1] == nullptr)) continue;
         for (int32_t i = 0; i < group->size; ++i) {
-            const MdtContact& c = group->contacts[i];
-            if (!c.destroyed && c.geom.depth >= 0.0) KitMakeContactJoint(world, c, group->bodies[0], group->bodies[1]);
+            MdtContact& c = group->contacts[i];
+            if (c.destroyed || !(c.geom.depth >= 0.0)) continue;
+            dJointID joint = KitMakeContactJoint(world, c, group->bodies[0], group->bodies[1]);
+            memset(&c.feedback, 0, sizeof(c.feedback));
+            dJointSetFeedback(joint, &c.feedback);
+            c.fed = true;
         }
     }
+    KitApplyCarWheels(world, seconds);
 }
 
 void KitForgetBody(MdtWorld* world, MdtBody* body) {
@@ -133,9 +141,15 @@ void KitForgetBody(MdtWorld* world, MdtBody* body) {
             if (b == body) b = nullptr;
         }
     }
+    for (MdtCarWheel* joint : world->carWheels) {
+        if (joint->bodies[0] != body && joint->bodies[1] != body) continue;
+        joint->bodies[0] = joint->bodies[1] = nullptr;
+        dJointAttach(joint->id, nullptr, nullptr);
+    }
 }
 
 void KitDestroyConstraints(MdtWorld* world) {
+    KitDestroyCarWheels(world);
     while (!world->groups.empty()) MdtContactGroupDestroy(world->groups.back());
     while (!world->limits.empty()) MdtConeLimitDestroy(world->limits.back());
 }
@@ -213,6 +227,10 @@ void MdtContactSetUserData(MdtContact* contact, void* data) {
 }
 
 void* MdtContactGetUserData(const MdtContact* contact) { return contact ? contact->userData : nullptr; }
+
+void MdtContactGetForce(const MdtContact* contact, float force[3]) {
+    for (int j = 0; j < 3; ++j) force[j] = contact && contact->fed ? static_cast<float>(contact->feedback.f1[j]) : 0.0f;
+}
 
 // ---- Cone limits ---------------------------------------------------------------------------
 

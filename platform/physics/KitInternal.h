@@ -26,6 +26,7 @@ struct MdtWorld {
     std::vector<MdtBody*> bodies;
     std::vector<MdtContactGroup*> groups; // the owners' groups (MdtContactGroupCreate)
     std::vector<MdtConeLimit*> limits;
+    std::vector<MdtCarWheel*> carWheels;
     int32_t maxBodies = 0;
     int32_t maxConstraints = 0;
     float lengthScale = 1.0f;
@@ -34,6 +35,11 @@ struct MdtWorld {
     int32_t iterations = 0;
     int32_t pairContactCapacity = 16;
     float restitutionThreshold = 0.1f;
+    // The world's constraint compliance and error reduction, and the length of the step
+    // being taken (the soft contacts' terms are net of them).
+    float epsilon = 1e-5f;
+    float gamma = 0.2f;
+    float stepLength = 1.0f / 60.0f;
     McdFramework* framework = nullptr;
     bool bodiesLogged = false;
 };
@@ -142,6 +148,9 @@ struct MdtContact {
     dContactGeom geom;
     bool destroyed = false;
     void* userData = nullptr;
+    // An owner's contact: the forces of its joint in the last step, and whether it had one.
+    dJointFeedback feedback;
+    bool fed = false;
 };
 
 struct MdtContactGroup {
@@ -170,10 +179,28 @@ struct MdtConeLimit {
     float lastTorque[3] = {0.0f, 0.0f, 0.0f};
 };
 
+struct MdtCarWheel {
+    MdtWorld* world = nullptr;
+    dJointID id = nullptr;
+    MdtBody* bodies[2] = {nullptr, nullptr}; // chassis, wheel
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float limitSoftness = 0.00002f;
+    float low = 0.0f;
+    float high = 0.0f;
+    float zero = 0.0f;
+    bool enabled = false;
+    int32_t jointId = 0;
+    dJointFeedback feedback;
+};
+
 // Adds one contact joint of the step between the bodies (the bridge's and the groups').
-void KitMakeContactJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1, MdtBody* b2);
+dJointID KitMakeContactJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1, MdtBody* b2);
 // The owners' groups' contacts and the cone limits' torques, before the world's step.
 void KitApplyConstraints(MdtWorld* world, float seconds);
+// The car wheels' suspension terms for the step and their bump stops.
+void KitApplyCarWheels(MdtWorld* world, float seconds);
+void KitDestroyCarWheels(MdtWorld* world);
 // A body that goes leaves every group and limit that names it.
 void KitForgetBody(MdtWorld* world, MdtBody* body);
 // The groups and limits still in the world go with it.

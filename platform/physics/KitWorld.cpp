@@ -120,12 +120,20 @@ void MdtWorldSetAutoDisableSamples(MdtWorld* world, int32_t samples) {
 }
 
 void MdtWorldSetEpsilon(MdtWorld* world, float epsilon) {
-    if (world) dWorldSetCFM(world->id, epsilon);
+    if (world == nullptr) return;
+    world->epsilon = epsilon;
+    dWorldSetCFM(world->id, epsilon);
 }
 
 void MdtWorldSetGamma(MdtWorld* world, float gamma) {
-    if (world) dWorldSetERP(world->id, gamma);
+    if (world == nullptr) return;
+    world->gamma = gamma;
+    dWorldSetERP(world->id, gamma);
 }
+
+float MdtWorldGetEpsilon(const MdtWorld* world) { return world ? world->epsilon : 0.0f; }
+
+float MdtWorldGetGamma(const MdtWorld* world) { return world ? world->gamma : 0.0f; }
 
 void MdtWorldSetPairContactCapacity(MdtWorld* world, int32_t count) {
     if (world == nullptr) return;
@@ -171,6 +179,7 @@ void MdtWorldStep(MdtWorld* world, float seconds) {
         }
     }
     if (seconds > 0.0f) {
+        world->stepLength = seconds;
         KitApplyConstraints(world, seconds);
         dWorldStep(world->id, seconds);
     }

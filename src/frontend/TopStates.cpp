@@ -17,6 +17,7 @@
 #include "states/StateHooks.h"
 #include "states/StateServices.h"
 #include "states/gui/Focus.h"
+#include "world/managers/ManagerBanks.h"
 
 namespace {
 // A finished language change makes every screen rebuild its texts.
@@ -56,6 +57,8 @@ void Update() {
     root.Tick();
     GameClock::SetInterfaceTime(g_StepTime + g_InterfaceTime);
     Sound::Update(g_StepTime);
+    // The mover managers go on loading and releasing in every state.
+    ManagerBanks::UpdateAll();
     FocusManager::EndFrame();
 }
 

@@ -132,7 +132,9 @@ VehicleComponent* Chassis::FindComponent(const char* tag) const {
 void Chassis::Reset() {
     m_LocalVelocity = Vec3{0.0f, 0.0f, 0.0f};
     m_GroundSpeed = 0.0f;
-    m_SteepContactTime = m_SpecialSurfaceTime = 0;
+    // No steep contact yet: a stamp that no game time equals.
+    m_SteepContactTime = -1;
+    m_SpecialSurfaceTime = 0;
     m_StandSpin = 0.0f;
     for (ComponentNode* n = m_Components->next; n != m_Components; n = n->next) {
         if (n->component == nullptr) {

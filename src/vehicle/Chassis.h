@@ -150,7 +150,8 @@ public:
     Vec3 m_LocalVelocity{0.0f, 0.0f, 0.0f};
     float m_GroundSpeed = 0.0f;
     int32_t m_WheelCount = 0;
-    int32_t m_SteepContactTime = 0;
+    // The game time (ms) of the last wheel contact on a near-vertical face; -1 none.
+    int32_t m_SteepContactTime = -1;
     int32_t m_SpecialSurfaceTime = 0;
     Vec3 m_ProbePoint{0.0f, 0.0f, 0.0f};
     float m_SavedRotation[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};

@@ -132,7 +132,7 @@ void VehicleMover::SetMass(float mass) {
     Mover::SetMass(mass);
     if (m_PhysicsLevel < 3 && m_Body) {
         float total = mass;
-        ForEachWheel([&total](Wheel* wheel) { total += wheel->m_Mass; });
+        ForEachWheel([&total](Wheel* wheel) { total += wheel->m_BodyMass; });
         MdtBodySetMass(m_Body, total);
     }
 }
@@ -188,10 +188,12 @@ void VehicleMover::SetAngularVelocity(const Vec3& velocity) {
 
 void VehicleMover::SetPosition(const Vec3& position) {
     const Vec3 delta = position - GetPosition();
+    // The vehicle first: a wheel joint's anchor is its mounting point on the vehicle as
+    // it stands now.
+    Mover::SetPosition(position);
     ForEachWheel([this, &position](Wheel* wheel) {
         wheel->SetPosition(position + Rotate(m_Matrix, wheel->GetMountingPoint()));
     });
-    Mover::SetPosition(position);
     ForEachFollower(this, [&delta](VehicleMover* follower) { follower->TranslateBy(delta); });
 }
 
@@ -218,8 +220,8 @@ void VehicleMover::SetRotation(const float rotation[12]) {
 }
 
 void VehicleMover::TranslateBy(const Vec3& delta) {
-    ForEachWheel([&delta](Wheel* wheel) { wheel->SetPosition(wheel->GetPosition() + delta); });
     Mover::SetPosition(GetPosition() + delta);
+    ForEachWheel([&delta](Wheel* wheel) { wheel->SetPosition(wheel->GetPosition() + delta); });
     ForEachFollower(this, [&delta](VehicleMover* follower) { follower->TranslateBy(delta); });
 }
 
@@ -286,8 +288,8 @@ void VehicleMover::PostPhysicsUpdate() {
         const float* t = MdtBodyGetTransformPtr(wheel->m_Body);
         const Vec3 at{t[12], t[13], t[14]};
         wheel->PositionedObject::SetPosition(at);
-        wheelMass += wheel->m_Mass;
-        weighted += at * wheel->m_Mass;
+        wheelMass += wheel->m_BodyMass;
+        weighted += at * wheel->m_BodyMass;
     });
     if (m_PhysicsLevel == 3 && m_Mass + wheelMass > 0.0f) {
         const Vec3 position = GetPosition();

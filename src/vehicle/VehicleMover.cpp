@@ -1,7 +1,7 @@
 // The vehicle mover: construction, reset and destruction, the operations other
 // subsystems call (control mode, player link, level of detail, speed limit, spawning,
-// triggers, path types, the clear-spot search), the chassis and wheel set-up and the
-// per-step update. The physics body is in VehicleBody.cpp, the script in
+// triggers, path types, the clear-spot search) and the per-step update. The chassis and
+// wheel set-up is in VehicleSetup.cpp, the physics body in VehicleBody.cpp, the script in
 // VehicleMoverScript.cpp.
 
 #include "vehicle/VehicleMover.h"
@@ -118,98 +118,6 @@ void VehicleMover::ResetVehicle() {
     m_ReflectionDetail = 4;
     m_BlinkDone = 1;
     ResetDrive();
-}
-
-// ---- Chassis and wheel set-up ---------------------------------------------------------------
-
-void VehicleMover::CreateChassis(int32_t type) {
-    m_ScriptCentreOfMass = m_PlacedCentreOfMass = Vec3{0.0f, 0.0f, 0.0f};
-    m_PhysicsLevel = m_MaxPhysicsLevel = m_MaxAiPhysicsLevel = 2;
-    m_SetupDone = 0;
-    m_LastHitTime = -1000.0f;
-    m_NoteHits = 1;
-    m_HitRating = 0.0f;
-    m_OwnSpeedLimit = -1.0f;
-    m_BrainSpeed = 40.0f;
-    m_ControlMode = m_PreviousControlMode = m_DefaultControlMode = CONTROL_PARKED;
-    m_ReferenceMass = -1.0f;
-    m_BrainFactors[0] = m_BrainFactors[1] = 1.0f;
-    m_ContactGroup = nullptr;
-    m_AxleCount = m_JointCount = 0;
-    m_StabilizerStrength = 0.0f;
-    m_StabilizerAngle = 22.5f;
-    m_StabilizerBreakDamage = 0.0f;
-    m_Stabilizer = nullptr;
-    m_UpdateRideHeights = m_UseSceneData = 0;
-    // The vehicle's contact settings: a low-friction body (its wheels give the grip),
-    // 10 % of that on its roof, and a deeper penetration allowed against other movers.
-    m_Friction = 0.1f;
-    m_RoofFrictionPercent = 10;
-    m_MaxPenetration = 0.075f;
-    // Every kind has the plain chassis until the truck, trailer, car, race-car and bike
-    // chassis come.
-    (void)type;
-    m_Chassis = new Chassis(this);
-}
-
-void VehicleMover::FinishSetup() {
-    if (m_UpdateRideHeights && m_Chassis) m_Chassis->DistributeLoad(true);
-    if (m_Body && m_StabilizerStrength > 0.0f && m_Stabilizer && !MdtConeLimitIsEnabled(m_Stabilizer)) {
-        MdtConeLimitEnable(m_Stabilizer);
-    }
-    SetMass(m_Mass);
-    m_SetupDone = 1;
-    if (m_ReferenceMass <= 0.0f) m_ReferenceMass = m_Mass;
-}
-
-void VehicleMover::ResetDrive() {
-    m_LastHitPoint = Vec3{0.0f, 0.0f, 0.0f};
-    m_LastHitTime = -1000.0f;
-    m_NoteHits = 1;
-    m_HitRating = 0.0f;
-    m_TargetSpeed = 0.0f;
-    m_DriverSpeedControl = 0;
-    m_PendingClutch = -1.0f;
-    m_BrainCounter = 0;
-    m_CurrentSpeedLimit = -1.0f;
-    m_MaxThrottle = m_MaxBrake = 1.0f;
-    m_BrainFactors[0] = m_BrainFactors[1] = 1.0f;
-    SetPhysicsLevel(3);
-    SetCenterOfMass(m_ScriptCentreOfMass);
-    m_WheelsOnGround = m_WheelsOnGroundPrev = 0;
-    m_Speed = 0.0f;
-    if (m_Stabilizer && !MdtConeLimitIsEnabled(m_Stabilizer)) MdtConeLimitEnable(m_Stabilizer);
-    for (int32_t i = 0; i < m_JointCount && i < MAX_JOINTS; ++i) {
-        VehicleMover* follower = m_Joints[i] ? m_Joints[i]->follower : nullptr;
-        if (follower && follower != this) follower->Reset();
-    }
-    if (m_Chassis) m_Chassis->Reset();
-    m_SurfaceRumbleTime = m_LastGroundedTime = 0;
-}
-
-void VehicleMover::AddAxleWheels(Axle* axle) {
-    if (axle == nullptr || axle->m_TyreModel == nullptr) return;
-    int32_t n = axle->m_WheelCount < Axle::MAX_WHEELS ? axle->m_WheelCount : Axle::MAX_WHEELS;
-    if (n % 2 == 1) {
-        AddWheel(axle, 0.0f, n - 1);
-        --n;
-    }
-    for (int32_t k = n - 1; k >= 0; --k) {
-        AddWheel(axle, axle->m_TrackWidth * (k % 2 == 0 ? 0.5f : -0.5f), k);
-    }
-}
-
-void VehicleMover::AddWheel(Axle* axle, float sideOffset, int32_t slot) {
-    if (axle == nullptr || slot < 0 || slot >= Axle::MAX_WHEELS) return;
-    const float radius = axle->m_TyreModel ? axle->m_TyreModel->m_Radius : 0.0f;
-    const float base = m_Geometry ? m_Geometry->GetBoundsMin().y : 0.0f;
-    Wheel* wheel = axle->m_Wheels[slot];
-    // New wheels are made with the wheel model; here a wheel in the slot is re-seated.
-    if (wheel == nullptr) return;
-    wheel->m_LateralOffset = sideOffset;
-    wheel->m_RestHeight = base - axle->m_RideHeight + radius;
-    wheel->m_LongOffset = axle->m_WheelBaseOffset;
-    wheel->Reset();
 }
 
 // ---- Per-step passes ----------------------------------------------------------------------------

@@ -42,6 +42,20 @@ class World;
 struct Joint;
 struct TrafficColour;
 
+// One of the scene's wheel nodes as the vehicle draws it: the node's display instance
+// (its ALLOY child, or the node itself) and caliper, the node's world matrix and
+// position, the physics wheel it follows and its height over that wheel's tyre.
+struct WheelVisual {
+    T_INSTANCE* instance = nullptr;
+    T_INSTANCE* caliper = nullptr;
+    Matrix4 matrix = Matrix4::Identity();
+    Vec3 position{0.0f, 0.0f, 0.0f};
+    Matrix4 caliperWorld = Matrix4::Identity();
+    Matrix4 caliperLocal = Matrix4::Identity();
+    Wheel* wheel = nullptr;
+    float verticalOffset = 0.0f;
+};
+
 // One headlight beam's settings (index 0 dipped, 1 high beam).
 struct BeamSettings {
     int32_t red = 255;
@@ -67,6 +81,7 @@ public:
     static constexpr int32_t MAX_PASSENGERS = 40;
     static constexpr int32_t PATH_TYPES = 5;
     static constexpr int32_t LIGHT_MATERIALS = 23;
+    static constexpr int32_t MAX_WHEEL_VISUALS = 6;
     static constexpr uint16_t FREE_PATH_TYPE = 0xFFFF;
     // Control modes (who drives).
     enum ControlMode : int32_t {
@@ -200,14 +215,32 @@ public:
     // ---- Chassis and wheels ----------------------------------------------------------------------
     // The drive-state defaults and the chassis for the kind.
     void CreateChassis(int32_t type);
-    // After the script: the load split, the stabilizer enabled, the mass, set-up done.
+    // After the script: the load split, the wheels fitted to the scene, the stabilizer
+    // enabled, the mass, set-up done.
     void FinishSetup();
     // The drive state back to its start (from Reset).
     void ResetDrive();
-    // Seats the axle's wheels: their mounting points from its track width, ride height
-    // and the tyre's radius.
+    // Makes or re-seats the axle's wheels: their mounting points from its track width,
+    // ride height and the tyre's radius (an odd count has a centre wheel). Nothing for an
+    // axle without a tyre model.
     void AddAxleWheels(Axle* axle);
+    // A new wheel (with its tyre and force applier, added to the chassis) or the slot's
+    // wheel re-seated and reset.
     void AddWheel(Axle* axle, float sideOffset, int32_t slot);
+    // The wheels, axles, centre of mass, joints and collision model fitted to the scene's
+    // WHEEL nodes (only with axles).
+    void SetupWheelsFromScene();
+    // The node whose children are the WHEEL nodes: the instance, or its first child.
+    T_INSTANCE* FindWheelNodes();
+    // Up to six WHEEL children into the visual records; their box grows around them.
+    void CollectWheelNodes(T_INSTANCE* parent, Vec3* boxMin, Vec3* boxMax);
+    // The centre of mass moved along z (the kit's body follows; the placed centre keeps it).
+    void ShiftCentreOfMass(float z);
+    // Each enabled object of the list attached to the vehicle, then the visual records'
+    // instances handed to their wheels' tyres.
+    void AttachLoadedParts(Object** list, int32_t count, bool flag);
+    // RIDE-HEIGHT: every axle's ride height, and the axle reset.
+    void SetRideHeight(float height);
     // Every wheel of every axle: its ground effects.
     void UpdateWheelEffects();
     // Calls `visit` for every wheel of every axle (in axle and slot order).
@@ -348,6 +381,10 @@ public:
     // What the brain reads and sets: its speed value and two factors.
     float m_BrainSpeed = 40.0f;
     float m_BrainFactors[2] = {1.0f, 1.0f};
+    // The tyres' grip factor for the computer drivers' race driving (1.0 at creation and
+    // reset).
+    float m_GripFactor = 1.0f;
+    WheelVisual m_WheelVisuals[MAX_WHEEL_VISUALS];
 
 private:
     // The vehicle's own reset (the constructor's and after the mover's).

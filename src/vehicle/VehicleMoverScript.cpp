@@ -123,15 +123,7 @@ void VehicleMover::ReadVehicleMoverScope(ScriptReader& reader) {
         case V_STABILIZER: CommandStabilizer(reader); break;
         case V_APPLY_UPGRADE: reader.ReadInt(); break;
         case V_DISK_EFFECTS: m_DiskEffects = 1; break;
-        case V_RIDE_HEIGHT: {
-            const float height = reader.ReadFloat();
-            for (Axle* axle : m_Axles) {
-                if (axle == nullptr) continue;
-                axle->SetScriptRideHeight(height);
-                axle->Reset();
-            }
-            break;
-        }
+        case V_RIDE_HEIGHT: SetRideHeight(reader.ReadFloat()); break;
         case V_CAMERA: ReadCameraDefinition(reader); break;
         case V_USE_SCENE_DATA: m_UseSceneData = 1; break;
         case V_UPDATE_RIDE_HEIGHTS: m_UpdateRideHeights = 1; break;
@@ -374,9 +366,23 @@ void VehicleMover::CommandArchive(const char* word) {
 // ---- Chassis part keywords ----------------------------------------------------------------------
 
 bool Chassis::ReadKeyword(ScriptReader& reader) {
-    static const char* const kSkipped[] = {"ANTI-ROLL-BAR", "BRAKES", "CLUTCH", "ENGINE", "GEARBOX", "STEERING"};
+    static const char* const kSkipped[] = {"BRAKES", "CLUTCH", "ENGINE", "GEARBOX", "STEERING"};
     if (reader.TokenIs("AXLE")) {
         CommandAxle(reader);
+        return true;
+    }
+    if (reader.TokenIs("ANTI-ROLL-BAR")) {
+        reader.NextToken();
+        if (!reader.TokenIs("{")) {
+            // A shared definition's name: no such definitions are kept.
+            DebugPrint("VEH-ERROR: ANTI-ROLL-BAR: expected openscope, got %s\n", reader.GetToken());
+            return true;
+        }
+        if (IsTrailer()) {
+            AddComponent(new TrailerAntiRollBar(reader));
+        } else {
+            AddComponent(new AntiRollBar(reader));
+        }
         return true;
     }
     for (const char* word : kSkipped) {
@@ -409,6 +415,13 @@ void Chassis::CommandAxle(ScriptReader& reader) {
         DebugPrint("VEH-ERROR: In CommandAxle(): Expected openscope, got %s\n", reader.GetToken());
         return;
     }
-    DebugPrint("VEH-WARN: AXLE is not read yet; it is skipped whole\n");
-    reader.SkipScope(0);
+    Axle* axle = new Axle(reader);
+    if (vehicle == nullptr) {
+        delete axle;
+        return;
+    }
+    vehicle->m_Axles[vehicle->m_AxleCount++] = axle;
+    AddComponent(axle);
+    // (The axle's differential and kinematics join the list once they come.)
+    vehicle->AddAxleWheels(axle);
 }

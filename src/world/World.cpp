@@ -8,7 +8,8 @@
 #include "core/MaterialAnimSet.h"
 #include "core/Memory.h"
 #include "shell/GameClock.h"
-#include "world/damage/Force.h"
+#include "world/damage/Explosion.h"
+#include "world/damage/PointSound.h"
 #include "world/movers/Mover.h"
 
 #include <cstring>
@@ -128,7 +129,7 @@ void World::Init(int32_t maxBodies, int32_t maxConstraints, int32_t maxModels, i
     m_MoverCount = 0;
     for (int32_t i = 0; i < MAX_MOVERS; ++i) m_Movers[i] = m_Nearness[i] = nullptr;
     if (s_VehicleHooks.resetRegistry) s_VehicleHooks.resetRegistry();
-    m_ForcePool = MePoolCreate(FORCE_COUNT, FORCE_BLOCK, 16);
+    m_ForcePool = MePoolCreate(FORCE_COUNT, static_cast<int32_t>(ForcePool::BLOCK_SIZE), 16);
     // 13. The solver.
     MdtWorldSelectSolver(m_DynamicsWorld, kKit.solver);
     MdtWorldSetSolverIterations(m_DynamicsWorld, kKit.solverIterations);
@@ -467,6 +468,8 @@ void World::Update() {
     }
     for (int32_t i = 0; i < vehicles; ++i) m_Vehicles[i]->Update();
     for (int32_t i = 0; i < vehicles; ++i) m_Vehicles[i]->UpdateSound();
+    // The land blocks' sound nodes.
+    PointSound::UpdateBlockSounds();
 }
 
 void World::PreStepMovers() {

@@ -79,7 +79,6 @@ public:
     static constexpr int32_t MAX_MOVERS = 250;
     static constexpr int32_t MAX_VEHICLES_PER_UPDATE = 200;
     static constexpr int32_t FORCE_COUNT = 16;
-    static constexpr int32_t FORCE_BLOCK = 200;
 
     World();
     ~World();
@@ -140,7 +139,8 @@ public:
     void ThinkMovers();
     // Every enabled mover that is not a vehicle (its update and sound), the forces, then
     // the enabled vehicles stage by stage in the order of the mover table: drive steps,
-    // the parts of all vehicles, effects, updates, sounds.
+    // the parts of all vehicles, effects, updates, sounds; then the land blocks' sound
+    // nodes.
     void Update();
     void PreStepMovers();
     void RenderMovers();

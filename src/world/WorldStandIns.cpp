@@ -13,17 +13,6 @@ int32_t g_SkidKinds = 0;
 void* g_SkidImages[Skids::MAX_KINDS] = {};
 } // namespace
 
-namespace ManagerBanks {
-void ClearAll() { DebugPrint("ManagerBanks: cleared\n"); }
-void ReleaseAll() { DebugPrint("ManagerBanks: released\n"); }
-void DropFinished() {}
-bool ReplaceTypeScripts(Mover* /*mover*/, int32_t type, const char* script, const char* /*animation*/,
-                        const char* /*secondAnimation*/, const char* /*secondScript*/, bool /*thisMoverOnly*/) {
-    DebugPrint("ManagerBanks::ReplaceTypeScripts: no manager holds type %d (%s)\n", type, script ? script : "");
-    return false;
-}
-} // namespace ManagerBanks
-
 void VehicleRegistry::Reset() { DebugPrint("VehicleRegistry::Reset\n"); }
 void AIRouteRegistry::Reset(int32_t first, int32_t second) {
     DebugPrint("AIRouteRegistry::Reset %d %d\n", first, second);

@@ -1,6 +1,6 @@
 #pragma once
-// What the game's set-up needs of the parts of the world that come later: the mover
-// manager banks, the vehicle registry, the AI route helpers and the skid marks' archive.
+// What the game's set-up needs of the parts of the world that come later: the vehicle
+// registry, the AI route helpers and the skid marks' archive.
 // Each logs what it does.
 
 #include <cstdint>
@@ -8,17 +8,6 @@
 class Archive;
 class Mover;
 class T_ARCBANK;
-
-namespace ManagerBanks {
-void ClearAll();
-void ReleaseAll();
-// The per-step drop of finished managers.
-void DropFinished();
-// A swap of the scripts of the mover's type: no manager holds a type yet, so false
-// (logged).
-bool ReplaceTypeScripts(Mover* mover, int32_t type, const char* script, const char* animation,
-                        const char* secondAnimation, const char* secondScript, bool thisMoverOnly);
-} // namespace ManagerBanks
 
 namespace VehicleRegistry {
 void Reset();

@@ -8,11 +8,14 @@
 // the road network and the regions; the loaded table follows the focus. Block 0 streams
 // in (its graphics, physics and sound archives), its land script places two crates that
 // fall onto its ground and rest, its animators swing the gate; a probe finds its
-// ground's height and material; the frame shows its ground. While the focus stays in
-// block 0 a waiting crate is pushed at 5 units a second on the road and on the ice patch
-// and slides to a stop, a mover that holds the junction's stop line crosses it and comes
+// ground's height and material; the frame shows its ground. Its loose scenery (a stack
+// of crates, a barrel and two smashable signs of the rigid-body world) waits for its
+// ground and settles on it; one of the crates, driven north, strikes a sign with its
+// bridge box and then knocks the stack about. While the focus stays in block 0 a
+// waiting crate is pushed at 5 units a second on the road and on the ice patch and
+// slides to a stop, a mover that holds the junction's stop line crosses it and comes
 // back, and the junction's signals run through their cycle. Then block 1 comes in and
-// block 0 goes.
+// block 0 goes, with its scenery.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -39,9 +42,15 @@
 #include "world/movers/TriggerUserData.h"
 #include "world/paths/ActionPoint.h"
 #include "world/paths/LandPath.h"
+#include "gameplay/ingame/GSRigidBodyContacts.h"
+#include "world/rigidbody/Physics.h"
+#include "world/rigidbody/PhysicsArchiveChunks.h"
+#include "world/rigidbody/RigidBody.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -86,6 +95,15 @@ struct Seen {
     int approaches = -1;
     std::vector<bool> stopped;
     uint32_t stepMs = 0;
+    // Block 0's loose scenery: six crates, the barrel, signs A and B (archive order).
+    int sceneryBodies = 0;
+    bool sceneryStillBeforeGround = true; // no body moved before block 0's ground was in
+    float sceneryHeights[9] = {};
+    float sceneryFastest = 0.0f; // the fastest of them then
+    float stackFastest = 0.0f; // the stack's fastest crate while the crate is driven
+    float topCrateLowest = 10.0f;
+    bool signAFree = false, signBStill = false;
+    int sceneryLeft = -1; // bodies of any archive once block 0 has gone
 };
 
 // A mover that holds one stop line as a vehicle does (the vehicles' own stop-line
@@ -145,13 +163,22 @@ public:
         // edge), then block 1's.
         const float x = m_Step < kBlock0Until ? 64.0f : (m_Step < kBlock0Until + 30 ? 256.0f : 400.0f);
         m_Focus->SetPosition(Vec3{x, 0, 128});
+        // The rigid-body world's viewer: the focus, looking down as the frame does.
+        g_PhysicsWorld.SetPosition(m_Focus->GetPosition());
+        g_PhysicsWorld.SetViewDirection(Vec3{0, -1, 0});
+        if (m_Step >= 200 && m_Step < 290) DriveCrate();
         Stages();
         InGameStep();
+        WatchScenery();
         if (m_Step >= 150 && m_Step < 200) ObserveBlock0();
         if (m_Step == kBlock0Until - 1) m_Seen->inBlock0 = LoadedTable();
         if (m_Step == kBlock0Until + 29) m_Seen->onBorder = LoadedTable();
         if (m_Step == kBlock0Until + 60) {
             m_Seen->inBlock1 = LoadedTable();
+            m_Seen->sceneryLeft = 0;
+            for (RigidBody* b = g_PhysicsWorld.GetFirstRigidBody(); b; b = g_PhysicsWorld.GetNextRigidBody(b)) {
+                m_Seen->sceneryLeft += b->GetArchive() ? 1 : 0;
+            }
             m_Seen->done = true;
         }
         return -1;
@@ -172,6 +199,7 @@ private:
     // The game world again, then the land as the in-game state's set-up makes it.
     void SetUpLevel() {
         levelrun::SetUpLevel();
+        GSSetupRigidBodyContacts(g_PhysicsWorld);
         // The focus: a mover of the world that the test moves along the road.
         m_Focus = new Mover;
         g_World.AddMover(m_Focus);
@@ -254,6 +282,67 @@ private:
         }
     }
 
+    // Body n of block 0's graphics archive (null while it is not loaded).
+    static RigidBody* Scenery(int n) {
+        LandBlock* block = Land::GetBlockRecord(0);
+        Archive* a = block ? block->m_GraphicsArchive : nullptr;
+        if (a == nullptr || !a->IsLoaded()) return nullptr;
+        return static_cast<RigidBody*>(a->GetNthOfType(n, ARCHIVE_TYPE_RIGID_BODY));
+    }
+
+    // Block 0's crate on the spot south of the signs, driven north at 6 units a second
+    // (into sign A, then the stack).
+    void DriveCrate() {
+        if (m_Driven == nullptr) {
+            for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {
+                Mover* m = g_World.GetMover(s);
+                if (m == nullptr || strcmp(m->GetName(), "CRATE") != 0 || !m->m_LandBlockOwned) continue;
+                const Vec3 p = m->GetPosition();
+                if (std::abs(p.x - 64.0f) < 1.0f && std::abs(p.z - 96.0f) < 1.0f) m_Driven = m;
+            }
+            if (m_Driven == nullptr) return;
+            m_Driven->Unfreeze();
+        }
+        m_Driven->SetLinearVelocity(Vec3{0, 0, 6});
+        m_Driven->SetAngularVelocity(Vec3{0, 0, 0});
+    }
+
+    // Block 0's scenery: still until the block is in; settled on its ground by step 195;
+    // knocked about while the crate is driven.
+    void WatchScenery() {
+        LandBlock* block = Land::GetBlockRecord(0);
+        if (Scenery(0) == nullptr) return;
+        if (!block->m_Activated && m_Step < 200) {
+            for (int n = 0; n < 9; ++n) {
+                RigidBody* b = Scenery(n);
+                if (b && (b->IsMoving() || b->GetPosition() != Vec3{b->GetStartMatrix().m[12], b->GetStartMatrix().m[13],
+                                                                       b->GetStartMatrix().m[14]})) {
+                    m_Seen->sceneryStillBeforeGround = false;
+                }
+            }
+        }
+        if (m_Step == 195) {
+            m_Seen->sceneryBodies = block->m_GraphicsArchive->CountEntriesOfType(ARCHIVE_TYPE_RIGID_BODY);
+            for (int n = 0; n < 9; ++n) {
+                RigidBody* b = Scenery(n);
+                if (b == nullptr) continue;
+                m_Seen->sceneryHeights[n] = b->GetPosition().y;
+                // The crates and the signs (the barrel is left out: see below).
+                if (n != 6) m_Seen->sceneryFastest = std::max(m_Seen->sceneryFastest, b->GetLinearVelocity().Length());
+            }
+        }
+        if (m_Step >= 200 && m_Step < 300) {
+            for (int n = 0; n < 6; ++n) {
+                m_Seen->stackFastest = std::max(m_Seen->stackFastest, Scenery(n)->GetLinearVelocity().Length());
+            }
+            m_Seen->topCrateLowest = std::min(m_Seen->topCrateLowest, Scenery(5)->GetPosition().y);
+        }
+        if (m_Step == 299) {
+            m_Seen->signAFree = Scenery(7)->HasFlags(RB_TIMED);
+            m_Seen->signBStill = !Scenery(8)->HasFlags(RB_MOVING) && Scenery(8)->GetPosition().y == 0.5f;
+        }
+    }
+
     void Observe() {
         for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {
             Mover* m = g_World.GetMover(s);
@@ -312,6 +401,7 @@ private:
     Mover* m_Crate = nullptr;
     Vec3 m_PushedFrom{0, 0, 0};
     StopLineMover* m_Crosser = nullptr;
+    Mover* m_Driven = nullptr;
 };
 
 struct LevelRunLoop : GameLoopTest {
@@ -377,6 +467,8 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_TRUE(log.contains("Loading block ambience, samplename is AMB_blk00"));
     EXPECT_TRUE(log.contains("Loaded ambience."));
     EXPECT_FALSE(log.contains("didn't find")) << "every instance its land script names";
+    EXPECT_FALSE(log.contains("Could not find")) << log.text();
+    EXPECT_TRUE(log.contains("WARNING TRAFFIC not found skipping over script")) << "no regional manager reads it";
     // Its crates fell from 2 units onto the ground and rest there (a 1-unit cube: 0.5).
     EXPECT_EQ(seen.placedCrates, 2);
     EXPECT_NEAR(seen.crateHeights[0], 0.5f, 0.03f);
@@ -438,6 +530,29 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_TRUE(log.contains(" >>>>       Activate   blk01    time  "));
     EXPECT_TRUE(log.contains("Land::ActivateLandBlock, LandBlock number 0 deactived.  from slot 0"));
     EXPECT_EQ(seen.blockEvents, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 3}}));
+    // Block 0's loose scenery waited for its ground, then settled on it: the stack's
+    // three layers of 1-unit crates and the signs (1 unit tall) resting at their half
+    // heights. (The barrel, a hull, lands but does not settle yet.)
+    EXPECT_EQ(seen.sceneryBodies, 9);
+    EXPECT_TRUE(seen.sceneryStillBeforeGround);
+    const float heights[9] = {0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 2.5f, 0.0f, 0.5f, 0.5f};
+    for (int n = 0; n < 9; ++n) {
+        if (n != 6) {
+            EXPECT_NEAR(seen.sceneryHeights[n], heights[n], 0.05f) << n;
+        }
+    }
+    // Settled: heavy on the ground, none faster than half a unit a second (the stack
+    // keeps a jitter of a centimetre or so).
+    EXPECT_LT(seen.sceneryFastest, 0.5f);
+    // The driven crate's bridge box struck sign A (which woke and started its lifetime),
+    // left sign B alone, and knocked the stack about: its crates sped up and the top one
+    // came down.
+    EXPECT_TRUE(seen.signAFree);
+    EXPECT_TRUE(seen.signBStill);
+    EXPECT_GT(seen.stackFastest, 2.0f);
+    EXPECT_LT(seen.topCrateLowest, 2.0f);
+    // Block 0's going took its bodies out of the world.
+    EXPECT_EQ(seen.sceneryLeft, 0);
     // The exit released the land and the world.
     EXPECT_TRUE(log.contains("Land::Release"));
     EXPECT_FALSE(log.contains("Failed to destroy all geometries"));

@@ -1,8 +1,8 @@
 // libFuzzer target for the level-script reader with the mover script: the input is a
 // level script run through GameLoadScript::ParseAll over a set-up world and land (with
 // the smashables' tables), with block 0 loaded and current so that the block commands
-// act. Every mover the script made goes afterwards; nothing may be read past the input,
-// loop for ever or be left behind.
+// act, and a regional manager "TRAFFIC" for GROUP-DATA. Every mover the script made goes
+// afterwards; nothing may be read past the input, loop for ever or be left behind.
 
 #include "core/ScriptReader.h"
 #include "shell/GameClock.h"
@@ -11,6 +11,7 @@
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
+#include "world/managers/ManagerBanks.h"
 #include "world/movers/Mover.h"
 #include "world/movers/SmashableUserData.h"
 #include "world/rigidbody/Physics.h"
@@ -32,6 +33,14 @@ void SetUp() {
     g_FuzzWorld->Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
     g_FuzzWorld->characterFactory = &MakeGeneric;
     Events::Init(4096);
+    // A regional manager for GROUP-DATA scopes to fill (its tables are small on purpose).
+    ManagerBanks::Reset();
+    MoverMgrDesc traffic;
+    traffic.SetName("TRAFFIC");
+    traffic.typeSlotCount = 2;
+    traffic.groupCount = 2;
+    traffic.entryCount = 3;
+    ManagerBanks::CreateNewRegionalManager(traffic);
 }
 
 } // namespace

@@ -27,6 +27,8 @@ struct VehicleFixture : WorldFixture {
     }
     void TearDown() override {
         WorldFixture::TearDown();
+        ReleaseTyreModels();
+        Wheel::s_GroundQuery = nullptr;
         Chassis::ResetPhysicsType();
         Chassis::s_LandQuery = landQuery;
     }
@@ -49,11 +51,13 @@ struct VehicleFixture : WorldFixture {
                     " DIMENTIONS 2 1 4 0 0 0 } VEHICLE-MOVER { }");
     }
     // An axle at `offset` along the vehicle with `count` wheels of `wheelMass` each on
-    // tyres of radius `radius`, springs of `spring`; added to the vehicle and its chassis.
+    // tyres of radius `radius` (a model without forces), springs of `spring`; added to
+    // the vehicle and its chassis with its wheels.
     Axle* AddAxle(VehicleMover* v, float offset, int32_t count, float wheelMass, float radius, float spring) {
         models.push_back(std::make_unique<TyreModel>());
         TyreModel* model = models.back().get();
         model->m_Radius = radius;
+        model->m_Mass = wheelMass;
         Axle* axle = new Axle;
         axle->m_WheelBaseOffset = offset;
         axle->m_WheelCount = count;
@@ -62,14 +66,6 @@ struct VehicleFixture : WorldFixture {
         axle->m_TyreModel = model;
         v->m_Axles[v->m_AxleCount++] = axle;
         v->m_Chassis->AddComponent(axle);
-        for (int32_t i = 0; i < count; ++i) {
-            Tyre* tyre = new Tyre(model);
-            Wheel* wheel = new Wheel(axle, tyre);
-            wheel->m_Mass = wheelMass;
-            axle->m_Wheels[i] = wheel;
-            v->m_Chassis->AddComponent(wheel);
-            v->m_Chassis->AddComponent(tyre);
-        }
         v->AddAxleWheels(axle);
         return axle;
     }

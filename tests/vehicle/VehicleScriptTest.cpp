@@ -192,11 +192,15 @@ TEST_F(VehicleFixture, PartsThatAreNotReadYetAreSkippedWholeAndTheRestIsRead) {
         "BRAKES { MAX-FORCE 5 } STEERING { TURN-SPEED 130 } ADD-JOINT { NAME TRAILER-JOINT POSITION 0 1 -3 } "
         "JOINT { NAME X } ENGINE-EFFECTS { SAMPLE s 1 2 3 4 5 6 } GEARBOX-EFFECTS { } BRAKE-EFFECTS { AIR-BRAKES } "
         "GEARBOX Named MAX-ACCEL 6"));
-    for (const char* word : {"AXLE", "ANTI-ROLL-BAR", "ENGINE", "CLUTCH", "GEARBOX", "BRAKES", "STEERING",
-                             "ADD-JOINT", "JOINT", "ENGINE-EFFECTS", "GEARBOX-EFFECTS", "BRAKE-EFFECTS"}) {
+    for (const char* word : {"ENGINE", "CLUTCH", "GEARBOX", "BRAKES", "STEERING", "ADD-JOINT", "JOINT",
+                             "ENGINE-EFFECTS", "GEARBOX-EFFECTS", "BRAKE-EFFECTS"}) {
         EXPECT_TRUE(log.contains(std::string(word) + " is not read yet; it is skipped whole")) << word;
     }
-    EXPECT_EQ(v->m_AxleCount, 0);
+    // The axle is read; its tyre's DATA block is short, so it has no model and no wheels.
+    ASSERT_EQ(v->m_AxleCount, 1);
+    EXPECT_EQ(v->m_Axles[0]->m_TyreModel, nullptr);
+    EXPECT_EQ(v->m_Axles[0]->m_Wheels[0], nullptr);
+    EXPECT_TRUE(log.contains("DATA holds 0 of its 55 values"));
     EXPECT_EQ(v->m_Gearbox, nullptr) << "a named gearbox fits none";
     EXPECT_FLOAT_EQ(v->m_MaxAccel, 6.0f);
     EXPECT_FALSE(log.contains("Unknown command"));

@@ -111,23 +111,12 @@ TEST_F(WorldFixture, CulledPairsPassThroughAndOthersCollide) {
     EXPECT_FALSE(World::IsCullPair(world.GetCullTable(), 3, 0));
 }
 
-// A damage model that only answers the uproot test.
-struct Rooted : Damage2 {
-    void Reset() override {}
-    void Enable() override {}
-    void Disable() override {}
-    void Think() override {}
-    void Update() override {}
-    void TakeDamage(float, const Vec3&) override {}
-    Damage2* Clone() const override { return nullptr; }
-    float GetHealth(int32_t) const override { return 100.0f; }
-};
 
 TEST_F(WorldFixture, AMoverTooHeavyToUprootIsTakenOutOfTheContactAndStaysStill) {
     world.SetGravity(Vec3{0.0f, 0.0f, 0.0f});
     for (int momentum : {-1, 1000}) {
         Mover* post = Box(Vec3{1, 1, 1}, Vec3{0.0f, 0.0f, 0.0f}, 1, 1.0f); // first: the lower sort key
-        Rooted* rooted = new Rooted;
+        Damage2* rooted = new Damage2(post);
         rooted->minUprootMomentum = momentum;
         post->m_DamageModel = rooted;
         Mover* car = Box(Vec3{1, 1, 1}, Vec3{2.0f, 0.0f, 0.0f}, 1, 1.0f);

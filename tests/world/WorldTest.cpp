@@ -4,7 +4,7 @@
 #include "WorldFixture.h"
 #include "core/MaterialAnimSet.h"
 #include "scene/MaterialAnim.h"
-#include "world/damage/Force.h"
+#include "world/damage/Explosion.h"
 
 #include <new>
 #include <vector>
@@ -170,7 +170,7 @@ TEST_F(WorldFixture, SixteenForcesAtOnceUpdatedNewestFirstAndDeletedOnceFinished
     LogCapture log;
     EXPECT_EQ(ForcePool::Alloc(sizeof(Counted), &world), nullptr);
     EXPECT_TRUE(log.contains("ERROR: Out of forces from force pool"));
-    EXPECT_EQ(ForcePool::Alloc(World::FORCE_BLOCK + 1, &world), nullptr) << "too big for a block";
+    EXPECT_EQ(ForcePool::Alloc(ForcePool::BLOCK_SIZE + 1, &world), nullptr) << "too big for a block";
     world.Update();
     ASSERT_EQ(order.size(), 16u);
     EXPECT_EQ(order.front(), 15);

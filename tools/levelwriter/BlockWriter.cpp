@@ -191,7 +191,8 @@ bool ParseBlockLine(const std::string& kind, std::istringstream& words, Level* l
             return fail("expected NAME TYPE X Y Z");
         }
         while (words >> option) {
-            const bool ok = (option == "turn" && (words >> p.turn)) || (option == "kind" && (words >> p.kind));
+            const bool ok = (option == "turn" && (words >> p.turn)) || (option == "kind" && (words >> p.kind)) ||
+                            (option == "radius" && (words >> p.radius) && p.radius >= 0.0f);
             if (!ok) return fail("unknown place option " + option);
         }
         level->places.push_back(p);
@@ -323,6 +324,7 @@ bool BuildBlock(const Level& level, int16_t number, std::vector<uint8_t>* result
         out.U16(record + 80, static_cast<uint16_t>(p.type));
         out.U16(record + 82, static_cast<uint16_t>(i));
         out.U16(record + 86, static_cast<uint16_t>(p.kind));
+        out.F32(record + 92, p.radius);
     }
     for (size_t i = 0; i < owned.size(); ++i) {
         const Path& p = level.paths[owned[i]];

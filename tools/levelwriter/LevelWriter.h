@@ -46,9 +46,10 @@
 //                                           the ground of the rectangle stands HEIGHT
 //                                           higher
 //   patch BLOCK X0 Z0 X1 Z1 material M      the ground of the rectangle is material M
-//   place NAME TYPE X Y Z [turn DEGREES] [kind K]
+//   place NAME TYPE X Y Z [turn DEGREES] [kind K] [radius R]
 //                                           an action point of type number TYPE in the
-//                                           cell (and block) under it
+//                                           cell (and block) under it; R is the record's
+//                                           last word as an f32 (a point sound's reach)
 // Each path's geometry (its centre line with a point every 16 units, edge lines at half
 // its width on either side, 4 units a lane, and its lane lines) goes with the block under
 // its middle; every cell a path's road crosses lists that stretch of points. Cells list
@@ -80,6 +81,7 @@ struct Point {
     // A gate's second end (the first is `position`); only for gates.
     bool gate = false;
     float end[3] = {0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
 };
 
 struct Path {

@@ -2,12 +2,13 @@
 // vehicle reader, in a world set up as the game sets it up, and fails (exit 1) on any
 // report: a script error, or a logged error or warning.
 //
-//   vehiclecheck FILE...
+//   vehiclecheck FILE...      (tyre files, ".tyr", first: the scripts name their models)
 
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
 #include "world/World.h"
 
@@ -54,6 +55,17 @@ int CheckFile(World& world, const char* path) {
     reader.SetErrorHook(&OnScriptError);
     reader.OpenBuffer(bytes.data(), static_cast<int>(bytes.size()), path);
     const int before = g_Reports;
+    // A tyre file (".tyr") holds the tyre models the vehicle scripts after it name.
+    const size_t length = std::strlen(path);
+    if (length > 4 && std::strcmp(path + length - 4, ".tyr") == 0) {
+        const int32_t models = ReadTyreDefinitions(reader);
+        reader.CloseAll();
+        if (models == 0) {
+            std::fprintf(stderr, "vehiclecheck: %s holds no tyre model\n", path);
+            return 1;
+        }
+        return g_Reports != before ? 1 : 0;
+    }
     int vehicles = 0;
     for (reader.NextToken(); reader.HasToken(); reader.NextToken()) {
         if (!reader.TokenIs("VEHICLE-MOVER-TYPE")) {
@@ -94,5 +106,6 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) failed |= CheckFile(world, argv[i]);
     SetDebugPrintSink(nullptr, nullptr);
     world.DeleteAllMovers();
+    ReleaseTyreModels();
     return failed;
 }

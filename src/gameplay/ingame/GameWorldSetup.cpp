@@ -24,6 +24,7 @@
 #include "world/land/LandBlockExtra.h"
 #include "world/movers/MoverBodyLinks.h"
 #include "world/movers/SmashableUserData.h"
+#include "world/managers/ManagerBanks.h"
 #include "world/movers/UserData.h"
 
 Viewport g_MainViewport;
@@ -52,7 +53,7 @@ void SetupGameWorld() {
     g_World.dataBank = g_DataBank;
     AnimationManager::Shutdown();
     AnimationManager::Init(kAnimNodes);
-    ManagerBanks::ClearAll();
+    ManagerBanks::Reset();
     Skids::LoadArchive("Skids.arc", Skids::MAX_KINDS, g_StaticGraphicsBank);
     // 4. The game's factories and its level-script reader.
     g_World.characterFactory = GSCreateCharacter;

@@ -11,6 +11,8 @@
 #include "scene/T_INSTANCE.h"
 #include "world/KeywordTable.h"
 #include "world/World.h"
+#include "world/damage/PointSound.h"
+#include "world/managers/ManagerBanks.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
 #include "world/land/BlockAnim.h"
@@ -94,8 +96,7 @@ struct SkippedCommand {
     int32_t words; // plain tokens before an optional scope
 };
 const SkippedCommand kSkipped[] = {
-    {POINTSOUND, 2}, {SKY, 1}, {VEHICLE, 0}, {GROUP_DATA, 1}, {ANIMATION, 0}, {NOANIMATION, 0},
-    {TRAFFIC_COLOURS, 0},
+    {SKY, 1}, {VEHICLE, 0}, {ANIMATION, 0}, {NOANIMATION, 0}, {TRAFFIC_COLOURS, 0},
 };
 
 bool Skip(ScriptReader& reader, int32_t id, const char* word) {
@@ -378,6 +379,19 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
         reader.ReadFloat();
         break;
     case MOVER: Mover::AddMover(world, &reader); break;
+    case POINTSOUND: PointSound::ReadScript(reader); break;
+    case GROUP_DATA: {
+        char name[SCRIPT_TOKEN_SIZE];
+        reader.ReadString(name, sizeof(name));
+        RegionalMoverMgr* manager = ManagerBanks::GetRegionalManager(ManagerBanks::FindRegionalManager(name));
+        if (manager == nullptr) {
+            DebugPrint("WARNING %s not found skipping over script\n", name);
+            if (reader.ExpectToken("{")) reader.SkipScope(0);
+            break;
+        }
+        ManagerBanks::ReadGroupData(manager, reader);
+        break;
+    }
     case IS_PLAYER:
     case IS_NOT_PLAYER:
     case LIGHTMANAGER: break;

@@ -2,6 +2,7 @@
 // collision mesh, its deactivation, the placement of a tiled copy and its movers. What
 // an active block draws, thinks and plays is in LandBlockContents.cpp.
 
+#include "world/damage/PointSound.h"
 #include "world/land/LandBlock.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -99,6 +100,8 @@ void LandBlock::RequestGraphics() {
 void LandBlock::SetUpFromGraphics() {
     m_GraphicsSetUp = 1;
     Archive* a = m_GraphicsArchive;
+    // The loose scenery waits, still, until the block's ground is there to hold it.
+    DisableRigidBodies();
     if (m_EnvironmentInstance == nullptr) {
         m_EnvironmentInstance = static_cast<T_INSTANCE*>(a->FindItemContaining("ENVIRONMENT_"));
     }
@@ -337,11 +340,14 @@ void LandBlock::FinishActivation() {
         SmashableUserData::AttachToLandBlock(m_GraphicsArchive, m_SmashableList);
     }
     ApplyTileOffset();
+    // The ground is in: the loose scenery starts from its places.
+    EnableRigidBodies();
     Enable();
     SetVisible(true);
     if (m_Extra) m_Extra->Update();
     Events::Build<LandBlockEvent>(m_BlockNumber, 0);
     m_Activated = 1;
+    if (m_PointSoundsOn) PointSound::StartBlockSounds(m_GraphicsArchive, m_SoundArchive);
     if (m_SoundArchive && m_SoundArchive->IsLoaded()) {
         char sample[64];
         snprintf(sample, sizeof(sample), "AMB_%s", m_Name);

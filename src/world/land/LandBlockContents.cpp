@@ -14,6 +14,7 @@
 #include "world/land/LandBlock.h"
 #include "world/land/LandCell.h"
 #include "world/movers/UserData.h"
+#include "world/damage/PointSound.h"
 #include "world/rigidbody/PhysicsArchiveChunks.h"
 #include "world/rigidbody/RigidBody.h"
 
@@ -174,12 +175,17 @@ void LandBlock::UpdateAmbience() {
 }
 
 void LandBlock::StartPointSounds() {
-    // (The point sounds of the graphics archive start here once they exist.)
-    if (!m_PointSoundsOn && m_GraphicsArchive && m_SoundArchive) m_PointSoundsOn = 1;
+    if (!m_PointSoundsOn && m_GraphicsArchive && m_SoundArchive) {
+        m_PointSoundsOn = 1;
+        if (m_Activated) PointSound::StartBlockSounds(m_GraphicsArchive, m_SoundArchive);
+    }
 }
 
 void LandBlock::StopPointSounds() {
-    if (m_PointSoundsOn && m_GraphicsArchive) m_PointSoundsOn = 0;
+    if (m_PointSoundsOn && m_GraphicsArchive) {
+        m_PointSoundsOn = 0;
+        PointSound::StopBlockSounds(m_GraphicsArchive);
+    }
 }
 
 bool LandBlock::AddSoundInstance(const char* instance, const char* sample, bool velocityDependent) {
@@ -330,6 +336,7 @@ void LandBlock::EnableRigidBodies() {
         if (body == nullptr || body->IsLocked()) continue;
         body->Enable();
         body->Reset();
+        if (CollisionBody* shape = body->GetFirstCollisionBody()) shape->Object::Enable();
     }
 }
 
@@ -339,6 +346,8 @@ void LandBlock::DisableRigidBodies() {
     for (int32_t i = 0; i < count; ++i) {
         if (RigidBody* body = static_cast<RigidBody*>(m_GraphicsArchive->GetNthOfType(i, ARCHIVE_TYPE_RIGID_BODY))) {
             body->Disable();
+            // Its shape too: the other bodies' walks would still meet it.
+            if (CollisionBody* shape = body->GetFirstCollisionBody()) shape->Object::Disable();
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "world/land/LandCell.h"
 #include "world/movers/UserData.h"
 #include "world/movers/CollisionGeometry.h"
+#include "world/managers/MoverTypeDesc.h"
 
 #include <cstring>
 
@@ -37,6 +38,8 @@ Mover::Mover() : m_EnableTime(static_cast<int32_t>(g_GameTimeMs)) {
         m_SampleArchive->AddReference();
     }
     ResetState();
+    // A mover made by a mover type's script takes the type's number (-1 outside one).
+    m_TypeNumber = static_cast<int16_t>(MoverTypeContext::currentTypeId);
 }
 
 Mover::~Mover() {
@@ -213,7 +216,7 @@ void Mover::Update() {
 
 void Mover::UpdateAnimation() {
     if (m_Instance) m_Instance->AdvanceAnim(g_StepTime);
-    UpdateBridgeBodies();
+    SyncBridgeBodies();
 }
 
 bool Mover::Render() {
@@ -429,6 +432,6 @@ void Mover::CopyFrom(Mover* source) {
     m_CollisionSampleVolume = source->m_CollisionSampleVolume;
     m_CollisionVoice = source->m_CollisionVoice;
     m_PhysicsMaterial = source->m_PhysicsMaterial;
-    if (source->m_DamageModel) m_DamageModel = source->m_DamageModel->Clone();
+    if (source->m_DamageModel) m_DamageModel = source->m_DamageModel->Clone(this);
     Reset();
 }

@@ -154,6 +154,10 @@ public:
     Vec3 GetPointVelocity(const Vec3& point) const;
     void SetCollisionGeometry(CollisionGeometry* geometry);
     void SelectCollisionGeometry(int32_t slot);
+    // With a collision model: the model attached to the body again, its geometry's offset
+    // lowered by `height` along z (unless AUTODIMS fitted the box), the model's frame
+    // the identity.
+    void SetColmodelTransform(float height);
     // Index 0..2 of the World's materials; others are refused (logged).
     bool SetCollisionMaterial(int32_t index);
     // A culling index outside the World's table is refused (logged).
@@ -211,8 +215,14 @@ public:
     // the type.
     virtual bool SetAnimation(const char* script, const char* animation, const char* secondAnimation,
                               const char* secondScript, bool thisMoverOnly);
+    // A vehicle's broken headlights (its damage model's lamp parts set them; only a
+    // vehicle keeps them).
+    void SetHeadlightBroken(bool left, bool broken) {
+        if (IsVehicle()) m_HeadlightBroken[left ? 0 : 1] = broken ? 1 : 0;
+    }
+    bool IsHeadlightBroken(bool left) const { return m_HeadlightBroken[left ? 0 : 1] != 0; }
     // The bridge bodies follow the mover (every step, from UpdateAnimation).
-    void UpdateBridgeBodies();
+    void SyncBridgeBodies();
     void ReleaseBridgeBodies();
 
     // ---- Fields, in the order of the record ---------------------------------------------
@@ -315,6 +325,7 @@ public:
     // The mover that owns this one (a trailer's truck, a rider's vehicle); null for none.
     // A segment query that ignores the owner passes through this mover too.
     Mover* m_Owner = nullptr;
+    uint8_t m_HeadlightBroken[2] = {0, 0};
 
     // The program-wide spawn counter.
     static int16_t s_SpawnCounter;

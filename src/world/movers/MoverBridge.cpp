@@ -67,10 +67,10 @@ void Mover::ReadBridgeBox(const Vec3& size, const Vec3& offset) {
     world->InsertSweep(box);
     m_BridgeBodies[pair] = body;
     m_BridgeCollisionBodies[pair] = box;
-    UpdateBridgeBodies();
+    SyncBridgeBodies();
 }
 
-void Mover::UpdateBridgeBodies() {
+void Mover::SyncBridgeBodies() {
     for (int32_t i = 0; i < 2; ++i) {
         RigidBody* body = m_BridgeBodies[i];
         if (body == nullptr) continue;

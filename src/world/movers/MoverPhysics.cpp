@@ -186,6 +186,22 @@ void Mover::SetCollisionGeometry(CollisionGeometry* geometry) {
     if (previous) previous->RemoveRef();
 }
 
+void Mover::SetColmodelTransform(float height) {
+    if (m_Model == nullptr || m_Geometry == nullptr) return;
+    McdModelSetBody(m_Model, m_Body);
+    if (!m_ShapeFromModel) {
+        Matrix4 placement;
+        const float* current = m_Geometry->GetPlacement();
+        for (int i = 0; i < 16; ++i) placement.m[i] = current[i];
+        placement.m[14] -= height;
+        m_Geometry->SetPlacement(placement.m);
+    }
+    m_ModelTransform = Matrix4::Identity();
+    McdModelSetRelativeTransformPtrs(m_Model, m_Geometry->GetPlacement(),
+                                     m_Body ? MdtBodyGetTransformPtr(m_Body) : m_Matrix.m, m_ModelTransform.m);
+    McdModelUpdate(m_Model);
+}
+
 void Mover::SelectCollisionGeometry(int32_t slot) {
     if (m_Geometry == nullptr || slot == m_Geometry->GetCurrentSlot() || m_Geometry->GetGeometry(slot) == nullptr) {
         return;

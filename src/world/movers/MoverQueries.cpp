@@ -4,7 +4,7 @@
 
 #include "core/DebugPrint.h"
 #include "scene/T_INSTANCE.h"
-#include "world/WorldStandIns.h"
+#include "world/managers/ManagerBanks.h"
 #include "world/damage/Damage2.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
@@ -92,7 +92,7 @@ float Mover::GetCondition(int32_t part, float weight) const {
 bool Mover::SetAnimation(const char* script, const char* animation, const char* secondAnimation,
                          const char* secondScript, bool thisMoverOnly) {
     DebugPrint(" Request Set Animation on mover %s addr %p ", m_Name, static_cast<void*>(this));
-    if (ManagerBanks::ReplaceTypeScripts(this, m_TypeNumber, script, animation, secondAnimation, secondScript,
+    if (ManagerBanks::ReplaceTypeScripts(this, static_cast<uint16_t>(m_TypeNumber), script, animation, secondAnimation, secondScript,
                                          thisMoverOnly)) {
         Disable();
         SetLocked(true);

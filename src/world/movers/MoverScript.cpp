@@ -16,10 +16,12 @@
 #include "world/land/LandBlock.h"
 #include "world/movers/CollisionGeometry.h"
 #include "world/movers/Mover.h"
+#include "world/damage/Damage2.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 ScriptReader* Mover::s_ScriptReader = nullptr;
 Archive* Mover::s_GraphicsArchiveOverride = nullptr;
@@ -187,9 +189,13 @@ void Mover::ReadScript(ScriptReader& reader) {
         case W_DR1: reader.NextToken(); break;
         case W_MATANIM: DebugPrint("MATANIMs not supported via script!, please remove!\n"); break;
         case W_DAMAGE2:
-            // The damage model's classes are not in the game yet: its scope is skipped.
-            DebugPrint("Mover::ReadScript: %s: DAMAGE2 is not read yet; its scope is skipped\n", m_Name);
-            if (reader.ExpectToken("{")) reader.SkipScope(0);
+            delete m_DamageModel;
+            m_DamageModel = new (std::nothrow) Damage2(this);
+            if (m_DamageModel) {
+                m_DamageModel->ReadScript(reader);
+            } else if (reader.ExpectToken("{")) {
+                reader.SkipScope(0);
+            }
             break;
         case W_FREEZE: m_StartFrozen = 1; break;
         case W_DISABLE_LAND_COLLISONS: m_LandCollisions = 0; break;

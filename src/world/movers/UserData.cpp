@@ -2,6 +2,7 @@
 
 #include "core/DebugPrint.h"
 #include "world/movers/TriggerUserData.h"
+#include "world/damage/PointSound.h"
 
 #include <new>
 
@@ -87,6 +88,7 @@ bool UserData::ReadRecord(const uint8_t* record, int32_t size) {
 UserData* UserData::CreatePlain(int16_t type, const uint8_t* record, int32_t size, void* storage,
                                 int32_t storageSize) {
     if (type == TYPE_NONE) return nullptr;
+    if (PointSound::IsPointSoundType(type)) return PointSound::Create(record, size, storage, storageSize);
     const bool inPlace = storage && storageSize >= static_cast<int32_t>(sizeof(UserData));
     UserData* data = inPlace ? new (storage) UserData : new (std::nothrow) UserData;
     if (data && !data->ReadRecord(record, size)) {

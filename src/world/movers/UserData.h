@@ -39,8 +39,9 @@ public:
     // read) for a shorter one or a matrix that is not finite.
     bool ReadRecord(const uint8_t* record, int32_t size);
 
-    // The plain factory: a plain point for every type number but TYPE_NONE (null), and
-    // null for a record it cannot read; made in the storage when it fits there.
+    // The plain factory: a point sound for type numbers 500 to 599, a plain point for
+    // every other type number but TYPE_NONE (null), and null for a record it cannot
+    // read; made in the storage when it fits there.
     static UserData* CreatePlain(int16_t type, const uint8_t* record, int32_t size, void* storage = nullptr,
                                  int32_t storageSize = 0);
     static void DestroyPlain(UserData* data, bool inPlace = false);

@@ -134,7 +134,7 @@ void RigidBody::Reset() {
     } else {
         m_Data->flags &= ~(RB_MOVING | RB_TIMED);
     }
-    m_Data->flags &= ~RB_OUT_OF_RANGE;
+    ComeIntoRange();
     m_Force = m_Torque = m_BodyForce = m_BodyTorque = Vec3{};
     m_LinearVelocity = m_AngularVelocity = Vec3{};
     m_LinearCorrection = m_AngularCorrection = Vec3{};
@@ -156,9 +156,25 @@ void RigidBody::Reset() {
 
 bool RigidBody::Enable() {
     m_Data->flags |= RB_MOVING;
-    m_Data->flags &= ~RB_OUT_OF_RANGE;
+    ComeIntoRange();
     Object::Enable();
     return true;
+}
+
+void RigidBody::ComeIntoRange() {
+    if (!(m_Data->flags & RB_OUT_OF_RANGE)) {
+        return;
+    }
+    m_Data->flags &= ~RB_OUT_OF_RANGE;
+    // A body in range has its collision bodies on the broad phase: otherwise it would meet
+    // only the land until the activation by distance next took it out and back in.
+    int chain = 0;
+    for (CollisionBody* c = m_Data->firstCollisionBody; c && chain < physics_limits::COLLISION_BODIES;
+         c = c->GetNext(), ++chain) {
+        if (c->GetWorld() == m_World) {
+            m_World->InsertSweep(c);
+        }
+    }
 }
 
 void RigidBody::Disable() {

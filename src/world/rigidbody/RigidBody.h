@@ -69,7 +69,8 @@ public:
     // Back to the start matrix, at rest or moving by the starts-moving bit.
     void Reset() override;
     bool Render() override { return true; }
-    // Sets moving, clears out of range, enables the object (unless locked); true.
+    // Sets moving, clears out of range (its collision bodies join the broad phase),
+    // enables the object (unless locked); true.
     bool Enable() override;
     // Clears moving and disables the object.
     void Disable() override;
@@ -146,6 +147,8 @@ public:
 
 private:
     void RowsFromOrientation();
+    // Clears out of range and puts the collision bodies on the world's broad phase.
+    void ComeIntoRange();
 
     Archive* m_Archive = nullptr;
     Physics* m_World = nullptr;

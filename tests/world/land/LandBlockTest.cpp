@@ -1,13 +1,16 @@
 // A land block's life: activation in stages as its archives stream in, its physics file
 // made into cells, road geometry and collision mesh, its land script run with the block
 // current, the events of its coming and going, deactivation in order; a damaged physics
-// file and a missing land script; and a tiled copy moved by whole cells.
+// file and a missing land script; a tiled copy moved by whole cells; and the loose
+// scenery of its graphics archive, which waits for the block's ground.
 
 #include "BlockFixture.h"
 #include "world/land/LandCell.h"
 #include "world/movers/UserData.h"
 #include "world/paths/LandPath.h"
 #include "world/paths/PathGeometry.h"
+#include "world/rigidbody/Physics.h"
+#include "world/rigidbody/PhysicsArchiveChunks.h"
 
 namespace {
 
@@ -168,6 +171,62 @@ TEST_F(BlockLife, ATiledCopyMovesByWholeCellsAndKeepsItsOwnArchives) {
     Archive* other = StreamArchive("blk00a.arc", -1);
     EXPECT_NE(other, block->m_GraphicsArchive);
     ReleaseArchive(&other);
+}
+
+TEST_F(BlockLife, ItsLooseSceneryWaitsForItsGroundThenFallsOntoIt) {
+    RegisterRigidBodyArchiveTypes();
+    const levelwriter::Level level = Level(kLevel);
+    LoadLevel(level);
+    WriteBlock(level, 0, kScript, nullptr,
+               "node TRACK_blk00 - box=0,0,0,128,1,128\n"
+               "node CRATEPOS TRACK_blk00 pos=30,2,30\n"
+               "body CRATE instance=CRATEPOS mass=20\n"
+               "box  CRATEBOX CRATE size=1,1,1\n");
+    g_PhysicsWorld.EnablePair(0, 7);
+    g_PhysicsWorld.SetPosition(Vec3{30, 0, 40});
+    const int32_t before = g_PhysicsWorld.GetRigidBodyCount();
+    Land::SetFocusPosition(Vec3{50, 0, 50}, 0);
+    LandBlock* block = Land::GetBlockRecord(0);
+    RigidBody* crate = nullptr;
+    int stillSteps = 0;
+    // Stage by stage, a world step after each: once the block has taken up its graphics
+    // archive, and until its mesh is in, the crate stays still (wherever the world's
+    // steps before that took it).
+    for (int i = 0; i < 40; ++i) {
+        Step();
+        if (block->m_Activated) break;
+        if (crate == nullptr && block->m_TrackInstance) {
+            crate = static_cast<RigidBody*>(block->m_GraphicsArchive->GetNthOfType(0, ARCHIVE_TYPE_RIGID_BODY));
+        }
+        const float y = crate ? crate->GetPosition().y : 0.0f;
+        g_PhysicsWorld.Update(1.0f / 60.0f);
+        if (crate) {
+            EXPECT_FALSE(crate->IsMoving()) << i;
+            EXPECT_EQ(crate->GetPosition().y, y) << i;
+            ++stillSteps;
+        }
+    }
+    ASSERT_TRUE(block->m_Activated);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_GE(stillSteps, 1);
+    EXPECT_EQ(g_PhysicsWorld.GetRigidBodyCount(), before + 1);
+    // Then it starts from where its archive put it, 2 units up, falls onto the block's
+    // ground and rests at its half height.
+    EXPECT_EQ(crate->GetPosition().y, 2.0f);
+    EXPECT_TRUE(crate->IsMoving());
+    EXPECT_TRUE(crate->GetFirstCollisionBody()->IsOnSweep());
+    for (int i = 0; i < 300; ++i) g_PhysicsWorld.Update(1.0f / 60.0f);
+    EXPECT_NEAR(crate->GetPosition().y, 0.5f, 0.01f);
+    EXPECT_LT(crate->GetLinearVelocity().Length(), 0.1f);
+    // The block goes, and its body with it.
+    Land::SetFocusPosition(Vec3{500, 0, 500}, 0);
+    Land::ActivateLandBlock();
+    for (int i = 0; i < 8; ++i) UpdateArchives();
+    EXPECT_EQ(g_PhysicsWorld.GetRigidBodyCount(), before);
+    g_PhysicsWorld.Update(1.0f / 60.0f);
+    g_PhysicsWorld.Interaction(0, 7).enabled = 0;
+    g_PhysicsWorld.Interaction(7, 0).enabled = 0;
+    g_PhysicsWorld.SetPosition(Vec3{});
 }
 
 } // namespace

@@ -211,8 +211,11 @@ TEST_F(LandFixture, CommandsOfLaterReadersSkipTheirArgumentsAndScopes) {
         "LANDBLOCK 9 reached\n");
     EXPECT_STREQ(Land::GetBlockRecord(9)->m_Name, "reached");
     EXPECT_FALSE(log.contains("unknown command")) << log.text();
-    for (const char* word : {"SKY", "POINTSOUND", "GROUP-DATA", "ANIMATION", "NOANIMATION", "VEHICLE",
-                             "TRAFFIC-COLOURS"}) {
+    // A point sound with no block being loaded, and group data for a manager nobody made,
+    // are read and thrown away.
+    EXPECT_TRUE(log.contains("WARNING no pointsound numbered 1"));
+    EXPECT_TRUE(log.contains("WARNING traffic not found skipping over script"));
+    for (const char* word : {"SKY", "ANIMATION", "NOANIMATION", "VEHICLE", "TRAFFIC-COLOURS"}) {
         EXPECT_TRUE(log.contains(std::string("GameLoadScript::ParseCommand: ") + word +
                                  " is not read yet; its arguments are skipped"))
             << word;

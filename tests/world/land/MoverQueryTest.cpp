@@ -5,6 +5,7 @@
 #include "BlockFixture.h"
 #include "scene/T_INSTANCE.h"
 #include "world/damage/Damage2.h"
+#include "world/damage/Damage2Bit.h"
 #include "world/land/LandCell.h"
 
 namespace {
@@ -13,16 +14,15 @@ struct Vehicle : Mover {
     bool IsVehicle() const override { return true; }
 };
 
-struct FixedHealth : Damage2 {
-    void Reset() override {}
-    void Enable() override {}
-    void Disable() override {}
-    void Think() override {}
-    void Update() override {}
-    void TakeDamage(float, const Vec3&) override {}
-    Damage2* Clone() const override { return nullptr; }
-    float GetHealth(int32_t part) const override { return part == 1 ? 20.0f : 0.0f; }
-};
+// A damage model of one part at health 20.
+Damage2* FixedHealth(Mover* mover) {
+    Damage2* model = new Damage2(mover);
+    Damage2Bit* part = new Damage2Bit(model);
+    part->SetHealth(20.0f, false, true);
+    model->m_Bits = new Damage2Bit*[1]{part};
+    model->m_BitCount = 1;
+    return model;
+}
 
 struct MoverQueries : BlockFixture {
     void SetUp() override {
@@ -67,7 +67,7 @@ TEST_F(MoverQueries, TheConditionBlendsTheModelsHealthWithTheMoversAndTheSwapIsR
     Mover* m = Place<Mover>(Vec3{10, 0, 10});
     m->m_Health = 80.0f;
     EXPECT_FLOAT_EQ(m->GetCondition(1, 0.5f), 80.0f) << "without a model, the health";
-    m->m_DamageModel = new FixedHealth;
+    m->m_DamageModel = FixedHealth(m);
     EXPECT_FLOAT_EQ(m->GetCondition(1, 1.0f), 80.0f);
     EXPECT_FLOAT_EQ(m->GetCondition(1, 0.0f), 20.0f);
     EXPECT_FLOAT_EQ(m->GetCondition(1, 0.25f), 35.0f);

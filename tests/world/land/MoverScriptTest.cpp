@@ -3,6 +3,7 @@
 // disabled copies and its placement on action points and on a block's instances.
 
 #include "LandFixture.h"
+#include "world/damage/Damage2.h"
 #include "scene/T_NODE.h"
 #include "world/land/LandCell.h"
 #include "world/movers/CollisionGeometry.h"
@@ -161,7 +162,8 @@ TEST_F(MoverScript, SoundsTakeAtMostTheirCountAndSkippedScopesAreRead) {
     EXPECT_FLOAT_EQ(m->m_ScriptSounds[0].value, 0.5f);
     EXPECT_TRUE(log.contains("more SAMPLE entries than NUMSOUNDS (1); buzz is left out"));
     EXPECT_TRUE(log.contains("Unknown entry in Mover SOUNDS script: PITCH"));
-    EXPECT_TRUE(log.contains("DAMAGE2 is not read yet; its scope is skipped"));
+    ASSERT_NE(m->m_DamageModel, nullptr);
+    EXPECT_EQ(m->m_DamageModel->GetBitCount(), 1) << "the DAMAGE2 scope makes the mover's damage model";
     EXPECT_EQ(m->m_StartFrozen, 1) << "every entry of SPECIFIC-LODS was read without an instance";
     EXPECT_EQ(rest, "");
     // A count far past what any mover uses makes room for the cap only.

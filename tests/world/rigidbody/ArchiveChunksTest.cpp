@@ -165,6 +165,24 @@ TEST_F(ArchiveChunksTest, TheViewerBringsNearBodiesIntoTheBroadPhase) {
     EXPECT_FALSE(barrel->HasFlags(RB_OUT_OF_RANGE));
     EXPECT_TRUE(crate->GetFirstCollisionBody()->IsOnSweep());
     EXPECT_TRUE(barrel->GetFirstCollisionBody()->IsOnSweep());
+    // Far away again; then enabled and reset (as a land block's activation does): a body
+    // in range always has its collision bodies on the broad phase, so it meets the others
+    // at once; the activation takes it out again.
+    g_PhysicsWorld.SetPosition(Vec3{400, 0, 0});
+    for (int i = 0; i < 3; ++i) {
+        g_PhysicsWorld.Update(1.0f / 60.0f);
+    }
+    ASSERT_TRUE(crate->HasFlags(RB_OUT_OF_RANGE));
+    ASSERT_FALSE(crate->GetFirstCollisionBody()->IsOnSweep());
+    crate->Enable();
+    crate->Reset();
+    EXPECT_FALSE(crate->HasFlags(RB_OUT_OF_RANGE));
+    EXPECT_TRUE(crate->GetFirstCollisionBody()->IsOnSweep());
+    for (int i = 0; i < 3; ++i) {
+        g_PhysicsWorld.Update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(crate->HasFlags(RB_OUT_OF_RANGE));
+    EXPECT_FALSE(crate->GetFirstCollisionBody()->IsOnSweep());
     g_PhysicsWorld.SetPosition(Vec3{});
 }
 
