@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UserData* made = UserData::CreatePlain(type, copy.data() + at, static_cast<int32_t>(copy.size() - at), slot,
                                                static_cast<int32_t>(sizeof(slot)));
         if (made == nullptr && type != UserData::TYPE_NONE) abort(); // checked whole already
-        UserData::DestroyPlain(made, made != nullptr);
+        // A kind larger than the slot (a point sound) is made apart from it.
+        UserData::DestroyPlain(made, reinterpret_cast<uint8_t*>(made) == slot);
     }
     for (const LandRegion& region : layout.regions) {
         for (uint32_t v = 0; v < region.vertexCount; ++v) Land::PointInPolygon(region, region.vertices[v]);
