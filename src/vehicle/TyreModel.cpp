@@ -6,6 +6,7 @@
 #include "core/Archive.h"
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
+#include "core/StringUtils.h"
 #include "scene/T_INSTANCE.h"
 #include "vehicle/Pacejka96Model.h"
 #include "vehicle/Tyre.h"
@@ -334,7 +335,7 @@ TyreModel* ReadTyreModelDefinition(ScriptReader& reader) {
         DebugPrint("VEH-ERROR: TyreModel: the script ends before the definition's name\n");
         return nullptr;
     }
-    snprintf(name, sizeof(name), "%s", reader.GetToken());
+    StrCopyCut(name, sizeof(name), reader.GetToken());
     if (g_PoolCount >= TyreModel::POOL_SIZE) {
         DebugPrint("VEH-ERROR: Too many tyre types (%d); (%s) is skipped\n", TyreModel::POOL_SIZE, name);
         if (reader.ExpectToken("{")) reader.SkipScope(0);

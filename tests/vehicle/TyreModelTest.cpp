@@ -101,7 +101,11 @@ TEST_F(TyreModels, TheFirstWordsChooseTheModelAndTheFirstDefinitionOfANameWins) 
 
 TEST_F(TyreModels, TheSixtyFifthDefinitionIsRefusedAndItsScopeSkipped) {
     TyreData data;
-    for (int i = 0; i < 64; ++i) ASSERT_NE(Define(data.Text("T" + std::to_string(i))), nullptr) << i;
+    for (int i = 0; i < 64; ++i) {
+        std::string name("T");
+        name += std::to_string(i);
+        ASSERT_NE(Define(data.Text(name)), nullptr) << i;
+    }
     LogCapture log;
     EXPECT_EQ(Define(data.Text("T64") + " NEXT"), nullptr);
     EXPECT_STREQ(reader.NextToken(), "NEXT") << "its scope is not left to the caller";

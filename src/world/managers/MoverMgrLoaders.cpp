@@ -24,7 +24,12 @@ namespace {
 constexpr int kNameLength = 64;
 const char kNotResident[] = "YOU THOUGHT THE ARCS WERE IN MEMORY BUT THEY AINT\n";
 
-void Compose(char* out, const char* stem, const char* suffix) { snprintf(out, kNameLength, "%s%s", stem, suffix); }
+// A family archive's name: the stem and its suffix, cut to fit (logged).
+void Compose(char* out, const char* stem, const char* suffix) {
+    if (snprintf(out, kNameLength, "%s%s", stem, suffix) >= kNameLength) {
+        DebugPrint("WARNING: MoverMgr: the archive name %s%s is cut to %s\n", stem, suffix, out);
+    }
+}
 
 // A type whose archive file is not there can never load: it gives up its pending
 // instances (logged), so that its manager settles; the slot keeps the type until it is

@@ -18,7 +18,12 @@ namespace {
 
 void CopyText(char* out, const char* text) { StrCopyCut(out, MoverTypeSlot::SCRIPT_NAME_LENGTH, text ? text : ""); }
 
-void WithArc(char* out, const char* stem) { snprintf(out, MoverTypeSlot::SCRIPT_NAME_LENGTH, "%s.arc", stem); }
+// The archive name of a stem, cut to fit (logged).
+void WithArc(char* out, const char* stem) {
+    if (snprintf(out, MoverTypeSlot::SCRIPT_NAME_LENGTH, "%s.arc", stem) >= MoverTypeSlot::SCRIPT_NAME_LENGTH) {
+        DebugPrint("WARNING: MoverMgr: the archive name of %s is cut to %s\n", stem, out);
+    }
+}
 
 // The movers of the type (up to the instances made).
 int32_t TypeMovers(const MoverTypeSlot& slot, Mover** out, int32_t capacity) {

@@ -14,8 +14,12 @@ namespace {
 // second end (x2, 0, z2), A = (1, 0, 0), N = (0, 0, 1) and cells 0..1 by 0..0.
 std::vector<uint8_t> Record(int16_t type, int size, float x = 0, float z = 0, float x2 = 10, float z2 = 0) {
     std::vector<uint8_t> r(static_cast<size_t>(size), 0);
-    auto f32 = [&](size_t at, float v) { memcpy(&r[at], &v, 4); };
-    auto i16 = [&](size_t at, int16_t v) { memcpy(&r[at], &v, 2); };
+    auto f32 = [&](size_t at, float v) {
+        if (at + 4 <= r.size()) memcpy(r.data() + at, &v, 4);
+    };
+    auto i16 = [&](size_t at, int16_t v) {
+        if (at + 2 <= r.size()) memcpy(r.data() + at, &v, 2);
+    };
     for (int i = 0; i < 4; ++i) f32(16 + 20 * static_cast<size_t>(i), 1.0f);
     f32(64, x);
     f32(72, z);
