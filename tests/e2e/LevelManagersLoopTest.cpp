@@ -9,6 +9,7 @@
 // releases the crates.
 
 #include "GameLoop.h"
+#include "LevelRun.h"
 #include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "frontend/GlobalTopState.h"
@@ -81,11 +82,7 @@ public:
 
 private:
     void SetUp() {
-        ReleaseGameWorld();
-        SetupGameWorld();
-        Land::Init(57, 10);
-        Land::SetupCollision(&g_World);
-        GameLoadScript::Reset();
+        levelrun::SetUpLevel();
         MoverMgrDesc traffic;
         traffic.SetName("TRAFFIC");
         traffic.typeSlotCount = 2;
@@ -100,14 +97,7 @@ private:
         m_Step = 1;
     }
 
-    bool LoadStep() {
-        switch (m_Load) {
-        case 0: m_Load += GameLoadScript::RunScript("materials.ls", g_DataBank, -1) ? 1 : 0; return false;
-        case 1: m_Load += GameLoadScript::RunScript("physicsmaterials.ls", g_DataBank, -1) ? 1 : 0; return false;
-        case 2: m_Load += GameLoadScript::RunScript("track.ls", g_DataBank, -1) ? 1 : 0; return false;
-        default: return Land::LoadGlobalPhyArc("GlobalPhysics.arc", g_FiddlerBank);
-        }
-    }
+    bool LoadStep() { return levelrun::LoadStep(&m_Load); }
 
     // The manager and the crate family (private archives, three instances), and the
     // traffic's near group.
@@ -123,23 +113,7 @@ private:
         m_PhaseStep = m_Step;
     }
 
-    void InGameStep() {
-        Land::ActivateLandBlock();
-        GameClock::SetTimeSeconds(g_GameTimeSeconds + g_FixedStepLength);
-        g_World.SetClock(static_cast<int32_t>(g_GameTimeMs));
-        g_World.StepPhysics();
-        const uint32_t n = static_cast<uint32_t>((1.0f / 3.0f) / g_FixedStepLength);
-        GameClock::SetStepCount(n);
-        GameClock::SetStepTime(static_cast<float>(n) * g_FixedStepLength);
-        Land::Think();
-        g_World.ThinkMovers();
-        GameClock::SetStepTime(g_FixedStepLength);
-        Land::Update();
-        g_World.Update();
-        Land::PostUpdateExtras();
-        g_World.PreStepMovers();
-        Events::EndFrame(0.02f);
-    }
+    void InGameStep() { levelrun::InGameStep(); }
 
     int32_t Crates(Mover** out) { return g_World.FindMoversByType(m_Seen->typeId, out, 3); }
 
