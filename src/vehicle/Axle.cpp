@@ -6,6 +6,7 @@
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/Differential.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
@@ -94,8 +95,18 @@ Axle::Axle() {
 }
 
 Axle::Axle(ScriptReader& reader) : Axle() {
+    m_Kinematics = new Kinematics;
+    m_Kinematics->SetAxle(this);
     Reset();
     ReadScript(reader);
+    // An axle whose scope names no differential shares its torque evenly.
+    if (m_Differential == nullptr) SetDifferential(new Differential);
+}
+
+void Axle::SetDifferential(Differential* differential) {
+    if (m_Differential && !m_PartsInChassis) delete m_Differential;
+    m_Differential = differential;
+    if (differential) differential->SetAxle(this);
 }
 
 Axle::~Axle() {
@@ -108,6 +119,13 @@ Axle::~Axle() {
     // The wheels are parts of the chassis: they leave this axle's slots on their own.
     for (Wheel* wheel : m_Wheels) {
         if (wheel) wheel->m_Axle = nullptr;
+    }
+    if (!m_PartsInChassis) {
+        delete m_Differential;
+        delete m_Kinematics;
+    } else {
+        if (m_Differential) m_Differential->SetAxle(nullptr);
+        if (m_Kinematics) m_Kinematics->SetAxle(nullptr);
     }
 }
 
@@ -163,6 +181,7 @@ void Axle::ReadScript(ScriptReader& reader) {
             } else {
                 DebugPrint("VEH-ERROR: Axle: Unknown suspension type : %s\n", reader.GetToken());
             }
+            if (m_Kinematics) m_Kinematics->m_SuspensionType = m_SuspensionType;
             break;
         case A_DRIVE_TORQUE_ENABLED:
             reader.NextToken();
@@ -240,18 +259,33 @@ void Axle::ReadScript(ScriptReader& reader) {
             break;
         }
         case A_DOWNFORCE: m_Downforce = reader.ReadFloat(); break;
-        case A_CAMBER: m_Camber = reader.ReadFloat() * kDegreesToRadians; break;
-        case A_TOE: m_Toe = reader.ReadFloat() * kDegreesToRadians; break;
+        case A_CAMBER:
+            m_Camber = reader.ReadFloat() * kDegreesToRadians;
+            if (m_Kinematics) m_Kinematics->m_Camber = m_Camber;
+            break;
+        case A_TOE:
+            m_Toe = reader.ReadFloat() * kDegreesToRadians;
+            if (m_Kinematics) m_Kinematics->m_Toe = m_Toe;
+            break;
         case A_KINEMATICS:
-            DebugPrint("VEH-WARN: Axle: KINEMATICS is not read yet; it is skipped whole\n");
-            if (reader.ExpectToken("{")) reader.SkipScope(0);
+            if (m_Kinematics) {
+                m_Kinematics->ReadScript(reader);
+            } else if (reader.ExpectToken("{")) {
+                reader.SkipScope(0);
+            }
             break;
         case A_DIFFERENTIAL:
             reader.NextToken();
-            if (reader.TokenIs("RACE-CAR") || reader.TokenIs("TORSEN")) reader.NextToken();
             if (reader.TokenIs("{")) {
-                DebugPrint("VEH-WARN: Axle: DIFFERENTIAL is not read yet; the axle shares torque evenly\n");
-                reader.SkipScope(0);
+                SetDifferential(new ADTSDifferential(reader));
+            } else if (reader.TokenIs("RACE-CAR")) {
+                reader.NextToken();
+                SetDifferential(new ADTSDifferential(reader));
+            } else if (reader.TokenIs("TORSEN")) {
+                reader.NextToken();
+                SetDifferential(new Torsen(reader));
+            } else {
+                DebugPrint("VEH-ERROR: Axle: DIFFERENTIAL %s makes no differential\n", reader.GetToken());
             }
             break;
         case A_CALIPER_ANGLE: m_CaliperAngle = reader.ReadFloat() * kDegreesToRadians; break;
@@ -270,13 +304,16 @@ void Axle::ReadScript(ScriptReader& reader) {
 void Axle::AddWheelTorques(float torque, float inertia, bool throughDifferential) {
     const int32_t n = std::min(m_WheelCount, MAX_WHEELS);
     if (n <= 0) return;
-    // The open split: T / n each (the differentials come with their own split).
-    (void)throughDifferential;
-    const float share = torque / static_cast<float>(n);
+    float shares[MAX_WHEELS];
+    for (float& share : shares) share = torque / static_cast<float>(n);
+    if (throughDifferential && m_Differential) {
+        m_Differential->SplitTorque(-torque, shares, false);
+        for (int32_t i = 0; i < n; ++i) shares[i] = -shares[i];
+    }
     for (int32_t i = 0; i < n; ++i) {
         Wheel* wheel = m_Wheels[i];
         if (wheel == nullptr || wheel->m_Tyre == nullptr) continue;
-        wheel->m_Tyre->m_BrakeTorque += share;
+        wheel->m_Tyre->m_BrakeTorque += shares[i];
         wheel->m_Tyre->m_DrivelineInertia += inertia / static_cast<float>(n);
     }
     VehicleMover* vehicle = GetVehicle();
@@ -293,10 +330,12 @@ void Axle::AddWheelTorques(float torque, float inertia, bool throughDifferential
 void Axle::AddDriveTorque(float torque) {
     const int32_t n = std::min(m_WheelCount, MAX_WHEELS);
     if (n <= 0) return;
-    const float share = torque * m_DriveBias / static_cast<float>(n);
+    float shares[MAX_WHEELS];
+    for (float& share : shares) share = torque * m_DriveBias / static_cast<float>(n);
+    if (m_Differential) m_Differential->SplitTorque(torque * m_DriveBias, shares, true);
     for (int32_t i = 0; i < n; ++i) {
         Wheel* wheel = m_Wheels[i];
-        if (wheel && wheel->m_Tyre) wheel->m_Tyre->m_DriveTorque += share;
+        if (wheel && wheel->m_Tyre) wheel->m_Tyre->m_DriveTorque += shares[i];
     }
 }
 

@@ -8,13 +8,18 @@
 // Beside it the two stand-alone roll bars between the first two wheels of one axle:
 // AntiRollBar (a car's front or rear axle) and TrailerAntiRollBar (a trailer's last).
 //
-// The differentials and the suspension kinematics come later: until then torque is
-// shared T / n among the wheels, and the wheels keep their mounting points.
+// Each axle read from a script owns a differential (an open one when its scope names
+// none), through which drive, drag and brake torque reach the wheels, and a kinematics,
+// which moves the wheels with the suspension. Both join the chassis's part list with the
+// axle; until then (and for an axle made in code without them) the axle deletes them and
+// shares torque T / n.
 
 #include "vehicle/VehicleComponent.h"
 
 #include <cstdint>
 
+class Differential;
+class Kinematics;
 class ScriptReader;
 class TyreModel;
 class Wheel;
@@ -44,16 +49,20 @@ public:
         m_RideHeight = height;
     }
 
-    // Hands torque to the wheels' tyres as brake torque (T / n each; through the
-    // differential once it comes), and J / n of driveline inertia.
+    // Hands torque to the wheels' tyres as brake torque (T / n each, or through the
+    // differential's first mode with the torque negated and each share negated back),
+    // and J / n of driveline inertia.
     void AddWheelTorques(float torque, float inertia, bool throughDifferential);
     void AddDifferentialTorques(float torque, float inertia) { AddWheelTorques(torque, inertia, true); }
-    // Drive torque x the drive share to the wheels' tyres (T / n each).
+    // Replaces the differential (the old one deleted while the axle still owns it).
+    void SetDifferential(Differential* differential);
+    // Drive torque x the drive share to the wheels' tyres, through the differential's
+    // second mode (T / n each without one).
     void AddDriveTorque(float torque);
     bool IsDriven() const { return m_DriveBias > 0.0f; }
     bool IsBraked() const { return m_BrakeBias > 0.0f; }
-    // The built-in roll bar and the bars: a wheel's suspension displacement (from the
-    // kinematics once they come; 0 until then).
+    // The built-in roll bar and the bars: a wheel's suspension displacement, as the
+    // kinematics measured it (0 without one).
     static float Displacement(const Wheel* wheel);
 
     int32_t m_WheelCount = 0;
@@ -95,6 +104,10 @@ public:
     float m_Toe = 0.0f;
     // Whether the scope read to its "}" (false: it ended with the script).
     bool m_ScopeClosed = false;
+    Differential* m_Differential = nullptr;
+    Kinematics* m_Kinematics = nullptr;
+    // Set once the chassis holds the differential and kinematics (it deletes them).
+    bool m_PartsInChassis = false;
 };
 
 class AntiRollBar : public VehicleComponent {

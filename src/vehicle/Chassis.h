@@ -127,6 +127,8 @@ public:
     void PreStep() override {}
     void ReadScript(ScriptReader& /*reader*/) override {}
     virtual bool IsTrailer() const { return false; }
+    virtual bool IsTruck() const { return false; }
+    virtual bool IsRaceCar() const { return false; }
     // Splits the vehicle's weight over its axles: each wheel's static load and each
     // axle's static deflection; `measure` takes the axles' distances from the centre of
     // mass anew, false reuses the distances of the last measure.
@@ -138,6 +140,9 @@ public:
     // A part keyword of the VEHICLE-MOVER scope (the current token); false when the
     // token is not one.
     virtual bool ReadKeyword(ScriptReader& reader);
+    // ENGINE, CLUTCH, GEARBOX and BRAKES: the part fitted into the vehicle's slot (a
+    // truck chassis fits the truck's engine and gearbox).
+    bool ReadPartKeyword(ScriptReader& reader);
     // The tyres' slip blends for the physics type (warnings when no type is set).
     virtual void CheckPhysicsType();
 

@@ -5,6 +5,7 @@
 
 #include "shell/GameClock.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/Gearbox.h"
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
@@ -126,8 +127,9 @@ void Tyre::Update() {
     m_WheelSpeedLat = cs * w->m_GroundSpeedLat - sn * w->m_GroundSpeedLong;
     const float inertia = tyres * model.m_Inertia + m_DrivelineInertia;
     if (m_NormalLoad > 10.0f) {
-        // (The gearbox's gear comes with the gearbox; a vehicle without one counts as 6.)
-        const int32_t gear = 6;
+        // The gearbox's gear (a vehicle without one counts as 6).
+        const Gearbox* gearbox = Gearbox::Of(GetVehicle());
+        const int32_t gear = gearbox ? gearbox->m_Gear : 6;
         m_SpinRate = IntegrateSpin(m_BrakeTorque, m_DriveTorque, r * m_LastForceLong * tyres, m_SpinRate, inertia, gear);
         m_SlipAngle = ComputeSlipAngle(m_SlipAngle, m_WheelSpeedLong, m_WheelSpeedLat);
         m_SlipRatio = ComputeSlipRatio(std::cos(m_SlipAngle) * w->m_GroundSpeedLong, r, m_SpinRate);

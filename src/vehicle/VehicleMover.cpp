@@ -20,6 +20,8 @@
 #include "vehicle/Wheel.h"
 #include "world/Events.h"
 #include "world/World.h"
+#include "world/paths/LandPath.h"
+#include "shell/GameClock.h"
 #include "world/damage/Damage2.h"
 #include "world/movers/CollisionGeometry.h"
 
@@ -123,9 +125,32 @@ void VehicleMover::ResetVehicle() {
 // ---- Per-step passes ----------------------------------------------------------------------------
 
 void VehicleMover::Think() {
-    // The brain, the path gathering, the stop lines and the lights come with the drive
-    // step and the computer drivers.
+    m_MaxThrottle = m_MaxBrake = 1.0f;
     if (m_Chassis) m_Chassis->Think();
+    if (m_ThinkCountdown > 0) m_ThinkCountdown -= static_cast<int32_t>(g_StepTimeMs);
+    // A following vehicle takes its leader's physics level and leaves the driving to it.
+    for (int32_t i = 0; i < m_JointCount && i < MAX_JOINTS; ++i) {
+        const Joint* joint = m_Joints[i];
+        if (joint == nullptr || joint->leader == nullptr) continue;
+        if (m_PhysicsLevel != joint->leader->m_PhysicsLevel) SetPhysicsLevel(joint->leader->m_PhysicsLevel);
+        if (m_ControlMode != CONTROL_NONE && m_ControlMode != 2) SetControlMode(CONTROL_NONE);
+        break;
+    }
+    // (The physics level by need, the path gathering, the brain and the stop lines come
+    // with path following and the computer drivers.)
+    m_BrainCounter = 0;
+    if (m_CurrentPathCursor && m_CurrentPathCursor->m_Path && !m_CurrentPathCursor->m_Path->IsOpen()) {
+        Stop();
+    } else {
+        m_Stopped = 0;
+    }
+    // Lights: forced, else at night (the sky's setting, once the sky comes) or blinking.
+    if (m_ForcedLights >= 0) {
+        m_LightsOn = m_ForcedLights != 0 ? 1 : 0;
+    } else {
+        m_LightsOn = m_Blink;
+    }
+    m_FrontHits = m_RearHits = 0;
     Mover::Think();
 }
 

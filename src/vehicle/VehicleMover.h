@@ -150,7 +150,9 @@ public:
     // The current speed limit from the vehicle's own, then the stop line and the stop.
     virtual void ApplySpeedLimit();
     virtual void SetControlMode(int32_t mode);
-    virtual void FilterControls() {}
+    // Between reading and applying the player's controls; the game's vehicles shape them.
+    virtual void FilterControls(float& /*reverse*/, float& /*steerLeft*/, float& /*steerRight*/, bool& /*gearUp*/,
+                                bool& /*gearDown*/) {}
     virtual void OnStopLine() {}
     // The stop-line limit and the stop; they come with path following.
     virtual void ApplyStopLineLimit() {}
@@ -158,10 +160,18 @@ public:
     // One wheel's ground effects; they come with the vehicle's effects.
     virtual void UpdateGroundEffects(Wheel* /*wheel*/, int32_t /*axle*/, int32_t /*index*/) {}
     virtual void UpdateEffects() {}
-    // The per-step drive: path cursors, the brain's drive step, the controls by control
-    // mode and the wake-up. It comes with the drive step; until then the controls stay
-    // as they are set.
-    virtual void DriveStep() {}
+    // The per-step drive, before the parts step: path cursors, the brain's drive step,
+    // the blink, the controls by control mode and the wake-up (VehicleDrive.cpp).
+    virtual void DriveStep();
+    // The drive step's own steps.
+    void AdvancePathCursors();
+    void UpdateBlink();
+    void ReadPlayerControls();
+    void HoldAtStart();
+    void DriveWithDriver(const float gains[6]);
+    bool ChangeDirectionGear();
+    void DriveScripted();
+    void CheckWakeUp();
 
     // ---- Operations other subsystems call ---------------------------------------------------
     // Control mode 1, or a player link that holds a controller; with `includeJoined`,

@@ -12,7 +12,12 @@
 #include "core/StringUtils.h"
 #include "scene/T_INSTANCE.h"
 #include "vehicle/Axle.h"
+#include "vehicle/Brakes.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/Clutch.h"
+#include "vehicle/Differential.h"
+#include "vehicle/Engine.h"
+#include "vehicle/Gearbox.h"
 #include "vehicle/VehicleMover.h"
 #include "world/KeywordTable.h"
 #include "world/World.h"
@@ -365,8 +370,84 @@ void VehicleMover::CommandArchive(const char* word) {
 
 // ---- Chassis part keywords ----------------------------------------------------------------------
 
+namespace {
+
+// Puts a new drivetrain part in the vehicle's slot and the chassis's list; a part the
+// slot held before leaves the list (and is deleted).
+void FitPart(Chassis* chassis, VehicleComponent** slot, VehicleComponent* part) {
+    if (part == nullptr) return;
+    if (slot && *slot) {
+        VehicleComponent* old = *slot;
+        *slot = nullptr;
+        chassis->RemoveComponent(old);
+    }
+    chassis->AddComponent(part);
+    if (slot) *slot = part;
+}
+
+} // namespace
+
+bool Chassis::ReadPartKeyword(ScriptReader& reader) {
+    VehicleMover* vehicle = GetVehicle();
+    const bool truck = IsTruck();
+    if (reader.TokenIs("ENGINE")) {
+        reader.NextToken();
+        Engine* engine = nullptr;
+        if (reader.TokenIs("{")) {
+            engine = truck ? new TruckEngine(reader, vehicle) : new Engine(reader, vehicle);
+        } else if (reader.TokenIs("RACE-CAR")) {
+            engine = new TractionControlEngine(reader, vehicle);
+        } else {
+            // A shared definition's name: none are kept.
+            DebugPrint("VEH-ERROR: ENGINE %s: no shared engines are kept; no engine is fitted\n", reader.GetToken());
+        }
+        FitPart(this, vehicle ? &vehicle->m_Engine : nullptr, engine);
+        return true;
+    }
+    if (reader.TokenIs("CLUTCH")) {
+        reader.NextToken();
+        Clutch* clutch = nullptr;
+        if (reader.TokenIs("{")) {
+            clutch = new GenericClutch(reader);
+        } else if (reader.TokenIs("RACE-CAR")) {
+            // The race car's clutch comes with the race car.
+            DebugPrint("VEH-WARN: CLUTCH RACE-CAR is not read yet; it is skipped whole\n");
+            reader.NextToken();
+            if (reader.TokenIs("{")) reader.SkipScope(0);
+        } else {
+            clutch = new GenericClutch;
+        }
+        FitPart(this, vehicle ? &vehicle->m_Clutch : nullptr, clutch);
+        return true;
+    }
+    if (reader.TokenIs("GEARBOX")) {
+        reader.NextToken();
+        if (!reader.TokenIs("{")) {
+            DebugPrint("VEH-ERROR: GEARBOX %s: no shared gearboxes are kept; no gearbox is fitted\n",
+                       reader.GetToken());
+            return true;
+        }
+        Gearbox* gearbox = truck ? new TruckGearbox : new Gearbox;
+        if (vehicle) gearbox->SetOwner(this, vehicle);
+        gearbox->ReadScript(reader);
+        FitPart(this, vehicle ? &vehicle->m_Gearbox : nullptr, gearbox);
+        return true;
+    }
+    if (reader.TokenIs("BRAKES")) {
+        reader.NextToken();
+        if (!reader.TokenIs("{")) {
+            DebugPrint("VEH-ERROR: BRAKES %s: no shared brakes are kept; no brakes are fitted\n", reader.GetToken());
+            return true;
+        }
+        FitPart(this, vehicle ? &vehicle->m_Brakes : nullptr, new Brakes(reader));
+        return true;
+    }
+    return false;
+}
+
 bool Chassis::ReadKeyword(ScriptReader& reader) {
-    static const char* const kSkipped[] = {"BRAKES", "CLUTCH", "ENGINE", "GEARBOX", "STEERING"};
+    static const char* const kSkipped[] = {"STEERING"};
+    if (ReadPartKeyword(reader)) return true;
     if (reader.TokenIs("AXLE")) {
         CommandAxle(reader);
         return true;
@@ -422,6 +503,8 @@ void Chassis::CommandAxle(ScriptReader& reader) {
     }
     vehicle->m_Axles[vehicle->m_AxleCount++] = axle;
     AddComponent(axle);
-    // (The axle's differential and kinematics join the list once they come.)
+    AddComponent(axle->m_Differential);
+    AddComponent(axle->m_Kinematics);
+    axle->m_PartsInChassis = true;
     vehicle->AddAxleWheels(axle);
 }
