@@ -55,6 +55,9 @@ public:
         GameClock::SetTimeSeconds(g_GameTimeSeconds + g_FixedStepLength);
         g_World.SetClock(static_cast<int32_t>(g_GameTimeMs));
         g_World.StepPhysics();
+        // Seen as the physics step leaves it: the kit lets a resting body go to sleep,
+        // and the drive step wakes a car whose wheels do not touch the ground.
+        Observe();
         const uint32_t n = static_cast<uint32_t>((1.0f / 3.0f) / g_FixedStepLength);
         GameClock::SetStepCount(n);
         GameClock::SetStepTime(static_cast<float>(n) * g_FixedStepLength);
@@ -62,7 +65,6 @@ public:
         GameClock::SetStepTime(g_FixedStepLength);
         g_World.Update();
         g_World.PreStepMovers();
-        Observe();
         Events::EndFrame(0.02f);
         ++m_Seen->steps;
         return -1;
@@ -116,6 +118,8 @@ private:
         reader.CloseAll();
         if (m_Car == nullptr) return;
         m_Car->SetPosition(Vec3{0.0f, 3.0f, 0.0f});
+        // Nobody drives it: a parked car would hold still where it was put.
+        m_Car->SetControlMode(VehicleMover::CONTROL_NONE);
         m_Car->Enable();
         m_Seen->built = m_Car->m_Body && m_Car->m_Model && m_Car->m_Stabilizer && m_Car->m_ContactGroup;
         snprintf(m_Seen->name, sizeof(m_Seen->name), "%s", m_Car->GetName());

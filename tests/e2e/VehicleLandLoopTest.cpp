@@ -153,6 +153,8 @@ private:
         if (m_Truck == nullptr || m_Car == nullptr) return;
         // The truck 0.3 above its ride height, the car likewise; the car is the player's.
         m_Truck->SetPosition(Vec3{kTruck.x, m_Seen->ground + 2.5f, kTruck.z});
+        // Nobody drives it (parked, it would hold still where it was put).
+        m_Truck->SetControlMode(VehicleMover::CONTROL_NONE);
         m_Truck->Enable();
         m_Car->SetPosition(Vec3{kCar.x, m_Seen->ground + 1.3f, kCar.z});
         m_Car->SetControlMode(VehicleMover::CONTROL_PLAYER);

@@ -5,6 +5,10 @@
 
 #include "VehicleFixture.h"
 #include "camera/CameraDefinition.h"
+#include "vehicle/Brakes.h"
+#include "vehicle/Clutch.h"
+#include "vehicle/Engine.h"
+#include "vehicle/Gearbox.h"
 #include "vehicle/TrafficColours.h"
 
 #include <cmath>
@@ -192,8 +196,7 @@ TEST_F(VehicleFixture, PartsThatAreNotReadYetAreSkippedWholeAndTheRestIsRead) {
         "BRAKES { MAX-FORCE 5 } STEERING { TURN-SPEED 130 } ADD-JOINT { NAME TRAILER-JOINT POSITION 0 1 -3 } "
         "JOINT { NAME X } ENGINE-EFFECTS { SAMPLE s 1 2 3 4 5 6 } GEARBOX-EFFECTS { } BRAKE-EFFECTS { AIR-BRAKES } "
         "GEARBOX Named MAX-ACCEL 6"));
-    for (const char* word : {"ENGINE", "CLUTCH", "GEARBOX", "BRAKES", "STEERING", "ADD-JOINT", "JOINT",
-                             "ENGINE-EFFECTS", "GEARBOX-EFFECTS", "BRAKE-EFFECTS"}) {
+    for (const char* word : {"STEERING", "ADD-JOINT", "JOINT", "ENGINE-EFFECTS", "GEARBOX-EFFECTS", "BRAKE-EFFECTS"}) {
         EXPECT_TRUE(log.contains(std::string(word) + " is not read yet; it is skipped whole")) << word;
     }
     // The axle is read; its tyre's DATA block is short, so it has no model and no wheels.
@@ -201,7 +204,16 @@ TEST_F(VehicleFixture, PartsThatAreNotReadYetAreSkippedWholeAndTheRestIsRead) {
     EXPECT_EQ(v->m_Axles[0]->m_TyreModel, nullptr);
     EXPECT_EQ(v->m_Axles[0]->m_Wheels[0], nullptr);
     EXPECT_TRUE(log.contains("DATA holds 0 of its 55 values"));
-    EXPECT_EQ(v->m_Gearbox, nullptr) << "a named gearbox fits none";
+    // The drivetrain parts are fitted; a named gearbox fits none and keeps the one read.
+    ASSERT_NE(ObjectCast<TractionControlEngine>(v->m_Engine), nullptr);
+    EXPECT_EQ(ObjectCast<Engine>(v->m_Engine)->m_TorqueTable.GetCount(), 1);
+    ASSERT_NE(ObjectCast<GenericClutch>(v->m_Clutch), nullptr);
+    EXPECT_FLOAT_EQ(ObjectCast<GenericClutch>(v->m_Clutch)->m_MaxTorque, 250.0f) << "a clutch word fits the defaults";
+    ASSERT_NE(ObjectCast<Gearbox>(v->m_Gearbox), nullptr);
+    EXPECT_FLOAT_EQ(ObjectCast<Gearbox>(v->m_Gearbox)->m_GearRatios[1], 2.0f);
+    ASSERT_NE(ObjectCast<Brakes>(v->m_Brakes), nullptr);
+    EXPECT_FLOAT_EQ(ObjectCast<Brakes>(v->m_Brakes)->m_MaxForce, 5.0f);
+    EXPECT_TRUE(log.contains("GEARBOX Named: no shared gearboxes are kept"));
     EXPECT_FLOAT_EQ(v->m_MaxAccel, 6.0f);
     EXPECT_FALSE(log.contains("Unknown command"));
 }

@@ -44,6 +44,8 @@ struct WheelPhysics : VehicleFixture {
                                " SPRING-DAMPING 3000 MASS 0 WHEEL " + tyre + " DRIVE-TORQUE-ENABLED NO"
                                " BRAKE-TORQUE-ENABLED NO } }");
         v->SetPosition(Vec3{0.0f, height, 0.0f});
+        // Nobody drives it: a parked vehicle would brake and freeze.
+        v->SetControlMode(VehicleMover::CONTROL_NONE);
         v->Enable();
         return v;
     }
@@ -84,10 +86,15 @@ TEST_F(WheelPhysics, ADroppedVehicleSettlesOnItsSpringsWithEveryBounceSmaller) {
     for (int i = 0; i < 300; ++i) {
         Step();
         heights.push_back(v->GetPosition().y);
-        const size_t n = heights.size();
-        if (n >= 3 && heights[n - 2] > heights[n - 3] && heights[n - 2] >= heights[n - 1]) peaks.push_back(heights[n - 2]);
     }
     const float rest = heights.back();
+    // The bounces: the peaks that stand clear of the rest height (a vehicle without a
+    // clutch is never left frozen, so it trembles at rest by a hair).
+    for (size_t n = 3; n <= heights.size(); ++n) {
+        if (heights[n - 2] > heights[n - 3] && heights[n - 2] >= heights[n - 1] && heights[n - 2] > rest + 0.001f) {
+            peaks.push_back(heights[n - 2]);
+        }
+    }
     size_t settled = heights.size();
     while (settled > 0 && std::fabs(heights[settled - 1] - rest) < 0.003f) --settled;
     EXPECT_LT(settled, 180u) << "settled within 3 s";
@@ -125,7 +132,10 @@ TEST_F(WheelPhysics, AtLevelThreeTheWheelsAreBodiesWhoseTravelStaysWithinTheStop
     // Soft springs: standing still they would sink 0.5 m, past the stops of one radius.
     VehicleMover* v = Vehicle(1.0f, "T", "MAX-LOD HIGH MAX-AI-LOD HIGH");
     for (Axle* axle : v->m_Axles) {
-        if (axle) axle->m_SpringStiffness = 5000.0f;
+        if (axle == nullptr) continue;
+        axle->m_SpringStiffness = 5000.0f;
+        // The jounce limit beyond the stops, so that the stops hold the travel.
+        axle->m_JounceLimit = 1.0f;
     }
     v->SetPhysicsLevel(3);
     ASSERT_EQ(v->m_PhysicsLevel, 3);
