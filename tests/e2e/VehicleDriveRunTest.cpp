@@ -1,0 +1,342 @@
+// The drive run on the demo land: a test state under the top state sets the game world
+// and the demo level up as the in-game state does, reads the demo tyres and the demo
+// truck, and puts the truck down on the block's grass. Braked in neutral from 20 m/s
+// with nobody driving (no rolling resistance), it stops within a tenth of v^2 / 2a, a the
+// brakes' axle torques over the tyre radius and the mass. Driven by a script with full
+// throttle and the automatic gearbox, it pulls away through its clutch, changes up at
+// the automatic thresholds and gathers speed, its engine never past its top speed plus
+// 300 rpm; braked, it stops; parked, it brakes, freezes below 0.2 m/s and stays frozen.
+
+#include "GameLoop.h"
+#include "core/DataBanks.h"
+#include "core/ScriptReader.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GameWorldSetup.h"
+#include "shell/GameClock.h"
+#include "shell/InGame.h"
+#include "states/BaseState.h"
+#include "vehicle/Axle.h"
+#include "vehicle/Brakes.h"
+#include "vehicle/Chassis.h"
+#include "vehicle/Clutch.h"
+#include "vehicle/Engine.h"
+#include "vehicle/Gearbox.h"
+#include "vehicle/Tyre.h"
+#include "vehicle/TyreModel.h"
+#include "vehicle/VehicleMover.h"
+#include "vehicle/Wheel.h"
+#include "world/Events.h"
+#include "world/World.h"
+#include "world/land/GameLoadScript.h"
+#include "world/land/Land.h"
+#include "world/land/LandContact.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Change {
+    int from = 0;
+    int to = 0;
+    float rpm = 0.0f;       // the engine speed on the step before the change
+    float threshold = 0.0f; // U on that step
+    float speed = 0.0f;
+    float speedAtLowRpm = 0.0f; // SpeedAtRpm(0.8 U) in the old gear
+};
+
+struct Seen {
+    bool loaded = false;
+    bool built = false;
+    bool parts = false;
+    // Braking in neutral.
+    float brakeStart = 0.0f;
+    float stopDistance = -1.0f;
+    float expectedDistance = 0.0f;
+    float groundRise = 0.0f;
+    // Driving.
+    std::vector<Change> changes;
+    float speedAt3s = 0.0f;
+    float speedAt5s = 0.0f;
+    float topRpm = 0.0f;
+    float highestRpm = 0.0f;
+    bool clutchSlipped = false;
+    bool clutchLocked = false;
+    // Braked, then parked.
+    int stoppedStep = -1;
+    int frozenStep = -1;
+    bool stayedFrozen = false;
+    bool done = false;
+};
+
+class DriveRunState : public States::BaseState {
+public:
+    explicit DriveRunState(Seen* seen) : m_Seen(seen) { SetName("DriveRun"); }
+
+    int32_t Update() override {
+        if (m_Step == 0) SetUpLevel();
+        if (!m_Seen->loaded) {
+            m_Seen->loaded = LoadStep();
+            return -1;
+        }
+        ++m_Step;
+        Drive();
+        InGameStep();
+        if (m_Truck == nullptr) {
+            LandContact probe;
+            if (probe.TestSegment(Vec3{kStart.x, 20, kStart.z}, Vec3{kStart.x, -20, kStart.z})) {
+                m_Ground = probe.GetHitPoint().y;
+                Build();
+                m_Phase = SETTLE;
+                m_PhaseStep = 0;
+            }
+            if (m_Step > 400) m_Seen->done = true;
+            return -1;
+        }
+        Observe();
+        return -1;
+    }
+
+private:
+    enum Phase { NONE, SETTLE, BRAKE, DRIVE, STOP, PARK, DONE };
+    static constexpr Vec3 kStart{64.0f, 0.0f, 20.0f};
+
+    void SetUpLevel() {
+        ReleaseGameWorld();
+        SetupGameWorld();
+        Land::Init(57, 10);
+        Land::SetupCollision(&g_World);
+        GameLoadScript::Reset();
+        m_Focus = new Mover;
+        g_World.AddMover(m_Focus);
+        m_Focus->SetName("FOCUS");
+        m_Focus->SetPosition(Vec3{64, 0, 64});
+        Land::SetFocusMover(m_Focus, 0);
+        m_Step = 1;
+    }
+
+    bool LoadStep() {
+        switch (m_Load) {
+        case 0: m_Load += GameLoadScript::RunScript("materials.ls", g_DataBank, -1) ? 1 : 0; return false;
+        case 1: m_Load += GameLoadScript::RunScript("physicsmaterials.ls", g_DataBank, -1) ? 1 : 0; return false;
+        case 2: m_Load += GameLoadScript::RunScript("track.ls", g_DataBank, -1) ? 1 : 0; return false;
+        default: return Land::LoadGlobalPhyArc("GlobalPhysics.arc", g_FiddlerBank);
+        }
+    }
+
+    void InGameStep() {
+        Land::ActivateLandBlock();
+        GameClock::SetTimeSeconds(g_GameTimeSeconds + g_FixedStepLength);
+        g_World.SetClock(static_cast<int32_t>(g_GameTimeMs));
+        g_World.StepPhysics();
+        const uint32_t n = static_cast<uint32_t>((1.0f / 3.0f) / g_FixedStepLength);
+        GameClock::SetStepCount(n);
+        GameClock::SetStepTime(static_cast<float>(n) * g_FixedStepLength);
+        Land::Think();
+        g_World.ThinkMovers();
+        GameClock::SetStepTime(g_FixedStepLength);
+        Land::Update();
+        g_World.Update();
+        Land::PostUpdateExtras();
+        g_World.PreStepMovers();
+        Events::EndFrame(0.02f);
+    }
+
+    void Build() {
+        ScriptReader tyres;
+        if (tyres.OpenFile("demotyres.tyr")) ReadTyreDefinitions(tyres);
+        tyres.CloseAll();
+        ScriptReader reader;
+        if (reader.OpenFile("demotruck.veh")) {
+            reader.NextToken();
+            if (reader.TokenIs("VEHICLE-MOVER-TYPE")) m_Truck = ReadVehicleMoverType(&g_World, reader);
+        }
+        reader.CloseAll();
+        if (m_Truck == nullptr) return;
+        m_Engine = Engine::Of(m_Truck);
+        m_Gearbox = Gearbox::Of(m_Truck);
+        m_Clutch = ObjectCast<GenericClutch>(m_Truck->m_Clutch);
+        m_Brakes = Brakes::Of(m_Truck);
+        m_Seen->parts = m_Engine && m_Gearbox && m_Clutch && m_Brakes;
+        if (!m_Seen->parts) return;
+        m_Truck->SetPosition(Vec3{kStart.x, m_Ground + 2.5f, kStart.z});
+        m_Truck->SetControlMode(VehicleMover::CONTROL_NONE);
+        m_Truck->Enable();
+        // No rolling resistance: the brakes alone stop it.
+        m_Truck->ForEachWheel([](Wheel* w) { w->m_Tyre->m_Model->m_RollingResistanceCoeff = 0.0f; });
+        m_Seen->built = true;
+    }
+
+    void Enter(Phase phase) {
+        m_Phase = phase;
+        m_PhaseStep = 0;
+    }
+
+    // The inputs for the coming step, as the game's code would write them.
+    void Drive() {
+        if (m_Truck == nullptr || !m_Seen->parts) return;
+        switch (m_Phase) {
+        case BRAKE: m_Truck->m_Brake = 1.0f; break;
+        case DRIVE:
+            // The script drives; the computer driver's automatic shifting is chosen.
+            m_Truck->m_Throttle = 1.0f;
+            m_Truck->m_Brake = 0.0f;
+            m_Gearbox->m_ActiveMode = Gearbox::MODE_AUTO;
+            m_BeforeGear = m_Gearbox->m_Gear;
+            m_BeforeRpm = m_Engine->m_Rpm;
+            m_BeforeSpeed = m_Truck->m_Speed;
+            m_BeforeThreshold = 0.98f * (m_Engine->IdleRpm() + (m_Engine->TopRpm() - m_Engine->IdleRpm()) *
+                                                               (m_Engine->m_ThrottleValue * 0.8f + 0.2f));
+            m_BeforeLowSpeed = m_Gearbox->SpeedAtRpm(0.8f * m_BeforeThreshold);
+            break;
+        case STOP:
+            m_Truck->m_Throttle = 0.0f;
+            m_Truck->m_Brake = 1.0f;
+            m_Gearbox->m_ActiveMode = Gearbox::MODE_AUTO;
+            break;
+        default: break;
+        }
+    }
+
+    float Forward() const { return m_Truck->GetPosition().z; }
+
+    void Observe() {
+        ++m_PhaseStep;
+        switch (m_Phase) {
+        case SETTLE:
+            if (m_PhaseStep == 180) {
+                // 20 m/s straight ahead in neutral, braking from the next step.
+                m_Truck->Unfreeze();
+                m_Truck->SetLinearVelocity(Vec3{0.0f, 0.0f, 20.0f});
+                m_Seen->brakeStart = Forward();
+                m_StartHeight = m_Truck->GetPosition().y;
+                float torque = 0.0f;
+                for (const Axle* axle : m_Truck->m_Axles) {
+                    if (axle && axle->m_BrakeBias != 0.0f) torque += m_Brakes->AxleTorque(axle, 1.0f, 20.0f);
+                }
+                const float mass = 8000.0f + 1100.0f + 600.0f; // body, axles and tyres
+                const float a = torque / (0.5f * mass);
+                m_Seen->expectedDistance = 20.0f * 20.0f / (2.0f * a);
+                Enter(BRAKE);
+            }
+            break;
+        case BRAKE:
+            if (m_Truck->m_LinearVelocity.z < 0.05f || m_PhaseStep > 900) {
+                m_Seen->stopDistance = Forward() - m_Seen->brakeStart;
+                m_Seen->groundRise = m_Truck->GetPosition().y - m_StartHeight;
+                m_Truck->m_Brake = 0.0f;
+                // Turned about, back toward the start: the drive has the same flat ground.
+                const float about[12] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0};
+                m_Truck->SetRotation(about);
+                m_Truck->SetControlMode(VehicleMover::CONTROL_SCRIPTED);
+                m_Seen->topRpm = m_Engine->TopRpm();
+                Enter(DRIVE);
+            }
+            break;
+        case DRIVE:
+            m_Seen->highestRpm = std::fmax(m_Seen->highestRpm, m_Engine->m_Rpm);
+            if (m_Clutch->m_Disengagement > 0.0f && m_Clutch->m_Disengagement < 1.0f) m_Seen->clutchSlipped = true;
+            if (m_Clutch->m_LockFactor == 1.0f) m_Seen->clutchLocked = true;
+            if (m_Gearbox->m_Gear > m_BeforeGear && m_BeforeGear >= 1) {
+                m_Seen->changes.push_back(Change{m_BeforeGear, m_Gearbox->m_Gear, m_BeforeRpm, m_BeforeThreshold,
+                                                 m_BeforeSpeed, m_BeforeLowSpeed});
+            }
+            if (m_PhaseStep == 180) m_Seen->speedAt3s = m_Truck->m_Speed;
+            if (m_PhaseStep == 300) {
+                m_Seen->speedAt5s = m_Truck->m_Speed;
+                Enter(STOP);
+            }
+            break;
+        case STOP:
+            if (m_Truck->m_Speed < 0.3f && m_Seen->stoppedStep < 0) {
+                m_Seen->stoppedStep = m_PhaseStep;
+                m_Truck->SetControlMode(VehicleMover::CONTROL_PARKED);
+                Enter(PARK);
+            }
+            if (m_PhaseStep > 1200) Enter(DONE);
+            break;
+        case PARK:
+            if (m_Seen->frozenStep < 0 && m_Truck->m_AtRest) {
+                m_Seen->frozenStep = m_PhaseStep;
+                m_Seen->stayedFrozen = true;
+            }
+            if (m_Seen->frozenStep >= 0 && !m_Truck->m_AtRest) m_Seen->stayedFrozen = false;
+            if (m_PhaseStep > 300) Enter(DONE);
+            break;
+        case DONE: m_Seen->done = true; break;
+        default: break;
+        }
+    }
+
+    Seen* m_Seen;
+    int m_Step = 0;
+    int m_Load = 0;
+    Phase m_Phase = NONE;
+    int m_PhaseStep = 0;
+    float m_Ground = 0.0f;
+    float m_StartHeight = 0.0f;
+    int m_BeforeGear = 0;
+    float m_BeforeRpm = 0.0f;
+    float m_BeforeSpeed = 0.0f;
+    float m_BeforeThreshold = 0.0f;
+    float m_BeforeLowSpeed = 0.0f;
+    Mover* m_Focus = nullptr;
+    VehicleMover* m_Truck = nullptr;
+    Engine* m_Engine = nullptr;
+    Gearbox* m_Gearbox = nullptr;
+    GenericClutch* m_Clutch = nullptr;
+    Brakes* m_Brakes = nullptr;
+};
+
+struct VehicleDriveRun : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        lastFrame = 1400;
+    }
+    void TearDown() override {
+        ReleaseTyreModels();
+        GameLoopTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(VehicleDriveRun, TheDemoTruckStopsInItsBrakingDistanceDrivesUpThroughItsGearsStopsAndParks) {
+    Seen seen;
+    bool spawned = false;
+    LogCapture log;
+    onFrame = [&](uint32_t) {
+        if (!spawned && GSTopState::Instance() != nullptr && g_GameCameraReady) {
+            GSTopState::Instance()->SpawnState(new DriveRunState(&seen), false, false);
+            spawned = true;
+        }
+        if (seen.done) g_QuitFlag = 1;
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_TRUE(seen.loaded);
+    ASSERT_TRUE(seen.built) << log.text();
+    // Braked from 20 m/s in neutral on flat ground: v^2 / 2a within 10 %.
+    EXPECT_LT(std::fabs(seen.groundRise), 0.3f) << "the ground stays flat along the run";
+    EXPECT_NEAR(seen.stopDistance, seen.expectedDistance, 0.1f * seen.expectedDistance);
+    // Driven: it pulls away through the clutch and changes up at the thresholds.
+    EXPECT_TRUE(seen.clutchSlipped);
+    EXPECT_TRUE(seen.clutchLocked);
+    EXPECT_GT(seen.speedAt3s, 1.0f);
+    EXPECT_GT(seen.speedAt5s, seen.speedAt3s + 2.0f) << "its speed rises";
+    ASSERT_GE(seen.changes.size(), 2u);
+    for (const Change& c : seen.changes) {
+        EXPECT_EQ(c.to, c.from + 1);
+        EXPECT_GT(c.rpm, c.threshold) << "from gear " << c.from;
+        // (The speed as it was one step before the change.)
+        EXPECT_LT(c.speedAtLowRpm, c.speed + 0.1f) << "from gear " << c.from;
+    }
+    EXPECT_LE(seen.highestRpm, seen.topRpm + 300.0f);
+    // Braked, it stops; parked, it freezes and stays frozen.
+    EXPECT_GE(seen.stoppedStep, 0);
+    EXPECT_GE(seen.frozenStep, 0);
+    EXPECT_TRUE(seen.stayedFrozen);
+}
