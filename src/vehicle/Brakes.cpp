@@ -289,6 +289,9 @@ void Brakes::AntiLock2(float speed, float stepTime) {
             const float t = -tyre->m_PeakTractionSlip * e;
             float factor = k;
             if (!axle->m_Steered && m_AbsDelayMode == 2) {
+                // The pedal delay's filter multiplies by itself: a filter at 0 (as every
+                // wheel's reset leaves it) would never rise, so it starts at 1.
+                if (wheel->m_AbsFilter <= 0.0f) wheel->m_AbsFilter = 1.0f;
                 wheel->m_AbsFilter = (1.0f - (1.0f - wheel->m_AbsFilter) * alpha) * wheel->m_AbsFilter;
                 factor = wheel->m_AbsFilter * k;
             }

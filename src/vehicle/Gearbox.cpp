@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -108,6 +109,16 @@ bool Gearbox::ReadKeyword(ScriptReader& reader) {
     } else if (reader.TokenIs("GEARS")) {
         if (m_GearCount == 0) {
             DebugPrint("Error in Gearbox: Number of gears must be set before setting gear ratios!\n");
+            // The ratios that follow are read and dropped, so that the rest of the scope
+            // is still read.
+            for (;;) {
+                reader.NextToken();
+                char* end = nullptr;
+                const char* token = reader.GetToken();
+                std::strtof(token, &end);
+                if (!reader.HasToken() || end == token || *end != '\0') break;
+            }
+            reader.UngetToken();
             return true;
         }
         // The gears beyond the table (a clamped NUM-GEARS) are read and dropped.
