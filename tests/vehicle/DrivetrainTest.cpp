@@ -4,7 +4,7 @@
 // modes.
 
 #include "VehicleFixture.h"
-#include "input/Controller.h"
+#include "../support/BareController.h"
 #include "vehicle/Brakes.h"
 #include "vehicle/Clutch.h"
 #include "vehicle/Differential.h"
@@ -333,4 +333,183 @@ TEST_F(VehicleFixture, ControlModesShapeTheInputs) {
     EXPECT_TRUE(v->m_BlinkDone);
     EXPECT_FALSE(v->m_Blink) << "the run ends with the blink off";
     EXPECT_EQ(changes, 4);
+}
+
+namespace {
+
+// A pad whose analog values the test sets.
+struct Pad : BareController {
+    float values[32] = {};
+    bool pressed[32] = {};
+    bool IsPressed(int b) override { return b >= 0 && b < 32 && pressed[b]; }
+    float GetValue(int b) override { return b >= 0 && b < 32 ? values[b] : 0.0f; }
+};
+
+struct PlayerControls : VehicleFixture {
+    void SetUp() override {
+        VehicleFixture::SetUp();
+        v = Read(Vehicle("ENGINE { RPM-TORQUE 800 100 RPM-TORQUE 3000 100 } CLUTCH { } "
+                         "GEARBOX { NUM-GEARS 3 GEARS 3 2 1 FINAL-RATIO 3 REVERSE-RATIO 3 CONTROLLER AUTO }"));
+        slot = &pad;
+        link.m_ControllerSlot = &slot;
+        v->m_PlayerLink = &link;
+        v->m_ControlMode = VehicleMover::CONTROL_PLAYER;
+        g = Gearbox::Of(v);
+        c = Clutch::Of(v);
+    }
+    void TearDown() override {
+        v->m_PlayerLink = nullptr;
+        VehicleFixture::TearDown();
+    }
+    Pad pad;
+    Controller* slot = nullptr;
+    PlayerVehicleLink link;
+    VehicleMover* v = nullptr;
+    Gearbox* g = nullptr;
+    Clutch* c = nullptr;
+};
+
+} // namespace
+
+TEST_F(PlayerControls, SteerReverseAndGearRequestsFollowTheButtons) {
+    ASSERT_TRUE(g && c);
+    struct Case {
+        float left, right, steer;
+    };
+    for (const Case& k : {Case{1.0f, 0.3f, 0.7f}, Case{1.0f, 1.0f, 0.0f}, Case{2.0f, -1.0f, 1.0f}}) {
+        pad.values[7] = k.left;
+        pad.values[8] = k.right;
+        v->ReadPlayerControls();
+        EXPECT_NEAR(v->m_Steer, k.steer, 1e-6f) << k.left << " " << k.right;
+    }
+    EXPECT_EQ(g->m_ActiveMode, Gearbox::MODE_AUTO) << "the shift mode in force is the chosen one";
+    // Gear 3 at 10 m/s, only the reverse button: it brakes, the gear stays.
+    g->m_Gear = 3;
+    v->m_Speed = 10.0f;
+    pad.values[13] = 0.6f;
+    v->ReadPlayerControls();
+    EXPECT_FLOAT_EQ(v->m_Brake, 0.6f);
+    EXPECT_EQ(g->m_Gear, 3);
+    // At 1.4 m/s with the throttle released: reverse, no throttle; at 1.5 not yet.
+    v->m_Speed = 1.5f;
+    v->ReadPlayerControls();
+    EXPECT_EQ(g->m_Gear, 3);
+    v->m_Speed = 1.4f;
+    v->ReadPlayerControls();
+    EXPECT_EQ(g->m_Gear, Gearbox::REVERSE);
+    EXPECT_FLOAT_EQ(v->m_Throttle, 0.0f);
+    // In reverse pressing the throttle at 1.0 m/s: gear 1, the throttle turned into brake.
+    pad.values[13] = 0.0f;
+    pad.values[9] = 0.8f;
+    pad.values[10] = 0.0f;
+    v->m_Speed = 1.0f;
+    v->ReadPlayerControls();
+    EXPECT_EQ(g->m_Gear, 1);
+    EXPECT_FLOAT_EQ(v->m_Brake, 0.8f);
+    EXPECT_FLOAT_EQ(v->m_Throttle, 0.0f);
+    // Gear up is refused in automatic; in manual the down request stands.
+    pad.pressed[14] = true;
+    v->ReadPlayerControls();
+    EXPECT_FALSE(g->m_ShiftUpRequest);
+    g->m_ShiftMode = Gearbox::MODE_MANUAL;
+    pad.pressed[14] = false;
+    pad.pressed[16] = true;
+    v->ReadPlayerControls();
+    EXPECT_TRUE(g->m_ShiftDownRequest);
+}
+
+TEST_F(PlayerControls, HeldAtTheStartTheVehicleRevsOnItsBrakesAndIsNeverWoken) {
+    pad.values[9] = 0.4f;
+    v->m_ControlMode = 9;
+    v->m_PhysicsLevel = 2;
+    v->Freeze();
+    v->DriveStep();
+    EXPECT_FLOAT_EQ(v->m_Throttle, 0.4f);
+    EXPECT_FLOAT_EQ(v->m_Brake, 1.0f);
+    EXPECT_FLOAT_EQ(v->m_Handbrake, 1.0f);
+    EXPECT_FLOAT_EQ(c->m_Pedal, 1.0f);
+    EXPECT_EQ(g->m_Gear, 1);
+    EXPECT_TRUE(v->m_AtRest) << "mode 9 is never woken";
+}
+
+TEST_F(VehicleFixture, ModesWithoutAClutchOrGearboxSkipTheirSteps) {
+    VehicleMover* trailer = Read(Vehicle(""));
+    Pad pad;
+    Controller* slot = &pad;
+    PlayerVehicleLink link;
+    link.m_ControllerSlot = &slot;
+    trailer->m_PlayerLink = &link;
+    pad.values[13] = 1.0f;
+    pad.values[7] = 0.5f;
+    for (int32_t mode : {1, 9, 10, 11, 4}) {
+        trailer->m_ControlMode = mode;
+        trailer->m_PendingClutch = 0.5f;
+        trailer->DriveStep();
+    }
+    EXPECT_FLOAT_EQ(trailer->m_Steer, 0.0f) << "held at the start last: no steer";
+    EXPECT_TRUE(trailer->ChangeDirectionGear());
+    trailer->m_PlayerLink = nullptr;
+}
+
+TEST_F(VehicleFixture, TheClutchOpensForThePedalHandbrakeParkingAndAStall) {
+    VehicleMover* v = Read(Vehicle("ENGINE { RPM-TORQUE 1000 200 RPM-TORQUE 5000 200 } CLUTCH { MAX-TORQUE-CAPACITY 300 } "
+                                   "GEARBOX { NUM-GEARS 2 GEARS 2 1 FINAL-RATIO 3 CONTROLLER AUTO } BRAKES { MAX-FORCE 10 }"));
+    Engine* e = Engine::Of(v);
+    GenericClutch* c = ObjectCast<GenericClutch>(v->m_Clutch);
+    Gearbox* g = Gearbox::Of(v);
+    ASSERT_TRUE(e && c && g);
+    Axle* rear = AddAxle(v, -1.5f, 2, 10.0f, 0.4f, 50000.0f);
+    AddAxle(v, 1.5f, 2, 10.0f, 0.4f, 50000.0f);
+    Brakes::Of(v)->Setup();
+    g->m_Gear = 1;
+    v->m_ControlMode = VehicleMover::CONTROL_SCRIPTED;
+    auto step = [&]() {
+        c->PreStep();
+        e->m_ThrottleValue = v->m_Throttle;
+        c->Update();
+    };
+    // Standing at 1.6 x idle, throttle 0, below the clutch-in speed: the pedal is held at
+    // 0.1 at least, so the clutch opens by 0.2 at least.
+    e->m_Rpm = 1600.0f;
+    v->m_Throttle = 0.0f;
+    c->m_Pedal = 0.0f;
+    step();
+    EXPECT_GE(c->m_Pedal, 0.1f);
+    EXPECT_GE(c->m_Disengagement, 0.2f);
+    // The handbrake on a driven rear axle opens it fully.
+    v->m_Handbrake = 1.0f;
+    step();
+    EXPECT_FLOAT_EQ(c->m_Disengagement, 1.0f);
+    EXPECT_FLOAT_EQ(c->m_ClutchTorque, 0.0f);
+    (void)rear;
+    v->m_Handbrake = 0.0f;
+    // Parked and held at the start never pass torque.
+    for (int32_t mode : {3, 9}) {
+        v->m_ControlMode = mode;
+        step();
+        EXPECT_FLOAT_EQ(c->m_Disengagement, 1.0f) << mode;
+    }
+    v->m_ControlMode = VehicleMover::CONTROL_SCRIPTED;
+    // Forced below idle with the throttle on: back to idle and open for the step.
+    e->m_Rpm = 500.0f;
+    v->m_Throttle = 0.5f;
+    step();
+    EXPECT_GE(e->m_Rpm, 1000.0f - 1.0f);
+    EXPECT_FLOAT_EQ(c->m_Disengagement, 1.0f);
+    // Locked: the engine speed is the wheel-side speed exactly, never past top + 300.
+    v->m_Speed = 20.0f;
+    const float spin = 1500.0f / (2.0f * 3.0f * 9.5492964f);
+    v->ForEachWheel([spin](Wheel* w) { w->m_Tyre->m_SpinRate = spin; });
+    e->m_Rpm = 1500.0f;
+    c->m_Pedal = 0.0f;
+    g->m_ChangeProgress = 0.0f;
+    v->m_Throttle = 1.0f;
+    step();
+    step();
+    EXPECT_FLOAT_EQ(c->m_LockFactor, 1.0f);
+    EXPECT_NEAR(e->m_Rpm, 1500.0f, 0.5f);
+    e->m_Rpm = 9000.0f;
+    c->m_LockFactor = 0.0f;
+    step();
+    EXPECT_LE(e->m_Rpm, 5300.0f);
 }
