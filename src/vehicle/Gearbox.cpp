@@ -23,6 +23,20 @@
 
 namespace {
 
+// The next token as a number; a token that is not one is left for the next read.
+bool ReadNumber(ScriptReader& reader, float* value) {
+    reader.NextToken();
+    const char* token = reader.GetToken();
+    char* end = nullptr;
+    const float parsed = std::strtof(token, &end);
+    if (!reader.HasToken() || end == token || *end != '\0') {
+        if (reader.HasToken()) reader.UngetToken();
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
 // 1 / steps; a time of 0 or less changes in one step.
 float RateOf(float steps) { return steps > 0.0f ? 1.0f / steps : 1.0f; }
 
@@ -111,20 +125,19 @@ bool Gearbox::ReadKeyword(ScriptReader& reader) {
             DebugPrint("Error in Gearbox: Number of gears must be set before setting gear ratios!\n");
             // The ratios that follow are read and dropped, so that the rest of the scope
             // is still read.
-            for (;;) {
-                reader.NextToken();
-                char* end = nullptr;
-                const char* token = reader.GetToken();
-                std::strtof(token, &end);
-                if (!reader.HasToken() || end == token || *end != '\0') break;
+            float dropped = 0.0f;
+            while (ReadNumber(reader, &dropped)) {
             }
-            reader.UngetToken();
             return true;
         }
-        // The gears beyond the table (a clamped NUM-GEARS) are read and dropped.
+        // The gears beyond the table (a clamped NUM-GEARS) are read and dropped; a list
+        // that runs short ends at the first word that is not a number.
         for (int32_t i = 0; i < m_ScriptGearCount; ++i) {
-            const float ratio = reader.ReadFloat();
-            if (!reader.HasToken()) break;
+            float ratio = 0.0f;
+            if (!ReadNumber(reader, &ratio)) {
+                DebugPrint("VEH-ERROR: Gearbox: GEARS gives %d of its %d ratios\n", i, m_ScriptGearCount);
+                break;
+            }
             if (i < m_GearCount) m_GearRatios[i] = ratio;
         }
     } else if (reader.TokenIs("CONTROLLER")) {

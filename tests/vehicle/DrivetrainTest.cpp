@@ -513,3 +513,36 @@ TEST_F(VehicleFixture, TheClutchOpensForThePedalHandbrakeParkingAndAStall) {
     step();
     EXPECT_LE(e->m_Rpm, 5300.0f);
 }
+
+TEST_F(VehicleFixture, DamagedDrivetrainScopesGiveUsablePartsAndTheRestIsRead) {
+    LogCapture log;
+    VehicleMover* v = Read(Vehicle(
+        "ENGINE { RPM-TORQUE 3000 100 RPM-TORQUE 1000 90 RESPONSE CUBED BOGUS 4 } "
+        "CLUTCH { MAX-TORQUE-CAPACITY 9 WHAT } "
+        "GEARBOX { NUM-GEARS 40 GEARS 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 CONTROLLER MAGIC } "
+        "BRAKES { MAX-FORCE 10 JUNK RESPONSE SIDEWAYS } "
+        "AXLE { NUMBER-OF-WHEELS 2 DIFFERENTIAL { LOCKING-BIAS 2 STRANGE } "
+        "KINEMATICS { DATA 1 2 3 4 DATA-TYPE POLYNOMIAL DATA 1 2 3 4 DATA 1 1 1 1 DATA 1 1 1 1 DATA 1 1 1 1 "
+        "DATA 5 5 5 5 SUSPENSION-TYPE ROUND } } MAX-ACCEL 5"));
+    Engine* e = Engine::Of(v);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->m_TorqueTable.GetCount(), 2);
+    EXPECT_TRUE(log.contains("Please use consecutive index values"));
+    EXPECT_TRUE(log.contains("Engine: Unknown response type (CUBED)"));
+    EXPECT_TRUE(log.contains("Unknown token in Engine scope (BOGUS)"));
+    EXPECT_TRUE(log.contains("Error in GenericClutch: Unknown command = WHAT"));
+    Gearbox* g = Gearbox::Of(v);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->m_GearCount, 13);
+    EXPECT_TRUE(log.contains("unknown controller type - MAGIC"));
+    EXPECT_TRUE(log.contains("Error in Brakes: Unknown command : JUNK"));
+    EXPECT_TRUE(log.contains("Error in Brakes: Unknown response type"));
+    ASSERT_EQ(v->m_AxleCount, 1);
+    EXPECT_NE(ObjectCast<ADTSDifferential>(v->m_Axles[0]->m_Differential), nullptr);
+    EXPECT_TRUE(log.contains("ADTSDifferential: Unknown command STRANGE"));
+    EXPECT_TRUE(log.contains("Unknown data type or data type not set"));
+    EXPECT_TRUE(log.contains("Too many coeffs for poly data"));
+    EXPECT_TRUE(log.contains("Kinematics: Unknown suspension type"));
+    EXPECT_EQ(v->m_Axles[0]->m_Kinematics->m_RowCount, 5);
+    EXPECT_FLOAT_EQ(v->m_MaxAccel, 5.0f) << "the rest of the vehicle is read";
+}
