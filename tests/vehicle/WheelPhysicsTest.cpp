@@ -191,3 +191,58 @@ TEST_F(WheelPhysics, AForcedLoadNeverCompoundsTheRollingResistance) {
         EXPECT_FLOAT_EQ(tyre->m_ForcedLoad, -1.0f) << "used once";
     }
 }
+
+TEST_F(WheelPhysics, ARoughGroundMovesEachContactByItsBumpOffset) {
+    DefineTyre();
+    VehicleMover* v = Vehicle(0.38f, "T");
+    Step();
+    const std::vector<Wheel*> wheels = Wheels(v);
+    ASSERT_EQ(wheels.size(), 4u);
+    std::vector<float> smooth;
+    for (Wheel* w : wheels) {
+        w->Update();
+        ASSERT_GT(w->m_Penetration, 0.05f) << "every wheel touches, deep enough for the bumps";
+        smooth.push_back(w->m_Penetration);
+    }
+    // ROUGHNESS 0.2 at frequency 1.3: the offset sin(z f) sin(x f) x 0.5 x 0.2 at the
+    // contact, scaled to 0.33 + 0.0893333 v below 7.5 m/s.
+    material.roughness = 0.2f;
+    material.roughnessFrequency = 1.3f;
+    const float scale = v->m_Speed * 0.0893333f + 0.33f;
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        const Vec3 a = wheels[i]->GetAttachment();
+        wheels[i]->Update();
+        const float bump = std::sin(a.z * 1.3f) * std::sin(a.x * 1.3f) * 0.5f * 0.2f * scale;
+        EXPECT_NEAR(wheels[i]->m_Penetration - smooth[i], bump, 2e-4f) << "wheel " << i;
+        EXPECT_GT(std::fabs(bump), 0.005f);
+    }
+}
+
+TEST_F(WheelPhysics, ACentreWheelKeepsTheSignOfItsCamber) {
+    DefineTyre();
+    VehicleMover* v = Read("MOVER { DYNAMICS MASS 1000 DIMENTIONS 2 1 4 0 0 0 } VEHICLE-MOVER { "
+                           "AXLE { WHEEL-BASE-OFFSET 0 TRACK-WIDTH 1.6 NUMBER-OF-WHEELS 3 SPRING-STIFFNESS 50000 "
+                           "SPRING-DAMPING 3000 WHEEL T } }");
+    v->SetControlMode(VehicleMover::CONTROL_NONE);
+    // Rolled by 0.1 rad about its forward axis, standing low enough for every wheel to touch.
+    const float c = std::cos(0.1f), s = std::sin(0.1f);
+    const float rolled[12] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0};
+    v->SetRotation(rolled);
+    v->SetPosition(Vec3{0.0f, 0.38f, 0.0f});
+    v->Enable();
+    Step();
+    const std::vector<Wheel*> wheels = Wheels(v);
+    ASSERT_EQ(wheels.size(), 3u);
+    Wheel* left = nullptr;
+    Wheel* centre = nullptr;
+    Wheel* right = nullptr;
+    for (Wheel* w : wheels) {
+        w->Update();
+        (w->m_Side == 0 ? left : w->m_Side == 1 ? right : centre) = w;
+    }
+    ASSERT_TRUE(left && centre && right);
+    ASSERT_GT(centre->m_Penetration, 0.0f);
+    EXPECT_NEAR(std::fabs(centre->m_Camber), 0.1f, 1e-3f);
+    EXPECT_FLOAT_EQ(centre->m_Camber, left->m_Camber) << "side 2 is not flipped";
+    EXPECT_FLOAT_EQ(right->m_Camber, -left->m_Camber);
+}
