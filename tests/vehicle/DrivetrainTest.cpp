@@ -546,3 +546,97 @@ TEST_F(VehicleFixture, DamagedDrivetrainScopesGiveUsablePartsAndTheRestIsRead) {
     EXPECT_EQ(v->m_Axles[0]->m_Kinematics->m_RowCount, 5);
     EXPECT_FLOAT_EQ(v->m_MaxAccel, 5.0f) << "the rest of the vehicle is read";
 }
+
+TEST_F(VehicleFixture, TheTruckEnginePushesOnlyWithAnAlignedTrailerAndDragsOnALiftedThrottle) {
+    VehicleMover* v = Boxed(1000.0f);
+    TruckEngine* e = new TruckEngine;
+    v->m_Chassis->AddComponent(e);
+    v->m_Engine = e;
+    e->Setup();
+    EXPECT_EQ(e->m_TruckChassis, nullptr) << "the plain chassis is no truck's";
+    EXPECT_FLOAT_EQ(e->TrailerPush(1000.0f, 1.0f), 0.0f) << "no truck chassis, no trailer: no push";
+    // The drag acts above 5 m/s forward only: -27000 x (1.00001 - throttle)^4.
+    v->Unfreeze();
+    v->m_Throttle = 0.0f;
+    v->m_Chassis->m_LocalVelocity = Vec3{0.0f, 0.0f, 4.9f};
+    e->Update();
+    EXPECT_FLOAT_EQ(e->m_LastDrag, 0.0f);
+    v->m_Chassis->m_LocalVelocity = Vec3{0.0f, 0.0f, 6.0f};
+    e->Update();
+    EXPECT_NEAR(e->m_LastDrag, -27000.0f * std::pow(1.00001f, 4.0f), 0.5f);
+    v->m_Throttle = 1.0f;
+    e->Update();
+    EXPECT_NEAR(e->m_LastDrag, 0.0f, 1e-6f);
+    // The boost is used once.
+    e->m_Boost = 0.5f;
+    e->Update();
+    EXPECT_FLOAT_EQ(e->m_Boost, 0.0f);
+}
+
+TEST_F(VehicleFixture, TheTractionControlEngineNeverStuttersAtFullHealth) {
+    VehicleMover* v = Read(Vehicle("ENGINE RACE-CAR { ENGINE-HEALTH-EFFECT 2 RPM-TORQUE 1000 100 RPM-TORQUE 5000 300 }"));
+    TractionControlEngine* e = ObjectCast<TractionControlEngine>(v->m_Engine);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetPriority(), TractionControlEngine::PRIORITY);
+    v->m_Health = 100.0f;
+    for (int i = 0; i < 200; ++i) EXPECT_FLOAT_EQ(e->StutterThrottle(0.7f), 0.7f);
+    v->m_Health = 0.0f;
+    bool cut = false;
+    for (int i = 0; i < 200; ++i) cut = cut || e->StutterThrottle(0.7f) < 0.7f;
+    EXPECT_TRUE(cut) << "a wrecked engine stutters";
+    // Power bands: the top band holds the peak's rpm (rising torque x rpm peaks at the top).
+    e->Setup();
+    float low = 0.0f, high = 0.0f;
+    e->GetPowerBand(12, &low, &high);
+    EXPECT_FLOAT_EQ(high, 5000.0f);
+}
+
+TEST(RaceCarBrakesTest, TheSlideFadeFollowsTheRearSlipAngle) {
+    struct Case {
+        float angle, fade;
+    };
+    for (const Case& c : {Case{0.05f, 1.0f}, Case{0.2f, 0.25f}, Case{0.4f, 0.0f}, Case{0.6f, 0.0f}}) {
+        EXPECT_NEAR(RaceCarBrakes::SlideFade(c.angle, 1), c.fade, 1e-6f) << c.angle;
+    }
+}
+
+TEST_F(VehicleFixture, TheSimpleAntiLockActsWithItsSpeedFactor) {
+    VehicleMover* v = Read(Vehicle("BRAKES { MAX-FORCE 100 CONTROLLER ABS }"));
+    Brakes* b = Brakes::Of(v);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FLOAT_EQ(b->m_AbsStrength, 1.0f);
+    Axle* axle = AddAxle(v, -1.0f, 1, 10.0f, 0.5f, 50000.0f);
+    Tyre* t = axle->m_Wheels[0]->m_Tyre;
+    v->m_Brake = 1.0f;
+    struct Case {
+        float speed, k;
+    };
+    for (const Case& c : {Case{1.9f, 0.0f}, Case{5.0f, 0.5f}, Case{12.0f, 1.0f}}) {
+        t->m_SlipRatio = -0.5f;
+        t->m_PeakTractionSlip = 0.1f;
+        t->m_WheelSpeedLong = 10.0f;
+        t->m_SpinRate = 0.0f;
+        b->SimpleAntiLock(c.speed);
+        const float target = (10.0f * -0.1f + 10.0f) / 0.5f;
+        EXPECT_NEAR(t->m_SpinRate, c.k * target, 1e-4f) << c.speed;
+    }
+}
+
+TEST_F(VehicleFixture, KinematicsGiveAnUnsteeredAxleItsToeAndMeasureTheTravel) {
+    VehicleMover* v = Read(Vehicle("AXLE { KINEMATICS { TOE 2 CAMBER -1 } }"));
+    ASSERT_EQ(v->m_AxleCount, 1);
+    Kinematics* k = v->m_Axles[0]->m_Kinematics;
+    ASSERT_NE(k, nullptr);
+    EXPECT_NEAR(k->m_Toe, 2.0f * 0.017453292f, 1e-7f);
+    // Moved onto an axle with wheels.
+    Axle* axle = AddAxle(v, -1.0f, 2, 10.0f, 0.4f, 50000.0f);
+    k->SetAxle(axle);
+    k->Update();
+    for (int i = 0; i < 2; ++i) {
+        const Wheel* w = axle->m_Wheels[i];
+        const float g = w->m_LateralOffset > 0.0f ? 1.0f : -1.0f;
+        EXPECT_NEAR(w->m_SteerAngle, g * 2.0f * 0.017453292f, 1e-6f);
+        EXPECT_NEAR(w->m_CamberOffset, -1.0f * 0.017453292f, 1e-6f);
+        EXPECT_NEAR(w->m_SuspensionTravel, 0.0f, 1e-5f) << "at its mounting point";
+    }
+}
