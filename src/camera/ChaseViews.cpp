@@ -234,7 +234,8 @@ void GameCamera::LookBackView(CameraDefinition* def, bool testGround) {
     // The world's models and the land between the vehicle and the point (the followed
     // vehicle itself is passed over: the segment starts inside it).
     if (Mover* mover = GetFollowMover()) {
-        if (m_Probes[kLookBackProbe].TestSegmentAll(Land::GetWorld(), p, e, mover)) {
+        LandContact& probe = m_Probes[kLookBackProbe];
+        if (g_LandOnlyProbes ? probe.TestSegment(p, e) : probe.TestSegmentAll(Land::GetWorld(), p, e, mover)) {
             e = m_Probes[kLookBackProbe].GetHitPoint() + (e - p) * 0.1f;
         }
     }
