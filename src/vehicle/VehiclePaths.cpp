@@ -79,9 +79,9 @@ bool IsJunctionPath(const LandPath* path) {
     return region != nullptr && region == Land::FindRegionAt(pb.x, pb.y, pb.z);
 }
 
-// The stop line's near side: the side its across vector points to (the side the
-// traffic it holds comes from).
-bool IsOnNearSide(const TriggerUserData* line, const Vec3& p) { return !line->IsOnNegativeSide(p); }
+// The stop line's near side, where the traffic it holds comes from: the negative side of
+// the line from its first end (inside the junction) to its second.
+bool IsOnNearSide(const TriggerUserData* line, const Vec3& p) { return line->IsOnNegativeSide(p); }
 
 // The distance on the ground plane from p to the segment a-b.
 float FlatDistanceToSegment(const Vec3& p, const Vec3& a, const Vec3& b) {
@@ -519,9 +519,13 @@ void VehicleMover::CheckStopLine() {
     const Vec3 p = GetPosition();
     const LandRegion* region = Land::FindRegionAt(p.x, p.y, p.z);
     if (region == nullptr) {
+        const bool wasHeld = m_HeldAtStopLine != 0;
         m_StopLineSet = m_StopLineReached = m_HeldAtStopLine = 0;
         m_StopLineTrigger = nullptr;
         m_StopLineRegion = nullptr;
+        // A vehicle that leaves the region while held gets its own limit back rather
+        // than keeping the stop line's.
+        if (wasHeld) ApplySpeedLimit();
         return;
     }
     const JunctionSignals* signals = Land::FindJunctionSignalsAt(p.x, p.y, p.z);
