@@ -59,6 +59,7 @@ inline void InGameStep(std::vector<std::pair<int, int>>* blockEvents = nullptr,
     GameClock::SetStepTime(g_FixedStepLength);
     Land::Update();
     g_World.Update();
+    Skids::Update();
     Land::PostUpdateExtras();
     g_World.PreStepMovers();
     if (observe) observe();
