@@ -111,7 +111,10 @@ void ReadScript(ScriptReader& reader, int32_t setIndex) {
             reader.Error(", EOF encountered in Sky scope");
             return;
         }
-        auto is = [token](const char* word) { return strcmp(token, word) == 0; };
+        // The word is kept: reading the arguments reuses the reader's token.
+        char word[64];
+        StrCopyCut(word, sizeof(word), token);
+        auto is = [&word](const char* w) { return strcmp(word, w) == 0; };
         if (is("}")) return;
         if (is("MODEL0") || is("SKY-INSTANCE")) {
             SetModelNames(set, reader.NextToken());
@@ -194,7 +197,7 @@ void ReadScript(ScriptReader& reader, int32_t setIndex) {
         } else if (is("TIME")) {
             const int32_t t = reader.ReadInt();
             if (t >= 0 && t <= 3) s.timeOfDay = t;
-        } else if (token[0] != '\0') {
+        } else if (word[0] != '\0') {
             reader.Error("unrecognised word in Sky scope");
         }
     }

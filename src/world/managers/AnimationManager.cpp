@@ -216,9 +216,14 @@ bool AnimationManager::Release(bool freeNodePools) {
     if (freeNodePools) AnimNodePool::FreeAll();
     s.loadPending = false;
     if (s.bank == nullptr) return true;
-    if (!s.bank->IsEmpty()) return false;
+    if (!s.bank->IsEmpty()) {
+        // Its archives are still leaving: the bank goes once they have gone, and a later
+        // scope makes a bank of its own.
+        s.bank->SetReleaseAtOnce(false);
+        T_ARCBANK::Release(&s.bank);
+        return false;
+    }
     T_ARCBANK::Release(&s.bank);
-    s.bank = nullptr;
     return true;
 }
 

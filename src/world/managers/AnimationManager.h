@@ -29,8 +29,9 @@ public:
     // Reads an ANIMATION scope (from its "{") and starts the load. A scope read before
     // is released first (node pool kept).
     static void ReadScript(ScriptReader& reader);
-    // Drops the archives (and the node pool when asked); true once the bank has gone
-    // (or there was none), false while its archives are still leaving.
+    // Drops the archives (and the node pool when asked); true when the bank has gone (or
+    // there was none), false while its archives are still leaving: the bank is then let
+    // go to be deleted once they have gone.
     static bool Release(bool freeNodePools);
     // Streams the listed archives when a load is pending in stream mode.
     static void Load();

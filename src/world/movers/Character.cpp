@@ -267,7 +267,10 @@ void Character::ReadScript(ScriptReader& reader) {
             reader.Error("Character::ReadScript(ERROR) : end of the script inside a CHARACTER scope");
             break;
         }
-        auto is = [token](const char* word) { return strcmp(token, word) == 0; };
+        // The word is kept: reading the arguments reuses the reader's token.
+        char word[64];
+        StrCopyCut(word, sizeof(word), token);
+        auto is = [&word](const char* w) { return strcmp(word, w) == 0; };
         if (is("}")) break;
         if (is("DIMENSIONS")) {
             m_Dimensions.x = reader.ReadFloat();
@@ -306,7 +309,7 @@ void Character::ReadScript(ScriptReader& reader) {
             if (action) {
                 action->button = static_cast<uint32_t>(value);
             } else {
-                DebugPrint("WARNING: Character %s: %s %d names no action record\n", m_Name, token, index);
+                DebugPrint("WARNING: Character %s: %s %d names no action record\n", m_Name, word, index);
             }
         } else if (is("ANIMPATH")) {
             reader.NextToken();
@@ -339,7 +342,8 @@ bool Character::PlayEmotionForSpeech(CharacterEmotions* emotions, const char* na
 float Character::GroundUnder(const Vec3& p, float fallback) {
     const Vec3 top{p.x, p.y + PROBE_REACH, p.z};
     const Vec3 bottom{p.x, p.y - PROBE_REACH, p.z};
-    if (m_GroundProbe.TestSegment(bottom, top)) return m_GroundProbe.GetHitPoint().y;
+    // Downwards: the land's polygons face up.
+    if (m_GroundProbe.TestSegment(top, bottom)) return m_GroundProbe.GetHitPoint().y;
     if (GetPath() != nullptr) return (m_SegmentStart + m_SegmentDirection * m_PathParameter).y;
     return fallback;
 }
@@ -368,7 +372,11 @@ void Character::FootTest() {
 
 void Character::Update() {
     m_Graph.Update(g_StepTime);
-    if (m_Instance) m_Instance->AdvanceAnim(0.0f);
+    if (m_Instance) {
+        // The scene follows the mover; its bones follow the graph's pose.
+        m_Instance->SetWorldMatrix(m_Matrix.m);
+        m_Instance->AdvanceAnim(0.0f);
+    }
     PathMover::Update();
     if (m_MoveMan) m_MoveMan->Update();
     if (!m_FeetOff && m_Instance) FootTest();
@@ -386,18 +394,18 @@ bool Character::Render() { return Mover::Render(); }
 bool Character::RenderReflection() {
     if (!m_Reflection || m_Instance == nullptr) return false;
     float saved[16];
-    m_Instance->GetMatrix(saved);
+    m_Instance->GetWorldMatrix(saved);
     float mirrored[16];
     std::memcpy(mirrored, saved, sizeof(saved));
     for (int i = 4; i < 8; ++i) mirrored[i] = -mirrored[i];
-    m_Instance->SetMatrix(mirrored);
-    m_Instance->UpdateWorldMatrix();
+    m_Instance->SetWorldMatrix(mirrored);
+    m_Instance->AdvanceAnim(0.0f);
     GrSetCullMode(1);
     GrSetDrawPriority(static_cast<uint8_t>(kBasePriority + 5));
     m_Instance->SetParameter(0, static_cast<float>(m_ReflectionValue));
     const bool drawn = Render();
-    m_Instance->SetMatrix(saved);
-    m_Instance->UpdateWorldMatrix();
+    m_Instance->SetWorldMatrix(saved);
+    m_Instance->AdvanceAnim(0.0f);
     m_Instance->SetParameter(0, 0.0f);
     GrSetDrawPriority(static_cast<uint8_t>(kBasePriority + 1));
     GrSetCullMode(2);

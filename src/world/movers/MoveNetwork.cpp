@@ -269,8 +269,10 @@ MoveNode* CharacterMoveNode::Update() {
     case ENTERING:
         if (m_Incoming != nullptr) {
             m_Incoming->Update();
+            // Taken before the from node's update, which lets go of a finished link.
+            const bool done = m_Incoming->m_State == CharacterMoveLink::DONE;
             if (m_Incoming->m_From != nullptr && m_Incoming->m_From != this) m_Incoming->m_From->Update();
-            if (m_Incoming->m_State == CharacterMoveLink::DONE) {
+            if (done) {
                 m_State = RUNNING;
                 ReleaseChain();
             }
