@@ -19,6 +19,7 @@
 #include "world/Events.h"
 #include "world/MaterialSounds.h"
 #include "world/World.h"
+#include "world/env/Sky.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlockExtra.h"
@@ -121,6 +122,7 @@ void ReleaseGameWorld() {
     MaterialSounds::Release();
     Sound::FreeListener(&g_Listener);
     Skids::Release();
+    Sky::Reset();
     ManagerBanks::ReleaseAll();
     AnimationManager::Release(true);
     Land::Release();

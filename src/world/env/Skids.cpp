@@ -347,6 +347,8 @@ void Render() {
     GrSetWorldMatrix(kIdentity);
     static_cast<Sprite2D*>(s.images[0])->SetBlend(1);
     GrSetOptionalState(0);
+    // Marks are seen from above and below alike.
+    GrSetCullMode(0);
     if (s.read < s.write) {
         DrawQuads(&s.ring[s.read], s.write - s.read);
     } else if (s.write < s.read) {
@@ -356,6 +358,7 @@ void Render() {
     for (int32_t i = 0; s.wheels && i < s.wheelCount; ++i) {
         if (s.wheels[i].mark.state == 2) DrawQuads(&s.current[i], 1);
     }
+    GrSetCullMode(2);
     GrSetOptionalState(32768);
 }
 

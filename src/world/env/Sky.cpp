@@ -261,8 +261,8 @@ void DrawInstance() {
     m.at(3, 0) = s.centre.x;
     m.at(3, 1) = s.centre.y;
     m.at(3, 2) = s.centre.z;
-    instance->SetMatrix(m.m);
-    instance->UpdateWorldMatrix();
+    instance->SetWorldMatrix(m.m);
+    instance->AdvanceAnim(0.0f);
     instance->Draw();
     GrSetOptionalState(1);
 }
