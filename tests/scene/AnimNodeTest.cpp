@@ -451,10 +451,10 @@ TEST_F(AnimNodePoolTest, SettingUpAgainWhileNodesLiveGivesANewPoolAndFreesTheOld
     EXPECT_EQ(AnimNodePool::GetSlotCount(), 2);
     EXPECT_EQ(AnimNodePool::GetUsedCount(), 0);
 
-    // A size the pool cannot have: the set-up says so, and builders give null.
+    // A size the pool cannot have is refused and leaves the pool as it was.
     log.clear();
     EXPECT_FALSE(AnimNodePool::Init(40000));
-    EXPECT_EQ(AnimNodePool::NewBlend(), nullptr);
+    EXPECT_EQ(AnimNodePool::GetSlotCount(), 2);
 }
 
 } // namespace
