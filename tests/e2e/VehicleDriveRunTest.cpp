@@ -8,6 +8,7 @@
 // 300 rpm; braked, it stops; parked, it brakes, freezes below 0.2 m/s and stays frozen.
 
 #include "GameLoop.h"
+#include "LevelRun.h"
 #include "core/DataBanks.h"
 #include "core/ScriptReader.h"
 #include "frontend/GlobalTopState.h"
@@ -104,11 +105,7 @@ private:
     static constexpr Vec3 kStart{64.0f, 0.0f, 20.0f};
 
     void SetUpLevel() {
-        ReleaseGameWorld();
-        SetupGameWorld();
-        Land::Init(57, 10);
-        Land::SetupCollision(&g_World);
-        GameLoadScript::Reset();
+        levelrun::SetUpLevel();
         m_Focus = new Mover;
         g_World.AddMover(m_Focus);
         m_Focus->SetName("FOCUS");
@@ -117,32 +114,9 @@ private:
         m_Step = 1;
     }
 
-    bool LoadStep() {
-        switch (m_Load) {
-        case 0: m_Load += GameLoadScript::RunScript("materials.ls", g_DataBank, -1) ? 1 : 0; return false;
-        case 1: m_Load += GameLoadScript::RunScript("physicsmaterials.ls", g_DataBank, -1) ? 1 : 0; return false;
-        case 2: m_Load += GameLoadScript::RunScript("track.ls", g_DataBank, -1) ? 1 : 0; return false;
-        default: return Land::LoadGlobalPhyArc("GlobalPhysics.arc", g_FiddlerBank);
-        }
-    }
+    bool LoadStep() { return levelrun::LoadStep(&m_Load); }
 
-    void InGameStep() {
-        Land::ActivateLandBlock();
-        GameClock::SetTimeSeconds(g_GameTimeSeconds + g_FixedStepLength);
-        g_World.SetClock(static_cast<int32_t>(g_GameTimeMs));
-        g_World.StepPhysics();
-        const uint32_t n = static_cast<uint32_t>((1.0f / 3.0f) / g_FixedStepLength);
-        GameClock::SetStepCount(n);
-        GameClock::SetStepTime(static_cast<float>(n) * g_FixedStepLength);
-        Land::Think();
-        g_World.ThinkMovers();
-        GameClock::SetStepTime(g_FixedStepLength);
-        Land::Update();
-        g_World.Update();
-        Land::PostUpdateExtras();
-        g_World.PreStepMovers();
-        Events::EndFrame(0.02f);
-    }
+    void InGameStep() { levelrun::InGameStep(); }
 
     void Build() {
         ScriptReader tyres;
