@@ -6,6 +6,7 @@
 // A "three-row matrix" is a 3 x 3 transform whose rows are stored with a stride of
 // four floats, as in the upper rows of a 4 x 4 matrix (12 floats).
 
+#include <cmath>
 #include <cstdint>
 
 struct Vec3 {
@@ -109,3 +110,17 @@ void ReflectVector(const Vec3& v, const Vec3& n, Vec3* out);
 inline float FloatMax(float a, float b) { return a > b ? a : b; }
 // A stub for tables of callbacks.
 inline bool ReturnTrue(void*) { return true; }
+// Float to int conversions for values read from data or computed from them: a NaN gives
+// 0 and values past the int range are held at its ends, where a plain cast is undefined.
+inline int32_t TruncToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483520.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+inline int32_t RoundToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483520.0f) return INT32_MIN;
+    return static_cast<int32_t>(std::lround(v));
+}

@@ -74,8 +74,8 @@ void ReadEnvLight(ScriptReader& reader) {
     l.kindPlusOne = Byte(kind + 1);
     l.a = a;
     l.b2 = b;
-    l.c = static_cast<int32_t>(c * 255.0f);
-    l.d = static_cast<int32_t>(d * 255.0f);
+    l.c = TruncToInt(c * 255.0f);
+    l.d = TruncToInt(d * 255.0f);
     l.r = r;
     l.g = g;
     l.b = bl;

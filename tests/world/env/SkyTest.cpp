@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -100,6 +101,10 @@ TEST_F(SkyScope, WordsWithoutArgumentsRangesAndLimits) {
     EXPECT_EQ(light.d, 255);
     EXPECT_EQ(light.g, 20);
     EXPECT_EQ(light.direction, (Vec3{-0.0f, -1.0f, -0.0f}));
+    // Brightness scales too large for an int are held at its ends, not wrapped.
+    Read("t { ENV-LIGHT 1 0 0 0 2e24 -2e24 1 2 3 0 1 0 } AFTER");
+    EXPECT_EQ(Sky::GetEnvLight(1).c, INT32_MAX);
+    EXPECT_EQ(Sky::GetEnvLight(1).d, INT32_MIN);
 
     // A name too long for the set's fields is cut (logged).
     log.clear();

@@ -1,6 +1,7 @@
 // The render API's device, camera, matrix, projection, light and switch functions, the
 // state the next queued items record, and the hooks that do nothing on this platform.
 
+#include "core/Maths.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
@@ -40,22 +41,6 @@ GameRendererImpl* Renderer() { return g_GrRenderer ? g_GrRenderer : GameRenderer
 float TanHalf75() {
     static const float value = std::tan(0.6545f);
     return value;
-}
-
-// Nearest integer, with values that do not fit (or are not numbers) held at the ends
-// of the range, so that points far off the screen give far-off coordinates.
-int32_t RoundToInt(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return INT32_MAX;
-    if (v <= -2147483520.0f) return INT32_MIN;
-    return int32_t(std::lround(v));
-}
-
-int32_t TruncToInt(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return INT32_MAX;
-    if (v <= -2147483520.0f) return INT32_MIN;
-    return int32_t(v);
 }
 
 // The view matrix from an orientation (three rows of four; columns 0-2 are the left,

@@ -1,6 +1,7 @@
 // The render API's sky models around the camera, the sun's lens flare with its
 // occlusion-driven brightness and full-screen flash, and the mouse pointer sprite.
 
+#include "core/Maths.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
@@ -20,11 +21,6 @@ int32_t g_PointerLast[2] = {0, 0};
 int32_t g_PointerCountdown = 180;
 
 GameRendererImpl* Renderer() { return g_GrRenderer ? g_GrRenderer : GameRendererImpl::getInstance(); }
-
-int32_t Round(float v) {
-    if (!(v == v)) return 0;
-    return int32_t(std::lround(std::clamp(v, -2147483520.0f, 2147483520.0f)));
-}
 
 void Identity(D3DMATRIX* m) {
     *m = {};
@@ -109,7 +105,7 @@ void GrDrawLensFlare(const LensFlareElement* elements, int32_t count, int32_t de
         const float* viewport = GrGetLastViewport();
         const float cx = viewport[0] + viewport[2] / 2.0f, cy = viewport[1] + viewport[3] / 2.0f;
         const float s = viewport[2] / 640.0f;
-        const float dx = float(screen[0] - Round(cx)), dy = float(screen[1] - Round(cy));
+        const float dx = float(screen[0] - RoundToInt(cx)), dy = float(screen[1] - RoundToInt(cy));
         const float dist2 = dx * dx + dy * dy, limit = s * 160000.0f;
         if (dist2 < limit) {
             const bool counted = r->cullMode() != 2 && !GrCubeFacePassActive();
@@ -121,18 +117,18 @@ void GrDrawLensFlare(const LensFlareElement* elements, int32_t count, int32_t de
                 const float hw = float(glow.sprite->GetWidth()) * 0.5f * glow.size * s;
                 const float hh = float(glow.sprite->GetHeight()) * 0.5f * glow.size * s;
                 if (counted) r->setCountNextBatch(1);
-                const uint32_t alpha = uint32_t(std::min(255, Round((d + 1.0f) * float(glow.alpha))));
+                const uint32_t alpha = uint32_t(std::min(255, RoundToInt((d + 1.0f) * float(glow.alpha))));
                 const uint32_t colour =
                     alpha << 24 | uint32_t(glow.red) << 16 | uint32_t(glow.green) << 8 | uint32_t(glow.blue);
-                glow.sprite->DrawSized(Round(dx * glow.position + cx - hw), Round(dy * glow.position + cy - hh),
-                                       uint32_t(depth), Round(2.0f * hw), Round(2.0f * hh), colour);
+                glow.sprite->DrawSized(RoundToInt(dx * glow.position + cx - hw), RoundToInt(dy * glow.position + cy - hh),
+                                       uint32_t(depth), RoundToInt(2.0f * hw), RoundToInt(2.0f * hh), colour);
             }
             int32_t visible = 0;
             if (counted) {
                 r->setCountNextBatch(0);
-                visible = Round(float(r->visiblePixelCount()) * s);
+                visible = RoundToInt(float(r->visiblePixelCount()) * s);
             }
-            const int32_t threshold = Round(s * 5000.0f);
+            const int32_t threshold = RoundToInt(s * 5000.0f);
             if (visible > threshold) {
                 const float fade = 1.0f - dist2 / limit;
                 visible = std::min(visible, 16384);
@@ -144,14 +140,14 @@ void GrDrawLensFlare(const LensFlareElement* elements, int32_t count, int32_t de
                     if (!e.sprite) continue;
                     const float hw = float(e.sprite->GetWidth()) * 0.5f * e.size * s * fade;
                     const float hh = float(e.sprite->GetHeight()) * 0.5f * e.size * s * fade;
-                    const uint32_t alpha = uint32_t(std::clamp(Round(float(e.alpha) * ratio), 0, 255));
+                    const uint32_t alpha = uint32_t(std::clamp(RoundToInt(float(e.alpha) * ratio), 0, 255));
                     const uint32_t colour =
                         alpha << 24 | uint32_t(e.red) << 16 | uint32_t(e.green) << 8 | uint32_t(e.blue);
-                    e.sprite->DrawSized(Round(dx * e.position - hw + cx), Round(dy * e.position - hh + cy),
-                                        uint32_t(65533 - 3 * k), Round(2.0f * hw), Round(2.0f * hh), colour);
+                    e.sprite->DrawSized(RoundToInt(dx * e.position - hw + cx), RoundToInt(dy * e.position - hh + cy),
+                                        uint32_t(65533 - 3 * k), RoundToInt(2.0f * hw), RoundToInt(2.0f * hh), colour);
                 }
                 r->setBlendMode2D(0);
-                const uint32_t white = uint32_t(std::clamp(Round(flash * 64.0f), 0, 255)) << 24 | 0x00FFFFFFu;
+                const uint32_t white = uint32_t(std::clamp(RoundToInt(flash * 64.0f), 0, 255)) << 24 | 0x00FFFFFFu;
                 GrDrawTriangle(0, 0, 65535, 640, 0, 65535, 0, 480, 65535, white, white, white);
                 GrDrawTriangle(640, 0, 65535, 640, 480, 65535, 0, 480, 65535, white, white, white);
             }

@@ -24,14 +24,6 @@ int32_t MaterialTextureMode(const PCMaterial* m) { return m && m->record->stageC
 
 int32_t Clamp128(int32_t v) { return v < 0 ? 0 : v > 128 ? 128 : v; }
 
-// Truncation that holds values a float cannot give as an int at the ends.
-int32_t Trunc(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return INT32_MAX;
-    if (v <= -2147483520.0f) return INT32_MIN;
-    return int32_t(v);
-}
-
 void TransformPoint(const D3DMATRIX& m, const float p[3], float out[3]) {
     for (int j = 0; j < 3; ++j) out[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
 }
@@ -81,7 +73,7 @@ int32_t ParticleStore::createSystem(PCMaterial* material, const float vector[3],
                                 colourRates ? colourRates[0] : 0.0f, colourRates ? colourRates[3] : 0.0f};
         bool changes = false;
         for (int c = 0; c < 4; ++c) {
-            s.colourRates[c] = Trunc(rates[c] * 0.5f);
+            s.colourRates[c] = TruncToInt(rates[c] * 0.5f);
             changes = changes || s.colourRates[c] != 0;
         }
         s.rotationSpeed = rotationSpeed;
@@ -196,10 +188,10 @@ uint32_t ParticleStore::colourAt(const Particle& p, int32_t opacity) const {
     float t = m_Clock - p.birthTime;
     uint32_t out = 0;
     for (int c = 0; c < 3; ++c) {  // blue, green, red
-        int32_t v = Clamp128(int32_t((p.colour >> (8 * c)) & 0xFF) + Trunc(float(s.colourRates[c]) * t));
+        int32_t v = Clamp128(int32_t((p.colour >> (8 * c)) & 0xFF) + TruncToInt(float(s.colourRates[c]) * t));
         out |= uint32_t(v) << (8 * c);
     }
-    int32_t a = Clamp128(int32_t(p.colour >> 24) + Trunc(float(s.colourRates[3]) * t));
+    int32_t a = Clamp128(int32_t(p.colour >> 24) + TruncToInt(float(s.colourRates[3]) * t));
     a = a * opacity / 128;
     return out | uint32_t(a) << 24;
 }

@@ -1,3 +1,4 @@
+#include "core/Maths.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/StreamerSystem.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
@@ -8,17 +9,6 @@
 #include <new>
 
 StreamerSystem g_StreamerSystem;
-
-namespace {
-
-int32_t Trunc(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return INT32_MAX;
-    if (v <= -2147483520.0f) return INT32_MIN;
-    return int32_t(v);
-}
-
-}  // namespace
 
 // ---- Ribbon ----
 
@@ -195,7 +185,7 @@ void StreamerManager::build(StreamerRibbon& r) {
         if (--r.linger <= 0) r.active = 0;
         return;
     }
-    r.linger = Trunc(float(lingerFrames) * fade);
+    r.linger = TruncToInt(float(lingerFrames) * fade);
     const float brightness = std::clamp((r.smoothedSpeed - 1.2f) * 0.1f, 0.0f, 1.0f);
     int32_t n = r.pointCount;
     if (r.newest && r.oldest) {
@@ -204,7 +194,7 @@ void StreamerManager::build(StreamerRibbon& r) {
     }
     r.vertexCount = 0;
     if (n >= 2 && r.newest && r.newest->older) {
-        const int32_t amount = Trunc(brightness * 65536.0f);
+        const int32_t amount = TruncToInt(brightness * 65536.0f);
         const int32_t step = amount / n;
         int32_t level = step * n;
         auto colourAt = [&r](int32_t l) {
