@@ -115,7 +115,7 @@ void VehicleMover::ReadVehicleMoverScope(ScriptReader& reader) {
         const uint32_t word = FindVehicleWord(reader.GetToken());
         switch (word) {
         case V_ADD_JOINT:
-        case V_JOINT:
+        case V_JOINT: AddJoint(reader); break;
         case V_ENGINE_EFFECTS:
         case V_GEARBOX_EFFECTS:
         case V_BRAKE_EFFECTS: SkipPart(reader, kVehicleWords[word]); break;
@@ -204,6 +204,10 @@ void VehicleMover::ReadVehicleMoverScope(ScriptReader& reader) {
 VehicleMover* ReadVehicleMoverType(World* world, ScriptReader& reader) {
     char type[SCRIPT_TOKEN_SIZE];
     reader.ReadString(type, sizeof(type));
+    return ReadVehicleMoverEntry(world, reader, type);
+}
+
+VehicleMover* ReadVehicleMoverEntry(World* world, ScriptReader& reader, const char* type) {
     Object* made = world && world->vehicleFactory ? world->vehicleFactory(type) : nullptr;
     VehicleMover* vehicle = ObjectCast<VehicleMover>(made);
     if (vehicle == nullptr || !world->AddMover(vehicle)) {

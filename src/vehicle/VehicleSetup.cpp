@@ -311,7 +311,7 @@ void VehicleMover::SetupWheelsFromScene() {
         } else {
             joint->anchor.z -= delta.z;
         }
-        // (A joint with a leader is set up again once the vehicle links come.)
+        if (joint->leader && joint->leader != this) Joint::Setup(this, joint);
         if (joint->follower && joint->follower != this) joint->follower->SetMatrix(m_Matrix);
     }
     SetColmodelTransform(delta.z);
