@@ -190,6 +190,16 @@ public:
     // A following vehicle moved so that its joint's anchor meets its leader's.
     void SnapToJoint(Joint* joint);
 
+    // ---- Placing ----------------------------------------------------------------------------------
+    // Rests the vehicle on the land at the position facing the orientation's forward row
+    // (with `relative`, the orientation is taken in the ground's frame): three land probes
+    // for a two-axle vehicle (lifted up to 0.05 across a change of slope), one otherwise
+    // (lifted by `lift`), at its mean ride height; at rest, enabled and unfrozen.
+    void PlaceOnLand(const Vec3& position, const Matrix4& orientation, bool thinkNow, float lift, bool relative);
+    // On the path at the position, facing along its point order (direction 1) or against
+    // it (-1), on the land found within 10 above or below; at rest.
+    void PlaceOnPath(LandPath* path, const PathPosition& position, int32_t direction, bool clearBrainPaths);
+
     // ---- Joints ---------------------------------------------------------------------------------
     // ADD-JOINT / JOINT: one joint scope read from the reader; a third is refused (logged)
     // and its scope skipped.
