@@ -21,6 +21,7 @@
 #include <vector>
 
 class Axle;
+class Steering;
 class ScriptReader;
 class VehicleMover;
 
@@ -127,6 +128,8 @@ public:
     void PreStep() override {}
     void ReadScript(ScriptReader& /*reader*/) override {}
     virtual bool IsTrailer() const { return false; }
+    virtual bool IsTruck() const { return false; }
+    virtual bool IsRaceCar() const { return false; }
     // Splits the vehicle's weight over its axles: each wheel's static load and each
     // axle's static deflection; `measure` takes the axles' distances from the centre of
     // mass anew, false reuses the distances of the last measure.
@@ -144,6 +147,10 @@ public:
     // Adds the handling offset, turned by the vehicle's rotation, to a world point.
     Vec3 ApplyHandlingOffset(const Vec3& point) const;
     void CommandAxle(ScriptReader& reader);
+    // STEERING "{": the chassis's steering reads its scope and becomes the vehicle's.
+    void CommandSteering(ScriptReader& reader);
+    // The steering class of this chassis (GenericSteering; the truck's TruckSteering).
+    virtual Steering* MakeSteering(ScriptReader& reader);
 
     // ---- Fields ----------------------------------------------------------------------------
     ComponentNode* m_Components = nullptr;

@@ -13,6 +13,7 @@
 #include "scene/T_INSTANCE.h"
 #include "vehicle/Axle.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/Steering.h"
 #include "vehicle/VehicleMover.h"
 #include "world/KeywordTable.h"
 #include "world/World.h"
@@ -370,7 +371,11 @@ void VehicleMover::CommandArchive(const char* word) {
 // ---- Chassis part keywords ----------------------------------------------------------------------
 
 bool Chassis::ReadKeyword(ScriptReader& reader) {
-    static const char* const kSkipped[] = {"BRAKES", "CLUTCH", "ENGINE", "GEARBOX", "STEERING"};
+    static const char* const kSkipped[] = {"BRAKES", "CLUTCH", "ENGINE", "GEARBOX"};
+    if (reader.TokenIs("STEERING")) {
+        CommandSteering(reader);
+        return true;
+    }
     if (reader.TokenIs("AXLE")) {
         CommandAxle(reader);
         return true;
@@ -405,6 +410,26 @@ bool Chassis::ReadKeyword(ScriptReader& reader) {
     }
     return false;
 }
+
+void Chassis::CommandSteering(ScriptReader& reader) {
+    VehicleMover* vehicle = GetVehicle();
+    reader.NextToken();
+    if (!reader.TokenIs("{")) {
+        DebugPrint("VEH-ERROR: Expecting openscope; instead got (%s).\n", reader.GetToken());
+        return;
+    }
+    Steering* steering = MakeSteering(reader);
+    if (vehicle == nullptr) {
+        delete steering;
+        return;
+    }
+    // A second STEERING replaces the first.
+    if (vehicle->m_Steering) RemoveComponent(vehicle->m_Steering);
+    vehicle->m_Steering = steering;
+    AddComponent(steering);
+}
+
+Steering* Chassis::MakeSteering(ScriptReader& reader) { return new GenericSteering(reader); }
 
 void Chassis::CommandAxle(ScriptReader& reader) {
     VehicleMover* vehicle = GetVehicle();
