@@ -221,8 +221,9 @@ void ReplayManager::Play() {
     ++s.playCount;
     s_Mode = PLAY;
     RandNum::SetSeeds(GetLE32(&s.buffer[0]), GetLE32(&s.buffer[4]));
-    // A first playback ends where the recording stopped; a later one where it ended.
-    if (s.end < 8) s.end = s.position;
+    // The data end where the recording (or the last playback, or the loaded save)
+    // stopped.
+    s.end = s.position;
     s.position = 8;
     ForEachChannel([](ReplayChannel* c) { c->repeat = 0; });
     for (ReplayVisit& v : s.visits) v.index = -1;
