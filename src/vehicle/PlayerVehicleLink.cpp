@@ -33,6 +33,10 @@ bool PlayerVehicleLink::Attach(VehicleMover* vehicle) {
 }
 
 PlayerVehicleLink::~PlayerVehicleLink() {
+    // The vehicle keeps no pointer to a link that has gone.
+    if (VehicleMover* vehicle = GetVehicle()) {
+        if (vehicle->m_PlayerLink == this) vehicle->m_PlayerLink = nullptr;
+    }
     m_VehicleRef.Set(nullptr);
     for (ReplayChannel& channel : m_Channels) channel.Unlink();
 }
