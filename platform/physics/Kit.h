@@ -458,7 +458,8 @@ void MdtCarWheelGetForce(const MdtCarWheel* joint, float force[3]);
 
 // ---- Ball-and-socket joint --------------------------------------------------------------
 // Holds one point of body1 on one point of body2 (three constrained rows); both bodies
-// turn freely about it. A truck's coupling to its trailer.
+// turn freely about it. A truck's coupling to its trailer. While it is enabled the models
+// of its two bodies never collide with each other.
 // A new joint is disabled and has no bodies.
 MdtBSJoint* MdtBSJointCreate(MdtWorld* world);
 void MdtBSJointDestroy(MdtBSJoint* joint);
