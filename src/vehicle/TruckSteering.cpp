@@ -234,8 +234,12 @@ void HandbrakeController::Update() {
             v->m_Handbrake = h;
             m_Acted = true;
         }
+        // Only a vehicle on its wheels is frozen: one still falling (as just placed) would
+        // hang in the air.
         const Chassis* chassis = GetChassis();
-        if (m_HoldTimer < 0.0f && chassis && chassis->m_GroundSpeed < 0.05f) v->Freeze();
+        if (m_HoldTimer < 0.0f && chassis && chassis->m_GroundSpeed < 0.05f && v->m_WheelsOnGroundPrev > 0) {
+            v->Freeze();
+        }
     }
     m_HoldTimer = std::max(-0.001f, m_HoldTimer - Step());
 }

@@ -9,7 +9,8 @@
 //
 // HandbrakeController ("HBRKC", priority 10500) pulls the handbrake on a vehicle that
 // has stood still without input for a while, ramping it up over the last seconds of the
-// delay, then freezes the vehicle. It only ever raises the handbrake.
+// delay, then freezes the vehicle once it rests on its wheels. It only ever raises the
+// handbrake.
 
 #include "vehicle/Steering.h"
 

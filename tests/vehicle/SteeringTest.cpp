@@ -150,8 +150,15 @@ TEST_F(Steer, TheAutomaticHandbrakeRampsUpOverTheEndOfTheDelayThenFreezes) {
     ASSERT_NE(hb, nullptr);
     EXPECT_EQ(hb->m_Gain, 1.0f);
     EXPECT_EQ(hb->GetPriority(), 10500);
-    // At reset the timer is 0: the full handbrake at once, frozen in the second step.
+    // At reset the timer is 0: the full handbrake at once, frozen in the second step
+    // (once it stands on its wheels: in the air it is not frozen).
     v->Unfreeze();
+    v->m_WheelsOnGroundPrev = 0;
+    hb->Update();
+    hb->Update();
+    EXPECT_EQ(v->m_AtRest, 0) << "not in the air";
+    hb->Reset();
+    v->m_WheelsOnGroundPrev = 4;
     hb->Update();
     EXPECT_EQ(v->m_Handbrake, 1.0f);
     EXPECT_EQ(v->m_AtRest, 0);
