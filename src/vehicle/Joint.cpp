@@ -136,6 +136,8 @@ void JoinVehicles(VehicleMover* leader, VehicleMover* follower, const char* name
     jf->leader = leader;
     jl->partner = jf;
     jf->partner = jl;
+    // A following vehicle is driven through its leader: it has no control mode of its own.
+    follower->SetControlMode(VehicleMover::CONTROL_NONE);
     Joint::Setup(follower, jf);
 }
 

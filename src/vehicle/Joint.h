@@ -69,7 +69,7 @@ bool FindLinkJoints(VehicleMover* a, VehicleMover* b, Joint** outA, Joint** outB
 } // namespace Vehicles
 
 // Joins the follower to the leader by their joints of that name: both take the type
-// (type 1 leaves each joint's own), the pair is linked and the follower set up on the
-// leader's anchor. Nothing is joined (logged) for vehicles of different worlds or a name
+// (type 1 leaves each joint's own), the pair is linked, the follower (control mode 0
+// from now on) set up on the leader's anchor. Nothing is joined (logged) for vehicles of different worlds or a name
 // missing in either.
 void JoinVehicles(VehicleMover* leader, VehicleMover* follower, const char* name, int32_t jointType);

@@ -27,6 +27,8 @@ struct Joints : VehicleFixture {
         *truck = WithJoints("ADD-JOINT { NAME TRAILER-JOINT POSITION 0 0.5 -3 }", 8000.0f);
         *trailer = WithJoints("ADD-JOINT { NAME TRAILER-JOINT POSITION 0 0.5 4 }", 6000.0f);
         (*trailer)->SetPosition(Vec3{3.0f, 0.0f, -20.0f});
+        // Pushed by the test, not parked.
+        (*truck)->SetControlMode(VehicleMover::CONTROL_NONE);
     }
     static Vec3 Anchor(const VehicleMover* v, const Joint* j) { return v->GetPosition() + v->ToWorld(j->anchor); }
     int32_t BallJoints() const { return MdtWorldGetBSJointCount(world.GetDynamicsWorld()); }
@@ -82,6 +84,7 @@ TEST_F(Joints, ABallJointPairIsMadeOnceAtTheLeadersAnchorAndUndoneFromEitherSide
         EXPECT_TRUE(truck->IsJoinedTo(trailer));
         EXPECT_TRUE(trailer->IsJoinedTo(truck));
         EXPECT_FALSE(truck->IsJoinedTo(nullptr));
+        EXPECT_EQ(trailer->m_ControlMode, VehicleMover::CONTROL_NONE) << "driven through its leader";
         // The trailer moved so that the anchors meet: 3 + 4 behind the truck.
         EXPECT_NEAR((Anchor(truck, jl) - Anchor(trailer, jf)).Length(), 0.0f, 1e-5f);
         EXPECT_NEAR(trailer->GetPosition().z, 3.0f - 7.0f, 1e-5f);
