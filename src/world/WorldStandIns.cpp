@@ -13,7 +13,6 @@ int32_t g_SkidKinds = 0;
 void* g_SkidImages[Skids::MAX_KINDS] = {};
 } // namespace
 
-void VehicleRegistry::Reset() { DebugPrint("VehicleRegistry::Reset\n"); }
 void AIRouteRegistry::Reset(int32_t first, int32_t second) {
     DebugPrint("AIRouteRegistry::Reset %d %d\n", first, second);
 }

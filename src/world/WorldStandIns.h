@@ -1,6 +1,6 @@
 #pragma once
-// What the game's set-up needs of the parts of the world that come later: the vehicle
-// registry, the AI route helpers and the skid marks' archive.
+// What the game's set-up needs of the parts of the world that come later: the AI route
+// helpers and the skid marks' archive.
 // Each logs what it does.
 
 #include <cstdint>
@@ -9,9 +9,6 @@ class Archive;
 class Mover;
 class T_ARCBANK;
 
-namespace VehicleRegistry {
-void Reset();
-}
 namespace AIRouteRegistry {
 void Reset(int32_t first, int32_t second);
 }
