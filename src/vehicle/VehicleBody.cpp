@@ -52,7 +52,8 @@ void VehicleMover::Disable() {
         if (other->IsEnabled()) other->Disable();
         return true;
     });
-    // (The brain's path list and the path cursors are cleared here once they exist.)
+    m_PathCursorCount = 0;
+    m_CurrentPathCursor = nullptr;
     ForEachWheel([](Wheel* wheel) {
         if (wheel->m_Body) MdtBodyDisable(wheel->m_Body);
     });

@@ -21,6 +21,7 @@
 #include "sound/Sound3d.h"
 #include "vehicle/AIParams.h"
 #include "world/movers/Mover.h"
+#include "vehicle/VehiclePaths.h"
 #include "world/paths/PathCursor.h"
 
 #include <cstdint>
@@ -154,9 +155,9 @@ public:
     virtual void FilterControls(float& /*reverse*/, float& /*steerLeft*/, float& /*steerRight*/, bool& /*gearUp*/,
                                 bool& /*gearDown*/) {}
     virtual void OnStopLine() {}
-    // The stop-line limit and the stop; they come with path following.
-    virtual void ApplyStopLineLimit() {}
-    virtual void Stop() {}
+    // The stop-line limit and the stop (VehiclePaths.cpp).
+    virtual void ApplyStopLineLimit();
+    virtual void Stop();
     // One wheel's ground effects; they come with the vehicle's effects.
     virtual void UpdateGroundEffects(Wheel* /*wheel*/, int32_t /*axle*/, int32_t /*index*/) {}
     virtual void UpdateEffects() {}
@@ -280,6 +281,32 @@ public:
     // The vehicles joined to this one (the follower and leader of each joint in use that
     // are not this vehicle); `visit` may return false to stop.
     template <class Visit> void ForEachJoined(Visit visit) const;
+
+    // ---- Path following (VehiclePaths.cpp) ---------------------------------------------------------
+    void GatherPaths();
+    void OfferPath(LandPath* path, int32_t a, int32_t b, float* best, int32_t first, int32_t last);
+    void SettlePathCursors(float best, float radius);
+    void FlagSidePaths();
+    void ProjectOnCursor(int32_t index);
+    void UpdateCursorDirection(int32_t index);
+    void FollowBrainPath(int32_t index);
+    int32_t GetWantedPhysicsLevel();
+    bool WakeOnPath(int32_t level);
+    bool ChoosePath(LandPath** path, int16_t* direction);
+    bool IsPathUsable(LandPath* path, int16_t direction);
+    void CheckStopLine();
+    void ClearStopLine();
+    virtual void SetDrivingStyle(float a, float b, float c, float d, float e, float f);
+    void NoteCollision(VehicleMover* other, const Vec3& point, float impulse, float factor);
+    // A path type entry (PATH-TYPE or POSS-PATH-TYPE) that accepts the path's type.
+    bool AcceptsPathType(int16_t type, bool possibleToo) const;
+    // The cursors' own records, the count of cursors on a path, the brain's path list
+    // (kept by the brain; null without one), the stop line's region and the collision note.
+    PathCursorTrack m_PathTracks[PATH_CURSORS];
+    int32_t m_PathCursorCount = 0;
+    BrainPathList* m_BrainPaths = nullptr;
+    const LandRegion* m_StopLineRegion = nullptr;
+    int32_t m_LastHitterMode = 0;
 
     // ---- Cameras -----------------------------------------------------------------------------------
     CameraDefinition* GetExternalCamera(int32_t i) const;

@@ -95,6 +95,10 @@ void VehicleMover::ResetDrive() {
     m_LastHitTime = -1000.0f;
     m_NoteHits = 1;
     m_HitRating = 0.0f;
+    for (PathCursor& cursor : m_PathCursors) cursor.Reset();
+    for (PathCursorTrack& track : m_PathTracks) track = PathCursorTrack{};
+    m_CurrentPathCursor = nullptr;
+    m_PathCursorCount = 0;
     m_TargetSpeed = 0.0f;
     m_DriverSpeedControl = 0;
     m_PendingClutch = -1.0f;

@@ -4,7 +4,9 @@
 // state's load does ("materials.ls", "physicsmaterials.ls", "track.ls", then
 // "GlobalPhysics.arc"), and one step of the in-game update's order.
 
+#include "camera/Camera.h"
 #include "core/DataBanks.h"
+#include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GameWorldSetup.h"
 #include "shell/GameClock.h"
 #include "world/Events.h"
@@ -38,7 +40,8 @@ inline bool LoadStep(int* stage) {
     }
 }
 
-// The in-game update's order for one step; the land-block events of the step into
+// The in-game update's order for one step (the current camera thinks after the movers'
+// think pass and updates after their update; the listener follows it); the land-block events of the step into
 // `blockEvents` ({block, what}) when given; `observe`, when given, runs after the movers'
 // pre-step and before the frame's events are cleared.
 inline void InGameStep(std::vector<std::pair<int, int>>* blockEvents = nullptr,
@@ -57,8 +60,11 @@ inline void InGameStep(std::vector<std::pair<int, int>>* blockEvents = nullptr,
     Land::Think();
     g_World.ThinkMovers();
     GameClock::SetStepTime(g_FixedStepLength);
+    if (Camera* camera = GetCurrentCamera()) camera->Think();
     Land::Update();
     g_World.Update();
+    if (Camera* camera = GetCurrentCamera()) camera->Update();
+    PlaceGameWorldListener();
     Land::PostUpdateExtras();
     g_World.PreStepMovers();
     if (observe) observe();

@@ -4,6 +4,7 @@
 #include "Headless.h"
 #include "MenuTestSupport.h"
 #include "actors/GSPlayerTruck.h"
+#include "camera/CameraDefinition.h"
 #include "core/ScriptReader.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/CameraSlots.h"
@@ -22,6 +23,8 @@
 #include "world/movers/Mover.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <cstring>
 #include <string>
@@ -143,7 +146,8 @@ struct CameraButton : testing::Test {
         saved = g_Controllers[0];
         g_Controllers[0] = &pad;
         GSCamera::InitModeTables();
-        camera.SetFollow(&target);
+        camera.SetFollowTarget(&target);
+        GiveViews();
         g_BlockCameraChange = 0;
         g_GamePaused = 0;
         PlayerProfile::Create();
@@ -162,9 +166,18 @@ struct CameraButton : testing::Test {
         pad.Release(GSCamera::CAMERA_BUTTON);
         return camera.GetGSMode();
     }
+    // A plain object brings no camera definitions: three chase views and a cab view.
+    void GiveViews() {
+        for (int32_t i = 0; i < 3; ++i) camera.SetExternalView(i, views[i].get());
+        camera.SetInternalView(0, views[3].get());
+    }
     menutest::FakeController pad;
     Controller* saved = nullptr;
     PositionedObject target;
+    std::unique_ptr<ExternalCamera> views[4] = {std::unique_ptr<ExternalCamera>(ExternalCamera::CreateDefault()),
+                                                std::unique_ptr<ExternalCamera>(ExternalCamera::CreateDefault()),
+                                                std::unique_ptr<ExternalCamera>(ExternalCamera::CreateDefault()),
+                                                std::unique_ptr<ExternalCamera>(ExternalCamera::CreateDefault())};
     GSCamera camera;
 };
 
@@ -190,7 +203,8 @@ TEST_F(CameraButton, ABlockedPausedOrWorldHeldCameraIgnoresTheButton) {
     GSCamera::OnWorldCameraCallback();
     EXPECT_EQ(Press(), 41);
     GSCamera::s_Instance = nullptr;
-    camera.SetFollow(nullptr);
+    camera.SetFollowTarget(nullptr);
+    GiveViews();
     camera.ChangeMode(4);
     EXPECT_EQ(Press(), 4) << "nothing to follow";
 }

@@ -116,6 +116,7 @@ void GSCamera::Update() {
             RestartBlend();
         }
     }
+    SetLookBack(m_LookBack);
     if (m_GSMode == MODE_IN_CAB) {
         SetBlendValue(-1.0f);
         Camera::SetMode(BASE_CAB_MODE, 1);
@@ -126,13 +127,13 @@ void GSCamera::Update() {
         switch (m_SubKind) {
         case 1:
             if (follow) {
-                SetEye(m_EyeOffset);
+                SetPosition(m_EyeOffset);
                 SetTarget(follow->GetPosition());
                 UpdateFollow();
             }
             break;
         case 2:
-            SetEye(m_EyeOffset);
+            SetPosition(m_EyeOffset);
             SetTarget(m_TargetOffset);
             UpdateFollow();
             break;
@@ -144,7 +145,7 @@ void GSCamera::Update() {
                                 m.m[13] + v.x * m.m[1] + v.y * m.m[5] + v.z * m.m[9],
                                 m.m[14] + v.x * m.m[2] + v.y * m.m[6] + v.z * m.m[10]};
                 };
-                SetEye(carry(m_EyeOffset));
+                SetPosition(carry(m_EyeOffset));
                 SetTarget(carry(m_TargetOffset));
                 UpdateFollow();
             }
@@ -155,6 +156,7 @@ void GSCamera::Update() {
 }
 
 void GSCamera::Reset() {
+    GameCamera::Reset();
     ClearFollowList();
     CabViewOff(m_GSMode);
     m_CabTruck = nullptr;

@@ -5,7 +5,7 @@
 // modes that the mode table in force allows. GSSecondCamera is a plain follow camera
 // with a callback before its draw.
 
-#include "camera/Camera.h"
+#include "camera/GameCamera.h"
 
 class GSPlayerTruck;
 

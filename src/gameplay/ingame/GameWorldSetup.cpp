@@ -15,6 +15,7 @@
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
 #include "sound/SoundArcBank_c.h"
+#include "sound/SoundListener.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "world/Events.h"
 #include "world/MaterialSounds.h"
@@ -27,7 +28,7 @@
 #include "world/managers/ManagerBanks.h"
 #include "world/movers/UserData.h"
 
-Viewport g_MainViewport;
+CameraViewport g_MainViewport;
 uint8_t g_GameCameraReady = 0;
 
 namespace {
@@ -41,6 +42,16 @@ constexpr int32_t kSmashableTypes = 50;
 } // namespace
 
 SoundListener* GetGameWorldListener() { return g_Listener; }
+
+void PlaceGameWorldListener() {
+    const Camera* camera = GetCurrentCamera();
+    if (g_Listener == nullptr || camera == nullptr) return;
+    g_Listener->SetPosition(camera->GetPosition());
+    const float* m = camera->GetMatrix().m;
+    const float rows[3][4] = {{m[0], m[1], m[2], 0.0f}, {m[4], m[5], m[6], 0.0f}, {m[8], m[9], m[10], 0.0f}};
+    g_Listener->SetOrientation(rows);
+    g_Listener->SetVelocity(camera->GetVelocity());
+}
 
 void SetupGameWorld() {
     // 1. Counters and the events.
@@ -69,7 +80,7 @@ void SetupGameWorld() {
     GameLoadScript::g_LandBlockSoundArchives = 1;
     // 5. The cameras.
     g_CameraSlots.Clear();
-    g_MainViewport = Viewport{0, 0, 640, 480};
+    g_MainViewport = CameraViewport{};
     CreateGSCameras();
     if (GSCamera::s_Instance) {
         g_CameraSlots.Add(GSCamera::s_Instance, CameraSlots::GAME_CAMERA, true, false);
@@ -105,6 +116,7 @@ void SetupGameWorld() {
     g_PlayerVehicleLink.Reset();
     GameClock::SetTimeSeconds(0.0f);
     g_GameCameraReady = 1;
+    g_LandOnlyProbes = 1;
     // 8. The demo level's animated pieces, until the land and its characters bring their
     // own: they live in the world's animation node pool, so they start after it.
     DemoAnimScene::Start();
@@ -130,4 +142,5 @@ void ReleaseGameWorld() {
     // The world no longer points at the cameras or the game's hooks.
     g_World.Clear();
     g_GameCameraReady = 0;
+    g_LandOnlyProbes = 0;
 }

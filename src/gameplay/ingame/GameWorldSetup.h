@@ -12,7 +12,7 @@ class SampleArchive;
 class SoundListener;
 
 // The main viewport (640 x 480) that the current camera draws into.
-extern Viewport g_MainViewport;
+extern CameraViewport g_MainViewport;
 // Set once the game cameras are ready.
 extern uint8_t g_GameCameraReady;
 
@@ -21,3 +21,6 @@ void ReleaseGameWorld();
 
 // What the set-up holds (null before it and after the release).
 SoundListener* GetGameWorldListener();
+// The listener placed at the current camera, with its rows and its velocity (each step,
+// after the camera's update).
+void PlaceGameWorldListener();

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <new>
 
-Explosion::ShakeHook Explosion::s_ShakeHook = nullptr;
-
 Explosion* Explosion::Create(World* world, const ExplosionDesc& desc) {
     void* block = ForcePool::Alloc(sizeof(Explosion), world);
     if (block == nullptr) return nullptr;
@@ -107,10 +105,10 @@ float Explosion::ShakeAmplitude(const Vec3& explosion, const Vec3& eye, const Ve
 void Explosion::ShakeCamera() {
     Camera* camera = m_World ? m_World->currentCamera : nullptr;
     if (camera == nullptr) return;
-    const Vec3 eye = camera->GetEye();
-    const Vec3 forward = (camera->GetTarget() - eye).Normalised();
+    const Vec3 eye = camera->GetPosition();
+    const Vec3 forward = (camera->GetLookAt() - eye).Normalised();
     const float a = ShakeAmplitude(GetPosition(), eye, forward);
     if (a == 0.0f) return;
     m_LastShake = a;
-    if (s_ShakeHook) s_ShakeHook(camera, a, 0.25f);
+    camera->AddShake(a, 0.25f);
 }

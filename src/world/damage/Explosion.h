@@ -49,10 +49,6 @@ public:
 
     // The shake of a camera at `eye` looking along `forward` (zero: none).
     static float ShakeAmplitude(const Vec3& explosion, const Vec3& eye, const Vec3& forward);
-    // Hands a camera shake on (installed by the cameras; null: none).
-    using ShakeHook = void (*)(Camera* camera, float amplitude, float seconds);
-    static ShakeHook s_ShakeHook;
-
     uint32_t m_Kind;
     uint32_t m_State = START;
     Vec3 m_VectorB;

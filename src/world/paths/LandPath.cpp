@@ -159,3 +159,13 @@ void LandPath::AppendCursor(PathCursor* cursor) {
     cursor->m_Link.Unlink();
     cursor->m_Link.AppendTo(&m_Cursors);
 }
+
+LandPath::~LandPath() {
+    // A cursor that outlives its path (its land block or level went first) must not be
+    // left pointing at it.
+    for (ListNode* n = m_Cursors.next; n != nullptr && n != &m_Cursors; n = n->next) {
+        PathCursor* cursor = static_cast<PathCursorLink*>(n)->cursor;
+        if (cursor && cursor->m_Path == this) cursor->m_Path = nullptr;
+    }
+    ListHead::Clear(&m_Cursors);
+}

@@ -46,8 +46,8 @@ public:
     static constexpr int16_t TYPE_WILDCARD = -2; // a filter entry that accepts every path
 
     LandPath() { Disable(); }
-    // Every cursor still on the path leaves its list.
-    ~LandPath() override { ListHead::Clear(&m_Cursors); }
+    // Every cursor still on the path leaves its list and forgets the path.
+    ~LandPath() override;
     // A copy has the record and geometry, not the cursors.
     LandPath(const LandPath&) = default;
     LandPath& operator=(const LandPath&) = default;

@@ -126,15 +126,17 @@ TEST(Explosion, TheShakeIsCappedFadesWithDistanceAndTakesItsSignFromTheCamerasVi
 
 TEST_F(ExplosionFixture, TheCurrentCameraIsShakenAndThePoolHoldsSixteenForces) {
     Camera camera;
-    camera.SetEye(Vec3{10, 0, 5});
+    camera.SetPosition(Vec3{10, 0, 5});
     camera.SetTarget(Vec3{10, 0, 20});
     world.currentCamera = &camera;
-    static float s_Amplitude = 0.0f;
-    Explosion::s_ShakeHook = [](Camera*, float a, float) { s_Amplitude = a; };
     Explosion* e = Blast(1.0f, 1.0f, 10);
     e->Update();
-    EXPECT_FLOAT_EQ(s_Amplitude, -0.6f);
-    Explosion::s_ShakeHook = nullptr;
+    // The explosion lies ahead: -0.6, which the camera's pool takes as its size, for a
+    // quarter of a second.
+    EXPECT_FLOAT_EQ(e->m_LastShake, -0.6f);
+    ASSERT_TRUE(camera.GetShake(0).active);
+    EXPECT_FLOAT_EQ(camera.GetShake(0).amplitude, 0.6f);
+    EXPECT_FLOAT_EQ(camera.GetShake(0).duration, 0.25f);
     world.currentCamera = nullptr;
     std::vector<Explosion*> made{e};
     for (int i = 1; i < 16; ++i) made.push_back(Blast(1.0f, 1.0f, 10));

@@ -1,0 +1,335 @@
+// The demo truck on the demo land seen through the game camera: a test state sets the
+// game world and the level up as the in-game state does, puts the demo truck on the main
+// road facing east and lets the game camera follow it, drawing each frame as the in-game
+// state does (set-up, the land's pre-pass, the world, the end). The chase camera sits at
+// its OFFSET behind and above the truck with the road under the frame's middle; the cab
+// view sits at the cab's offset. Rolling east along the road, the truck's current path
+// cursor follows the main road's west half, and once inside the junction's region while
+// the signals hold its approach the stop-line limit falls with the distance to the line.
+// Put down east of the ramp in block 1 facing away from it, the chase camera's probes
+// meet the ramp and keep the camera at its surface.
+
+#include "GameLoop.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "LevelRun.h"
+#include "core/ScriptReader.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSCamera.h"
+#include "shell/InGame.h"
+#include "states/BaseState.h"
+#include "vehicle/TyreModel.h"
+#include "vehicle/VehicleMover.h"
+#include "world/land/JunctionSignals.h"
+#include "world/land/LandContact.h"
+#include "world/movers/TriggerUserData.h"
+#include "world/paths/LandPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct StopSample {
+    float distance = 0.0f;
+    float limit = 0.0f;
+};
+
+struct Seen {
+    bool loaded = false;
+    bool built = false;
+    float ground = -100.0f;
+    // The chase view standing still, then the cab view.
+    Vec3 truck{0, 0, 0};
+    Vec3 forward{0, 0, 0};
+    Vec3 chase{0, 0, 0};
+    Vec3 cab{0, 0, 0};
+    int cabMode = -1;
+    int chaseDrawn = 0;
+    int cabDrawn = 0;
+    // Rolling east: the current cursor's path and distance along it.
+    int cursorSteps = 0;
+    int onMainWest = 0;
+    float worstAlongMiss = 0.0f;
+    std::vector<StopSample> stops;
+    // At the ramp.
+    float worstClearance = 1e9f;
+    float deepestPush = 0.0f;
+    int rampSteps = 0;
+    bool done = false;
+};
+
+enum RunPhase { PLACING, CHASE, CAB, ROLLING, RAMP, FINISHED };
+
+class CameraDriveState : public States::BaseState {
+public:
+    explicit CameraDriveState(Seen* seen) : m_Seen(seen) { SetName("CameraDrive"); }
+
+    int32_t Update() override {
+        if (m_Step == 0) {
+            levelrun::SetUpLevel();
+            m_Focus = new Mover;
+            g_World.AddMover(m_Focus);
+            m_Focus->SetPosition(Vec3{150, 0, 128});
+            Land::SetFocusMover(m_Focus, 0);
+            m_Step = 1;
+        }
+        if (!m_Seen->loaded) {
+            m_Seen->loaded = levelrun::LoadStep(&m_Load);
+            return -1;
+        }
+        ++m_Step;
+        levelrun::InGameStep();
+        if (m_Step > 3000) m_Seen->done = true;
+        GSCamera* camera = GSCamera::s_Instance;
+        if (camera == nullptr) return -1;
+        switch (m_Phase) {
+        case PLACING: Place(camera); break;
+        case CHASE:
+            if (++m_Since == 200) {
+                m_Seen->truck = m_Truck->GetPosition();
+                m_Seen->forward = Row(2);
+                m_Seen->chase = camera->GetPosition();
+            }
+            if (m_Since == 215) {
+                camera->ChangeMode(GSCamera::MODE_IN_CAB);
+                m_Phase = CAB;
+                m_Since = 0;
+            }
+            break;
+        case CAB:
+            if (++m_Since == 10) {
+                m_Seen->cab = camera->GetPosition() - m_Truck->GetPosition();
+                m_Seen->cabMode = camera->GetMode();
+            }
+            if (m_Since == 60) {
+                camera->ChangeMode(4);
+                m_Truck->Unfreeze();
+                m_Phase = ROLLING;
+            }
+            break;
+        case ROLLING: Roll(); break;
+        case RAMP: Ramp(camera); break;
+        default: break;
+        }
+        m_Focus->SetPosition(m_Truck ? m_Truck->GetPosition() : Vec3{150, 0, 128});
+        return -1;
+    }
+
+    // The frame through the current camera, as the in-game state draws it.
+    void Draw() override {
+        GSCamera* camera = GSCamera::s_Instance;
+        if (camera == nullptr || (m_Phase != CHASE && m_Phase != CAB) || m_Since < 150 * (m_Phase == CHASE)) return;
+        if (m_Phase == CAB && m_Since < 12) return;
+        // (Full light until the sky sets its own.) The land's triangles are wound for the
+        // straight-down test view, which mirrors x; seen through the game camera they
+        // face away, so culling is off here until the two agree.
+        GrSetAmbientColour(255, 255, 255);
+        GrSetCullMode(0);
+        camera->SetupRender();
+        camera->RenderLandPrePass();
+        camera->Render();
+        camera->EndRender();
+        ++(m_Phase == CHASE ? m_Seen->chaseDrawn : m_Seen->cabDrawn);
+    }
+
+    RunPhase GetPhase() const { return m_Phase; }
+
+private:
+    static constexpr float kStartX = 150.0f;
+    static constexpr float kLaneZ = 124.0f;
+
+    Vec3 Row(int i) const {
+        const float* m = m_Truck->GetMatrix().m + 4 * i;
+        return Vec3{m[0], m[1], m[2]};
+    }
+
+    // Facing east (+x): right is -z.
+    void FaceEast(VehicleMover* v) {
+        const float rows[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+        v->SetRotation(rows);
+    }
+
+    void Place(GSCamera* camera) {
+        LandContact probe;
+        if (!probe.TestSegment(Vec3{kStartX, 20, kLaneZ}, Vec3{kStartX, -20, kLaneZ})) return;
+        m_Seen->ground = probe.GetHitPoint().y;
+        ScriptReader tyres;
+        if (tyres.OpenFile("demotyres.tyr")) ReadTyreDefinitions(tyres);
+        tyres.CloseAll();
+        ScriptReader reader;
+        if (reader.OpenFile("demotruck.veh")) {
+            reader.NextToken();
+            if (reader.TokenIs("VEHICLE-MOVER-TYPE")) m_Truck = ReadVehicleMoverType(&g_World, reader);
+        }
+        reader.CloseAll();
+        if (m_Truck == nullptr) {
+            m_Seen->done = true;
+            return;
+        }
+        FaceEast(m_Truck);
+        m_Truck->SetPosition(Vec3{kStartX, m_Seen->ground + 2.5f, kLaneZ});
+        m_Truck->Enable();
+        camera->SetFollowTarget(m_Truck);
+        camera->ChangeMode(4);
+        m_Seen->built = true;
+        m_Phase = CHASE;
+        m_Since = 0;
+    }
+
+    // Rolling east at about 8 units a second; the path cursors and the stop line each step.
+    void Roll() {
+        const Vec3 p = m_Truck->GetPosition();
+        if (m_Truck->m_LinearVelocity.x < 8.0f) m_Truck->AddForce(Vec3{60000.0f, 0.0f, 0.0f});
+        m_Truck->GatherPaths();
+        if (const PathCursor* c = m_Truck->m_CurrentPathCursor) {
+            ++m_Seen->cursorSteps;
+            if (c->m_Path && c->m_Path->m_Index == 0) {
+                ++m_Seen->onMainWest;
+                // The main road's west half starts at x 16.
+                m_Seen->worstAlongMiss = std::fmax(m_Seen->worstAlongMiss, std::fabs(c->m_Position.distance - (p.x - 16.0f)));
+            }
+        }
+        // From ten units before the region to the line, the signals are kept in their
+        // all-stop, so that the truck meets its approach held.
+        JunctionSignals* signals = Land::FindJunctionSignalsAt(250, 0, 128);
+        if (p.x > 214.0f && p.x < 244.0f && signals && signals->GetApproachCount() > 0) {
+            const TriggerUserData* approach = signals->GetApproach(0);
+            if (!m_SignalsHeld || !signals->IsStopped(approach)) {
+                for (int i = 0; i < 20000 && !(signals->IsStopped(approach) && signals->GetTimer() >= 2900); ++i) {
+                    signals->Update();
+                }
+            }
+            m_SignalsHeld = true;
+        }
+        m_Truck->m_StopLineArmed = 1;
+        m_Truck->CheckStopLine();
+        if (m_Truck->m_HeldAtStopLine && m_Truck->m_StopLineTrigger) {
+            const auto* line = static_cast<const TriggerUserData*>(m_Truck->m_StopLineTrigger);
+            m_Seen->stops.push_back({line->GetFirstEnd().x - p.x, m_Truck->m_CurrentSpeedLimit});
+        }
+        if (p.x > 252.0f || m_Seen->cursorSteps > 1500) {
+            // Put down east of the ramp's high end in block 1, facing away from it.
+            m_Truck->SetLinearVelocity(Vec3{0, 0, 0});
+            m_Truck->SetAngularVelocity(Vec3{0, 0, 0});
+            FaceEast(m_Truck);
+            m_Truck->SetPosition(Vec3{468.0f, m_Seen->ground + 2.5f, 40.0f});
+            m_Phase = RAMP;
+            m_Since = 0;
+            GSCamera::s_Instance->ChangeMode(4);
+        }
+    }
+
+    void Ramp(GSCamera* camera) {
+        if (++m_Since < 30) return;
+        const Vec3 c = camera->GetPosition();
+        LandContact probe;
+        if (probe.TestSegment(Vec3{c.x, 50, c.z}, Vec3{c.x, -50, c.z})) {
+            m_Seen->worstClearance = std::fmin(m_Seen->worstClearance, c.y - probe.GetHitPoint().y);
+        }
+        m_Seen->deepestPush = std::fmax(m_Seen->deepestPush, camera->GetPushDepth());
+        ++m_Seen->rampSteps;
+        if (m_Since > 150) {
+            m_Phase = FINISHED;
+            m_Seen->done = true;
+        }
+    }
+
+    Seen* m_Seen;
+    int m_Step = 0;
+    int m_Load = 0;
+    int m_Since = 0;
+    RunPhase m_Phase = PLACING;
+    bool m_SignalsHeld = false;
+    Mover* m_Focus = nullptr;
+    VehicleMover* m_Truck = nullptr;
+};
+
+struct CameraDriveLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        lastFrame = 1500;
+    }
+    void TearDown() override {
+        ReleaseTyreModels();
+        GameLoopTest::TearDown();
+    }
+};
+
+// How much greener than red a pixel is (the grass far more than the road under the
+// same green-tinted light).
+int Greenness(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF) - static_cast<int>((c >> 16) & 0xFF); }
+
+} // namespace
+
+TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheRamp) {
+    Seen seen;
+    CameraDriveState* state = nullptr;
+    TestImage chase, cab;
+    LogCapture log;
+    onFrame = [&](uint32_t) {
+        if (state == nullptr && GSTopState::Instance() != nullptr && g_GameCameraReady) {
+            state = new CameraDriveState(&seen);
+            GSTopState::Instance()->SpawnState(state, false, false);
+        }
+        if (chase.width == 0 && seen.chaseDrawn > 6) chase = Presented();
+        if (cab.width == 0 && seen.cabDrawn > 6) cab = Presented();
+        if (seen.done) g_QuitFlag = 1;
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_TRUE(seen.loaded);
+    ASSERT_TRUE(seen.built) << log.text();
+
+    // The chase view: OFFSET (0, 3.5, -11) of the demo truck's first chase definition,
+    // behind the still truck and 3.5 above it.
+    const Vec3 behind = seen.chase - seen.truck;
+    EXPECT_NEAR(behind.Dot(seen.forward), -11.0f, 0.3f);
+    EXPECT_NEAR(behind.y, 3.5f, 0.3f);
+    // The cab view: OFFSET (-0.45, 2.35, 1.3) in the truck's frame (facing east, right -z).
+    EXPECT_EQ(seen.cabMode, 8);
+    EXPECT_NEAR(seen.cab.x, 1.3f, 0.05f);
+    EXPECT_NEAR(seen.cab.y, 2.35f, 0.05f);
+    EXPECT_NEAR(seen.cab.z, 0.45f, 0.05f);
+
+    // Both frames: the ground in the lower half, the road under its middle with grass
+    // on its left (the road reaches further to the truck's right, north of its lane); no
+    // ground at the top (no sky is drawn yet).
+    for (const TestImage* frame : {&chase, &cab}) {
+        ASSERT_NE(frame->width, 0);
+        const uint32_t road = frame->at(frame->width / 2, frame->height * 8 / 10);
+        const uint32_t grass = frame->at(frame->width / 10, frame->height * 8 / 10);
+        const uint32_t top = frame->at(frame->width / 2, frame->height / 20);
+        EXPECT_GT(Greenness(grass), 100) << std::hex << grass;
+        EXPECT_LT(Greenness(road), Greenness(grass) / 2) << std::hex << road;
+        EXPECT_GT((road >> 8) & 0xFF, 100u) << std::hex << road;
+        EXPECT_NE(top, road);
+    }
+
+    // The current path cursor on the main road's west half, its distance the truck's x
+    // less the road's start.
+    EXPECT_GT(seen.cursorSteps, 100);
+    EXPECT_GT(seen.onMainWest, seen.cursorSteps * 9 / 10);
+    EXPECT_LT(seen.worstAlongMiss, 1.0f);
+    // Held at the stop line: the limit falls with the distance as (d - 4) / 2, no less
+    // than 1 above 4.2, 0 within 4.2 of it.
+    ASSERT_FALSE(seen.stops.empty());
+    float nearest = 1e9f;
+    for (const StopSample& s : seen.stops) {
+        const float v = (s.distance - 4.0f) * 0.5f;
+        const float expected = s.distance <= 4.0f ? 0.0f : (v >= 1.0f ? v : (v >= 0.1f ? 1.0f : 0.0f));
+        EXPECT_NEAR(s.limit, expected, 1e-3f) << s.distance;
+        nearest = std::fmin(nearest, s.distance);
+    }
+    EXPECT_GT(seen.stops.front().distance, 10.0f) << "held from the region's edge, 20 before the line";
+    EXPECT_LT(nearest, 4.0f);
+
+    // At the ramp: the chase camera's side probes meet the ramp and push the camera
+    // sideways; the push has no vertical part, so where the chase height lies just under
+    // the slope the camera stays within a few centimetres of its surface, never deeper.
+    EXPECT_GT(seen.rampSteps, 100);
+    EXPECT_GT(seen.deepestPush, 0.0f);
+    EXPECT_GT(seen.worstClearance, -0.1f);
+}
