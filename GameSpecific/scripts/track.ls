@@ -58,3 +58,77 @@ GROUP-DATA TRAFFIC
     ENTRY 1 { CRATE.MVR NO-SOUND USE-ARC-ID }
     ENTRY 2 { BALL.MVR NO-SOUND USE-ARC-ID }
 }
+
+; The sky: "demosky.arc" with its model, its instance "e_demosky", its clouds and its
+; gradient material; it lights the scene by day.
+SKY demosky
+{
+    SKY-INSTANCE demosky
+    CLOUD-INSTANCE CLOUDS_demosky
+    ROTATE0 0
+    FOG0 112 168 220 255
+    SUNANGLE 50 30
+    AMBIENT-COLOUR 120 120 130
+    LIGHT-COLOUR 230 225 210
+    USER-COLOUR 0 0 0
+    USER2-COLOUR 0 0 0
+    SHADOW-DIR 50 30
+    SHADOW-INTENSITY 0.5
+    TIME 0
+}
+
+; The level's animations: the figure's archive, for the graphs that share it.
+ANIMATION
+{
+    MAXARCS 1
+    ARC DEMOFIGURE
+}
+
+; A walker waits disabled for the gameplay: the demo figure as a character that follows
+; the roads (path type 200), with its feet on the land, a move network that turns from
+; standing to looking while its action is held, and one emotion ("hello") on its head.
+ADD-DISABLED-MOVERS 1
+MOVER
+{
+    MOVER-TYPE CHARACTER
+    {
+        MOVER
+        {
+            NAME WALKER
+            ARCHIVE DEMOFIGURE
+            SCENE FIGURE
+        }
+        PATH-MOVER
+        {
+            PATH-TYPE 200
+            TURN-STEP 0.1
+        }
+        CHARACTER
+        {
+            DIMENSIONS 1 1.8 0.6
+            LEFTFOOT LFOOT
+            RIGHTFOOT RFOOT
+            ANIMATOR
+            {
+                NUMANIMNODES 2
+                SINGLEANIMNODE 1 FIGIDLE 0
+                SINGLEANIMNODE 2 FIGLOOK 0
+            }
+            MOVEMAN
+            {
+                NUMMOVENODES 2
+                NUMACTIONS 1
+                NUMMOVELINKS 2
+                SINANIMMOVENODE 1 stand 1
+                SINANIMMOVENODE 2 look 2
+                BASICLINK 1 2 0 NC_POS
+                BASICLINK 2 1 0 NC_ZERO
+            }
+            EMOTIONS HEAD
+            {
+                1
+                hello 3 0 1 1 2 2 2
+            }
+        }
+    }
+}

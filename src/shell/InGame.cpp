@@ -49,6 +49,7 @@ PlatformFrameHook g_FrameHook = nullptr;
 void* g_FrameHookContext = nullptr;
 char g_ScreenshotName[260];
 int g_ScreenshotCounter = 0;
+constexpr int32_t kFrontEndAnimNodes = 160;
 } // namespace
 
 namespace {
@@ -96,8 +97,9 @@ bool InGame::init() {
     }
     m_FrameLimiter.init(g_FixedStepLength, &g_FrameRate, &g_FrameTime);
     m_FrameLimiter.stopwatch().start();
-    // The animation graphs' node pool, until the gameplay world sets it up itself.
-    AnimationManager::Init(AnimationManager::WORLD_SLOTS);
+    // The animation graphs' node pool for the front end's models; the game world's
+    // set-up makes its own.
+    AnimNodePool::Init(kFrontEndAnimNodes);
     TopStates::PreInit();
     TopStates::Init();
     m_MenuArchive = LoadArchive("PCMENUARC");
@@ -274,7 +276,7 @@ void InGame::exit() {
         TopStates::Exit();
         // A top state that never reached its unload steps leaves the demo scene standing.
         DemoAnimScene::Stop();
-        AnimationManager::Shutdown();
+        AnimNodePool::FreeAll();
     }
     text::UnloadAll();
     if (m_Initialised) {

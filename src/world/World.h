@@ -12,6 +12,7 @@
 #include "core/Object.h"
 #include "platform/physics/Kit.h"
 #include "world/WorldStandIns.h"
+#include "world/env/Skids.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -65,6 +65,7 @@ inline void InGameStep(std::vector<std::pair<int, int>>* blockEvents = nullptr,
     g_World.Update();
     if (Camera* camera = GetCurrentCamera()) camera->Update();
     PlaceGameWorldListener();
+    Skids::Update();
     Land::PostUpdateExtras();
     g_World.PreStepMovers();
     if (observe) observe();

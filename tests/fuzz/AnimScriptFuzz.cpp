@@ -38,7 +38,7 @@ void Setup() {
     const std::string dir = folder ? folder : "/tmp";
     ArchivePC::Install();
     RegisterSceneArchiveTypes();
-    AnimNodePool::Init(AnimationManager::WORLD_SLOTS);
+    AnimNodePool::Init(160);
     const std::string archives = std::string(GV_SOURCE_DIR) + "/data/archives";
     std::vector<arcwriter::Entry> entries;
     std::string error;

@@ -12,7 +12,9 @@
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
 #include "world/managers/ManagerBanks.h"
+#include "world/movers/Character.h"
 #include "world/movers/Mover.h"
+#include "world/movers/PathMover.h"
 #include "world/movers/SmashableUserData.h"
 #include "world/rigidbody/Physics.h"
 
@@ -25,7 +27,13 @@ namespace {
 
 World* g_FuzzWorld = nullptr;
 
-Object* MakeGeneric(const char* type, int32_t, int32_t) { return strcmp(type, "GENERIC") == 0 ? new Mover : nullptr; }
+// Plain movers, path movers and characters (with their move networks and emotions).
+Object* MakeGeneric(const char* type, int32_t, int32_t) {
+    if (strcmp(type, "GENERIC") == 0) return new Mover;
+    if (strcmp(type, "PATHMOVER") == 0) return new PathMover;
+    if (strcmp(type, "CHARACTER") == 0) return new Character;
+    return nullptr;
+}
 
 void SetUp() {
     GameClock::SetStepTime(1.0f / 60.0f);

@@ -20,7 +20,9 @@
 #include "world/Events.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
+#include "world/movers/Character.h"
 #include "world/movers/Mover.h"
+#include "world/movers/PathMover.h"
 
 #include <gtest/gtest.h>
 
@@ -249,11 +251,20 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
     int count = 0;
     const FactoryRow* characters = GetCharacterRows(&count);
     LogCapture log;
-    // "GENERIC" makes a plain mover; the other classes are not in the game yet.
+    // "GENERIC" makes a plain mover, "PATHMOVER" a path mover and "CHARACTER" a
+    // character; the other classes are not in the game yet.
     Object* generic = GSCreateCharacter("GENERIC", 0, 0);
     EXPECT_NE(ObjectCast<Mover>(generic), nullptr);
+    EXPECT_EQ(ObjectCast<PathMover>(generic), nullptr);
     delete generic;
-    for (int i = 1; i < count; ++i) {
+    Object* walker = GSCreateCharacter("PATHMOVER", 0, 0);
+    EXPECT_NE(ObjectCast<PathMover>(walker), nullptr);
+    EXPECT_EQ(ObjectCast<Character>(walker), nullptr);
+    delete walker;
+    Object* figure = GSCreateCharacter("CHARACTER", 0, 0);
+    EXPECT_NE(ObjectCast<Character>(figure), nullptr);
+    delete figure;
+    for (int i = 3; i < count; ++i) {
         log.clear();
         EXPECT_EQ(GSCreateCharacter(characters[i].keyword, 0, 0), nullptr);
         EXPECT_TRUE(log.contains(std::string("the class ") + characters[i].className)) << characters[i].keyword;

@@ -68,7 +68,7 @@ TEST_F(AnimDemoScriptsTest, FigureGraphPosesTheFigure) {
     EXPECT_STREQ(s.reader.NextToken(), "FIGUREGRAPH");
     graph.Read(s.reader, figure);
     EXPECT_EQ(graph.GetNodeCount(), 8);
-    EXPECT_EQ(graph.GetBoneCount(), 7);
+    EXPECT_EQ(graph.GetBoneCount(), 9); // the seven of the body and head, then the two feet
     auto* head = static_cast<HeadAnimNode*>(graph.FindNode(5));
     auto* eyes = static_cast<UserAnimNode*>(graph.FindNode(6));
     ASSERT_NE(head, nullptr);

@@ -44,7 +44,7 @@ protected:
         ArchivePC::ResetTypes();
         RegisterSceneArchiveTypes();
         RegisterRendererArchiveTypes();
-        AnimationManager::Init(AnimationManager::WORLD_SLOTS);
+        AnimNodePool::Init(160);
         ASSERT_NE(TestWindow(), nullptr);
         renderer->setup(true);
         GrOpen(0, TestWindow());
@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override {
         UnloadAllArchives();
-        AnimationManager::Shutdown();
+        AnimNodePool::FreeAll();
         ArchivePC::ResetTypes();
         SetArchiveCreator(nullptr);
         FileList::GetInstance()->Close();

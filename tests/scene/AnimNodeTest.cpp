@@ -349,7 +349,7 @@ protected:
 
 TEST_F(AnimNodePoolTest, SlotsRunOutAndTheLowestFreeIsTakenAgain) {
     LogCapture log;
-    AnimationManager::Init(AnimationManager::WORLD_SLOTS);
+    AnimNodePool::Init(160);
     EXPECT_TRUE(log.contains(" Sizes "));
     EXPECT_TRUE(log.contains(" Trans "));
     std::vector<AnimNode*> nodes;
@@ -382,7 +382,7 @@ TEST_F(AnimNodePoolTest, FreeAllWaitsForTheLastNode) {
     ASSERT_TRUE(AnimNodePool::Init(8));
     AnimNode* nodes[3] = {AnimNodePool::NewStatic(), AnimNodePool::NewRatio(), AnimNodePool::NewTransition()};
     LogCapture log;
-    AnimationManager::Shutdown();
+    AnimNodePool::FreeAll();
     EXPECT_TRUE(AnimNodePool::IsInitialised());
     EXPECT_TRUE(AnimNodePool::IsFreeDeferred());
     AnimNode::Destroy(nodes[0]);
@@ -398,7 +398,7 @@ TEST_F(AnimNodePoolTest, FreeAllWaitsForTheLastNode) {
 }
 
 TEST_F(AnimNodePoolTest, SettingUpAgainWhileNodesLiveGivesANewPoolAndFreesTheOldWithItsLastNode) {
-    ASSERT_TRUE(AnimationManager::Init(8));
+    ASSERT_TRUE(AnimNodePool::Init(8));
     std::vector<AnimNode*> old = {AnimNodePool::NewStatic(), AnimNodePool::NewBlend(), AnimNodePool::NewTransition()};
     for (AnimNode* n : old) {
         ASSERT_NE(n, nullptr);
@@ -406,7 +406,7 @@ TEST_F(AnimNodePoolTest, SettingUpAgainWhileNodesLiveGivesANewPoolAndFreesTheOld
     LogCapture log;
     // The world set up again while the old graphs' nodes live: a pool of the size asked
     // for, all of it free.
-    ASSERT_TRUE(AnimationManager::Init(AnimationManager::WORLD_SLOTS));
+    ASSERT_TRUE(AnimNodePool::Init(160));
     EXPECT_TRUE(AnimNodePool::IsInitialised());
     EXPECT_FALSE(AnimNodePool::IsFreeDeferred());
     EXPECT_EQ(AnimNodePool::GetSlotCount(), 160);
@@ -437,10 +437,10 @@ TEST_F(AnimNodePoolTest, SettingUpAgainWhileNodesLiveGivesANewPoolAndFreesTheOld
 
     // Set up twice more while nodes live: each earlier pool waits for its own nodes,
     // whichever goes first.
-    ASSERT_TRUE(AnimationManager::Init(4));
+    ASSERT_TRUE(AnimNodePool::Init(4));
     AnimNode* third = AnimNodePool::NewRatio();
     ASSERT_NE(third, nullptr);
-    ASSERT_TRUE(AnimationManager::Init(2));
+    ASSERT_TRUE(AnimNodePool::Init(2));
     EXPECT_EQ(AnimNodePool::GetSetAsideCount(), 2);
     AnimNode::Destroy(third);
     EXPECT_EQ(AnimNodePool::GetSetAsideCount(), 1);
@@ -451,11 +451,10 @@ TEST_F(AnimNodePoolTest, SettingUpAgainWhileNodesLiveGivesANewPoolAndFreesTheOld
     EXPECT_EQ(AnimNodePool::GetSlotCount(), 2);
     EXPECT_EQ(AnimNodePool::GetUsedCount(), 0);
 
-    // A size the pool cannot have: the set-up says so, and builders give null.
+    // A size the pool cannot have is refused and leaves the pool as it was.
     log.clear();
-    EXPECT_FALSE(AnimationManager::Init(40000));
-    EXPECT_TRUE(log.contains("the animation manager has no node pool of 40000 slots"));
-    EXPECT_EQ(AnimNodePool::NewBlend(), nullptr);
+    EXPECT_FALSE(AnimNodePool::Init(40000));
+    EXPECT_EQ(AnimNodePool::GetSlotCount(), 2);
 }
 
 } // namespace

@@ -11,13 +11,17 @@
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
+#include "world/movers/Character.h"
 #include "world/movers/Mover.h"
+#include "world/movers/PathMover.h"
 
 #include <cstring>
 
 namespace {
 
 Object* MakeMover() { return new Mover; }
+Object* MakePathMover() { return new PathMover; }
+Object* MakeCharacter() { return new Character; }
 // The generic vehicle has a car's chassis.
 Object* MakeVehicleMover() { return new VehicleMover(0); }
 // Until the game's truck and trailer classes come, their keywords make plain vehicles
@@ -29,6 +33,8 @@ Object* MakeTrailer() { return new VehicleMover(3); }
 // make nothing.
 const FactoryRow kCharacters[] = {
     {"GENERIC", "Mover", &MakeMover},
+    {"PATHMOVER", "PathMover", &MakePathMover},
+    {"CHARACTER", "Character", &MakeCharacter},
     {"GSCHARACTER", "GSCharacter", nullptr},
     {"GSUFO", "GSUFO", nullptr},
     {"GSPOLICEHELICOPTER", "GSPoliceHelicopter", nullptr},
@@ -39,7 +45,7 @@ const FactoryRow kCharacters[] = {
     {"ALIEN", "GSAlien", nullptr},
     {"ROCK", "GSRock", nullptr},
 };
-constexpr int kCollectableRow = 4;
+constexpr int kCollectableRow = 6;
 
 const FactoryRow kVehicles[] = {
     {"GENERIC", "VehicleMover", &MakeVehicleMover},

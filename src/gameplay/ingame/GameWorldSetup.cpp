@@ -8,23 +8,26 @@
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GameFactories.h"
-#include "scene/anim/AnimNodePool.h"
 #include "scene/anim/DemoAnimScene.h"
 #include "shell/GameClock.h"
 #include "sound/DefaultSampleArchives.h"
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
+#include "sound/Speech.h"
 #include "sound/SoundArcBank_c.h"
 #include "sound/SoundListener.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "world/Events.h"
 #include "world/MaterialSounds.h"
 #include "world/World.h"
+#include "world/env/Sky.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlockExtra.h"
+#include "world/movers/Character.h"
 #include "world/movers/MoverBodyLinks.h"
 #include "world/movers/SmashableUserData.h"
+#include "world/managers/AnimationManager.h"
 #include "world/managers/ManagerBanks.h"
 #include "world/movers/UserData.h"
 
@@ -62,7 +65,7 @@ void SetupGameWorld() {
     GSWorld::Init(g_World);
     // 3. Banks, the animation node pool, the managers and the skid marks.
     g_World.dataBank = g_DataBank;
-    AnimationManager::Shutdown();
+    AnimationManager::SetParentBank(g_DataBank);
     AnimationManager::Init(kAnimNodes);
     ManagerBanks::Reset();
     Skids::LoadArchive("Skids.arc", Skids::MAX_KINDS, g_StaticGraphicsBank);
@@ -103,6 +106,8 @@ void SetupGameWorld() {
     GrSetLightColour(0, 225, 0); // until a sky sets its own
     GrSetAmbientColour(225, 0, 0);
     if (g_MaterialsSampleArchive == nullptr) MaterialSounds::Load(g_StaticSoundBank, "materials");
+    // A queued line plays its emotion on the speaking character.
+    speech::SetEmotionPlayHook(Character::PlayEmotionForSpeech);
     // The links of the movers' rigid bodies and the smashables' tables (whose sounds
     // default to the materials' archive).
     MoverBodyLinks::Init(kMoverBodyLinks);
@@ -129,8 +134,9 @@ void ReleaseGameWorld() {
     MaterialSounds::Release();
     Sound::FreeListener(&g_Listener);
     Skids::Release();
+    Sky::Reset();
     ManagerBanks::ReleaseAll();
-    AnimationManager::Shutdown();
+    AnimationManager::Release(true);
     Land::Release();
     // After the land: its blocks' bodies let go of their smashables first.
     SmashableUserData::FreeAll();

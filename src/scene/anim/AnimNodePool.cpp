@@ -196,18 +196,3 @@ int32_t AnimNodePool::GetSetAsideCount() {
     }
     return n;
 }
-
-bool AnimationManager::Init(int32_t slotCount) {
-    Shutdown();
-    if (slotCount <= 0) {
-        return true;
-    }
-    if (!AnimNodePool::Init(slotCount)) {
-        DebugPrint("ERROR: the animation manager has no node pool of %d slots; graphs get no pooled nodes\n",
-                   slotCount);
-        return false;
-    }
-    return true;
-}
-
-void AnimationManager::Shutdown() { AnimNodePool::FreeAll(); }

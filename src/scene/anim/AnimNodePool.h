@@ -3,7 +3,7 @@
 // common animation nodes (static and ratio, single, blend, sum, transition): one
 // 16-byte-aligned block of slots the size of the largest of them, a used flag per
 // slot, the lowest free slot taken first. A pooled node's destructor gives its slot
-// back. The animation manager sets the pool up with the world and frees it after.
+// back. The world's animation manager sets the pool up with the world and frees it after.
 //
 // Freeing while slots are taken is deferred until the last is given back. Setting the
 // pool up again while slots are taken makes the new pool beside the old one, which is
@@ -51,16 +51,4 @@ public:
     static uint32_t GetSlotSize();
     // Earlier pools still waiting for their last node.
     static int32_t GetSetAsideCount();
-};
-
-// The world's animation set-up: the node pool of `slotCount` slots (the gameplay
-// world asks for 160).
-class AnimationManager {
-public:
-    static constexpr int32_t WORLD_SLOTS = 160;
-    // Shuts an earlier set-up down, then sets the pool up when the count is above 0
-    // (beside the earlier pool while its nodes live). False (logged) when no pool of
-    // that size could be made.
-    static bool Init(int32_t slotCount);
-    static void Shutdown();
 };

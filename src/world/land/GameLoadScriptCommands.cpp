@@ -12,6 +12,8 @@
 #include "world/KeywordTable.h"
 #include "world/World.h"
 #include "world/damage/PointSound.h"
+#include "world/env/Sky.h"
+#include "world/managers/AnimationManager.h"
 #include "world/managers/ManagerBanks.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
@@ -96,7 +98,7 @@ struct SkippedCommand {
     int32_t words; // plain tokens before an optional scope
 };
 const SkippedCommand kSkipped[] = {
-    {SKY, 1}, {VEHICLE, 0}, {ANIMATION, 0}, {NOANIMATION, 0}, {TRAFFIC_COLOURS, 0},
+    {VEHICLE, 0}, {TRAFFIC_COLOURS, 0},
 };
 
 bool Skip(ScriptReader& reader, int32_t id, const char* word) {
@@ -105,7 +107,6 @@ bool Skip(ScriptReader& reader, int32_t id, const char* word) {
         DebugPrint("GameLoadScript::ParseCommand: %s is not read yet; its arguments are skipped\n", word);
         int32_t words = c.words;
         for (int32_t i = 0; i < words && reader.HasToken(); ++i) reader.NextToken();
-        if (id == NOANIMATION) return true;
         if (reader.ExpectToken("{")) reader.SkipScope(0);
         return true;
     }
@@ -313,6 +314,9 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
     if (Skip(reader, id, command)) return id;
     World* world = Land::GetWorld();
     switch (id) {
+    case SKY: Sky::ReadScript(reader, 0); break;
+    case ANIMATION: AnimationManager::ReadScript(reader); break;
+    case NOANIMATION: AnimationManager::Release(false); break;
     case NUM_MATERIALS: Land::SetMaterialCount(reader.ReadInt()); break;
     case MATERIAL: CommandMaterial(reader); break;
     case MATERIAL_INTERACTION: CommandMaterialInteraction(reader); break;

@@ -4,6 +4,7 @@
 
 #include "world/damage/PointSound.h"
 #include "world/land/LandBlock.h"
+#include "world/movers/Lights.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "core/ArcBank.h"
@@ -340,6 +341,7 @@ void LandBlock::FinishActivation() {
         SmashableUserData::AttachToLandBlock(m_GraphicsArchive, m_SmashableList);
     }
     ApplyTileOffset();
+    Lights::AddBlockLights(m_GraphicsArchive);
     // The ground is in: the loose scenery starts from its places.
     EnableRigidBodies();
     Enable();
@@ -428,6 +430,7 @@ void LandBlock::DeActivate() {
         if (m_SmashableList >= 0 && m_SmashableList < SmashableUserData::LISTS) {
             SmashableUserData::DetachFromLandBlock(m_GraphicsArchive);
         }
+        Lights::RemoveBlockLights(m_GraphicsArchive);
         ReleaseArchive(&m_GraphicsArchive);
         m_TrackInstance = m_EnvironmentInstance = m_ReflectionInstance = nullptr;
     }

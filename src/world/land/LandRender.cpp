@@ -4,6 +4,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/StreamerSystem.h"
 #include "world/World.h"
+#include "world/env/Sky.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
 #include "world/land/LandBlockExtra.h"
@@ -27,7 +28,14 @@ void RenderActionPoints(const PhysicsData& data) {
 void Render(Camera* /*camera*/) {
     State& s = TheLand();
     g_StreamerSystem.SetCurrentMirror(false);
-    // (The sun's flares and the clouds come with the sky.)
+    // The sun's flares (never switched on by the game).
+    if (SunFlares::IsEnabled() && Sky::GetSet(0).model != nullptr) {
+        float sun[3] = {0.0f, 1.0f, 0.0f};
+        GrGetLightDir(sun);
+        SunFlares::SetVisibility(1.0f);
+        SunFlares::SetSunDirection(Vec3{sun[0], sun[1], sun[2]});
+        SunFlares::Draw();
+    }
     GrSetLodDistance(kBlockLodDistance);
     for (LandBlock* block : s.loaded) {
         if (block && block->m_BlockNumber == s.currentBlock) {
@@ -39,6 +47,9 @@ void Render(Camera* /*camera*/) {
         if (block->m_Extra) block->m_Extra->PreRender();
         block->Render();
     }
+    GrSetRenderLayer(0);
+    Sky::DrawClouds();
+    GrSetRenderLayer(1);
     RenderActionPoints(s.global);
     RenderActionPoints(s.user);
     spRenderParticles();
@@ -58,8 +69,10 @@ void RenderReflection() {
             if (m && m->IsEnabled()) m->RenderReflection();
         }
     }
-    // (The sky's model is drawn here at this distance once the sky exists.)
     GrSetLodDistance(kSkyLodDistance);
+    GrSetRenderLayer(0);
+    Sky::DrawModel();
+    GrSetRenderLayer(1);
     GrSetLodDistance(kBlockLodDistance);
     for (LandBlock* block : s.loaded) {
         if (block == nullptr || !block->IsEnabled()) continue;

@@ -16,6 +16,7 @@
 #include "gameplay/map/WorldMap.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
+#include "world/movers/Lights.h"
 #include "world/land/LandCell.h"
 #include "world/movers/UserData.h"
 #include "world/movers/CollisionGeometry.h"
@@ -43,6 +44,8 @@ Mover::Mover() : m_EnableTime(static_cast<int32_t>(g_GameTimeMs)) {
 }
 
 Mover::~Mover() {
+    SetNumLights(0);
+    ReleaseProjectors();
     ReleaseBridgeBodies();
     if (m_GraphicsArchive) ReleaseArchive(&m_GraphicsArchive);
     if (m_SampleArchive) SoundArchive::Release(&m_SampleArchive);
@@ -207,6 +210,10 @@ void Mover::Think() {
 }
 
 void Mover::Update() {
+    if (m_HasLights) {
+        ChooseLights(GetPosition(), m_LightSlots[0], m_LightSlots[1], m_LightSlots[2],
+                     static_cast<const DynamicLight*>(m_OwnDynamicLight));
+    }
     if (m_DamageModel) m_DamageModel->Update();
     if (m_HitTimer > 0) {
         const int32_t left = m_HitTimer - static_cast<int32_t>(g_StepTimeMs);
@@ -227,7 +234,30 @@ bool Mover::Render() {
     m_Instance->GetPosition(&at);
     GrSetRenderModePoint(at.x, at.y, at.z);
     GrSetRenderMode(m_RenderMode);
-    return m_Instance->Draw();
+    if (!m_HasLights) {
+        const bool drawn = m_Instance->Draw();
+        if (g_InGameShadows) UpdateProjectors();
+        return drawn;
+    }
+    // The mover's chosen lights stand in for the scene's while it is drawn.
+    int32_t colours[3][3];
+    float directions[3][3];
+    GrGetUserColour(&colours[0][0], &colours[0][1], &colours[0][2]);
+    GrGetUser2Colour(&colours[1][0], &colours[1][1], &colours[1][2]);
+    GrGetLightColour(&colours[2][0], &colours[2][1], &colours[2][2]);
+    GrGetUserDir(directions[0]);
+    GrGetUser2Dir(directions[1]);
+    GrGetLightDir(directions[2]);
+    ApplyLights(m_LightSlots[0], m_LightSlots[1], m_LightSlots[2]);
+    const bool drawn = m_Instance->Draw();
+    GrSetUserColour(colours[0][0], colours[0][1], colours[0][2]);
+    GrSetUser2Colour(colours[1][0], colours[1][1], colours[1][2]);
+    GrSetLightColour(colours[2][0], colours[2][1], colours[2][2]);
+    GrSetUserDirVector(directions[0][0], directions[0][1], directions[0][2]);
+    GrSetUser2DirVector(directions[1][0], directions[1][1], directions[1][2]);
+    GrSetLightDir(directions[2][0], directions[2][1], directions[2][2]);
+    if (g_InGameShadows) UpdateProjectors();
+    return drawn;
 }
 
 void Mover::UpdateSound() {

@@ -33,6 +33,7 @@ class SampleArchive;
 class T_INSTANCE;
 class UserData;
 class World;
+struct DynamicLight;
 struct LightSlot;
 
 // One sound of a mover's SOUNDS scope.
@@ -40,6 +41,10 @@ struct MoverScriptSound {
     Sound3d sound;
     float value = 0.0f;
 };
+
+// The in-game shadow switch: movers with projectors aim them after their draw while it
+// is set (1 from the start).
+extern uint8_t g_InGameShadows;
 
 class Mover : public PositionedObject {
 public:
@@ -221,6 +226,24 @@ public:
         if (IsVehicle()) m_HeadlightBroken[left ? 0 : 1] = broken ? 1 : 0;
     }
     bool IsHeadlightBroken(bool left) const { return m_HeadlightBroken[left ? 0 : 1] != 0; }
+    // ---- Lights and shadows -------------------------------------------------------------------
+    // Ranks the block and dynamic lights at the position into the given slots (any may be
+    // null); `exclude` is the mover's own dynamic light.
+    static void ChooseLights(const Vec3& position, LightSlot* first, LightSlot* second, LightSlot* third,
+                             const DynamicLight* exclude);
+    // The slots to the renderer's first and second user lights and its main light; a
+    // slot without a light makes its light black, a null slot leaves it.
+    static void ApplyLights(const LightSlot* first, const LightSlot* second, const LightSlot* third);
+    // n light slots (three at most), cleared; the others freed.
+    void SetNumLights(int32_t n);
+    // Up to three (more are capped) of the renderer's projectors, once.
+    void CreateProjectors(int32_t n);
+    void ReleaseProjectors();
+    // Aims the projectors along the scene's lights by the sky's time of day.
+    void UpdateProjectors();
+    // (r + g + b) / 765 x 1.1, at most 1.
+    static float ProjectorIntensity(int32_t r, int32_t g, int32_t b);
+
     // The bridge bodies follow the mover (every step, from UpdateAnimation).
     void SyncBridgeBodies();
     void ReleaseBridgeBodies();

@@ -5,7 +5,9 @@
 #include "LandFixture.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GlowList.h"
 #include "world/KeywordTable.h"
+#include "world/env/Sky.h"
 #include "world/land/LandBlockExtra.h"
+#include "world/managers/AnimationManager.h"
 
 #include <cmath>
 
@@ -215,7 +217,14 @@ TEST_F(LandFixture, CommandsOfLaterReadersSkipTheirArgumentsAndScopes) {
     // are read and thrown away.
     EXPECT_TRUE(log.contains("WARNING no pointsound numbered 1"));
     EXPECT_TRUE(log.contains("WARNING traffic not found skipping over script"));
-    for (const char* word : {"SKY", "ANIMATION", "NOANIMATION", "VEHICLE", "TRAFFIC-COLOURS"}) {
+    // The sky is read into set 0; the animation scope waited (WAIT) and NOANIMATION let
+    // its archive go.
+    EXPECT_STREQ(Sky::GetSet(0).archiveName, "sunny.arc");
+    EXPECT_STREQ(Sky::GetSet(0).instanceName, "e_x");
+    EXPECT_EQ(Sky::GetSet(0).fog[3], 4);
+    EXPECT_EQ(AnimationManager::GetArchiveCount(), 0);
+    EXPECT_FALSE(AnimationManager::IsInitialised());
+    for (const char* word : {"VEHICLE", "TRAFFIC-COLOURS"}) {
         EXPECT_TRUE(log.contains(std::string("GameLoadScript::ParseCommand: ") + word +
                                  " is not read yet; its arguments are skipped"))
             << word;
