@@ -7,6 +7,7 @@
 #include "shell/GameClock.h"
 #include "vehicle/Axle.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/Clutch.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
@@ -449,8 +450,9 @@ void Wheel::ApplyTyreForces() {
     bool useSpin = std::fabs(m_GroundSpeedLong) < 5.0f && m_Tyre->m_ContactSaved;
     float threshold = 75.0f;
     if (vehicle->m_Brake != 0.0f && vehicle->m_Clutch) {
-        // (The clutch's disengagement comes with the clutch: an engaged clutch until then.)
-        threshold = 37.5f * (2.0f - 1.33f * std::max(vehicle->m_Brake, vehicle->m_Throttle));
+        const Clutch* clutch = Clutch::Of(vehicle);
+        const float closed = clutch ? 1.0f - clutch->m_Disengagement : 1.0f;
+        threshold = 37.5f * (2.0f - 1.33f * std::max(vehicle->m_Brake, vehicle->m_Throttle) * closed);
     }
     if (!useSpin && std::fabs(m_Tyre->m_SpinRate) > threshold && std::fabs(vehicle->m_Speed) > 0.025f) useSpin = true;
     const Matrix4& vm = vehicle->GetMatrix();
