@@ -8,6 +8,7 @@
 #include "input/Controller.h"
 #include "shell/GameClock.h"
 #include "vehicle/Axle.h"
+#include "vehicle/Gearbox.h"
 #include "vehicle/Joint.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "vehicle/Steering.h"
@@ -35,10 +36,10 @@ float Step() { return g_StepTime > 0.0f ? g_StepTime : g_FixedStepLength; }
 
 } // namespace
 
-int32_t TruckGear(const VehicleMover* /*vehicle*/) {
-    // The gearbox's gear comes with the gearbox: until then every truck is in a forward
-    // gear.
-    return 1;
+int32_t TruckGear(const VehicleMover* vehicle) {
+    // A truck without a gearbox is taken to be in a forward gear.
+    const Gearbox* gearbox = Gearbox::Of(vehicle);
+    return gearbox ? gearbox->m_Gear : 1;
 }
 
 float HeadingDot(const VehicleMover* a, const VehicleMover* b) {

@@ -133,14 +133,15 @@ void VehicleMover::Think() {
         if (m_ControlMode != CONTROL_NONE && m_ControlMode != 2) SetControlMode(CONTROL_NONE);
         break;
     }
-    // (The physics level by need, the path gathering, the brain and the stop lines come
-    // with path following and the computer drivers.)
+    // (The physics level by need and the brain come with the computer drivers.)
+    GatherPaths();
     m_BrainCounter = 0;
     if (m_CurrentPathCursor && m_CurrentPathCursor->m_Path && !m_CurrentPathCursor->m_Path->IsOpen()) {
         Stop();
     } else {
         m_Stopped = 0;
     }
+    if (m_StopLineArmed) CheckStopLine();
     // Lights: forced, else at night (the sky's setting, once the sky comes) or blinking.
     if (m_ForcedLights >= 0) {
         m_LightsOn = m_ForcedLights != 0 ? 1 : 0;
