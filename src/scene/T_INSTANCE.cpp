@@ -3,6 +3,7 @@
 #include "core/DebugPrint.h"
 #include "core/StringUtils.h"
 #include "scene/AnimationSet.h"
+#include "scene/MaterialOverrides.h"
 #include "scene/T_NODE.h"
 #include "scene/keyframes/KeyframeTracks.h"
 
@@ -30,6 +31,31 @@ T_INSTANCE::~T_INSTANCE() {
         m_Record = nullptr;
     }
     FreeKeyframeTracks(m_OwnTracks);
+    delete m_MaterialOverrides;
+}
+
+void T_INSTANCE::AddMaterialOverride(const PCMaterial* original, PCMaterial* copy) {
+    if (original == nullptr || copy == nullptr) return;
+    if (m_MaterialOverrides == nullptr) m_MaterialOverrides = new MaterialOverrides;
+    m_MaterialOverrides->Add(original, copy);
+}
+
+PCMaterial* T_INSTANCE::FindMaterialOverride(const PCMaterial* original) {
+    int depth = 0;
+    for (T_INSTANCE* node = this; node && depth < 256; node = node->GetParent(), ++depth) {
+        if (node->m_MaterialOverrides) {
+            if (PCMaterial* copy = node->m_MaterialOverrides->Find(original)) return copy;
+        }
+    }
+    return nullptr;
+}
+
+bool T_INSTANCE::HasMaterialOverrides() {
+    int depth = 0;
+    for (T_INSTANCE* node = this; node && depth < 256; node = node->GetParent(), ++depth) {
+        if (node->m_MaterialOverrides && !node->m_MaterialOverrides->IsEmpty()) return true;
+    }
+    return false;
 }
 
 void T_INSTANCE::TakeKeyframeTracks(KeyframeTracks* tracks) {

@@ -19,6 +19,8 @@
 struct KeyframeTracks;
 struct NodeRecord;
 class AnimationSet;
+class MaterialOverrides;
+class PCMaterial;
 class NotifyOwner;
 class Projector;
 class Sound3d;
@@ -209,6 +211,18 @@ public:
     // the ancestor is reached.
     bool IsEnabledUnder(T_INSTANCE* ancestor);
 
+    // ---- Material overrides (non-virtual) ---------------------------------------------
+    // `copy` (a clone of `original`, owned by this node from now on) stands for
+    // `original` in the meshes of this node's subtree: they draw with the copy, and what
+    // is done to the copy shows on this subtree alone. A copy held before for the same
+    // original is deleted. Clones of the node do not take the overrides.
+    void AddMaterialOverride(const PCMaterial* original, PCMaterial* copy);
+    // The copy standing for `original` here or at the nearest ancestor holding one;
+    // null when none does.
+    PCMaterial* FindMaterialOverride(const PCMaterial* original);
+    // Whether this node or an ancestor holds any override.
+    bool HasMaterialOverrides();
+
     // ---- Fields ------------------------------------------------------------------------
     const KeyframeTracks* GetAnimRecord() const { return m_AnimRecord; }
     void SetName(const char* name) { m_Name = name; }
@@ -236,4 +250,5 @@ private:
     friend class T_NODE;
     T_INSTANCE();
     KeyframeTracks* m_OwnTracks; // decoded by LoadKeyframeTracks, freed with the node
+    MaterialOverrides* m_MaterialOverrides = nullptr; // made by the first override
 };

@@ -229,9 +229,23 @@ bool T_MESHINSTANCE::SubmitMesh(const float* bones) {
         renderer->setCullMode(cull == 2 ? 3 : cull == 3 ? 2 : cull);
     }
     renderer->submitMesh(mesh, m_Listeners, MeshRecord()->corners, depths, FloatBits(m_Alpha), clip != 0 ? 1 : 0,
-                         reinterpret_cast<const D3DMATRIX*>(bones), 0, this, static_cast<uint32_t>(m_TextureFrameOffset));
+                         reinterpret_cast<const D3DMATRIX*>(bones), 0, this, static_cast<uint32_t>(m_TextureFrameOffset),
+                         ResolveGroupMaterials(mesh));
     renderer->setCullMode(cull);
     return true;
+}
+
+PCMaterial* const* T_MESHINSTANCE::ResolveGroupMaterials(const Mesh* mesh) {
+    if (mesh == nullptr || mesh->groups == nullptr || mesh->groupCount == 0 || !HasMaterialOverrides()) {
+        return nullptr;
+    }
+    m_GroupMaterials.resize(mesh->groupCount);
+    for (uint32_t g = 0; g < mesh->groupCount; ++g) {
+        PCMaterial* own = mesh->groups[g].material;
+        PCMaterial* copy = own ? FindMaterialOverride(own) : nullptr;
+        m_GroupMaterials[g] = copy ? copy : own;
+    }
+    return m_GroupMaterials.data();
 }
 
 bool T_MESHINSTANCE::Draw() {

@@ -17,9 +17,11 @@
 #include "scene/T_NODE.h"
 
 #include <cstdint>
+#include <vector>
 
 class ArchivePC;
 class Mesh;
+class PCMaterial;
 
 constexpr uint32_t MESH_INSTANCE_RECORD_SIZE = 276;
 constexpr uint32_t LOD_INSTANCE_RECORD_SIZE = 340;
@@ -78,6 +80,10 @@ public:
     void ChooseLights(uint8_t indices[4], float weights[4]) const;
     // The billboard matrix at the node's world position (upright: the world's y axis).
     void BillboardMatrix(float* out);
+    // The materials the mesh's groups draw with here: null when neither this node nor an
+    // ancestor holds a material override, else each group's override or its own
+    // material, kept in this instance until the next call.
+    PCMaterial* const* ResolveGroupMaterials(const Mesh* mesh);
 
 protected:
     MeshInstanceRecord* MeshRecord() const { return static_cast<MeshInstanceRecord*>(m_Record); }
@@ -89,6 +95,7 @@ protected:
     bool SubmitMesh(const float* bones = nullptr);
 
 private:
+    std::vector<PCMaterial*> m_GroupMaterials;
     float m_Alpha = 1.0f;
     uint32_t m_MeshParameter = 0;
     int32_t m_TextureFrameOffset = 0;

@@ -10,8 +10,9 @@
 // fall onto its ground and rest, its animators swing the gate; a probe finds its
 // ground's height and material; the frame shows its ground. Its loose scenery (a stack
 // of crates, a barrel and two smashable signs of the rigid-body world) waits for its
-// ground and settles on it; one of the crates, driven north, strikes a sign with its
-// bridge box and then knocks the stack about. While the focus stays in block 0 a
+// ground and settles on it, every body at rest; one of the crates, driven north, strikes
+// a sign with its bridge box, which the in-game impact callback smashes (a SmashEvent),
+// and then knocks the stack about. While the focus stays in block 0 a
 // waiting crate is pushed at 5 units a second on the road and on the ice patch and
 // slides to a stop, a mover that holds the junction's stop line crosses it and comes
 // back, and the junction's signals run through their cycle. Then block 1 comes in and
@@ -100,9 +101,16 @@ struct Seen {
     bool sceneryStillBeforeGround = true; // no body moved before block 0's ground was in
     float sceneryHeights[9] = {};
     float sceneryFastest = 0.0f; // the fastest of them then
+    int sceneryResting = 0;      // those at rest then (their moving bit clear)
     float stackFastest = 0.0f; // the stack's fastest crate while the crate is driven
     float topCrateLowest = 10.0f;
     bool signAFree = false, signBStill = false;
+    // The smash events of the drive: how many, whether each names sign A's smashable and
+    // the driven crate, and the first one's impact; then both signs' smashed flags.
+    int smashEvents = 0;
+    bool smashesNameSignAAndCrate = true;
+    float smashImpact = 0.0f;
+    bool signASmashed = false, signBSmashed = true;
     int sceneryLeft = -1; // bodies of any archive once block 0 has gone
 };
 
@@ -214,6 +222,16 @@ private:
 
     // What the step left: the stop line's events for the crossing mover, the signals.
     void ObserveStep() {
+        if (m_Step >= 200 && m_Step < 400 && Scenery(7)) {
+            Events::ResetSearch();
+            SmashEvent filter(nullptr, nullptr, 0.0f, Vec3{}, Vec3{}, nullptr, 0, 0);
+            while (const SmashEvent* e = Events::FindNextSmash(filter)) {
+                if (m_Seen->smashEvents++ == 0) m_Seen->smashImpact = e->m_Impact;
+                if (e->m_Smashable != GetBodySmashable(Scenery(7)) || e->GetSubject() != m_Driven) {
+                    m_Seen->smashesNameSignAAndCrate = false;
+                }
+            }
+        }
         if (m_Crosser) {
             Events::ResetSearch();
             const TriggerEvent filter = TriggerEvent::InitFilter(m_Crosser, -1, -1, 0);
@@ -327,11 +345,11 @@ private:
                 RigidBody* b = Scenery(n);
                 if (b == nullptr) continue;
                 m_Seen->sceneryHeights[n] = b->GetPosition().y;
-                // The crates and the signs (the barrel is left out: see below).
-                if (n != 6) m_Seen->sceneryFastest = std::max(m_Seen->sceneryFastest, b->GetLinearVelocity().Length());
+                m_Seen->sceneryFastest = std::max(m_Seen->sceneryFastest, b->GetLinearVelocity().Length());
+                m_Seen->sceneryResting += b->HasFlags(RB_MOVING) ? 0 : 1;
             }
         }
-        if (m_Step >= 200 && m_Step < 300) {
+        if (m_Step >= 200 && m_Step < 400) {
             for (int n = 0; n < 6; ++n) {
                 m_Seen->stackFastest = std::max(m_Seen->stackFastest, Scenery(n)->GetLinearVelocity().Length());
             }
@@ -340,6 +358,8 @@ private:
         if (m_Step == 299) {
             m_Seen->signAFree = Scenery(7)->HasFlags(RB_TIMED);
             m_Seen->signBStill = !Scenery(8)->HasFlags(RB_MOVING) && Scenery(8)->GetPosition().y == 0.5f;
+            m_Seen->signASmashed = GetBodySmashable(Scenery(7)) && GetBodySmashable(Scenery(7))->m_Smashed != 0;
+            m_Seen->signBSmashed = GetBodySmashable(Scenery(8)) == nullptr || GetBodySmashable(Scenery(8))->m_Smashed != 0;
         }
     }
 
@@ -531,24 +551,31 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_TRUE(log.contains("Land::ActivateLandBlock, LandBlock number 0 deactived.  from slot 0"));
     EXPECT_EQ(seen.blockEvents, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 3}}));
     // Block 0's loose scenery waited for its ground, then settled on it: the stack's
-    // three layers of 1-unit crates and the signs (1 unit tall) resting at their half
-    // heights. (The barrel, a hull, lands but does not settle yet.)
+    // three layers of 1-unit crates, the barrel (a hull 1 unit tall) and the signs (1 unit
+    // tall) resting at their half heights.
     EXPECT_EQ(seen.sceneryBodies, 9);
     EXPECT_TRUE(seen.sceneryStillBeforeGround);
-    const float heights[9] = {0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 2.5f, 0.0f, 0.5f, 0.5f};
+    const float heights[9] = {0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 2.5f, 0.5f, 0.5f, 0.5f};
     for (int n = 0; n < 9; ++n) {
-        if (n != 6) {
-            EXPECT_NEAR(seen.sceneryHeights[n], heights[n], 0.05f) << n;
-        }
+        EXPECT_NEAR(seen.sceneryHeights[n], heights[n], 0.05f) << n;
     }
-    // Settled: heavy on the ground, none faster than half a unit a second (the stack
-    // keeps a jitter of a centimetre or so).
-    EXPECT_LT(seen.sceneryFastest, 0.5f);
+    // Settled: every one of them at rest, and still.
+    EXPECT_EQ(seen.sceneryResting, 9);
+    EXPECT_EQ(seen.sceneryFastest, 0.0f);
     // The driven crate's bridge box struck sign A (which woke and started its lifetime),
     // left sign B alone, and knocked the stack about: its crates sped up and the top one
     // came down.
     EXPECT_TRUE(seen.signAFree);
     EXPECT_TRUE(seen.signBStill);
+    // The strike on sign A went through the (1,2) impact callback: one SmashEvent, naming
+    // sign A's smashable and the driven crate, with the closing speed squared (the crate
+    // comes on at 6 units a second, so 36 within the step's slack); sign A is smashed,
+    // sign B is not.
+    EXPECT_EQ(seen.smashEvents, 1);
+    EXPECT_TRUE(seen.smashesNameSignAAndCrate);
+    EXPECT_NEAR(seen.smashImpact, 36.0f, 6.0f);
+    EXPECT_TRUE(seen.signASmashed);
+    EXPECT_FALSE(seen.signBSmashed);
     EXPECT_GT(seen.stackFastest, 2.0f);
     EXPECT_LT(seen.topCrateLowest, 2.0f);
     // Block 0's going took its bodies out of the world.

@@ -1,6 +1,9 @@
 #include "gameplay/ingame/GSRigidBodyContacts.h"
 
 #include "world/Events.h"
+#include "world/movers/MoverBodyLinks.h"
+#include "world/movers/Mover.h"
+#include "world/movers/SmashableUserData.h"
 #include "world/rigidbody/CollisionBody.h"
 #include "world/rigidbody/Physics.h"
 #include "world/rigidbody/RigidBody.h"
@@ -53,12 +56,36 @@ void GSSetupRigidBodyContacts(Physics& world) {
 
 void GSContactCallback(CollisionGroup* group) {
     if (group == nullptr || group->collisionA == nullptr || group->collisionB == nullptr) return;
+    CollisionBody* shapes[2] = {group->collisionA, group->collisionB};
+    RigidBody* bodies[2] = {shapes[0]->GetOwner(), shapes[1]->GetOwner()};
+    int struck = -1;
+    SmashableUserData* smashable = nullptr;
+    for (int k = 0; k < 2 && struck < 0; ++k) {
+        if (bodies[k] == nullptr || bodies[k]->HasFlags(RB_FIXED)) continue;
+        SmashableUserData* s = GetBodySmashable(bodies[k]);
+        if (s != nullptr && s->m_Smashed == 0) {
+            struck = k;
+            smashable = s;
+        }
+    }
+    if (struck < 0) return;
+    RigidBody* striker = bodies[1 - struck];
+    if (striker != nullptr && striker->HasFlags(RB_FIXED)) return;
     float closing = 0.0f;
     const Collision* contact = FastestClosing(group, &closing);
     if (contact == nullptr || !(closing > 0.0f)) return;
-    // The strike is found; the smash itself (the SmashEvent and the group set free) comes
-    // with the smashable scenery's user data. Until then the contact only wakes the body.
-    (void)contact;
+    const Vec3 point = contact->GetPoint();
+    // The group's normal points from B towards A.
+    const Vec3 normal = struck == 0 ? contact->normal : contact->normal * -1.0f;
+    const float extra[3] = {normal.x, normal.y, normal.z};
+    MoverBodyLink* link = striker ? GetBodyMoverLink(striker) : nullptr;
+    Object* subject = link ? link->mover : nullptr;
+    const SmashEvent* posted =
+        Events::Build<SmashEvent>(subject, static_cast<void*>(smashable), closing * closing, point,
+                                  PointVelocity(striker, point), extra, static_cast<int32_t>(shapes[struck]->GetGroup()),
+                                  static_cast<int32_t>(shapes[1 - struck]->GetGroup()));
+    if (posted == nullptr) return;
+    smashable->Smash(true);
 }
 
 void GSLandContactCallback(CollisionGroup*) {}

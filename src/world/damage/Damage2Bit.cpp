@@ -137,6 +137,11 @@ void Damage2Bit::SetHealth(float h, bool recurse, bool absolute) {
     if (m_Instance) {
         const float m = static_cast<float>(m_MorphScale) * 0.0001f * (100.0f - m_Health);
         m_MorphWeight = m > 1.0f ? 1.0f : m;
+        // The instance's morph targets A, B and C take the weight (a mesh instance hands
+        // its weights to the renderer when it draws).
+        for (int32_t k = 0; k < 3; ++k) {
+            if (m_MorphAxes & (1u << k)) m_Instance->SetLightWeight(k, m_MorphWeight);
+        }
     }
     if (m_State == DETACHED) {
         if (m_Health > 0.0f) Reset();

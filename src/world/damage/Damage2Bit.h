@@ -110,7 +110,7 @@ public:
     float m_MorphWeight = 0.0f;
     // The swap level shown (-1 before any).
     int32_t m_SwapLevel = -1;
-    // Copies of materials this part made and owns.
+    // Copies of materials this part made and owns (only when no instance holds them).
     PCMaterial* m_OwnedMaterials[2] = {nullptr, nullptr};
 
 private:

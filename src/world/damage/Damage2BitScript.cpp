@@ -126,9 +126,17 @@ void Damage2Bit::ReadMaterialPair(ScriptReader& reader, bool window) {
         }
         return;
     }
+    // The copies (a window's always, a scratch's on a named instance) go to the
+    // instance's material overrides, so that the mover's frames show on its own model
+    // only; with NOSCENE the window's copy goes to the mover's whole scene, and the
+    // scratch uses the shared material itself.
     PCMaterial* used = found;
+    T_INSTANCE* holder = nullptr;
     if (StrEqual(instance, "NOSCENE")) {
-        if (window) used = found->Clone();
+        if (window) {
+            used = found->Clone();
+            holder = mover ? mover->m_Instance : nullptr;
+        }
     } else {
         if (m_Instance == nullptr) m_Instance = FindInScene(mover ? mover->m_Instance : nullptr, instance);
         if (m_Instance == nullptr) {
@@ -138,12 +146,20 @@ void Damage2Bit::ReadMaterialPair(ScriptReader& reader, bool window) {
             return;
         }
         used = found->Clone();
+        holder = m_Instance;
     }
     if (used == nullptr) return;
     if (used != found) {
         PCMaterial*& owned = m_OwnedMaterials[window ? 0 : 1];
         delete owned;
-        owned = used;
+        owned = nullptr;
+        if (holder) {
+            holder->AddMaterialOverride(found, used);
+        } else {
+            // No scene to hold it: the part keeps the copy, which nothing draws.
+            used->UseOwnRecord();
+            owned = used;
+        }
     }
     if (window) {
         m_WindowMaterial = used;

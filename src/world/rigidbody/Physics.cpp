@@ -205,6 +205,12 @@ void Physics::Step() {
             body->ComputeAccelerations();
             body->IntegrateVelocity(dt);
             body->ClearForces();
+            if (body->RestedInVelocityStep()) {
+                // The contacts were detected with the velocities the rest dropped.
+                for (int i = 0; i < m_GroupCount; ++i) {
+                    m_Groups[i].ApplyBodyChange(body, body->DroppedLinear() * -1.0f, body->DroppedAngular() * -1.0f);
+                }
+            }
         }
     }
     Solve();
@@ -215,6 +221,7 @@ void Physics::Step() {
         if (data->flags & RB_FIXED) {
             continue;
         }
+        body->ReviewRest();
         if ((data->flags & RB_TIMED) && data->lifetime != 0) {
             body->SetTimer(body->GetTimer() + dt);
             if (body->GetTimer() > static_cast<float>(data->lifetime)) {
@@ -235,6 +242,7 @@ void Physics::Step() {
             body->UpdateDerived();
             body->SyncInstance();
         }
+        body->RestAfterContacts();
     }
     UpdateActivation();
     m_CurrentStep = savedStep;

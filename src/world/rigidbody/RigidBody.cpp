@@ -302,14 +302,20 @@ void RigidBody::ComputeAccelerations() {
 void RigidBody::IntegrateVelocity(float dt) {
     const Vec3 oldV = m_LinearVelocity;
     const Vec3 oldW = m_AngularVelocity;
+    m_StepStartLinear = oldV;
+    m_StepStartAngular = oldW;
+    m_RestedInVelocityStep = false;
     m_LinearVelocity += m_LinearAcceleration * dt;
     m_AngularVelocity += m_AngularAcceleration * dt;
     const Vec3 va = (oldV + m_LinearVelocity) * 0.5f;
     const Vec3 wa = (oldW + m_AngularVelocity) * 0.5f;
     if ((m_Data->flags & RB_MAY_REST) && (m_Data->flags & RB_IN_CONTACT) && va.Length() < kLinearDeadBand &&
         wa.Length() < kAngularDeadBand) {
+        m_DroppedLinear = m_LinearVelocity;
+        m_DroppedAngular = m_AngularVelocity;
         m_LinearVelocity = m_AngularVelocity = Vec3{};
         m_Data->flags &= ~RB_MOVING;
+        m_RestedInVelocityStep = true;
         return;
     }
     float* v = &m_LinearVelocity.x;
@@ -322,6 +328,47 @@ void RigidBody::IntegrateVelocity(float dt) {
             w[i] = 0.0f;
         }
     }
+}
+
+namespace {
+
+// Velocities averaged over a step below the rest thresholds.
+bool SlowOverStep(const Vec3& startV, const Vec3& v, const Vec3& startW, const Vec3& w) {
+    return ((startV + v) * 0.5f).Length() < kLinearDeadBand && ((startW + w) * 0.5f).Length() < kAngularDeadBand;
+}
+
+} // namespace
+
+void RigidBody::ReviewRest() {
+    if (!m_RestedInVelocityStep) {
+        return;
+    }
+    m_RestedInVelocityStep = false;
+    if (m_Data->flags & RB_MOVING) {
+        return;
+    }
+    // The penetration correction is no velocity of the body's own.
+    const Vec3 v = m_LinearVelocity - m_LinearCorrection;
+    const Vec3 w = m_AngularVelocity - m_AngularCorrection;
+    if (SlowOverStep(m_StepStartLinear, v, m_StepStartAngular, w)) {
+        m_LinearVelocity = m_AngularVelocity = m_LinearCorrection = m_AngularCorrection = Vec3{};
+        return;
+    }
+    m_Data->flags |= RB_MOVING;
+}
+
+bool RigidBody::RestAfterContacts() {
+    const uint32_t flags = m_Data->flags;
+    if ((flags & (RB_MOVING | RB_FIXED | RB_OUT_OF_RANGE)) != RB_MOVING || !(flags & RB_MAY_REST) ||
+        !(flags & RB_IN_CONTACT)) {
+        return !(flags & RB_MOVING);
+    }
+    if (!SlowOverStep(m_StepStartLinear, m_LinearVelocity, m_StepStartAngular, m_AngularVelocity)) {
+        return false;
+    }
+    m_LinearVelocity = m_AngularVelocity = Vec3{};
+    m_Data->flags &= ~RB_MOVING;
+    return true;
 }
 
 void RigidBody::ClearForces() { m_Force = m_Torque = Vec3{}; }

@@ -106,6 +106,26 @@ public:
     void SyncInstance();
     void SaveState(float* state) const;
     void RestoreState(const float* state);
+    // The rest of a body lying on the ground. Every velocity step adds g dt of fall
+    // (0.163 at 60 steps a second) that the contact then takes away again, so the rest
+    // test of the velocity step, made before the contacts are solved, passes only for a
+    // body that happens to rise at the start of a step. The world therefore settles the
+    // rest once more after the solver:
+    // - a body that the velocity step put to rest had its velocities dropped while the
+    //   step's contacts still held the ones it was detected with: RestedInVelocityStep
+    //   tells the world to hand the change to those contacts (DroppedLinear/Angular);
+    // - after the solver, ReviewRest keeps such a body at rest (without what the contacts
+    //   gave it) when its velocities averaged over the step stay below the rest
+    //   thresholds, and otherwise sets it moving again, so a resting body struck this
+    //   step moves off at once;
+    // - after the position step, RestAfterContacts puts a moving may-rest body in
+    //   contact to rest when its velocities averaged over the step (with the contacts'
+    //   answer) fall below the thresholds. True when the body is at rest after the call.
+    bool RestedInVelocityStep() const { return m_RestedInVelocityStep; }
+    const Vec3& DroppedLinear() const { return m_DroppedLinear; }
+    const Vec3& DroppedAngular() const { return m_DroppedAngular; }
+    void ReviewRest();
+    bool RestAfterContacts();
 
     // --- Fields the world, the collision tests and the solver read --------------------
     RigidBodyData* GetData() const { return m_Data; }
@@ -171,4 +191,11 @@ private:
     float m_WorldInverseInertia[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     Vec3 m_LinearAcceleration{};
     Vec3 m_AngularAcceleration{};
+    // The velocities at the start of the last velocity step, and whether its rest test
+    // put the body to rest.
+    Vec3 m_StepStartLinear{};
+    Vec3 m_StepStartAngular{};
+    Vec3 m_DroppedLinear{};
+    Vec3 m_DroppedAngular{};
+    bool m_RestedInVelocityStep = false;
 };

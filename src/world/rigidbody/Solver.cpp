@@ -195,9 +195,100 @@ void CollisionGroup::Prepare() {
 }
 
 void CollisionGroup::Resolve() {
+    int count = 0;
+    for (Collision* c = first; c; c = c->next) {
+        count += c->IsEnabled() ? 1 : 0;
+    }
+    if (count > 1) {
+        ResolveTogether();
+        return;
+    }
     for (Collision* c = first; c; c = c->next) {
         if (c->IsEnabled()) {
             c->Resolve();
+        }
+    }
+}
+
+void CollisionGroup::HandOnChange(const Vec3 (&v)[2], const Vec3 (&w)[2]) {
+    RigidBody* bodies[2] = {bodyA, bodyB};
+    for (int k = 0; k < 2; ++k) {
+        if (bodies[k] == nullptr) {
+            continue;
+        }
+        const Vec3 dv = bodies[k]->GetLinearVelocity() - v[k];
+        const Vec3 dw = bodies[k]->GetAngularVelocity() - w[k];
+        for (Collision* c = first; c; c = c->next) {
+            if (c->IsEnabled()) {
+                c->ApplyVelocityChange(dv, dw, k == 1);
+            }
+        }
+    }
+}
+
+void CollisionGroup::ResolveTogether() {
+    // Several contacts of one pair (a hull's edges through a face, or through the ground
+    // polygons of a leaf). Each resolved alone would take the whole approach away, and
+    // together they would throw the body off several times as hard as it came and push
+    // it out several times its depth; taken one after another once, the first would set
+    // the body turning about it. So they are solved as one: sequential impulses over the
+    // contacts, each contact's sum kept at or above 0, until the approaching contacts
+    // leave at the restitution's speed; then friction up to each contact's share of the
+    // normal impulse; then the penetration correction, each contact pushing out only what
+    // the impulses and the contacts before it left. Every change is handed to the group's other contacts as it
+    // is made; at the end their cached speeds go back to what they were, as the solver
+    // then hands the group's whole change to every entry of the two bodies, this group's
+    // contacts among them.
+    constexpr int kPasses = 8;
+    RigidBody* bodies[2] = {bodyA, bodyB};
+    Vec3 v[2], w[2];
+    auto keep = [&] {
+        for (int k = 0; k < 2; ++k) {
+            v[k] = bodies[k] ? bodies[k]->GetLinearVelocity() : Vec3{};
+            w[k] = bodies[k] ? bodies[k]->GetAngularVelocity() : Vec3{};
+        }
+    };
+    for (Collision* c = first; c; c = c->next) {
+        c->SaveSpeeds();
+    }
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (Collision* c = first; c; c = c->next) {
+            if (!c->IsEnabled()) {
+                continue;
+            }
+            keep();
+            if (c->ApplyNormalStep(restitution)) {
+                HandOnChange(v, w);
+            }
+        }
+    }
+    for (Collision* c = first; c; c = c->next) {
+        if (c->IsEnabled() && c->GetSavedNormalSpeed() < 0.0f) {
+            keep();
+            c->ApplyFrictionCapped(friction * c->GetNormalSum() / (1.0f + restitution));
+            HandOnChange(v, w);
+        }
+    }
+    for (Collision* c = first; c; c = c->next) {
+        if (c->IsEnabled() && c->depth > 0.0f) {
+            keep();
+            c->CorrectPenetration();
+            HandOnChange(v, w);
+        }
+    }
+    for (Collision* c = first; c; c = c->next) {
+        c->RestoreSpeeds();
+    }
+}
+
+void CollisionGroup::ApplyBodyChange(const RigidBody* body, const Vec3& dv, const Vec3& dw) {
+    const bool isB = body == bodyB;
+    if (!isB && body != bodyA) {
+        return;
+    }
+    for (Collision* c = first; c; c = c->next) {
+        if (c->IsEnabled()) {
+            c->Shift(dv, dw, isB, c->GetPoint() - body->GetPosition());
         }
     }
 }
@@ -247,12 +338,26 @@ float Collision::GetError() {
 }
 
 void Collision::Resolve() {
+    // The correction pushes out only the depth that the impulses leave: the depth was
+    // measured at the trial step's position, which the approach the impulse takes away
+    // would have reached. Pushing out the whole of it as well lifted a body clear of the
+    // ground by its approach, so that it hovered and met the ground only every few steps.
+    float left = depth;
     if (normalSpeed < 0.0f) {
+        CollisionGroup* g = group;
+        const Vec3 vA = g->bodyA->GetLinearVelocity(), wA = g->bodyA->GetAngularVelocity();
+        const Vec3 vB = g->bodyB ? g->bodyB->GetLinearVelocity() : Vec3{};
+        const Vec3 wB = g->bodyB ? g->bodyB->GetAngularVelocity() : Vec3{};
         ApplyNormalImpulse();
         ApplyFriction();
+        Vec3 change = (g->bodyA->GetLinearVelocity() - vA) + (g->bodyA->GetAngularVelocity() - wA).Cross(armA);
+        if (g->bodyB) {
+            change = change - (g->bodyB->GetLinearVelocity() - vB) - (g->bodyB->GetAngularVelocity() - wB).Cross(armB);
+        }
+        left -= change.Dot(normal) * g->world->GetCurrentStep();
     }
-    if (depth > 0.0f) {
-        CorrectPenetration();
+    if (left > 0.0f) {
+        CorrectPenetration(left);
     }
 }
 
@@ -270,7 +375,35 @@ void Collision::ApplyNormalImpulse() {
     }
 }
 
+bool Collision::ApplyNormalStep(float restitution) {
+    if (!(m_Saved.normalSpeed < 0.0f) || massTerm == 0.0f) {
+        return false;
+    }
+    const float target = -restitution * m_Saved.normalSpeed;
+    const float sum = std::fmax(0.0f, m_NormalSum + (target - normalSpeed) / massTerm);
+    const float j = sum - m_NormalSum;
+    m_NormalSum = sum;
+    if (j == 0.0f) {
+        return false;
+    }
+    CollisionGroup* g = group;
+    const Vec3 impulse = normal * j;
+    const Vec3 point = GetPoint();
+    ApplyImpulse(g->bodyA, point - g->bodyA->GetPosition(), impulse);
+    if (g->bodyB) {
+        ApplyImpulse(g->bodyB, point - g->bodyB->GetPosition(), impulse * -1.0f);
+    }
+    return true;
+}
+
 void Collision::ApplyFriction() {
+    if (massTerm == 0.0f) {
+        return;
+    }
+    ApplyFrictionCapped(group->friction * -normalSpeed / massTerm);
+}
+
+void Collision::ApplyFrictionCapped(float cap) {
     CollisionGroup* g = group;
     const Vec3 s = relativeVelocity - normal * relativeVelocity.Dot(normal);
     tangentSpeed = s.Length();
@@ -292,7 +425,6 @@ void Collision::ApplyFriction() {
         return;
     }
     float jt = tangentSpeed / kt;
-    const float cap = g->friction * -normalSpeed / massTerm;
     if (cap < jt) {
         jt = cap;
     }
@@ -302,12 +434,14 @@ void Collision::ApplyFriction() {
     }
 }
 
-void Collision::CorrectPenetration() {
+void Collision::CorrectPenetration() { CorrectPenetration(depth); }
+
+void Collision::CorrectPenetration(float amount) {
     if (!(kPenetrationCorrection > 0.0f)) {
         return;
     }
     CollisionGroup* g = group;
-    Vec3 push = normal * (depth / g->world->GetCurrentStep() * kPenetrationCorrection);
+    Vec3 push = normal * (amount / g->world->GetCurrentStep() * kPenetrationCorrection);
     if (g->bodyB) {
         push = push * 0.5f;
         const Vec3 change = push * -g->bodyB->GetInverseMass();
@@ -319,8 +453,24 @@ void Collision::CorrectPenetration() {
     g->bodyA->LinearCorrection() += change;
 }
 
+void Collision::SaveSpeeds() {
+    m_Saved.relativeVelocity = relativeVelocity;
+    m_Saved.normalSpeed = normalSpeed;
+    m_Saved.depth = depth;
+    m_NormalSum = 0.0f;
+}
+
+void Collision::RestoreSpeeds() {
+    relativeVelocity = m_Saved.relativeVelocity;
+    normalSpeed = m_Saved.normalSpeed;
+    depth = m_Saved.depth;
+}
+
 void Collision::ApplyVelocityChange(const Vec3& dv, const Vec3& dw, bool isB) {
-    const Vec3& r = isB ? armB : armA;
+    Shift(dv, dw, isB, isB ? armB : armA);
+}
+
+void Collision::Shift(const Vec3& dv, const Vec3& dw, bool isB, const Vec3& r) {
     Vec3 d = dv + dw.Cross(r);
     if (isB) {
         d = d * -1.0f;

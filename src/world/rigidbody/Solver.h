@@ -49,6 +49,14 @@ public:
     // The sum of the collisions' errors.
     float GetError() override;
     void ApplyVelocityChange(const Vec3& dv, const Vec3& dw, bool isB) override;
+    // Body A's or B's velocities changed by dv and dw before the solver prepared the
+    // group (its arms are not there yet): its collisions' speeds and depths follow.
+    void ApplyBodyChange(const RigidBody* body, const Vec3& dv, const Vec3& dw);
+    // Resolve of a group with more than one enabled collision (see Solver.cpp).
+    void ResolveTogether();
+    // The change of the two bodies' velocities since v and w (A's, B's) to every enabled
+    // collision of the group.
+    void HandOnChange(const Vec3 (&v)[2], const Vec3 (&w)[2]);
 
     Physics* world = nullptr;
     CollisionBody* collisionA = nullptr; // the movable one
@@ -76,8 +84,12 @@ public:
 
     void ApplyNormalImpulse();
     void ApplyFriction();
+    // Pushes the bodies apart by the depth (or by `amount`) over one position step.
     void CorrectPenetration();
+    void CorrectPenetration(float amount);
     Vec3 GetPoint() const { return GetPosition(); }
+    // ApplyVelocityChange about the arm r of the changed body.
+    void Shift(const Vec3& dv, const Vec3& dw, bool isB, const Vec3& r);
 
     CollisionGroup* group = nullptr;
     Collision* next = nullptr;
@@ -91,4 +103,27 @@ public:
     float massTerm = 0.0f;     // K, the inverse mass along the normal
     Vec3 armA{};
     Vec3 armB{};
+
+    // --- A group of several collisions resolves them together ---------------------------
+    // The speeds and depth that ApplyVelocityChange moves, kept while the group resolves
+    // (the normal impulse summed so far starts at 0).
+    void SaveSpeeds();
+    void RestoreSpeeds();
+    float GetSavedNormalSpeed() const { return m_Saved.normalSpeed; }
+    float GetNormalSum() const { return m_NormalSum; }
+    // When the collision approached as saved: the impulse that brings its normal speed to
+    // restitution x the saved approach, the sum over the passes kept at or above 0. True
+    // when the bodies changed.
+    bool ApplyNormalStep(float restitution);
+    // The friction of ApplyFriction with the given cap on the impulse.
+    void ApplyFrictionCapped(float cap);
+
+private:
+    struct Speeds {
+        Vec3 relativeVelocity{};
+        float normalSpeed = 0.0f;
+        float depth = 0.0f;
+    };
+    Speeds m_Saved;
+    float m_NormalSum = 0.0f;
 };

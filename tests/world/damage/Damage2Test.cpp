@@ -11,6 +11,8 @@
 #include "world/damage/Damage2Bit.h"
 #include "world/damage/DetachedPartPool.h"
 #include "world/land/Land.h"
+#include "scene/Mesh.h"
+#include "scene/T_MESHINSTANCE.h"
 
 #include <string>
 
@@ -134,6 +136,52 @@ TEST(Damage2Bit, HealthDrivesTheSwapLevelWindowAndScratchFrames) {
     EXPECT_FLOAT_EQ(paint->m_Health, 80.0f);
     paint->m_ScratchMaterial = nullptr;
     delete paint;
+}
+
+TEST(Damage2Bit, AWindowCopyShowsOnItsOwnModelAndTheMorphWeightReachesTheInstance) {
+    // Two movers' models draw one mesh whose group has the window glass; the part of the
+    // second has its instance hold its own copy, as the window's material line makes it.
+    FrameMaterial glass(3);
+    glass.SetFrame(0);
+    MeshPrimitiveGroup group{};
+    group.material = &glass;
+    Mesh mesh;
+    mesh.groups = &group;
+    mesh.groupCount = 1;
+    T_MESHINSTANCE first, second;
+    for (T_MESHINSTANCE* instance : {&first, &second}) {
+        instance->CreateRecord();
+        instance->SetMesh(&mesh);
+    }
+    Damage2 model;
+    Damage2Bit* part = BoxPart(&model);
+    part->m_Instance = &second;
+    auto* copy = static_cast<FrameMaterial*>(glass.Clone());
+    second.AddMaterialOverride(&glass, copy);
+    part->m_WindowMaterial = copy;
+    part->m_MorphAxes = 1 | 4; // targets A and C
+    part->m_MorphScale = 150;
+    part->SetHealth(50.0f, false, true);
+    // The broken frame is the second model's alone: the first draws the shared glass,
+    // still at frame 0, the second its copy at frame 1.
+    EXPECT_EQ(copy->frame, 1);
+    EXPECT_EQ(glass.frame, 0);
+    PCMaterial* const* drawn = first.ResolveGroupMaterials(&mesh);
+    EXPECT_EQ(drawn, nullptr) << "the mesh's own materials";
+    drawn = second.ResolveGroupMaterials(&mesh);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn[0], copy);
+    // Morph weight 150 x 0.0001 x (100 - 50) = 0.75 on targets A and C (weights 0 and 2,
+    // which the mesh instance hands to the renderer), none on B.
+    EXPECT_FLOAT_EQ(second.GetLightWeight(0), 0.75f);
+    EXPECT_FLOAT_EQ(second.GetLightWeight(1), 0.0f);
+    EXPECT_FLOAT_EQ(second.GetLightWeight(2), 0.75f);
+    EXPECT_FLOAT_EQ(first.GetLightWeight(0), 0.0f);
+    part->SetHealth(0.0f, false, true);
+    EXPECT_FLOAT_EQ(second.GetLightWeight(0), 1.0f) << "at most 1";
+    part->m_WindowMaterial = nullptr;
+    part->m_Instance = nullptr;
+    delete part;
 }
 
 TEST(Damage2Bit, WobbleAndDetachStatesFollowTheHealth) {

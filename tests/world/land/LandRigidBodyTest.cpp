@@ -66,12 +66,18 @@ TEST_F(LandRigidBodyTest, ABoxAndAHullDroppedOnTheMeshRestAtTheirHalfHeights) {
     RigidBody* barrel = MakeBody(Vec3{4.1f, 3.0f, -5.0f}, 10.0f, Vec3{0.8f, 0.8f, 0.8f});
     MakeHull(barrel, cube, 0.4f);
     Steps(600);
-    EXPECT_LT(crate->GetLinearVelocity().Length(), 0.1f);
+    // Both at rest and still.
+    for (RigidBody* body : {crate, barrel}) {
+        EXPECT_FALSE(body->HasFlags(RB_MOVING));
+        EXPECT_EQ(body->GetLinearVelocity(), Vec3{});
+        EXPECT_EQ(body->GetAngularVelocity(), Vec3{});
+    }
     EXPECT_NEAR(crate->GetPosition().y, 1.5f + 0.5f, 0.01f);
     EXPECT_NEAR(crate->GetPosition().x, -2.3f, 0.01f);
     EXPECT_NEAR(crate->GetPosition().z, 1.7f, 0.01f);
     EXPECT_NEAR(barrel->GetPosition().y, 1.5f + 0.4f, 0.03f);
     EXPECT_NEAR(barrel->GetPosition().x, 4.1f, 0.01f);
+    EXPECT_NEAR(barrel->GetPosition().z, -5.0f, 0.01f);
     // The box's lower edges keep the polygons they last met, through the mesh.
     int cached = 0;
     for (int i = 0; i < 12; ++i) {
@@ -94,3 +100,5 @@ TEST_F(LandRigidBodyTest, ABoxAndAHullDroppedOnTheMeshRestAtTheirHalfHeights) {
 }
 
 } // namespace
+
+

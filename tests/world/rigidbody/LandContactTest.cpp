@@ -46,17 +46,23 @@ TEST_F(LandContactTest, APileOfCratesSettlesAndRests) {
         EXPECT_NEAR(crates[i]->GetPosition().z, places[i].z, 0.05f) << i;
     }
     EXPECT_EQ(world->GetGroupCount(), 0);
-    // A crate thrown into the pile wakes the crate it hits and pushes it along.
+    // A crate thrown into the pile wakes the crate it hits and pushes it along. The rows
+    // beside its own are only nudged through the top layer: the far corners stay within a
+    // centimetre of where they rested.
+    std::vector<Vec3> rested;
     for (RigidBody* crate : crates) {
         crate->SetFlags(crate->GetFlags() & ~RB_TIMED);
+        rested.push_back(crate->GetPosition());
     }
     RigidBody* thrown = MakeBody(Vec3{-3.0f, 0.55f, 1.1f}, 20.0f);
     MakeBox(thrown, Vec3{1, 1, 1});
     thrown->SetLinearVelocity(8.0f, 0, 0);
     Steps(30);
     EXPECT_TRUE(crates[3]->HasFlags(RB_TIMED));
-    EXPECT_GT(crates[3]->GetPosition().x, places[3].x + 0.05f);
-    EXPECT_FALSE(crates[2]->HasFlags(RB_TIMED)); // the far corner is not touched
+    EXPECT_GT(crates[3]->GetPosition().x, rested[3].x + 0.05f);
+    for (int corner : {2, 8}) {
+        EXPECT_LT((crates[corner]->GetPosition() - rested[corner]).Length(), 0.01f) << corner;
+    }
 }
 
 TEST(LandPolygonDepthTest, ASegmentMustCrossThePlaneStrictlyInsideThePolygon) {
@@ -103,16 +109,22 @@ TEST_F(LandContactTest, DroppedBoxesSettleAtTheirHalfHeight) {
     RigidBody* heavy = MakeBody(Vec3{-4.2f, 3.0f, 2.6f}, 50.0f, Vec3{2, 1, 1});
     MakeBox(heavy, Vec3{2, 1, 1});
     Steps(600);
-    // The heavy box takes the resting state on the ground.
-    EXPECT_FALSE(heavy->HasFlags(RB_MOVING));
-    EXPECT_NEAR(heavy->GetPosition().y, 0.5f, 0.005f);
-    // The light one is pushed out fully by each contact and bounces on by its
-    // restitution, never more than a couple of centimetres above its half height.
+    // Both take the resting state on the ground, still: at their half heights or within
+    // a step's fall above them (the contact is found at the trial step's position, and
+    // the impulse stops a body before it gets there).
+    for (RigidBody* body : {light, heavy}) {
+        EXPECT_FALSE(body->HasFlags(RB_MOVING));
+        EXPECT_GE(body->GetPosition().y, 0.499f);
+        EXPECT_LT(body->GetPosition().y, 0.51f);
+        EXPECT_EQ(body->GetLinearVelocity(), Vec3{});
+        EXPECT_EQ(body->GetAngularVelocity(), Vec3{});
+    }
+    // And they stay where they rest.
     for (int i = 0; i < 60; ++i) {
         Steps(1);
         for (RigidBody* body : {light, heavy}) {
-            EXPECT_GT(body->GetPosition().y, 0.495f);
-            EXPECT_LT(body->GetPosition().y, 0.52f);
+            EXPECT_GE(body->GetPosition().y, 0.499f);
+            EXPECT_LT(body->GetPosition().y, 0.51f);
             EXPECT_NEAR(body->GetOrientation()[3], 1.0f, 1e-4f);
         }
     }

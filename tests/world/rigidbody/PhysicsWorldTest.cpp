@@ -183,8 +183,12 @@ TEST_F(PhysicsWorldTest, ABridgeBoxPushesScenery) {
     // The movable crate is the test's first body; the bridge keeps its own velocity.
     EXPECT_EQ(world->GetGroup(0)->collisionA, crateBox);
     EXPECT_EQ(world->GetGroup(0)->bodyB, bridge);
-    EXPECT_TRUE(crate->HasFlags(RB_MOVING | RB_TIMED));
-    EXPECT_GT(crate->GetLinearVelocity().x, 0.0f);
+    // The resting crate moves off in the step it is struck: woken and timed, bounced off
+    // at 1.3 x 3 (the default restitution 0.3), and already moved by it.
+    EXPECT_TRUE(crate->HasFlags(RB_MOVING));
+    EXPECT_TRUE(crate->HasFlags(RB_TIMED));
+    EXPECT_NEAR(crate->GetLinearVelocity().x, 3.9f, 1e-3f);
+    EXPECT_GT(crate->GetPosition().x, 0.0f);
     EXPECT_EQ(bridge->GetLinearVelocity().x, 3.0f);
 }
 

@@ -121,6 +121,56 @@ TEST_F(SolverTest, RestitutionBouncesAndTwoBodiesShareTheImpulse) {
     EXPECT_NEAR(b->GetLinearVelocity().y, -1.3f, 1e-4f);
 }
 
+TEST_F(SolverTest, TheCorrectionPushesOutOnlyWhatTheImpulseLeaves) {
+    // Falling at 1 with 0.05 of depth at the trial step, without restitution: the impulse
+    // stops the body, which would then go 1 x dt = 1/60 less deep: 0.05 - 1/60 is left to
+    // push out, a pseudo-velocity of 3 - 1 = 2. A body that would stop short of the
+    // ground (depth below 1/60) is not pushed at all.
+    world->GetContactMaterial(0)->restitution = 0.0f;
+    struct Case {
+        float depth, correction;
+    } cases[] = {{0.05f, 2.0f}, {0.01f, 0.0f}};
+    for (const Case& k : cases) {
+        RigidBody* body = Stiff(Vec3{0, 0, 0});
+        body->SetLinearVelocity(0, -1, 0);
+        Touch(MakeBox(body, Vec3{1, 1, 1}), ground.get(), Vec3{0, 0, 0}, Vec3{0, 1, 0}, k.depth);
+        world->Solve();
+        EXPECT_NEAR(body->LinearCorrection().y, k.correction, 1e-3f) << k.depth;
+        EXPECT_NEAR(body->GetLinearVelocity().y - body->LinearCorrection().y, 0.0f, 1e-4f) << k.depth;
+    }
+}
+
+TEST_F(SolverTest, TheContactsOfOneGroupAreSolvedTogether) {
+    // A 1-unit cube of mass 1 that turns (inertia 1/6) falls at 2 onto the ground on its
+    // four lower corners, 0.1 deep, all in one group. Alone, each corner would take the
+    // whole approach away; together they leave it rising at the restitution's 0.3 x 2,
+    // without a turn, and pushed out once (not four times) by the depth that the bounce
+    // leaves: 0.1 - (2 + 0.6) dt, a pseudo-velocity of 6 - 2.6 = 3.4.
+    const float sixth = 1.0f / 6.0f;
+    RigidBody* body = MakeBody(Vec3{0, 0.5f, 0}, 1.0f);
+    body->SetInertia(Vec3{sixth, sixth, sixth});
+    body->UpdateDerived();
+    body->SetLinearVelocity(0, -2, 0);
+    CollisionBody* shape = MakeBox(body, Vec3{1, 1, 1});
+    CollisionGroup* group = nullptr;
+    Collision* last = nullptr;
+    for (const Vec3& corner : {Vec3{0.5f, 0, 0.5f}, Vec3{-0.5f, 0, 0.5f}, Vec3{-0.5f, 0, -0.5f}, Vec3{0.5f, 0, -0.5f}}) {
+        world->AddCollision(&group, shape, ground.get(), corner, Vec3{0, 1, 0}, 0.1f, &last);
+    }
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(world->GetCollisionCount(), 4);
+    world->Solve();
+    EXPECT_NEAR(body->GetLinearVelocity().y - body->LinearCorrection().y, 0.6f, 1e-3f);
+    EXPECT_NEAR(body->LinearCorrection().y, 3.4f, 1e-3f);
+    EXPECT_LT(body->GetAngularVelocity().Length(), 1e-3f);
+    // The group's contacts carry the result: parting, no depth left, no error.
+    for (Collision* c = group->first; c; c = c->next) {
+        EXPECT_NEAR(c->normalSpeed, 0.6f + 3.4f, 1e-3f);
+        EXPECT_LE(c->depth, 1e-5f);
+        EXPECT_EQ(c->GetError(), 0.0f);
+    }
+}
+
 TEST_F(SolverTest, AFixedPartnerIsLeftOutOfTheGroup) {
     RigidBody* a = Stiff(Vec3{0, 1, 0});
     RigidBody* wall = Stiff(Vec3{0, -1, 0});

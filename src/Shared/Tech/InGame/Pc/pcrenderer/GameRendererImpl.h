@@ -179,9 +179,12 @@ public:
                        const float depths[2], uint32_t instanceWord, uint8_t needsClipping,
                        const D3DMATRIX* boneMatrices, uint32_t userData, uint8_t secondList,
                        uint32_t materialParameter);
+    // groupMaterials: the material each of the mesh's groups draws with for this item (an
+    // instance's own copies), held by the submitter until the frame is drawn; null draws
+    // the mesh's own materials.
     void submitMesh(Mesh* mesh, const NotifyRecord* notify, const void* bounds, const float depths[2],
                     uint32_t instanceWord, uint8_t needsClipping, const D3DMATRIX* boneMatrices, uint32_t userData,
-                    const void* instance, uint32_t materialParameter);
+                    const void* instance, uint32_t materialParameter, PCMaterial* const* groupMaterials = nullptr);
     void beginPrimitive(uint32_t primitiveType, uint32_t batchClass);
     void endPrimitive();
     void beginPrimitive3D(uint32_t primitiveType, uint32_t batchClass);

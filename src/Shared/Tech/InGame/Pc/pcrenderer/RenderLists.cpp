@@ -58,7 +58,8 @@ bool CompareSegments(const BatchSegment* a, const BatchSegment* b) {
 
 void GameRendererImpl::submitMesh(Mesh* mesh, const NotifyRecord* notify, const void* bounds, const float depths[2],
                                   uint32_t instanceWord, uint8_t needsClipping, const D3DMATRIX* boneMatrices,
-                                  uint32_t userData, const void* instance, uint32_t materialParameter) {
+                                  uint32_t userData, const void* instance, uint32_t materialParameter,
+                                  PCMaterial* const* groupMaterials) {
     if (!mesh || !takeMatrixSet()) return;
     MeshRenderItem* item = m_LandObjectPass ? newSecondItem() : newMainItem();
     if (!item) return;  // a full pool or list drops the mesh
@@ -82,6 +83,7 @@ void GameRendererImpl::submitMesh(Mesh* mesh, const NotifyRecord* notify, const 
                                              : ITEM_CLASS_WORLD;
     std::memcpy(item->morphTargets, m_MorphTargets, sizeof m_MorphTargets);
     std::memcpy(item->morphWeights, m_MorphWeights, sizeof m_MorphWeights);
+    item->groupMaterials = groupMaterials;
 
     // The world-map projection of lit items: the world matrix with the map's corner
     // (moved by its offset) and scales in its spare elements, transposed for c27-c30.

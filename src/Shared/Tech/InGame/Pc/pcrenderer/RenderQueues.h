@@ -69,6 +69,7 @@ struct MeshRenderItem {
     float morphWeights[4];     // c26
     const WorldMap* worldMap;  // lit items while a world map is set, else null
     D3DMATRIX worldMapMatrix;  // transposed: c27-c30
+    PCMaterial* const* groupMaterials;  // per group, the submitter's; null: the mesh's own
 };
 
 // A texture stage of a batch.
