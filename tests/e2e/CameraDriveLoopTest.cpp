@@ -169,6 +169,8 @@ private:
             return;
         }
         FaceEast(m_Truck);
+        // Pushed, not driven: no control mode, so the parked mode's brake does not hold it.
+        m_Truck->SetControlMode(VehicleMover::CONTROL_NONE);
         m_Truck->SetPosition(Vec3{kStartX, m_Seen->ground + 2.5f, kLaneZ});
         m_Truck->Enable();
         camera->SetFollowTarget(m_Truck);

@@ -15,6 +15,7 @@
 #include "gameplay/ingame/GameWorldSetup.h"
 #include "shell/InGame.h"
 #include "sound/Speech.h"
+#include "core/StringUtils.h"
 #include "states/BaseState.h"
 #include "world/env/EnvironmentMap.h"
 #include "world/env/Sky.h"
@@ -92,7 +93,7 @@ public:
         if (!m_Seen->loaded) {
             if (levelrun::LoadStep(&m_Load)) {
                 m_Seen->loaded = true;
-                StrCopy(m_Seen->skyArchive, Sky::GetSet(0).archiveName);
+                StrCopyCut(m_Seen->skyArchive, sizeof m_Seen->skyArchive, Sky::GetSet(0).archiveName);
                 m_Seen->animationArchives = AnimationManager::GetArchiveCount();
                 Sky::StreamSet(0, nullptr);
             }
@@ -190,11 +191,6 @@ private:
         if (m_Seen->renders > 0) {
             for (int f = 0; f < EnvironmentMap::FACES; ++f) m_Seen->faces[f] = EnvironmentMap::GetFaceDrawCount(0, f);
         }
-    }
-
-    static void StrCopy(char* to, const char* from) {
-        std::strncpy(to, from, 31);
-        to[31] = '\0';
     }
 
     Seen* m_Seen;
