@@ -36,6 +36,7 @@ struct MdtContactGroup;
 struct MdtContact;
 struct MdtConeLimit;
 struct MdtCarWheel;
+struct MdtBSJoint;
 struct MePool;
 
 using MstMaterialID = int32_t;
@@ -454,6 +455,30 @@ float MdtCarWheelGetSuspensionPosition(const MdtCarWheel* joint);
 float MdtCarWheelGetSuspensionRate(const MdtCarWheel* joint);
 // The force the joint put on the chassis body in the last world step.
 void MdtCarWheelGetForce(const MdtCarWheel* joint, float force[3]);
+
+// ---- Ball-and-socket joint --------------------------------------------------------------
+// Holds one point of body1 on one point of body2 (three constrained rows); both bodies
+// turn freely about it. A truck's coupling to its trailer. While it is enabled the models
+// of its two bodies never collide with each other.
+// A new joint is disabled and has no bodies.
+MdtBSJoint* MdtBSJointCreate(MdtWorld* world);
+void MdtBSJointDestroy(MdtBSJoint* joint);
+// body2 null: body1's point is held at a point of the world.
+void MdtBSJointSetBodies(MdtBSJoint* joint, MdtBody* body1, MdtBody* body2);
+// The joint's point in world space, for both bodies as they stand now (set the bodies
+// first).
+void MdtBSJointSetPosition(MdtBSJoint* joint, const float position[3]);
+// Where the joint's point of body1 (which 0) or body2 (which 1) is now in world space.
+void MdtBSJointGetPosition(const MdtBSJoint* joint, int32_t which, float position[3]);
+void MdtBSJointEnable(MdtBSJoint* joint);
+void MdtBSJointDisable(MdtBSJoint* joint);
+bool MdtBSJointIsEnabled(const MdtBSJoint* joint);
+void MdtBSJointSetId(MdtBSJoint* joint, int32_t id);
+int32_t MdtBSJointGetId(const MdtBSJoint* joint);
+// The force the joint put on body1 in the last world step (zero while disabled).
+void MdtBSJointGetForce(const MdtBSJoint* joint, float force[3]);
+// The ball joints of the world that are alive (tests and the leak check).
+int32_t MdtWorldGetBSJointCount(const MdtWorld* world);
 
 // ---- Fixed-block memory pool --------------------------------------------------------
 

@@ -125,6 +125,16 @@ bool KitComesFirst(const McdModel* a, const McdModel* b) {
 
 bool KitMayCollide(const McdModel* a, const McdModel* b) {
     if (!a->CanMove() && !b->CanMove()) return false;
+    // Two bodies tied by an enabled ball joint (a truck and its trailer) do not collide.
+    if (a->body && b->body && a->body->world) {
+        for (const MdtBSJoint* joint : a->body->world->ballJoints) {
+            if (!joint->enabled) continue;
+            if ((joint->bodies[0] == a->body && joint->bodies[1] == b->body) ||
+                (joint->bodies[0] == b->body && joint->bodies[1] == a->body)) {
+                return false;
+            }
+        }
+    }
     return !(a->cullTable && a->cullTable == b->cullTable && McdCullTableHasPair(a->cullTable, a->cullIndex, b->cullIndex));
 }
 

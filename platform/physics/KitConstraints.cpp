@@ -146,10 +146,16 @@ void KitForgetBody(MdtWorld* world, MdtBody* body) {
         joint->bodies[0] = joint->bodies[1] = nullptr;
         dJointAttach(joint->id, nullptr, nullptr);
     }
+    for (MdtBSJoint* joint : world->ballJoints) {
+        if (joint->bodies[0] != body && joint->bodies[1] != body) continue;
+        joint->bodies[0] = joint->bodies[1] = nullptr;
+        dJointAttach(joint->id, nullptr, nullptr);
+    }
 }
 
 void KitDestroyConstraints(MdtWorld* world) {
     KitDestroyCarWheels(world);
+    KitDestroyBallJoints(world);
     while (!world->groups.empty()) MdtContactGroupDestroy(world->groups.back());
     while (!world->limits.empty()) MdtConeLimitDestroy(world->limits.back());
 }

@@ -27,6 +27,7 @@ struct MdtWorld {
     std::vector<MdtContactGroup*> groups; // the owners' groups (MdtContactGroupCreate)
     std::vector<MdtConeLimit*> limits;
     std::vector<MdtCarWheel*> carWheels;
+    std::vector<MdtBSJoint*> ballJoints;
     int32_t maxBodies = 0;
     int32_t maxConstraints = 0;
     float lengthScale = 1.0f;
@@ -194,6 +195,15 @@ struct MdtCarWheel {
     dJointFeedback feedback;
 };
 
+struct MdtBSJoint {
+    MdtWorld* world = nullptr;
+    dJointID id = nullptr;
+    MdtBody* bodies[2] = {nullptr, nullptr};
+    bool enabled = false;
+    int32_t jointId = 0;
+    dJointFeedback feedback;
+};
+
 // Adds one contact joint of the step between the bodies (the bridge's and the groups').
 dJointID KitMakeContactJoint(MdtWorld* world, const MdtContact& contact, MdtBody* b1, MdtBody* b2);
 // The owners' groups' contacts and the cone limits' torques, before the world's step.
@@ -201,6 +211,7 @@ void KitApplyConstraints(MdtWorld* world, float seconds);
 // The car wheels' suspension terms for the step and their bump stops.
 void KitApplyCarWheels(MdtWorld* world, float seconds);
 void KitDestroyCarWheels(MdtWorld* world);
+void KitDestroyBallJoints(MdtWorld* world);
 // A body that goes leaves every group and limit that names it.
 void KitForgetBody(MdtWorld* world, MdtBody* body);
 // The groups and limits still in the world go with it.

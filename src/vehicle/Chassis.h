@@ -21,6 +21,7 @@
 #include <vector>
 
 class Axle;
+class Steering;
 class ScriptReader;
 class VehicleMover;
 
@@ -149,6 +150,10 @@ public:
     // Adds the handling offset, turned by the vehicle's rotation, to a world point.
     Vec3 ApplyHandlingOffset(const Vec3& point) const;
     void CommandAxle(ScriptReader& reader);
+    // STEERING "{": the chassis's steering reads its scope and becomes the vehicle's.
+    void CommandSteering(ScriptReader& reader);
+    // The steering class of this chassis (GenericSteering; the truck's TruckSteering).
+    virtual Steering* MakeSteering(ScriptReader& reader);
 
     // ---- Fields ----------------------------------------------------------------------------
     ComponentNode* m_Components = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/DebugPrint.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/Vehicles.h"
 #include "vehicle/VehicleMover.h"
 #include "world/World.h"
 #include "world/WorldStandIns.h"
@@ -168,4 +169,5 @@ void VehicleSystem::ConnectWorld() {
     hooks.updateParts = &Chassis::UpdateAll;
     hooks.stepEffects = &StepEffects;
     hooks.resetRegistry = &Chassis::ResetRegistry;
+    hooks.emptyVehicleRegistry = [] { g_VehicleRegistry.EmptyAll(); };
 }

@@ -3,10 +3,12 @@
 // g_PlayerVehicleLink, for the whole run: the vehicle (a weak reference), where the
 // player's controller pointer lives, the camera that was current when the vehicle was
 // taken over, and the force-feedback state. While it holds a controller, its vehicle
-// counts as player driven. The replay channels and the force-feedback step come with the
-// player's controls.
+// counts as player driven. It holds the 13 replay channels through which the drive step
+// codes the player's controls, and once a step it works out the force-feedback values
+// for the player's controller (steering load, surface, damper, rumble and jolts).
 
 #include "core/Object.h"
+#include "vehicle/ReplayManager.h"
 
 #include <cstdint>
 
@@ -16,8 +18,11 @@ class VehicleMover;
 
 class PlayerVehicleLink {
 public:
+    static constexpr int32_t CHANNELS = 13;
+
     PlayerVehicleLink() = default;
-    virtual ~PlayerVehicleLink() = default;
+    // The vehicle let go, then the channels unlisted.
+    virtual ~PlayerVehicleLink();
     PlayerVehicleLink(const PlayerVehicleLink&) = delete;
     PlayerVehicleLink& operator=(const PlayerVehicleLink&) = delete;
 
@@ -28,12 +33,17 @@ public:
     // stopped, its link cleared) and the new one linked. True when a vehicle was given.
     virtual bool Attach(VehicleMover* vehicle);
     void SetSlot(Camera* camera) { m_Camera = camera; }
+    // Once a step for the player's vehicle: the controller's centring force, surface
+    // effect, damper, rumble and jolts. Nothing without a vehicle or a controller, or
+    // while the vehicle is not player driven (control mode 1).
+    void UpdateForceFeedback();
 
     // The controller slot is set and points at a controller.
     bool HoldsController() const { return m_ControllerSlot != nullptr && *m_ControllerSlot != nullptr; }
     Controller* GetController() const { return HoldsController() ? *m_ControllerSlot : nullptr; }
     VehicleMover* GetVehicle() const;
 
+    ReplayChannel m_Channels[CHANNELS];
     // Null, or the address of an entry of the controllers table.
     Controller** m_ControllerSlot = nullptr;
     ObjectRef m_VehicleRef;

@@ -6,6 +6,7 @@
 #include "shell/GameClock.h"
 #include "vehicle/Chassis.h"
 #include "vehicle/Gearbox.h"
+#include "vehicle/TruckChassis.h"
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
@@ -29,9 +30,12 @@ float SlipAngleFromVelocity(float longSpeed, float latSpeed) {
     return std::atan(latSpeed / std::max(std::fabs(longSpeed), 1e-7f));
 }
 
-Tyre* Tyre::Create(TyreModel* model, Wheel* wheel, Chassis* /*chassis*/) {
+Tyre* Tyre::Create(TyreModel* model, Wheel* wheel, Chassis* chassis) {
     if (model == nullptr) return nullptr;
-    Tyre* tyre = new Tyre(model);
+    // A truck's wheels have truck tyres unless the handling is the race car's.
+    const int32_t type = Chassis::GetPhysicsType();
+    const bool truck = chassis && chassis->IsTruck() && type != 1 && type != 3;
+    Tyre* tyre = truck ? new TruckTyre(model) : new Tyre(model);
     tyre->m_Wheel = wheel;
     tyre->CreateMesh();
     tyre->Reset();

@@ -213,9 +213,8 @@ void VehicleMover::SetRotation(const float rotation[12]) {
         if (joint->follower && joint->follower != this) {
             joint->follower->SetRotation(rotation);
         } else if (joint->leader && joint->leader != this) {
-            // The joining (set-up of the pair) comes with the vehicle links; until then the
-            // follower is brought back to its leader's anchor.
-            SnapToJoint(joint);
+            // The follower back on its leader's anchor, the pair's kit joint with it.
+            Joint::Setup(this, joint);
         }
     }
 }

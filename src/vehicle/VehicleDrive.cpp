@@ -9,7 +9,9 @@
 #include "vehicle/Chassis.h"
 #include "vehicle/Clutch.h"
 #include "vehicle/Gearbox.h"
+#include "vehicle/Joint.h"
 #include "vehicle/PlayerVehicleLink.h"
+#include "vehicle/TruckChassis.h"
 #include "vehicle/VehicleMover.h"
 
 #include <algorithm>
@@ -43,8 +45,13 @@ void SelectGear(Gearbox* gearbox, int32_t gear) {
 } // namespace
 
 void VehicleMover::DriveStep() {
-    // 1-3. The path cursors' directions and the brain's drive step come with path
-    // following and the computer drivers; the cursors advance.
+    // The cursors' directions, then (with a brain, once the computer drivers come) the
+    // brain's drive step; the cursors advance.
+    if (m_PhysicsLevel > 0) {
+        for (int32_t i = 0; i < PATH_CURSORS; ++i) {
+            if (m_PathCursors[i].m_Path) UpdateCursorDirection(i);
+        }
+    }
     AdvancePathCursors();
     if (m_PhysicsLevel == 0) return;
     UpdateBlink();
@@ -78,10 +85,6 @@ void VehicleMover::DriveStep() {
     default: break;
     }
     CheckWakeUp();
-}
-
-void VehicleMover::AdvancePathCursors() {
-    // The cursors' rates come with path following: until then a cursor holds its place.
 }
 
 void VehicleMover::UpdateBlink() {
@@ -159,8 +162,19 @@ void VehicleMover::ReadPlayerControls() {
                                           (gearbox->m_ActiveMode == Gearbox::MODE_SEMI && Chassis::GetRaceTyres());
         }
     }
-    // (A truck chassis's controls-take-off copy to its followers and the force feedback
-    // come with the truck chassis and the player link's effects.)
+    // A truck that hands its controls on gives each vehicle it leads the same brake,
+    // handbrake and steering (its trailer's brakes work with the truck's).
+    if (m_Chassis && m_Chassis->IsTruck() && static_cast<const TruckChassis*>(m_Chassis)->m_ControlsTakeOff) {
+        for (int32_t i = 0; i < m_JointCount && i < MAX_JOINTS; ++i) {
+            const Joint* joint = m_Joints[i];
+            VehicleMover* follower = joint ? joint->follower : nullptr;
+            if (follower == nullptr || follower == this) continue;
+            follower->m_Brake = m_Brake;
+            follower->m_Handbrake = m_Handbrake;
+            follower->m_Steer = m_Steer;
+        }
+    }
+    if (m_PlayerLink) m_PlayerLink->UpdateForceFeedback();
 }
 
 void VehicleMover::HoldAtStart() {

@@ -16,6 +16,7 @@
 #include "vehicle/Chassis.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "vehicle/Tyre.h"
+#include "vehicle/Vehicles.h"
 #include "vehicle/TyreModel.h"
 #include "vehicle/Wheel.h"
 #include "world/Events.h"
@@ -45,11 +46,13 @@ VehicleMover::VehicleMover(int32_t chassisType) {
     m_TrackPreviousPosition = 1;
     for (PathCursor& cursor : m_PathCursors) cursor.SetOwner(this);
     CreateChassis(chassisType);
+    m_RegistryIndex = g_VehicleRegistry.Register(this);
     Disable();
     ResetVehicle();
 }
 
 VehicleMover::~VehicleMover() {
+    g_VehicleRegistry.Unregister(this);
     if (IsEnabled()) Disable();
     ResetDamage();
     for (Archive*& archive : m_Archives) {
@@ -74,14 +77,8 @@ VehicleMover::~VehicleMover() {
     m_Chassis = nullptr;
     for (Axle*& axle : m_Axles) axle = nullptr;
     m_Brakes = m_Clutch = m_Engine = m_Gearbox = m_Steering = nullptr;
-    // A joined vehicle never keeps a link to this one.
+    // A joined vehicle never keeps a link to this one: each joint releases its pair.
     for (Joint*& joint : m_Joints) {
-        if (joint == nullptr) continue;
-        if (Joint* partner = joint->partner) {
-            partner->partner = nullptr;
-            if (partner->leader == this) partner->leader = nullptr;
-            if (partner->follower == this) partner->follower = nullptr;
-        }
         delete joint;
         joint = nullptr;
     }
@@ -136,14 +133,15 @@ void VehicleMover::Think() {
         if (m_ControlMode != CONTROL_NONE && m_ControlMode != 2) SetControlMode(CONTROL_NONE);
         break;
     }
-    // (The physics level by need, the path gathering, the brain and the stop lines come
-    // with path following and the computer drivers.)
+    // (The physics level by need and the brain come with the computer drivers.)
+    GatherPaths();
     m_BrainCounter = 0;
     if (m_CurrentPathCursor && m_CurrentPathCursor->m_Path && !m_CurrentPathCursor->m_Path->IsOpen()) {
         Stop();
     } else {
         m_Stopped = 0;
     }
+    if (m_StopLineArmed) CheckStopLine();
     // Lights: forced, else at night (the sky's setting, once the sky comes) or blinking.
     if (m_ForcedLights >= 0) {
         m_LightsOn = m_ForcedLights != 0 ? 1 : 0;
@@ -152,6 +150,7 @@ void VehicleMover::Think() {
     }
     m_FrontHits = m_RearHits = 0;
     Mover::Think();
+    UpdateRegistry();
 }
 
 void VehicleMover::Update() {

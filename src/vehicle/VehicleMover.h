@@ -200,6 +200,25 @@ public:
     void TranslateBy(const Vec3& delta);
     // A following vehicle moved so that its joint's anchor meets its leader's.
     void SnapToJoint(Joint* joint);
+
+    // ---- Placing ----------------------------------------------------------------------------------
+    // Rests the vehicle on the land at the position facing the orientation's forward row
+    // (with `relative`, the orientation is taken in the ground's frame): three land probes
+    // for a two-axle vehicle (lifted up to 0.05 across a change of slope), one otherwise
+    // (lifted by `lift`), at its mean ride height; at rest, enabled and unfrozen.
+    void PlaceOnLand(const Vec3& position, const Matrix4& orientation, bool thinkNow, float lift, bool relative);
+    // On the path at the position, facing along its point order (direction 1) or against
+    // it (-1), on the land found within 10 above or below; at rest.
+    void PlaceOnPath(LandPath* path, const PathPosition& position, int32_t direction, bool clearBrainPaths);
+
+    // ---- Joints ---------------------------------------------------------------------------------
+    // ADD-JOINT / JOINT: one joint scope read from the reader; a third is refused (logged)
+    // and its scope skipped.
+    void AddJoint(ScriptReader& reader);
+    // Releases every joint: the vehicles joined to this one are let go (the game's unhitch).
+    void BreakJoints();
+    // A joint of this vehicle leads or follows `other`.
+    bool IsJoinedTo(const VehicleMover* other) const;
     // The script centre of mass moved by the offset.
     void ShiftCentreOfMassBy(const Vec3& offset);
     // HIGH, MEDIUM or LOW (the next token) as 3, 2 or 1; any other word leaves it.
@@ -254,6 +273,9 @@ public:
     void SetRideHeight(float height);
     // Every wheel of every axle: its ground effects.
     void UpdateWheelEffects();
+    // Every think: the vehicle's entry in g_VehicleRegistry moved toward the front by its
+    // nearness, and its forced level of detail from its rank.
+    void UpdateRegistry();
     // Calls `visit` for every wheel of every axle (in axle and slot order).
     template <class Visit> void ForEachWheel(Visit visit) const;
     // The vehicles joined to this one (the follower and leader of each joint in use that
@@ -436,6 +458,8 @@ private:
 // entry skipped to its "}", logged) when no vehicle of the type is made or the world
 // has no free slot.
 VehicleMover* ReadVehicleMoverType(World* world, ScriptReader& reader);
+// The same with the type name already read (the reader stands on it).
+VehicleMover* ReadVehicleMoverEntry(World* world, ScriptReader& reader, const char* type);
 
 // ---- Template bodies ------------------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "vehicle/Differential.h"
 #include "vehicle/Engine.h"
 #include "vehicle/Gearbox.h"
+#include "vehicle/Steering.h"
 #include "vehicle/VehicleMover.h"
 #include "world/KeywordTable.h"
 #include "world/World.h"
@@ -120,7 +121,7 @@ void VehicleMover::ReadVehicleMoverScope(ScriptReader& reader) {
         const uint32_t word = FindVehicleWord(reader.GetToken());
         switch (word) {
         case V_ADD_JOINT:
-        case V_JOINT:
+        case V_JOINT: AddJoint(reader); break;
         case V_ENGINE_EFFECTS:
         case V_GEARBOX_EFFECTS:
         case V_BRAKE_EFFECTS: SkipPart(reader, kVehicleWords[word]); break;
@@ -209,6 +210,10 @@ void VehicleMover::ReadVehicleMoverScope(ScriptReader& reader) {
 VehicleMover* ReadVehicleMoverType(World* world, ScriptReader& reader) {
     char type[SCRIPT_TOKEN_SIZE];
     reader.ReadString(type, sizeof(type));
+    return ReadVehicleMoverEntry(world, reader, type);
+}
+
+VehicleMover* ReadVehicleMoverEntry(World* world, ScriptReader& reader, const char* type) {
     Object* made = world && world->vehicleFactory ? world->vehicleFactory(type) : nullptr;
     VehicleMover* vehicle = ObjectCast<VehicleMover>(made);
     if (vehicle == nullptr || !world->AddMover(vehicle)) {
@@ -446,8 +451,11 @@ bool Chassis::ReadPartKeyword(ScriptReader& reader) {
 }
 
 bool Chassis::ReadKeyword(ScriptReader& reader) {
-    static const char* const kSkipped[] = {"STEERING"};
     if (ReadPartKeyword(reader)) return true;
+    if (reader.TokenIs("STEERING")) {
+        CommandSteering(reader);
+        return true;
+    }
     if (reader.TokenIs("AXLE")) {
         CommandAxle(reader);
         return true;
@@ -466,12 +474,6 @@ bool Chassis::ReadKeyword(ScriptReader& reader) {
         }
         return true;
     }
-    for (const char* word : kSkipped) {
-        if (reader.TokenIs(word)) {
-            SkipPart(reader, word);
-            return true;
-        }
-    }
     if (reader.TokenIs("LONGITUDINAL-WHEEL-EFFECT") || reader.TokenIs("LATERAL-WHEEL-EFFECT")) {
         reader.ReadFloat();
         return true;
@@ -482,6 +484,26 @@ bool Chassis::ReadKeyword(ScriptReader& reader) {
     }
     return false;
 }
+
+void Chassis::CommandSteering(ScriptReader& reader) {
+    VehicleMover* vehicle = GetVehicle();
+    reader.NextToken();
+    if (!reader.TokenIs("{")) {
+        DebugPrint("VEH-ERROR: Expecting openscope; instead got (%s).\n", reader.GetToken());
+        return;
+    }
+    Steering* steering = MakeSteering(reader);
+    if (vehicle == nullptr) {
+        delete steering;
+        return;
+    }
+    // A second STEERING replaces the first.
+    if (vehicle->m_Steering) RemoveComponent(vehicle->m_Steering);
+    vehicle->m_Steering = steering;
+    AddComponent(steering);
+}
+
+Steering* Chassis::MakeSteering(ScriptReader& reader) { return new GenericSteering(reader); }
 
 void Chassis::CommandAxle(ScriptReader& reader) {
     VehicleMover* vehicle = GetVehicle();

@@ -599,3 +599,17 @@ void VehicleMover::NoteCollision(VehicleMover* other, const Vec3& point, float i
     m_LastHitPoint = point;
     m_LastHitterMode = otherMode;
 }
+
+void VehicleMover::AdvancePathCursors() {
+    // Between projections a cursor runs on at its measured rate, kept on its path.
+    const float dt = g_StepTime > 0.0f ? g_StepTime : g_FixedStepLength;
+    for (int32_t i = 0; i < PATH_CURSORS; ++i) {
+        PathCursor& c = m_PathCursors[i];
+        if (c.m_Path == nullptr) continue;
+        PathCursorTrack& track = m_PathTracks[i];
+        track.previousPosition = c.m_Position;
+        c.m_Position.offset += dt * track.rate.x;
+        c.m_Position.height += dt * track.rate.y;
+        c.m_Position.distance = std::clamp(c.m_Position.distance + dt * track.rate.z, 0.0f, PathLength(c.m_Path));
+    }
+}

@@ -9,6 +9,7 @@
 #include "scene/T_INSTANCE.h"
 #include "vehicle/Axle.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/TruckChassis.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
@@ -67,10 +68,15 @@ void VehicleMover::CreateChassis(int32_t type) {
     m_Friction = 0.1f;
     m_RoofFrictionPercent = 10;
     m_MaxPenetration = 0.075f;
-    // Every kind (1 bike, 2 truck, 3 trailer, 4 race car, others a car) has the plain
-    // chassis until the truck, trailer, car, race-car and bike chassis come.
-    (void)type;
-    m_Chassis = new Chassis(this);
+    // 2 a truck, 3 a trailer; every other kind (1 bike, 4 race car, others a car) has the
+    // plain chassis until the car, race-car and bike chassis come.
+    if (type == 2) {
+        m_Chassis = new TruckChassis(this);
+    } else if (type == 3) {
+        m_Chassis = new TrailerChassis(this);
+    } else {
+        m_Chassis = new Chassis(this);
+    }
 }
 
 void VehicleMover::FinishSetup() {
@@ -152,8 +158,7 @@ void VehicleMover::AddWheel(Axle* axle, float sideOffset, int32_t slot) {
     if (axle->m_TyreModel == nullptr || m_Chassis == nullptr) return;
     wheel = new Wheel(this, axle, mounting, m_Chassis);
     axle->m_Wheels[slot] = wheel;
-    // (A truck chassis gives its wheels the truck's force applier once it comes.)
-    WheelForceApplier* applier = new WheelForceApplier(wheel);
+    WheelForceApplier* applier = new TruckWheelForceApplier(wheel);
     m_Chassis->AddComponent(wheel);
     m_Chassis->AddComponent(applier);
     m_Chassis->AddComponent(wheel->m_Tyre);
@@ -315,7 +320,7 @@ void VehicleMover::SetupWheelsFromScene() {
         } else {
             joint->anchor.z -= delta.z;
         }
-        // (A joint with a leader is set up again once the vehicle links come.)
+        if (joint->leader && joint->leader != this) Joint::Setup(this, joint);
         if (joint->follower && joint->follower != this) joint->follower->SetMatrix(m_Matrix);
     }
     SetColmodelTransform(delta.z);

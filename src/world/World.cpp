@@ -170,7 +170,7 @@ void World::Reset() {
     for (Mover* mover : m_Movers) {
         if (mover) mover->Reset();
     }
-    VehicleRegistry::Reset();
+    if (s_VehicleHooks.emptyVehicleRegistry) s_VehicleHooks.emptyVehicleRegistry();
     DeleteAllForces();
 }
 

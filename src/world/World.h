@@ -73,6 +73,8 @@ struct VehicleHooks {
     void (*stepEffects)(Mover* vehicle) = nullptr;
     // Empties the registry of the vehicles' chassis (World::Init).
     void (*resetRegistry)() = nullptr;
+    // Empties the vehicle registry (World::Reset).
+    void (*emptyVehicleRegistry)() = nullptr;
 };
 
 class World {

@@ -2,7 +2,6 @@
 
 #include "core/DebugPrint.h"
 
-void VehicleRegistry::Reset() { DebugPrint("VehicleRegistry::Reset\n"); }
 void AIRouteRegistry::Reset(int32_t first, int32_t second) {
     DebugPrint("AIRouteRegistry::Reset %d %d\n", first, second);
 }

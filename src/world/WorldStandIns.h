@@ -1,12 +1,9 @@
 #pragma once
-// What the game's set-up needs of the parts of the world that come later: the vehicle
-// registry and the AI route helpers. Each logs what it does.
+// What the game's set-up needs of the parts of the world that come later: the AI route
+// helpers. Each logs what it does.
 
 #include <cstdint>
 
-namespace VehicleRegistry {
-void Reset();
-}
 namespace AIRouteRegistry {
 void Reset(int32_t first, int32_t second);
 }

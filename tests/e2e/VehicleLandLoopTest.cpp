@@ -15,6 +15,7 @@
 #include "shell/GameClock.h"
 #include "shell/InGame.h"
 #include "states/BaseState.h"
+#include "vehicle/Chassis.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
@@ -125,6 +126,11 @@ private:
         m_Truck = ReadVehicle("demotruck.veh");
         m_Car = ReadVehicle("democar.veh");
         if (m_Truck == nullptr || m_Car == nullptr) return;
+        // The standing check weighs the springs: the truck's automatic handbrake would
+        // freeze it once it rests, so it goes.
+        if (VehicleComponent* handbrake = m_Truck->m_Chassis->FindComponent("HBRKC")) {
+            m_Truck->m_Chassis->RemoveComponent(handbrake);
+        }
         // The truck 0.3 above its ride height, the car likewise; the car is the player's.
         m_Truck->SetPosition(Vec3{kTruck.x, m_Seen->ground + 2.5f, kTruck.z});
         // Nobody drives it (parked, it would hold still where it was put).

@@ -274,8 +274,13 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
     EXPECT_NE(ObjectCast<VehicleMover>(vehicle), nullptr);
     EXPECT_TRUE(log.contains(" ***** ****** NEW VEHICLE MOVER \n"));
     delete vehicle;
-    const char* const kVehicles[] = {"PLAYER_TRUCK_QUORBEL", "PLAYER_TRUCK",
-                                     "TRUCK",            "TRAILER",              "TRAFFIC",
+    // "TRUCK" and "TRAILER" make vehicles on the truck and trailer chassis.
+    for (const char* keyword : {"TRUCK", "TRAILER"}) {
+        Object* made = GSGameLoadScript::CreateVehicle(keyword);
+        EXPECT_NE(ObjectCast<VehicleMover>(made), nullptr) << keyword;
+        delete made;
+    }
+    const char* const kVehicles[] = {"PLAYER_TRUCK_QUORBEL", "PLAYER_TRUCK", "TRAFFIC",
                                      "COPCAR",           "MISSIONVEHICLE",       "MISSIONAMBULANCE",
                                      "MISSIONMONKEYTRUCK", "MISSIONBANANATRUCK", "POWERUPTRUCK",
                                      "BIKE",             "GSTRUCKITTRUCK",       "GSSCHOOLBUS",

@@ -9,6 +9,7 @@
 #include "vehicle/Clutch.h"
 #include "vehicle/Engine.h"
 #include "vehicle/Gearbox.h"
+#include "vehicle/Steering.h"
 #include "vehicle/TrafficColours.h"
 
 #include <cmath>
@@ -196,9 +197,16 @@ TEST_F(VehicleFixture, PartsThatAreNotReadYetAreSkippedWholeAndTheRestIsRead) {
         "BRAKES { MAX-FORCE 5 } STEERING { TURN-SPEED 130 } ADD-JOINT { NAME TRAILER-JOINT POSITION 0 1 -3 } "
         "JOINT { NAME X } ENGINE-EFFECTS { SAMPLE s 1 2 3 4 5 6 } GEARBOX-EFFECTS { } BRAKE-EFFECTS { AIR-BRAKES } "
         "GEARBOX Named MAX-ACCEL 6"));
-    for (const char* word : {"STEERING", "ADD-JOINT", "JOINT", "ENGINE-EFFECTS", "GEARBOX-EFFECTS", "BRAKE-EFFECTS"}) {
+    for (const char* word : {"ENGINE-EFFECTS", "GEARBOX-EFFECTS", "BRAKE-EFFECTS"}) {
         EXPECT_TRUE(log.contains(std::string(word) + " is not read yet; it is skipped whole")) << word;
     }
+    // The steering and both joints are read.
+    ASSERT_NE(v->m_Steering, nullptr);
+    EXPECT_NEAR(static_cast<Steering*>(v->m_Steering)->m_TurnSpeed, 130.0f * 0.01745329f, 1e-6f);
+    ASSERT_EQ(v->m_JointCount, 2);
+    EXPECT_STREQ(v->m_Joints[0]->name, "TRAILER-JOINT");
+    EXPECT_FLOAT_EQ(v->m_Joints[0]->anchor.z, -3.0f);
+    EXPECT_STREQ(v->m_Joints[1]->name, "X");
     // The axle is read; its tyre's DATA block is short, so it has no model and no wheels.
     ASSERT_EQ(v->m_AxleCount, 1);
     EXPECT_EQ(v->m_Axles[0]->m_TyreModel, nullptr);

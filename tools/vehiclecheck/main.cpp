@@ -39,8 +39,14 @@ void OnLog(const char* message, void*) {
     }
 }
 
-// The vehicle classes the scripts may name; the demo's are all generic.
-Object* MakeVehicle(const char* type) { return StrEqual(type, "GENERIC") ? new VehicleMover(0) : nullptr; }
+// The vehicle classes the scripts may name: generic vehicles (a car's chassis), trucks
+// and trailers.
+Object* MakeVehicle(const char* type) {
+    if (StrEqual(type, "GENERIC")) return new VehicleMover(0);
+    if (StrEqual(type, "TRUCK")) return new VehicleMover(2);
+    if (StrEqual(type, "TRAILER")) return new VehicleMover(3);
+    return nullptr;
+}
 
 int CheckFile(World& world, const char* path) {
     std::ifstream in(path, std::ios::binary);

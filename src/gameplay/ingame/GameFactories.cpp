@@ -7,8 +7,10 @@
 #include "vehicle/Chassis.h"
 #include "vehicle/TrafficColours.h"
 #include "vehicle/VehicleMover.h"
+#include "vehicle/Vehicles.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
+#include "world/land/Land.h"
 #include "world/movers/Character.h"
 #include "world/movers/Mover.h"
 #include "world/movers/PathMover.h"
@@ -22,6 +24,10 @@ Object* MakePathMover() { return new PathMover; }
 Object* MakeCharacter() { return new Character; }
 // The generic vehicle has a car's chassis.
 Object* MakeVehicleMover() { return new VehicleMover(0); }
+// Until the game's truck and trailer classes come, their keywords make plain vehicles
+// on the truck and trailer chassis.
+Object* MakeTruck() { return new VehicleMover(2); }
+Object* MakeTrailer() { return new VehicleMover(3); }
 
 // The other classes come with the game's actors and vehicles; until then their rows
 // make nothing.
@@ -45,8 +51,8 @@ const FactoryRow kVehicles[] = {
     {"GENERIC", "VehicleMover", &MakeVehicleMover},
     {"PLAYER_TRUCK_QUORBEL", "GSQuorbelPlayerTruck", nullptr},
     {"PLAYER_TRUCK", "GSPlayerTruck", nullptr},
-    {"TRUCK", "GSTruck", nullptr},
-    {"TRAILER", "GSTrailer", nullptr},
+    {"TRUCK", "GSTruck", &MakeTruck},
+    {"TRAILER", "GSTrailer", &MakeTrailer},
     {"TRAFFIC", "GSTraffic", nullptr},
     {"COPCAR", "GSCopCar", nullptr},
     {"MISSIONVEHICLE", "GSMissionVehicle", nullptr},
@@ -128,6 +134,11 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
     case 2: SkipScope(reader, "BLOCKSWAPS"); return command;
     case 3: SkipScope(reader, "GSLANDBLOCKEXTRA"); return command;
     default: break;
+    }
+    // The level's vehicles, made by the world's vehicle factory.
+    if (StrEqual(word, "VEHICLE")) {
+        Vehicles::AddVehicle(Land::GetWorld(), &reader);
+        return GameLoadScript::VEHICLE;
     }
     // The level's traffic colours are the vehicles'.
     if (StrEqual(word, "TRAFFIC-COLOURS")) {

@@ -20,6 +20,8 @@ namespace GameLoadScript {
 
 uint8_t g_LandBlockSoundArchives = 1;
 int32_t g_DisabledCopies = -1;
+int32_t g_VehicleApNumber = -1;
+uint8_t g_IsPlayer = 0;
 
 namespace {
 

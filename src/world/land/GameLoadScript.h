@@ -93,6 +93,11 @@ void CommandPhysicsMaterial(ScriptReader& reader);
 extern uint8_t g_LandBlockSoundArchives;
 // Disabled copies the next MOVER-TYPE makes ("ADD-DISABLED-MOVERS"); -1 at start.
 extern int32_t g_DisabledCopies;
+// The action-point number the next VEHICLE's first vehicle must stand on
+// ("VEHICLE-AP-NUMBER"); -1 any.
+extern int32_t g_VehicleApNumber;
+// The next VEHICLE's first vehicle is the player's ("IS-PLAYER"; "IS-NOT-PLAYER" clears it).
+extern uint8_t g_IsPlayer;
 // The physics archives' name postfix (empty for "BLANK").
 const char* GetPhysicsPostfix();
 void SetPhysicsPostfix(const char* postfix);

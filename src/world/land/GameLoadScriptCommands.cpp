@@ -360,7 +360,7 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
         }
         break;
     }
-    case VEHICLE_AP_NUMBER: reader.ReadInt(); break;
+    case VEHICLE_AP_NUMBER: g_VehicleApNumber = reader.ReadInt(); break;
     case ADD_DISABLED_MOVERS: g_DisabledCopies = reader.ReadInt(); break;
     case ADD_DISABLED_VEHICLE: g_DisabledCopies = 1; break;
     case LANDBLOCK: CommandLandBlock(reader); break;
@@ -396,8 +396,8 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
         ManagerBanks::ReadGroupData(manager, reader);
         break;
     }
-    case IS_PLAYER:
-    case IS_NOT_PLAYER:
+    case IS_PLAYER: g_IsPlayer = 1; break;
+    case IS_NOT_PLAYER: g_IsPlayer = 0; break;
     case LIGHTMANAGER: break;
     case MAT_LUMPCOLOUR:
     case MAT_DUSTCOLOUR:

@@ -198,4 +198,47 @@ TEST(KitFramework, TermReportsGeometriesLeftAndAGeometryInUseIsNotDestroyed) {
     (void)left;
 }
 
+
+// ---- Ball joint ----------------------------------------------------------------------------
+
+TEST_F(KitFixture, ABallJointHoldsTwoPointsTogetherAndItsBodiesPassThroughEachOther) {
+    // Two overlapping boxes, the second hanging 0.4 below the first's middle and swinging;
+    // the first held up.
+    MdtBody* a = Body(McdBoxCreate(framework, 2, 1, 2), 0, 5, 0, 1);
+    MdtBody* b = Body(McdBoxCreate(framework, 2, 1, 2), 0, 4.6f, 0, 2);
+    MdtBSJoint* joint = MdtBSJointCreate(world);
+    EXPECT_FALSE(MdtBSJointIsEnabled(joint)) << "made disabled";
+    MdtBSJointSetBodies(joint, a, b);
+    const float middle[3] = {0.0f, 5.0f, 0.0f};
+    MdtBSJointSetPosition(joint, middle);
+    const float push[3] = {1.0f, 0.0f, 0.0f};
+    MdtBodySetLinearVelocity(b, push);
+    MdtBSJointSetId(joint, 42);
+    EXPECT_EQ(MdtBSJointGetId(joint), 42);
+    MdtBSJointEnable(joint);
+    EXPECT_EQ(MdtWorldGetBSJointCount(world), 1);
+    float worst = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+        const float up[3] = {0.0f, 9.8f * (MdtBodyGetMass(a) + MdtBodyGetMass(b)), 0.0f};
+        MdtBodyAddForce(a, up);
+        Step();
+        float p0[3], p1[3];
+        MdtBSJointGetPosition(joint, 0, p0);
+        MdtBSJointGetPosition(joint, 1, p1);
+        worst = std::max(worst, std::hypot(p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]));
+    }
+    EXPECT_LT(worst, 0.01f);
+    EXPECT_LT(Y(b), 5.0f) << "the second hangs below";
+    EXPECT_EQ(g_Seen.calls, 0) << "the joined boxes are never a colliding pair";
+    float force[3];
+    MdtBSJointGetForce(joint, force);
+    EXPECT_LT(force[1], 0.0f) << "the second hangs on the first";
+    // Disabled, the bodies part; destroyed, the world lets go of it.
+    MdtBSJointDisable(joint);
+    Step(30);
+    EXPECT_GT(g_Seen.calls, 0) << "disabled: the boxes meet again";
+    MdtBSJointDestroy(joint);
+    EXPECT_EQ(MdtWorldGetBSJointCount(world), 0);
+}
+
 } // namespace
