@@ -1,11 +1,13 @@
 // The drive run on the demo land: a test state under the top state sets the game world
 // and the demo level up as the in-game state does, reads the demo tyres and the demo
 // truck, and puts the truck down on the block's grass. Braked in neutral from 20 m/s
-// with nobody driving (no rolling resistance), it stops within a tenth of v^2 / 2a, a the
-// brakes' axle torques over the tyre radius and the mass. Driven by a script with full
-// throttle and the automatic gearbox, it pulls away through its clutch, changes up at
-// the automatic thresholds and gathers speed, its engine never past its top speed plus
-// 300 rpm; braked, it stops; parked, it brakes, freezes below 0.2 m/s and stays frozen.
+// with nobody driving (no rolling resistance), it stops within a tenth of the distance
+// its brakes and the truck engine's braking on a lifted throttle give: the brakes' axle
+// torques over the tyre radius, plus 27000 N while it is faster than 5 m/s, over the
+// mass. Driven by a script with full throttle, the truck gearbox changes up one gear at a
+// time above its suggested engine speed; the truck pulls away through its clutch and
+// gathers speed, its engine never past its top speed plus 300 rpm; braked, it stops;
+// parked, it brakes, freezes below 0.2 m/s and stays frozen.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -42,10 +44,7 @@ namespace {
 struct Change {
     int from = 0;
     int to = 0;
-    float rpm = 0.0f;       // the engine speed on the step before the change
-    float threshold = 0.0f; // U on that step
-    float speed = 0.0f;
-    float speedAtLowRpm = 0.0f; // SpeedAtRpm(0.8 U) in the old gear
+    float rpm = 0.0f; // the engine speed the gearbox saw on the step of the change
 };
 
 struct Seen {
@@ -62,6 +61,7 @@ struct Seen {
     float speedAt3s = 0.0f;
     float speedAt5s = 0.0f;
     float topRpm = 0.0f;
+    float upRpm = 0.0f; // the truck gearbox's suggested change-up speed
     float highestRpm = 0.0f;
     bool clutchSlipped = false;
     bool clutchLocked = false;
@@ -130,7 +130,7 @@ private:
         reader.CloseAll();
         if (m_Truck == nullptr) return;
         m_Engine = Engine::Of(m_Truck);
-        m_Gearbox = Gearbox::Of(m_Truck);
+        m_Gearbox = ObjectCast<TruckGearbox>(Gearbox::Of(m_Truck));
         m_Clutch = ObjectCast<GenericClutch>(m_Truck->m_Clutch);
         m_Brakes = Brakes::Of(m_Truck);
         m_Seen->parts = m_Engine && m_Gearbox && m_Clutch && m_Brakes;
@@ -152,23 +152,22 @@ private:
     void Drive() {
         if (m_Truck == nullptr || !m_Seen->parts) return;
         switch (m_Phase) {
-        case BRAKE: m_Truck->m_Brake = 1.0f; break;
+        case BRAKE:
+            // (The automatic handbrake pulled the handbrake on while the truck stood; a
+            // script writes every input.)
+            m_Truck->m_Brake = 1.0f;
+            m_Truck->m_Handbrake = 0.0f;
+            break;
         case DRIVE:
-            // The script drives; the computer driver's automatic shifting is chosen.
+            // The script drives; the truck gearbox shifts by its suggested engine speeds.
             m_Truck->m_Throttle = 1.0f;
             m_Truck->m_Brake = 0.0f;
-            m_Gearbox->m_ActiveMode = Gearbox::MODE_AUTO;
+            m_Truck->m_Handbrake = 0.0f;
             m_BeforeGear = m_Gearbox->m_Gear;
-            m_BeforeRpm = m_Engine->m_Rpm;
-            m_BeforeSpeed = m_Truck->m_Speed;
-            m_BeforeThreshold = 0.98f * (m_Engine->IdleRpm() + (m_Engine->TopRpm() - m_Engine->IdleRpm()) *
-                                                               (m_Engine->m_ThrottleValue * 0.8f + 0.2f));
-            m_BeforeLowSpeed = m_Gearbox->SpeedAtRpm(0.8f * m_BeforeThreshold);
             break;
         case STOP:
             m_Truck->m_Throttle = 0.0f;
             m_Truck->m_Brake = 1.0f;
-            m_Gearbox->m_ActiveMode = Gearbox::MODE_AUTO;
             break;
         default: break;
         }
@@ -183,6 +182,7 @@ private:
             if (m_PhaseStep == 180) {
                 // 20 m/s straight ahead in neutral, braking from the next step.
                 m_Truck->Unfreeze();
+                m_Gearbox->m_Gear = 0;
                 m_Truck->SetLinearVelocity(Vec3{0.0f, 0.0f, 20.0f});
                 m_Seen->brakeStart = Forward();
                 m_StartHeight = m_Truck->GetPosition().y;
@@ -192,7 +192,8 @@ private:
                 }
                 const float mass = 8000.0f + 1100.0f + 600.0f; // body, axles and tyres
                 const float a = torque / (0.5f * mass);
-                m_Seen->expectedDistance = 20.0f * 20.0f / (2.0f * a);
+                const float drag = 27000.0f / mass; // the lifted throttle's engine braking
+                m_Seen->expectedDistance = (20.0f * 20.0f - 5.0f * 5.0f) / (2.0f * (a + drag)) + 5.0f * 5.0f / (2.0f * a);
                 Enter(BRAKE);
             }
             break;
@@ -205,7 +206,9 @@ private:
                 const float about[12] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0};
                 m_Truck->SetRotation(about);
                 m_Truck->SetControlMode(VehicleMover::CONTROL_SCRIPTED);
+                m_Gearbox->m_Gear = 1; // out of neutral: the truck gearbox only changes a gear at a time
                 m_Seen->topRpm = m_Engine->TopRpm();
+                m_Seen->upRpm = m_Gearbox->m_SuggestedUpRpm;
                 Enter(DRIVE);
             }
             break;
@@ -214,8 +217,7 @@ private:
             if (m_Clutch->m_Disengagement > 0.0f && m_Clutch->m_Disengagement < 1.0f) m_Seen->clutchSlipped = true;
             if (m_Clutch->m_LockFactor == 1.0f) m_Seen->clutchLocked = true;
             if (m_Gearbox->m_Gear > m_BeforeGear && m_BeforeGear >= 1) {
-                m_Seen->changes.push_back(Change{m_BeforeGear, m_Gearbox->m_Gear, m_BeforeRpm, m_BeforeThreshold,
-                                                 m_BeforeSpeed, m_BeforeLowSpeed});
+                m_Seen->changes.push_back(Change{m_BeforeGear, m_Gearbox->m_Gear, m_Engine->m_Rpm});
             }
             if (m_PhaseStep == 180) m_Seen->speedAt3s = m_Truck->m_Speed;
             if (m_PhaseStep == 300) {
@@ -252,14 +254,10 @@ private:
     float m_Ground = 0.0f;
     float m_StartHeight = 0.0f;
     int m_BeforeGear = 0;
-    float m_BeforeRpm = 0.0f;
-    float m_BeforeSpeed = 0.0f;
-    float m_BeforeThreshold = 0.0f;
-    float m_BeforeLowSpeed = 0.0f;
     Mover* m_Focus = nullptr;
     VehicleMover* m_Truck = nullptr;
     Engine* m_Engine = nullptr;
-    Gearbox* m_Gearbox = nullptr;
+    TruckGearbox* m_Gearbox = nullptr;
     GenericClutch* m_Clutch = nullptr;
     Brakes* m_Brakes = nullptr;
 };
@@ -301,12 +299,11 @@ TEST_F(VehicleDriveRun, TheDemoTruckStopsInItsBrakingDistanceDrivesUpThroughItsG
     EXPECT_TRUE(seen.clutchLocked);
     EXPECT_GT(seen.speedAt3s, 1.0f);
     EXPECT_GT(seen.speedAt5s, seen.speedAt3s + 2.0f) << "its speed rises";
+    EXPECT_EQ(seen.upRpm, 1900.0f) << "the demo truck's SUGGESTED-RPM";
     ASSERT_GE(seen.changes.size(), 2u);
     for (const Change& c : seen.changes) {
         EXPECT_EQ(c.to, c.from + 1);
-        EXPECT_GT(c.rpm, c.threshold) << "from gear " << c.from;
-        // (The speed as it was one step before the change.)
-        EXPECT_LT(c.speedAtLowRpm, c.speed + 0.1f) << "from gear " << c.from;
+        EXPECT_GT(c.rpm, seen.upRpm) << "from gear " << c.from;
     }
     EXPECT_LE(seen.highestRpm, seen.topRpm + 300.0f);
     // Braked, it stops; parked, it freezes and stays frozen.
