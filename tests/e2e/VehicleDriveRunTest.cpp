@@ -7,7 +7,11 @@
 // mass. Driven by a script with full throttle, the truck gearbox changes up one gear at a
 // time above its suggested engine speed; the truck pulls away through its clutch and
 // gathers speed, its engine never past its top speed plus 300 rpm; braked, it stops;
-// parked, it brakes, freezes below 0.2 m/s and stays frozen.
+// parked, it brakes, freezes below 0.2 m/s and stays frozen. Put down on open grass and
+// held at about 3 m/s with a fixed steering input, it turns wider than the wheelbase over
+// the tangent of its front axle's angle on the truck tyres' low-speed slip shaping, and
+// within 15 % of it on plain tyre slip. Reset and put down on block 1's ramp, nobody at the wheel,
+// its automatic handbrake holds it where it stands and freezes it.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -26,6 +30,7 @@
 #include "vehicle/Gearbox.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
+#include "vehicle/TruckChassis.h"
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
 #include "world/Events.h"
@@ -69,6 +74,17 @@ struct Seen {
     int stoppedStep = -1;
     int frozenStep = -1;
     bool stayedFrozen = false;
+    // Turning at about 3 m/s.
+    float turnSpeed = 0.0f;
+    float turnRadius = 0.0f;    // speed over yaw rate
+    float steerAngle = 0.0f;    // the front axle's
+    float shapedRadius = 0.0f;  // the same with the truck tyres' low-speed slip shaping
+    float shapedSteer = 0.0f;
+    // Standing on the ramp.
+    float slope = 0.0f;         // the ground's rise per metre under it
+    float slopeHandbrake = 0.0f;
+    float slopeCreep = -1.0f;   // how far it moved after touching down
+    bool slopeFrozen = false;
     bool done = false;
 };
 
@@ -101,7 +117,9 @@ public:
     }
 
 private:
-    enum Phase { NONE, SETTLE, BRAKE, DRIVE, STOP, PARK, DONE };
+    enum Phase { NONE, SETTLE, BRAKE, DRIVE, STOP, PARK, TURN, SLOPE, DONE };
+    static constexpr Vec3 kTurnStart{110.0f, 0.0f, 30.0f};
+    static constexpr Vec3 kRamp{432.0f, 0.0f, 40.0f}; // halfway up block 1's ramp, which rises to the east
     static constexpr Vec3 kStart{64.0f, 0.0f, 20.0f};
 
     void SetUpLevel() {
@@ -168,6 +186,16 @@ private:
         case STOP:
             m_Truck->m_Throttle = 0.0f;
             m_Truck->m_Brake = 1.0f;
+            break;
+        case TURN:
+            // A gentle throttle holds about 3 m/s; the steering input stays at 0.8 left.
+            m_Truck->m_Throttle = m_Truck->m_Speed < 3.0f ? 0.35f : 0.0f;
+            m_Truck->m_Brake = m_Truck->m_Speed > 3.3f ? 0.2f : 0.0f;
+            m_Truck->m_Handbrake = 0.0f;
+            m_Truck->m_Steer = 0.8f;
+            break;
+        case SLOPE:
+            m_Truck->m_Throttle = m_Truck->m_Brake = m_Truck->m_Steer = 0.0f;
             break;
         default: break;
         }
@@ -239,15 +267,88 @@ private:
                 m_Seen->stayedFrozen = true;
             }
             if (m_Seen->frozenStep >= 0 && !m_Truck->m_AtRest) m_Seen->stayedFrozen = false;
-            if (m_PhaseStep > 300) Enter(DONE);
+            if (m_PhaseStep > 300) {
+                // Put down on the open grass south of the road, facing north, for the turns.
+                LandContact probe;
+                if (probe.TestSegment(Vec3{kTurnStart.x, 20, kTurnStart.z}, Vec3{kTurnStart.x, -20, kTurnStart.z})) {
+                    m_Truck->ResetDrive();
+                    m_Truck->PlaceOnLand(probe.GetHitPoint(), Matrix4::Identity(), false, 0.0f, false);
+                }
+                m_Truck->SetControlMode(VehicleMover::CONTROL_SCRIPTED);
+                Enter(TURN);
+            }
             break;
+        case TURN: Turn(); break;
+        case SLOPE: Slope(); break;
         case DONE: m_Seen->done = true; break;
         default: break;
         }
     }
 
+    // The truck tyres' low-speed slip shaping first (each tyre's trailer factor 1, as
+    // without a trailer), then plain slip (factor 0, as with the trailer jack-knifed): after
+    // 6 s of turning each time, the radius over the next two seconds, the mean speed over
+    // the mean yaw rate.
+    void Turn() {
+        const int at = m_PhaseStep > 480 ? m_PhaseStep - 480 : m_PhaseStep;
+        if (at > 360) {
+            m_SpeedSum += m_Truck->m_Speed;
+            m_YawSum += m_Truck->m_AngularVelocity.y;
+            m_SteerSum += m_Truck->m_Axles[0]->m_SteerAngle;
+        }
+        if (at != 480) return;
+        const float speed = m_SpeedSum / 120.0f;
+        const float radius = speed / std::fabs(m_YawSum / 120.0f);
+        const float steer = m_SteerSum / 120.0f;
+        m_SpeedSum = m_YawSum = m_SteerSum = 0.0f;
+        if (m_PhaseStep == 480) {
+            m_Seen->shapedRadius = radius;
+            m_Seen->shapedSteer = steer;
+            m_Truck->ForEachWheel([](Wheel* w) {
+                if (auto* tyre = ObjectCast<TruckTyre>(w->m_Tyre)) tyre->m_TrailerFactor = 0.0f;
+            });
+            return;
+        }
+        m_Seen->turnSpeed = speed;
+        m_Seen->turnRadius = radius;
+        m_Seen->steerAngle = steer;
+        m_Truck->SetControlMode(VehicleMover::CONTROL_NONE);
+        m_Focus->SetPosition(kRamp);
+        Enter(SLOPE);
+    }
+
+    void Slope() {
+        if (m_PhaseStep < 60) return; // the land about the ramp streams in
+        if (m_PhaseStep == 60) {
+            LandContact up, down;
+            if (!up.TestSegment(Vec3{kRamp.x + 4.0f, 50, kRamp.z}, Vec3{kRamp.x + 4.0f, -50, kRamp.z}) ||
+                !down.TestSegment(Vec3{kRamp.x - 4.0f, 50, kRamp.z}, Vec3{kRamp.x - 4.0f, -50, kRamp.z})) {
+                Enter(DONE);
+                return;
+            }
+            m_Seen->slope = (up.GetHitPoint().y - down.GetHitPoint().y) / 8.0f;
+            const float ground = 0.5f * (up.GetHitPoint().y + down.GetHitPoint().y);
+            Matrix4 east = Matrix4::Identity();
+            const float rows[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+            for (int i = 0; i < 12; ++i) east.m[i] = rows[i];
+            // Reset as the level resets a vehicle it places, and put down facing uphill.
+            m_Truck->ResetDrive();
+            m_Truck->PlaceOnLand(Vec3{kRamp.x, ground, kRamp.z}, east, false, 0.0f, false);
+            return;
+        }
+        m_Seen->slopeHandbrake = std::fmax(m_Seen->slopeHandbrake, m_Truck->m_Handbrake);
+        if (m_PhaseStep == 120) m_SlopeAt = m_Truck->GetPosition();
+        if (m_PhaseStep == 480) {
+            m_Seen->slopeCreep = (m_Truck->GetPosition() - m_SlopeAt).Length();
+            m_Seen->slopeFrozen = m_Truck->m_AtRest != 0;
+            Enter(DONE);
+        }
+    }
+
     Seen* m_Seen;
     int m_Step = 0;
+    float m_SpeedSum = 0.0f, m_YawSum = 0.0f, m_SteerSum = 0.0f;
+    Vec3 m_SlopeAt{0, 0, 0};
     int m_Load = 0;
     Phase m_Phase = NONE;
     int m_PhaseStep = 0;
@@ -267,7 +368,7 @@ struct VehicleDriveRun : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 1400;
+        lastFrame = 2000;
     }
     void TearDown() override {
         ReleaseTyreModels();
@@ -310,4 +411,19 @@ TEST_F(VehicleDriveRun, TheDemoTruckStopsInItsBrakingDistanceDrivesUpThroughItsG
     EXPECT_GE(seen.stoppedStep, 0);
     EXPECT_GE(seen.frozenStep, 0);
     EXPECT_TRUE(seen.stayedFrozen);
+    // Turning at about 3 m/s on plain tyre slip: R = L / tan(delta) within 15 %, L from the
+    // front axle to the middle of the two rear axles (2.6 + 2.0). The truck tyres' shaping
+    // below 17 m/s scales the slip angle by the sideways speed over 17, so the same input
+    // turns the truck wider.
+    EXPECT_GT(seen.shapedRadius, 1.3f * 4.6f / std::tan(std::fabs(seen.shapedSteer))) << "understeer";
+    EXPECT_NEAR(seen.turnSpeed, 3.0f, 0.5f);
+    ASSERT_GT(std::fabs(seen.steerAngle), 0.02f);
+    const float expectedRadius = 4.6f / std::tan(std::fabs(seen.steerAngle));
+    EXPECT_NEAR(seen.turnRadius, expectedRadius, 0.15f * expectedRadius) << "front axle at " << seen.steerAngle;
+    // On the ramp (4 m over 64 m) the automatic handbrake holds it from the start.
+    EXPECT_NEAR(seen.slope, 4.0f / 64.0f, 0.01f);
+    EXPECT_EQ(seen.slopeHandbrake, 1.0f);
+    EXPECT_GE(seen.slopeCreep, 0.0f);
+    EXPECT_LT(seen.slopeCreep, 0.1f);
+    EXPECT_TRUE(seen.slopeFrozen);
 }
