@@ -37,6 +37,7 @@ struct Seen {
     bool kinds = false;
     Vec3 truckAt{0, 0, 0}, trailerAt{0, 0, 0};
     bool joined = false;
+    int wheelNodes = 0; // the truck model's wheel nodes matched to its wheels
     int ballJoints = 0;
     bool attached = false;
     int controlMode = -1;
@@ -114,6 +115,7 @@ private:
         s.truckAt = m_Truck->GetPosition();
         s.trailerAt = m_Trailer->GetPosition();
         s.joined = m_Truck->IsJoinedTo(m_Trailer) && m_Trailer->IsJoinedTo(m_Truck);
+        for (const WheelVisual& w : m_Truck->m_WheelVisuals) s.wheelNodes += w.instance != nullptr ? 1 : 0;
         s.ballJoints = MdtWorldGetBSJointCount(g_World.GetDynamicsWorld());
         // The game's way of making a truck the player's; the level leaves its vehicles
         // disabled until the game takes them over (the trailer comes with the truck).
@@ -254,6 +256,7 @@ TEST_F(TruckTrailerLoop, TheLevelsTruckAndTrailerStandJoinedOnThePlayersPointPul
     EXPECT_NEAR(seen.trailerAt.x, 180.0f, 0.01f);
     EXPECT_NEAR(seen.trailerAt.z, 40.0f - 8.7f, 0.01f);
     EXPECT_TRUE(seen.joined);
+    EXPECT_EQ(seen.wheelNodes, 6) << "the DEMOTRUCK model's six WHEEL nodes";
     EXPECT_EQ(seen.ballJoints, 1);
     // The player's link holds the first controller: the truck is player driven.
     EXPECT_TRUE(seen.attached);
