@@ -24,6 +24,7 @@
 #include "world/paths/LandPath.h"
 #include "shell/GameClock.h"
 #include "world/damage/Damage2.h"
+#include "world/env/Sky.h"
 #include "world/movers/CollisionGeometry.h"
 
 #include <cstring>
@@ -126,14 +127,26 @@ void VehicleMover::Think() {
     if (m_Chassis) m_Chassis->Think();
     if (m_ThinkCountdown > 0) m_ThinkCountdown -= static_cast<int32_t>(g_StepTimeMs);
     // A following vehicle takes its leader's physics level and leaves the driving to it.
+    bool follower = false;
     for (int32_t i = 0; i < m_JointCount && i < MAX_JOINTS; ++i) {
         const Joint* joint = m_Joints[i];
         if (joint == nullptr || joint->leader == nullptr) continue;
+        follower = true;
         if (m_PhysicsLevel != joint->leader->m_PhysicsLevel) SetPhysicsLevel(joint->leader->m_PhysicsLevel);
         if (m_ControlMode != CONTROL_NONE && m_ControlMode != 2) SetControlMode(CONTROL_NONE);
         break;
     }
-    // (The physics level by need and the brain come with the computer drivers.)
+    // The physics level by need: a computer-driven vehicle off the loaded land, or by a
+    // junction whose roads are not all in, goes without physics, and wakes on its path.
+    bool woken = false;
+    if (!IsPlayerDriven(false) && m_Body && !follower) {
+        const int32_t wanted = GetWantedPhysicsLevel();
+        if (wanted == 0 && m_PhysicsLevel != 0) {
+            SetPhysicsLevel(0);
+        } else if (wanted == 3 && m_PhysicsLevel == 0) {
+            woken = WakeOnPath(3);
+        }
+    }
     GatherPaths();
     m_BrainCounter = 0;
     if (m_CurrentPathCursor && m_CurrentPathCursor->m_Path && !m_CurrentPathCursor->m_Path->IsOpen()) {
@@ -142,13 +155,18 @@ void VehicleMover::Think() {
         m_Stopped = 0;
     }
     if (m_StopLineArmed) CheckStopLine();
-    // Lights: forced, else at night (the sky's setting, once the sky comes) or blinking.
+    // Lights: forced, else at any time of day but the first (night or dusk) or blinking.
     if (m_ForcedLights >= 0) {
         m_LightsOn = m_ForcedLights != 0 ? 1 : 0;
     } else {
-        m_LightsOn = m_Blink;
+        m_LightsOn = Sky::GetTimeOfDay() != 0 || m_Blink ? 1 : 0;
     }
     m_FrontHits = m_RearHits = 0;
+    if (woken) {
+        // (The brain's and the driver's target speeds come with the computer drivers.)
+        Unfreeze();
+        SetLinearVelocity(Vec3{m_Matrix.m[8], m_Matrix.m[9], m_Matrix.m[10]} * m_TargetSpeed);
+    }
     Mover::Think();
     UpdateRegistry();
 }
