@@ -1,7 +1,8 @@
 // One GameCamera::Update in the chase view behind a mover driving circles over a land
-// block (4 x 4 cells of 8-unit squares with a ramp), its two side probes of the land
-// included; beside the same number of LandContact::TestSegment calls alone, over the
-// same segments (from the mover to the two probe points behind it), through two kept
+// block (4 x 4 cells of 8-unit squares with a ramp), its land probes included (two side
+// probes and the clearance probe down through the chase point); beside the same number
+// of LandContact::TestSegment calls alone, over the same segments (from the mover to the
+// two probe points behind it, and down through the chase point), through three kept
 // contacts as the camera keeps its own. The best of 20 rounds of 600 updates is printed,
 // with the ratio. Goal: at most 1.5 times the probes alone.
 
@@ -111,7 +112,7 @@ struct CameraRun : Scene {
 };
 
 struct ProbesRun : Scene {
-    LandContact probes[2];
+    LandContact probes[3];
     Vec3 behind{0.0f, 0.0f, 0.0f};
     int hits = 0;
     void Update() {
@@ -125,6 +126,7 @@ struct ProbesRun : Scene {
         const Vec3 d = (p - c).Normalised() * 1.2f;
         hits += probes[0].TestSegment(p, c - d + r * 1.2f) ? 1 : 0;
         hits += probes[1].TestSegment(p, c - d - r * 1.2f) ? 1 : 0;
+        hits += probes[2].TestSegment(c + Vec3{0.0f, 1.0f, 0.0f}, c - Vec3{0.0f, 0.25f, 0.0f}) ? 1 : 0;
     }
 };
 
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
         camera = std::fmin(camera, TimeUpdates<CameraRun>() / kUpdates);
         probes = std::fmin(probes, TimeUpdates<ProbesRun>() / kUpdates);
     }
-    printf("Chase camera over a land block: GameCamera::Update %.3f us an update, its two land probes alone %.3f us: "
+    printf("Chase camera over a land block: GameCamera::Update %.3f us an update, its three land probes alone %.3f us: "
            "%.2f times\n",
            camera * 1e6, probes * 1e6, camera / probes);
     return 0;

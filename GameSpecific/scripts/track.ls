@@ -86,7 +86,9 @@ ANIMATION
 
 ; A walker waits disabled for the gameplay: the demo figure as a character that follows
 ; the roads (path type 200), with its feet on the land, a move network that turns from
-; standing to looking while its action is held, and one emotion ("hello") on its head.
+; standing to looking while its action is held (the look's turn played once, then its
+; end held) and back when it is let go, and one emotion ("hello") on its head. Its
+; animations come from the level's animation archive.
 ADD-DISABLED-MOVERS 1
 MOVER
 {
@@ -108,11 +110,13 @@ MOVER
             DIMENSIONS 1 1.8 0.6
             LEFTFOOT LFOOT
             RIGHTFOOT RFOOT
-            ANIMATOR
+            ANIMATOR-SHARED
             {
-                NUMANIMNODES 2
+                NUMANIMNODES 3
+                SHAREDARCHIVE
                 SINGLEANIMNODE 1 FIGIDLE 0
                 SINGLEANIMNODE 2 FIGLOOK 0
+                SINGLEANIMNODE 3 FIGLOOKHOLD 0
             }
             MOVEMAN
             {
@@ -120,8 +124,8 @@ MOVER
                 NUMACTIONS 1
                 NUMMOVELINKS 2
                 SINANIMMOVENODE 1 stand 1
-                SINANIMMOVENODE 2 look 2
-                BASICLINK 1 2 0 NC_POS
+                SINANIMMOVENODE 2 look 3
+                ANIMNODELINK 1 2 0 NC_POS 2 1
                 BASICLINK 2 1 0 NC_ZERO
             }
             EMOTIONS HEAD

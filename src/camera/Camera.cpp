@@ -266,10 +266,15 @@ void Camera::SetupRender() {
     GrSetFieldOfView(m_FieldOfView, m_SinHalfFov, m_CosHalfFov);
     GrSetNearClip(GetScaledNearClip());
     GrSetFarClip(m_FarClip);
+    // The renderer takes the camera's axes as the columns of the upper 3 x 3 with the
+    // left axis first (it turns that into the view's x); our rows are right, up and
+    // forward in a left-handed world, so the first column is the right row negated.
+    // Handing the right axis there would mirror the view and turn every surface's
+    // winding around.
     D3DMATRIX camera;
     const float* m = m_Matrix.m;
     for (int i = 0; i < 3; ++i) {
-        camera.m[i][0] = m[0 + i];
+        camera.m[i][0] = -m[0 + i];
         camera.m[i][1] = m[4 + i];
         camera.m[i][2] = m[8 + i];
         camera.m[i][3] = 0.0f;

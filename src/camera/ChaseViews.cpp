@@ -21,6 +21,7 @@ constexpr int32_t kCabProbe = 2;
 constexpr int32_t kLookBackProbe = 3;
 constexpr int32_t kDeepProbe = 4;
 constexpr int32_t kSnapProbe = 5;
+constexpr int32_t kClearanceProbe = 6;
 constexpr int32_t kMaxDepth = 6;
 
 // The last hit's surface normal, turned to face the side the segment came from.
@@ -177,7 +178,7 @@ void GameCamera::ChaseView() {
     m_ChaseVelocity.z += u.z * dt;
     m_ChaseVelocity.y = 0.0f;
     c += m_ChaseVelocity * dt;
-    const Vec3 camera = c;
+    Vec3 camera = c;
 
     // Vertical spring: the height follows the vehicle, faster at speed.
     Vec3 e = c - (p + r0 * offset.x + r1 * offset.y + r2 * offset.z);
@@ -194,6 +195,18 @@ void GameCamera::ChaseView() {
     }
     f = std::clamp(f, -0.9f, 0.9f);
     c.y -= f * e.y;
+
+    // Nothing above keeps the chase point out of the land under it: the side probes push
+    // sideways only and, starting at the vehicle, may meet a wall between it and the
+    // camera rather than the slope the camera stands over, and the height follows only
+    // the vehicle's. A short probe down through the point lifts the camera (and the
+    // stored chase height) to CHASE_CLEARANCE above the land where it lies lower.
+    if (Finite(camera) && Probe(kClearanceProbe, Vec3{camera.x, camera.y + CHASE_CLEARANCE_REACH, camera.z},
+                                Vec3{camera.x, camera.y - CHASE_CLEARANCE, camera.z})) {
+        const float floor = m_Probes[kClearanceProbe].GetHitPoint().y + CHASE_CLEARANCE;
+        camera.y = std::max(camera.y, floor);
+        c.y = std::max(c.y, floor);
+    }
     // A chase point that could not be worked out starts again at the vehicle's offset.
     if (Finite(c) && Finite(m_ChaseVelocity)) {
         m_ChasePosition = c;

@@ -8,6 +8,7 @@
 #include "core/RandNum.h"
 #include "vehicle/VehicleMover.h"
 #include "world/World.h"
+#include "world/env/Skids.h"
 #include "world/land/Land.h"
 #include "world/movers/UserData.h"
 
@@ -332,7 +333,7 @@ bool GameCamera::Render() {
     GrSetRenderMode(2);
     Land::Render(this);
     if (World* world = Land::GetLinkedWorld()) world->RenderMovers();
-    // (The skid marks are drawn here once the skids keep marks of their own.)
+    Skids::Render();
     return true;
 }
 

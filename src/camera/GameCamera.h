@@ -36,7 +36,11 @@ class GameCamera : public Camera {
 public:
     GV_OBJECT_CLASS(GameCamera, Camera)
 
-    static constexpr int32_t PROBES = 6;
+    static constexpr int32_t PROBES = 7;
+    // The chase camera is kept this far above the land under it; the probe down through
+    // its point starts this far above it.
+    static constexpr float CHASE_CLEARANCE = 0.25f;
+    static constexpr float CHASE_CLEARANCE_REACH = 1.0f;
     static constexpr int32_t SKIP_ATTEMPTS = 50;
     static constexpr int32_t HOLD_MODE = 34;
 

@@ -18,7 +18,6 @@
 #include "scene/SceneArchiveTypes.h"
 #include "scene/anim/AnimNodePool.h"
 #include "scene/anim/CutSceneCameraPath.h"
-#include "scene/anim/DemoAnimScene.h"
 #include "platform/d3d9/d3dx9.h"
 #include "states/StateHooks.h"
 #include "world/rigidbody/PhysicsArchiveChunks.h"
@@ -193,7 +192,6 @@ bool InGame::frame() {
         GameClock::SetStepTime(g_FixedStepLength);
         Controllers::ReadAll();
         TopStates::Update();
-        DemoAnimScene::Step();
     }
     TopStates::DrawWithSavedSeeds();
     TopStates::Draw();
@@ -274,8 +272,6 @@ void InGame::exit() {
             ReleaseArchive(&m_SpecularArchive);
         }
         TopStates::Exit();
-        // A top state that never reached its unload steps leaves the demo scene standing.
-        DemoAnimScene::Stop();
         AnimNodePool::FreeAll();
     }
     text::UnloadAll();

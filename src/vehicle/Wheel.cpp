@@ -83,14 +83,15 @@ Wheel::Wheel(VehicleMover* vehicle, Axle* axle, const float attachment[3], Chass
     SetTag("WHL");
     SetPriority(PRIORITY);
     Init(attachment, chassis);
-    // (The skid marks register their wheels once they come.)
     m_SkidSlot = m_SkidIntensity = 0;
+    Skids::RegisterWheel(this);
     m_Vehicle = vehicle;
     Reset();
     m_Vehicle = nullptr;
 }
 
 Wheel::~Wheel() {
+    Skids::UnregisterWheel(this);
     DestroyOwnContact();
     if (m_ContactGroup && (m_Vehicle == nullptr || m_ContactGroup != m_Vehicle->m_ContactGroup)) {
         MdtContactGroupDestroy(m_ContactGroup);
@@ -135,7 +136,23 @@ Vec3 Wheel::GetAttachment() const {
     return v->ToWorld(GetMountingPoint()) + v->GetPosition();
 }
 
+SkidSource::Contact Wheel::GetSkidContact() const {
+    Contact c;
+    c.hit = m_HasGroundHit;
+    c.position = m_HasGroundHit ? m_GroundHit.point : GetPosition();
+    if (m_HasGroundHit) c.normal = m_GroundHit.normal;
+    return c;
+}
+
+int32_t Wheel::GetPhysicsDetail() const {
+    const VehicleMover* vehicle = GetVehicle();
+    return vehicle ? vehicle->m_PhysicsLevel : 0;
+}
+
 void Wheel::Reset() {
+    // Registered again: the marks start afresh for this wheel.
+    Skids::UnregisterWheel(this);
+    Skids::RegisterWheel(this);
     m_SuspensionTravel = m_CamberOffset = m_SpinAngle = m_SteerAngle = 0.0f;
     m_AbsActive = 0;
     m_AbsFilter = 0.0f;

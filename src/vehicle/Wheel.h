@@ -15,6 +15,7 @@
 #include "core/Maths.h"
 #include "platform/physics/Kit.h"
 #include "vehicle/VehicleComponent.h"
+#include "world/env/Skids.h"
 #include "world/land/LandContact.h"
 
 #include <cstdint>
@@ -33,7 +34,9 @@ using WheelGroundQuery = bool (*)(const Vec3& start, const Vec3& end, WheelGroun
 class WheelForceApplier;
 struct LandMaterial;
 
-class Wheel : public VehicleComponent {
+// A wheel is registered with the skid marks while it lives (it gives them its slide,
+// its ground contact and its vehicle's physics level).
+class Wheel : public VehicleComponent, public SkidSource {
 public:
     GV_OBJECT_CLASS(Wheel, VehicleComponent)
 
@@ -55,6 +58,15 @@ public:
     void ReadScript(ScriptReader& /*reader*/) override {}
     void SetPosition(const Vec3& position) override { SetPosition(position, true); }
     void SetRotation(const float rotation[12]) override;
+
+    // What the skid marks read.
+    uint8_t GetSkidSlot() const override { return m_SkidSlot; }
+    void SetSkidSlot(uint8_t slot) override { m_SkidSlot = slot; }
+    uint8_t GetSkidAmount() const override { return m_SkidIntensity; }
+    Contact GetSkidContact() const override;
+    int32_t GetPhysicsDetail() const override;
+    // The ground's colour the marks darken: a mid grey (the materials name none).
+    uint32_t GetSkidColour() const override { return 0xFF808080u; }
 
     void Init(const float attachment[3], Chassis* chassis);
     // The centre; with a body, the body follows (and, with `moveJointAnchor`, the joint's

@@ -1,8 +1,9 @@
 // The camera base: mode numbers past the last mode, cuts, the shake pool and its decay,
 // timed field of view and roll, the look-at, the near clip the renderer is given and the
-// velocity across a cut.
+// velocity across a cut, and the handedness of the view the renderer is given.
 
 #include "Headless.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "camera/Camera.h"
 #include "core/RandNum.h"
@@ -143,6 +144,47 @@ TEST_F(CameraBase, TheNearClipGrowsAsTheFieldOfViewNarrows) {
     // A field of view of 0 (a scripted view may set it) leaves the near clip as it is.
     c.SetAngle(0.0f, 0.0f);
     EXPECT_FLOAT_EQ(c.GetScaledNearClip(), 0.5f);
+}
+
+// The world is left-handed: looking along +z with y up, +x is to the right. Drawn
+// through the camera, a point to its right lies right in the view and lands right of the
+// screen's middle, one above it lies up in the view; turned to face +x, the right is -z.
+TEST_F(CameraBase, WhatLiesToTheCamerasRightIsDrawnOnTheRightOfTheScreen) {
+    struct Case {
+        Vec3 target, right;
+    };
+    const Case cases[] = {
+        {{0, 0, 10}, {3, 0, 10}},
+        {{10, 0, 0}, {10, 0, -3}},
+        {{0, 0, -10}, {-3, 0, -10}},
+    };
+    const D3DMATRIX identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    const auto inView = [](const Vec3& p) {
+        const D3DMATRIX& v = GameRendererImpl::getInstance()->viewMatrix();
+        Vec3 out;
+        float* o = &out.x;
+        for (int j = 0; j < 3; ++j) o[j] = p.x * v.m[0][j] + p.y * v.m[1][j] + p.z * v.m[2][j] + v.m[3][j];
+        return out;
+    };
+    for (const Case& k : cases) {
+        Camera c;
+        c.SetPosition(Vec3{0, 0, 0});
+        c.SetTarget(k.target);
+        c.UpdateFollow();
+        c.SetAngle(60.0f, 0.0f);
+        c.SetupRender();
+        GrSetWorldMatrix(identity);
+        const Vec3 right = inView(k.right), above = inView(Vec3{k.target.x, 3.0f, k.target.z});
+        const float at[3] = {k.right.x, k.right.y, k.right.z};
+        int32_t screen[3];
+        GrProjectToScreen(at, screen);
+        c.EndRender();
+        EXPECT_NEAR(right.x, 3.0f, 1e-4f) << k.target.x << " " << k.target.z;
+        EXPECT_NEAR(right.z, 10.0f, 1e-4f);
+        EXPECT_NEAR(above.y, 3.0f, 1e-4f);
+        EXPECT_NEAR(above.x, 0.0f, 1e-4f);
+        EXPECT_GT(screen[0], 320 + 20);
+    }
 }
 
 TEST_F(CameraBase, TheViewportIsAppliedAtSetUp) {

@@ -7,11 +7,12 @@
 // cursor follows the main road's west half, and once inside the junction's region while
 // the signals hold its approach the stop-line limit falls with the distance to the line.
 // Put down east of the ramp in block 1 facing away from it, the chase camera's probes
-// meet the ramp and keep the camera at its surface.
+// meet the ramp and keep the camera above its surface.
 
 #include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "LevelRun.h"
+#include "SlidingWheel.h"
 #include "core/ScriptReader.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/GSCamera.h"
@@ -47,6 +48,9 @@ struct Seen {
     Vec3 cab{0, 0, 0};
     int cabMode = -1;
     int chaseDrawn = 0;
+    // Where a point of the test wheel's strip and a point of the grass beside it are
+    // drawn in the chase frame (640 x 480 screen units).
+    int32_t stripAt[3] = {}, besideAt[3] = {};
     int cabDrawn = 0;
     // Rolling east: the current cursor's path and distance along it.
     int cursorSteps = 0;
@@ -68,11 +72,7 @@ public:
 
     int32_t Update() override {
         if (m_Step == 0) {
-            levelrun::SetUpLevel();
-            m_Focus = new Mover;
-            g_World.AddMover(m_Focus);
-            m_Focus->SetPosition(Vec3{150, 0, 128});
-            Land::SetFocusMover(m_Focus, 0);
+            m_Focus = levelrun::SetUpLevelWithFocus(Vec3{150, 0, 128});
             m_Step = 1;
         }
         if (!m_Seen->loaded) {
@@ -87,6 +87,11 @@ public:
         switch (m_Phase) {
         case PLACING: Place(camera); break;
         case CHASE:
+            // A test wheel slides east over the grass to the truck's right (south of
+            // the road), 0.2 a step from x 152 to 180, leaving its mark.
+            if (m_Since == 0) Skids::RegisterWheel(&m_Wheel);
+            if (m_Since < 140) m_Wheel.MoveTo(Vec3{152.0f + 0.2f * float(m_Since), 0.0f, kStripZ});
+            if (m_Since == 140) Skids::UnregisterWheel(&m_Wheel);
             if (++m_Since == 200) {
                 m_Seen->truck = m_Truck->GetPosition();
                 m_Seen->forward = Row(2);
@@ -122,12 +127,17 @@ public:
         GSCamera* camera = GSCamera::s_Instance;
         if (camera == nullptr || (m_Phase != CHASE && m_Phase != CAB) || m_Since < 150 * (m_Phase == CHASE)) return;
         if (m_Phase == CAB && m_Since < 12) return;
-        // (Full light until the sky sets its own.) The land's triangles are wound for the
-        // straight-down test view, which mirrors x; seen through the game camera they
-        // face away, so culling is off here until the two agree.
+        // (Full light until the sky sets its own.) Back faces are culled as in the game.
         GrSetAmbientColour(255, 255, 255);
-        GrSetCullMode(0);
         camera->SetupRender();
+        if (m_Phase == CHASE) {
+            static const D3DMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+            GrSetWorldMatrix(kIdentity);
+            const float strip[3] = {170.0f, m_Seen->ground, kStripZ};
+            const float beside[3] = {170.0f, m_Seen->ground, kStripZ - 1.5f};
+            GrProjectToScreen(strip, m_Seen->stripAt);
+            GrProjectToScreen(beside, m_Seen->besideAt);
+        }
         camera->RenderLandPrePass();
         camera->Render();
         camera->EndRender();
@@ -139,6 +149,7 @@ public:
 private:
     static constexpr float kStartX = 150.0f;
     static constexpr float kLaneZ = 124.0f;
+    static constexpr float kStripZ = 116.0f;
 
     Vec3 Row(int i) const {
         const float* m = m_Truck->GetMatrix().m + 4 * i;
@@ -246,6 +257,7 @@ private:
     bool m_SignalsHeld = false;
     Mover* m_Focus = nullptr;
     VehicleMover* m_Truck = nullptr;
+    SlidingWheel m_Wheel;
 };
 
 struct CameraDriveLoop : GameLoopTest {
@@ -297,18 +309,26 @@ TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheR
     EXPECT_NEAR(seen.cab.z, 0.45f, 0.05f);
 
     // Both frames: the ground in the lower half, the road under its middle with grass
-    // on its left (the road reaches further to the truck's right, north of its lane); no
-    // ground at the top (no sky is drawn yet).
+    // on its right (facing east the right is south; the road reaches further to the
+    // truck's left, north of its lane); no ground at the top (no sky is drawn yet).
     for (const TestImage* frame : {&chase, &cab}) {
         ASSERT_NE(frame->width, 0);
         const uint32_t road = frame->at(frame->width / 2, frame->height * 8 / 10);
-        const uint32_t grass = frame->at(frame->width / 10, frame->height * 8 / 10);
+        const uint32_t grass = frame->at(frame->width * 9 / 10, frame->height * 8 / 10);
         const uint32_t top = frame->at(frame->width / 2, frame->height / 20);
         EXPECT_GT(Greenness(grass), 100) << std::hex << grass;
         EXPECT_LT(Greenness(road), Greenness(grass) / 2) << std::hex << road;
         EXPECT_GT((road >> 8) & 0xFF, 100u) << std::hex << road;
         EXPECT_NE(top, road);
     }
+
+    // The test wheel's strip, drawn by the camera's pass, darker than the grass beside it.
+    const auto pixel = [&](const int32_t at[3]) {
+        return chase.at(at[0] * chase.width / 640, at[1] * chase.height / 480);
+    };
+    const uint32_t strip = pixel(seen.stripAt), beside = pixel(seen.besideAt);
+    EXPECT_GT(seen.stripAt[0], 320) << "right of the middle";
+    EXPECT_LT(int((strip >> 8) & 0xFF) + 20, int((beside >> 8) & 0xFF)) << std::hex << strip << " " << beside;
 
     // The current path cursor on the main road's west half, its distance the truck's x
     // less the road's start.
@@ -328,10 +348,10 @@ TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheR
     EXPECT_GT(seen.stops.front().distance, 10.0f) << "held from the region's edge, 20 before the line";
     EXPECT_LT(nearest, 4.0f);
 
-    // At the ramp: the chase camera's side probes meet the ramp and push the camera
-    // sideways; the push has no vertical part, so where the chase height lies just under
-    // the slope the camera stays within a few centimetres of its surface, never deeper.
+    // At the ramp: the chase camera's side probes meet the ramp's end and push the
+    // camera; its height follows the truck's, just under the slope behind it, and the
+    // probe down through its point keeps it 0.25 above the slope.
     EXPECT_GT(seen.rampSteps, 100);
     EXPECT_GT(seen.deepestPush, 0.0f);
-    EXPECT_GT(seen.worstClearance, -0.1f);
+    EXPECT_GT(seen.worstClearance, 0.24f);
 }

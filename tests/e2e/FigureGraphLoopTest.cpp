@@ -1,46 +1,118 @@
-// The demo figure in the running game: the game streams DEMOFIGURE, reads its packed
-// graph script and poses the figure by its graph every fixed step; a test state under
-// the top state draws it from above each frame. The frames read back while the figure
-// stands idle and while it holds its look show the head where the graph puts it: the
-// head node turns the neck by its limit (40 degrees) and the head by its (30) towards
-// the look target at the figure's left, on top of the animation's own neck turn (none
-// in the idle, 30 degrees at the end of the look, where the target at 90 degrees is
-// within reach).
+// The demo figure in the running game is the level's walker, a character: a test state
+// under the top state loads the demo level as the in-game state does, wakes the walker
+// once land block 0 is in and runs the in-game update's order each step, so that the
+// character's move network and animation graph pose it; each frame the state draws the
+// figure from straight above. The network starts on its standing move (the idle, whose
+// spine sways by at most 3 degrees), takes its look move while its action is held (the
+// neck turns 30 degrees to the figure's left over the look's second) and goes back to
+// standing when the action is let go. The frames read back show the head's red nose
+// where each move puts it.
 
 #include "GameLoop.h"
+#include "LevelRun.h"
 #include "TopView.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
-#include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "frontend/GlobalTopState.h"
 #include "scene/T_INSTANCE.h"
-#include "scene/anim/DemoAnimScene.h"
-#include "scene/anim/DemoFigure.h"
-#include "shell/FatalMessage.h"
+#include "scene/anim/MoveMan.h"
 #include "platform/win32/Window.h"
+#include "shell/FatalMessage.h"
 #include "shell/InGame.h"
+#include "states/BaseState.h"
+#include "world/movers/Character.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-// Draws the demo figure seen from straight above: screen x is world x, screen up is
-// world z, both at 2 clip units per world unit (no perspective).
-class FigureProbeState : public States::BaseState {
+struct Seen {
+    bool loaded = false;
+    bool walker = false;
+    bool hasNetwork = false;
+    std::vector<int> moves; // the network's current move, each change
+    int currentMove = -1;
+    int stepsInMove = 0;
+    float ground = 0.0f;
+    bool done = false;
+};
+
+constexpr int kFrom = 150; // block 0 is in by then
+// Steps of 1/60 s: the figure stands for two seconds, holds its look for two, and
+// stands again for two.
+constexpr int kHold = kFrom + 120;
+constexpr int kLetGo = kHold + 120;
+constexpr int kUntil = kLetGo + 120;
+
+class FigureRunState : public States::BaseState {
 public:
-    FigureProbeState() { SetName("FigureProbe"); }
-    int32_t Update() override { return -1; }
-    void Draw() override {
-        DemoFigure* figure = DemoAnimScene::GetFigure();
-        if (figure == nullptr) return;
-        SetTopView(2.0f, 0.0f, 0.0f, 5.0f);
-        GrSetAmbientColour(255, 255, 255);
-        figure->GetModel()->Draw();
+    explicit FigureRunState(Seen* seen) : m_Seen(seen) { SetName("FigureRun"); }
+
+    int32_t Update() override {
+        if (m_Step == 0) {
+            m_Focus = levelrun::SetUpLevelWithFocus(Vec3{64, 0, 128});
+            m_Step = 1;
+        }
+        if (!m_Seen->loaded) {
+            m_Seen->loaded = levelrun::LoadStep(&m_Load);
+            return -1;
+        }
+        ++m_Step;
+        if (m_Step == kFrom) Wake();
+        if (m_Walker && m_Walker->GetMoveMan()) {
+            MoveAction* action = m_Walker->GetMoveMan()->GetAction(0);
+            if (action) action->value = m_Step >= kHold && m_Step < kLetGo ? 1.0f : 0.0f;
+        }
+        levelrun::InGameStep();
+        if (m_Walker && m_Walker->GetMoveMan() && m_Walker->GetMoveMan()->GetCurrentNode()) {
+            const int id = m_Walker->GetMoveMan()->GetCurrentNode()->GetId();
+            if (id != m_Seen->currentMove) {
+                m_Seen->moves.push_back(id);
+                m_Seen->currentMove = id;
+                m_Seen->stepsInMove = 0;
+            } else {
+                ++m_Seen->stepsInMove;
+            }
+        }
+        if (m_Step >= kUntil) m_Seen->done = true;
+        return -1;
     }
+
+    // The figure from straight above, centred: screen x is world x, screen up is world
+    // z, both at 2 clip units per world unit.
+    void Draw() override {
+        if (m_Walker == nullptr || m_Walker->m_Instance == nullptr) return;
+        const Vec3 p = m_Walker->GetPosition();
+        SetTopView(2.0f, -2.0f * p.x, -2.0f * p.z, p.y + 5.0f);
+        GrSetAmbientColour(255, 255, 255);
+        m_Walker->m_Instance->Draw();
+    }
+
+private:
+    void Wake() {
+        for (int32_t s = 0; s < World::MAX_MOVERS && m_Walker == nullptr; ++s) {
+            Character* c = ObjectCast<Character>(g_World.GetMover(s));
+            if (c && std::strcmp(c->GetName(), "WALKER") == 0) m_Walker = c;
+        }
+        m_Seen->walker = m_Walker != nullptr;
+        if (m_Walker == nullptr) return;
+        m_Seen->hasNetwork = m_Walker->GetMoveMan() != nullptr;
+        m_Walker->Enable();
+        // On block 0's grass, facing +z (its nose points ahead).
+        LandContact probe;
+        m_Seen->ground = probe.TestSegment(Vec3{120, 20, 140}, Vec3{120, -20, 140}) ? probe.GetHitPoint().y : 0.0f;
+        m_Walker->SetPosition(Vec3{120, m_Seen->ground, 140});
+    }
+
+    Seen* m_Seen;
+    int m_Step = 0;
+    int m_Load = 0;
+    Mover* m_Focus = nullptr;
+    Character* m_Walker = nullptr;
 };
 
 struct FigureGraphLoop : GameLoopTest {
@@ -66,54 +138,45 @@ bool NoseAt(const TestImage& image, float degrees, float r) {
 
 } // namespace
 
-TEST_F(FigureGraphLoop, TheGameDrivesTheFigureByItsGraphEachStep) {
-    FigureProbeState* probe = nullptr;
-    TestImage idle, look;
-    float idleSpine = -1.0f;
-    std::vector<int> phases;
-    onFrame = [&](uint32_t at) {
-        if (!probe && at >= 3 && GSTopState::Instance() != nullptr) {
-            probe = new FigureProbeState;
-            GSTopState::Instance()->SpawnState(probe, false, false);
+TEST_F(FigureGraphLoop, TheWalkersMoveNetworkPosesTheFigureEachStep) {
+    Seen seen;
+    bool spawned = false;
+    TestImage idle, look, back;
+    LogCapture log;
+    onFrame = [&](uint32_t) {
+        if (!spawned && GSTopState::Instance() != nullptr && g_GameCameraReady) {
+            GSTopState::Instance()->SpawnState(new FigureRunState(&seen), false, false);
+            spawned = true;
         }
-        DemoFigure* figure = DemoAnimScene::GetFigure();
-        if (figure == nullptr) return;
-        if (phases.empty() || phases.back() != figure->GetPhase()) phases.push_back(figure->GetPhase());
-        // The pose drawn last frame is the one the figure holds now.
-        if (idle.width == 0 && phases.size() == 1 && figure->GetPhaseTime() >= 0.6f) {
-            idle = Presented();
-            float m[16];
-            figure->GetModel()->FindChild("SPINE")->GetMatrix(m);
-            idleSpine = std::atan2(m[2], m[0]) * 180.0f / 3.14159265f;
-        }
-        if (look.width == 0 && figure->GetPhase() == DemoFigure::LOOK && figure->GetPhaseTime() >= 0.6f) {
-            look = Presented();
-        }
-        if (look.width != 0 && phases.size() >= 5) g_QuitFlag = 1; // back to idle and round again
+        // The pose drawn last frame is the one the figure holds now; each is taken once
+        // its move has run for well over the look's second.
+        const bool settled = seen.stepsInMove > 80;
+        if (idle.width == 0 && seen.moves.size() == 1 && settled) idle = Presented();
+        if (look.width == 0 && seen.moves.size() == 2 && settled) look = Presented();
+        if (back.width == 0 && seen.moves.size() == 3 && settled) back = Presented();
+        if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
     EXPECT_STREQ(GetLastMessageBoxText(), "");
-    EXPECT_EQ(GetFirstArchive(), nullptr) << "the exit released the demo archives";
-    ASSERT_GE(phases.size(), 5u);
-    EXPECT_EQ(phases[0], DemoFigure::IDLE);
-    EXPECT_EQ(phases[1], DemoFigure::TO_LOOK);
-    EXPECT_EQ(phases[2], DemoFigure::LOOK);
-    EXPECT_EQ(phases[3], DemoFigure::TO_IDLE);
-    EXPECT_EQ(phases[4], DemoFigure::IDLE);
+    EXPECT_EQ(GetFirstArchive(), nullptr) << "the exit released the level's archives";
+    ASSERT_TRUE(seen.loaded);
+    ASSERT_TRUE(seen.walker) << log.text();
+    ASSERT_TRUE(seen.hasNetwork);
+    // Standing (move 1), looking while the action is held (2), standing again.
+    ASSERT_EQ(seen.moves, (std::vector<int>{1, 2, 1}));
 
     ASSERT_NE(idle.width, 0);
     ASSERT_NE(look.width, 0);
-    // Idle: the spine sways by at most 3 degrees; the neck (40) and head (30) stop at
-    // their limits short of the target.
-    EXPECT_GE(idleSpine, -0.1f);
-    EXPECT_LE(idleSpine, 3.1f);
-    const float idleYaw = 70.0f + idleSpine;
-    EXPECT_TRUE(NoseAt(idle, idleYaw, 0.25f));
-    EXPECT_TRUE(NoseAt(idle, idleYaw, 0.42f));
-    EXPECT_FALSE(NoseAt(idle, 90.0f, 0.42f));
-    EXPECT_FALSE(NoseAt(idle, 0.0f, 0.42f)) << "the head node turned the head";
-    // Holding the look: the animation's 30 degrees and the joints' turn reach the target.
-    EXPECT_TRUE(NoseAt(look, 90.0f, 0.25f));
-    EXPECT_TRUE(NoseAt(look, 90.0f, 0.42f));
-    EXPECT_FALSE(NoseAt(look, idleYaw, 0.42f));
+    ASSERT_NE(back.width, 0);
+    // Standing: the nose ahead (the spine's sway of at most 3 degrees stays within the
+    // nose's width), not turned.
+    for (const TestImage* standing : {&idle, &back}) {
+        EXPECT_TRUE(NoseAt(*standing, 1.5f, 0.25f));
+        EXPECT_TRUE(NoseAt(*standing, 1.5f, 0.42f));
+        EXPECT_FALSE(NoseAt(*standing, 30.0f, 0.42f));
+    }
+    // Holding the look: the neck turned by the look's 30 degrees.
+    EXPECT_TRUE(NoseAt(look, 30.0f, 0.25f));
+    EXPECT_TRUE(NoseAt(look, 30.0f, 0.42f));
+    EXPECT_FALSE(NoseAt(look, 0.0f, 0.42f));
 }

@@ -9,6 +9,7 @@
 
 #include "GameLoop.h"
 #include "LevelRun.h"
+#include "SlidingWheel.h"
 #include "TopView.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "frontend/GlobalTopState.h"
@@ -31,25 +32,6 @@
 #include <cstring>
 
 namespace {
-
-// A wheel that slides over the ground at a given point.
-class SlidingWheel : public SkidSource {
-public:
-    uint8_t GetSkidSlot() const override { return slot; }
-    void SetSkidSlot(uint8_t s) override { slot = s; }
-    uint8_t GetSkidAmount() const override { return 255; }
-    Contact GetSkidContact() const override { return contact; }
-    int32_t GetPhysicsDetail() const override { return 2; }
-    uint32_t GetSkidColour() const override { return 0xFF808080u; }
-    void MoveTo(const Vec3& p) {
-        LandContact probe;
-        contact.hit = probe.TestSegment(p + Vec3{0, 5, 0}, p - Vec3{0, 5, 0});
-        contact.position = contact.hit ? probe.GetHitPoint() : p;
-        if (contact.hit) contact.normal = Vec3{probe.GetPlane()[0], probe.GetPlane()[1], probe.GetPlane()[2]};
-    }
-    uint8_t slot = 0;
-    Contact contact;
-};
 
 struct Seen {
     bool loaded = false;
@@ -83,11 +65,7 @@ public:
 
     int32_t Update() override {
         if (m_Step == 0) {
-            levelrun::SetUpLevel();
-            m_Focus = new Mover;
-            g_World.AddMover(m_Focus);
-            m_Focus->SetPosition(Vec3{64, 0, 128});
-            Land::SetFocusMover(m_Focus, 0);
+            m_Focus = levelrun::SetUpLevelWithFocus(Vec3{64, 0, 128});
             m_Step = 1;
         }
         if (!m_Seen->loaded) {
@@ -271,7 +249,8 @@ TEST_F(LevelEnvLoop, TheSkyTheWalkerTheMarksTheCubeMapAndTheLamps) {
     }
 
     // The frame: the sky's blue where no land is, the ground elsewhere. (The wheel's
-    // strip is laid in the ring, above; its pixels are not checked here.)
+    // strip is laid in the ring, above; the drive run's frame through the game camera
+    // shows a strip.)
     ASSERT_NE(frame.width, 0);
     const uint32_t sky = At(frame, -16, 190);
     // (The plane's vertex colour 0x70A8DC, doubled by its material's modulation.)

@@ -14,6 +14,7 @@
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
+#include "world/movers/Mover.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,17 @@ inline void SetUpLevel() {
     Land::Init(57, 10);
     Land::SetupCollision(&g_World);
     GameLoadScript::Reset();
+}
+
+// The set-up with a plain mover at `at` as the land's focus (it picks the blocks to
+// load); the mover is the world's.
+inline Mover* SetUpLevelWithFocus(const Vec3& at) {
+    SetUpLevel();
+    auto* focus = new Mover;
+    g_World.AddMover(focus);
+    focus->SetPosition(at);
+    Land::SetFocusMover(focus, 0);
+    return focus;
 }
 
 // One load step a call (`stage` starts at 0); true when the last is done.

@@ -5,7 +5,7 @@
 #include "scene/anim/AnimGraph.h"
 #include "scene/anim/AnimatorList.h"
 #include "scene/anim/CutSceneCameraPath.h"
-#include "scene/anim/DemoFigure.h"
+#include "DemoFigure.h"
 #include "scene/anim/HeadAnimNode.h"
 #include "scene/anim/UserAnimNode.h"
 #include "shell/GameClock.h"

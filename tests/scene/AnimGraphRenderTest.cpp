@@ -19,7 +19,7 @@
 #include "scene/anim/AnimMixers.h"
 #include "scene/anim/AnimNodePool.h"
 #include "scene/anim/CutSceneCameraPath.h"
-#include "scene/anim/DemoFigure.h"
+#include "DemoFigure.h"
 #include "scene/anim/HeadAnimNode.h"
 #include "shell/pc/PCArchiveFileManager.h"
 #include "tests/platform/d3d9/ImageCheck.h"

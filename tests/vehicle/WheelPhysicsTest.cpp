@@ -2,12 +2,14 @@
 // its springs (the wheels' loads carry its weight, each wheel sinks its load over the
 // spring rate, every bounce is smaller than the last), at level 3 on wheel bodies whose
 // travel stays between the bump stops, and pushed by a constant force it rolls freely
-// with its wheels turning at v / r.
+// with its wheels turning at v / r. The wheels register with the skid marks while
+// they live.
 
 #include "TyreData.h"
 #include "VehicleFixture.h"
 #include "vehicle/Pacejka96Model.h"
 #include "world/PhysicsMaterials.h"
+#include "world/env/Skids.h"
 
 #include <cmath>
 #include <vector>
@@ -245,4 +247,32 @@ TEST_F(WheelPhysics, ACentreWheelKeepsTheSignOfItsCamber) {
     EXPECT_NEAR(std::fabs(centre->m_Camber), 0.1f, 1e-3f);
     EXPECT_FLOAT_EQ(centre->m_Camber, left->m_Camber) << "side 2 is not flipped";
     EXPECT_FLOAT_EQ(right->m_Camber, -left->m_Camber);
+}
+
+// The wheels register with the skid marks while they live and give them their ground
+// contact and their vehicle's physics level; a vehicle's removal takes them out.
+TEST_F(WheelPhysics, TheWheelsRegisterWithTheSkidMarksWhileTheyLive) {
+    Skids::Init("Skids.arc", 0, nullptr);
+    DefineTyre(0.0f);
+    VehicleMover* v = Vehicle(0.45f, "T");
+    Step(10);
+    const std::vector<Wheel*> wheels = Wheels(v);
+    ASSERT_EQ(wheels.size(), 4u);
+    EXPECT_EQ(Skids::GetWheelCount(), 4);
+    for (Wheel* w : wheels) {
+        ASSERT_GT(w->GetSkidSlot(), 0);
+        EXPECT_EQ(Skids::GetWheel(w->GetSkidSlot() - 1), w);
+        const SkidSource::Contact c = w->GetSkidContact();
+        EXPECT_TRUE(c.hit);
+        EXPECT_NEAR(c.position.y, 0.0f, 1e-4f);
+        EXPECT_FLOAT_EQ(c.normal.y, 1.0f);
+        EXPECT_EQ(w->GetPhysicsDetail(), v->m_PhysicsLevel);
+    }
+    // A reset registers a wheel afresh, still once.
+    wheels[0]->Reset();
+    EXPECT_EQ(Skids::GetWheelCount(), 4);
+    EXPECT_EQ(Skids::GetWheel(wheels[0]->GetSkidSlot() - 1), wheels[0]);
+    delete v; // (the mover leaves the world as it goes)
+    EXPECT_EQ(Skids::GetWheelCount(), 0);
+    Skids::Release();
 }

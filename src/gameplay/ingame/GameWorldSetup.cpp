@@ -8,7 +8,6 @@
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GameFactories.h"
-#include "scene/anim/DemoAnimScene.h"
 #include "shell/GameClock.h"
 #include "sound/DefaultSampleArchives.h"
 #include "sound/SampleArchive.h"
@@ -105,6 +104,7 @@ void SetupGameWorld() {
     Sound::SetEffectsVolume(16383);
     GrSetLightColour(0, 225, 0); // until a sky sets its own
     GrSetAmbientColour(225, 0, 0);
+    Sky::InstallDrawCalls();
     if (g_MaterialsSampleArchive == nullptr) MaterialSounds::Load(g_StaticSoundBank, "materials");
     // A queued line plays its emotion on the speaking character.
     speech::SetEmotionPlayHook(Character::PlayEmotionForSpeech);
@@ -122,14 +122,9 @@ void SetupGameWorld() {
     GameClock::SetTimeSeconds(0.0f);
     g_GameCameraReady = 1;
     g_LandOnlyProbes = 1;
-    // 8. The demo level's animated pieces, until the land and its characters bring their
-    // own: they live in the world's animation node pool, so they start after it.
-    DemoAnimScene::Start();
 }
 
 void ReleaseGameWorld() {
-    // The demo scene's graphs give their nodes back before the pool goes.
-    DemoAnimScene::Stop();
     g_World.DeleteAllMovers();
     MaterialSounds::Release();
     Sound::FreeListener(&g_Listener);

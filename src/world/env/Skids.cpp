@@ -40,8 +40,8 @@ struct State {
     int32_t read = 0;
     int32_t write = 0;
     SkidQuad current[Skids::MAX_WHEELS] = {};
-    // The triangles one draw hands to the renderer (two per quad).
-    GrWorldVertex triangles[Skids::RING * 6] = {};
+    // The vertices one draw hands to the mark image (four per quad).
+    SpriteWorldVertex vertices[Skids::RING * 4] = {};
 };
 
 State& S() {
@@ -164,18 +164,14 @@ void StepWheel(WheelRecord& r, SkidQuad& quad) {
     }
 }
 
-// Two triangles per quad, as one draw.
-void DrawQuads(const SkidQuad* quads, int32_t count) {
+// The quads as one draw of the mark image, textured and tinted by their colours.
+void DrawQuads(Sprite2D* image, const SkidQuad* quads, int32_t count) {
     State& s = S();
     int32_t n = 0;
     for (int32_t q = 0; q < count; ++q) {
-        static const int kOrder[6] = {0, 1, 2, 0, 2, 3};
-        for (int k : kOrder) {
-            const SkidVertex& v = quads[q].v[k];
-            s.triangles[n++] = GrWorldVertex{v.x, v.y, v.z, v.colour, {0, 0}};
-        }
+        for (const SkidVertex& v : quads[q].v) s.vertices[n++] = SpriteWorldVertex{v.x, v.y, v.z, v.colour, v.u, v.v};
     }
-    if (n > 0) GrDrawColouredTriangles3D(s.triangles, n);
+    if (n > 0) image->DrawWorldQuads(s.vertices, n);
 }
 
 } // namespace
@@ -345,18 +341,19 @@ void Render() {
     if (s.waitingForImages || s.archive == nullptr || s.images[0] == nullptr) return;
     static const D3DMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     GrSetWorldMatrix(kIdentity);
-    static_cast<Sprite2D*>(s.images[0])->SetBlend(1);
+    auto* image = static_cast<Sprite2D*>(s.images[0]);
+    image->SetBlend(1);
     GrSetOptionalState(0);
     // Marks are seen from above and below alike.
     GrSetCullMode(0);
     if (s.read < s.write) {
-        DrawQuads(&s.ring[s.read], s.write - s.read);
+        DrawQuads(image, &s.ring[s.read], s.write - s.read);
     } else if (s.write < s.read) {
-        DrawQuads(&s.ring[s.read], RING - s.read);
-        DrawQuads(&s.ring[0], s.write);
+        DrawQuads(image, &s.ring[s.read], RING - s.read);
+        DrawQuads(image, &s.ring[0], s.write);
     }
     for (int32_t i = 0; s.wheels && i < s.wheelCount; ++i) {
-        if (s.wheels[i].mark.state == 2) DrawQuads(&s.current[i], 1);
+        if (s.wheels[i].mark.state == 2) DrawQuads(image, &s.current[i], 1);
     }
     GrSetCullMode(2);
     GrSetOptionalState(32768);

@@ -35,6 +35,13 @@ SkyState& S() {
 
 int32_t ClampSet(int32_t set) { return set == 1 ? 1 : 0; }
 
+// What the renderer's sky-model drawing asks of a scene instance.
+void SkySetMatrix(T_INSTANCE* instance, const D3DMATRIX& matrix) { instance->SetWorldMatrix(&matrix.m[0][0]); }
+void SkySetAlpha(T_INSTANCE* instance, float alpha) { instance->SetAlpha(alpha); }
+void SkyAdvance(T_INSTANCE* instance, float seconds) { instance->AdvanceAnim(seconds); }
+void SkyDraw(T_INSTANCE* instance) { instance->Draw(); }
+const SkyInstanceCalls kSkyInstanceCalls = {&SkySetMatrix, &SkySetAlpha, &SkyAdvance, &SkyDraw};
+
 // "<prefix><name><suffix>" into the field, cut (logged) when it does not fit.
 void SetName(char* field, const char* prefix, const char* name, const char* suffix, const char* what) {
     char buffer[SCRIPT_TOKEN_SIZE + 8];
@@ -86,6 +93,8 @@ void ReadEnvLight(ScriptReader& reader) {
 } // namespace
 
 namespace Sky {
+
+void InstallDrawCalls() { GrSetSkyInstanceCalls(&kSkyInstanceCalls); }
 
 void Reset() {
     SkyState& s = S();

@@ -74,6 +74,11 @@ bool BindSet(int32_t set);
 // Releases the set's archive and forgets what was bound from it.
 void ReleaseSet(int32_t set);
 
+// Hands the renderer the scene calls its sky-model drawing uses (placing, fading,
+// refreshing and drawing an instance); without them the renderer draws no sky model.
+// The game world's set-up calls it.
+void InstallDrawCalls();
+
 // Draws the current set: its instance when it has one, else its model.
 void Render();
 void DrawModel();

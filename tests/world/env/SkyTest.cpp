@@ -1,15 +1,18 @@
 // The sky scope: the names a sky gives its set, the lighting words on the renderer (the
 // angle pairs passed second value first), the words without arguments, the time of day's
 // range, the lens-flare definitions beyond their count, environment lights outside the
-// table, and names too long for their fields.
+// table, names too long for their fields, and the model and clouds drawn around the
+// camera.
 
 #include "Headless.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "core/ScriptReader.h"
+#include "scene/T_NODE.h"
 #include "world/env/Sky.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -126,3 +129,42 @@ TEST_F(SkyScope, AScopeThatEndsEarlyIsReported) {
 }
 
 } // namespace
+
+// A sky model that notes what the renderer's sky drawing does with it.
+class SkyModelSpy : public T_NODE {
+public:
+    void SetWorldMatrix(const float* m) override { std::copy(m, m + 16, matrix); }
+    void SetAlpha(float a) override { alpha = a; }
+    bool Draw() override {
+        ++draws;
+        return true;
+    }
+    float matrix[16] = {};
+    float alpha = -1.0f;
+    int draws = 0;
+};
+
+// The set's model and clouds are drawn around the camera, turned by the set's
+// rotation, once the game world has handed the renderer its scene calls.
+TEST_F(SkyScope, TheModelAndTheCloudsDrawAroundTheCamera) {
+    Read("noon { CLOUD-INSTANCE puffs ROTATE0 90 } AFTER");
+    SkyModelSpy model, clouds;
+    Sky::GetSet(0).model = &model;
+    Sky::GetSet(0).clouds = &clouds;
+    Sky::InstallDrawCalls();
+    GrSetCameraPosition(100.0f, 50.0f, -20.0f);
+    Sky::DrawModel();
+    Sky::DrawClouds();
+    for (const SkyModelSpy* spy : {&model, &clouds}) {
+        EXPECT_EQ(spy->draws, 1);
+        EXPECT_FLOAT_EQ(spy->alpha, 1.0f);
+        EXPECT_FLOAT_EQ(spy->matrix[12], 100.0f);
+        EXPECT_FLOAT_EQ(spy->matrix[13], 50.0f);
+        EXPECT_FLOAT_EQ(spy->matrix[14], -20.0f);
+        // A quarter turn about y: the first row (cos, 0, -sin).
+        EXPECT_NEAR(spy->matrix[2], -1.0f, 1e-5f);
+    }
+    // The set does not own these: forget them before the reset releases the set.
+    Sky::GetSet(0).model = Sky::GetSet(0).clouds = nullptr;
+    GrSetSkyInstanceCalls(nullptr);
+}

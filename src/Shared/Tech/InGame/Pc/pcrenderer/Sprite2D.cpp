@@ -168,3 +168,20 @@ void Sprite2D::DrawTrianglesPacked(const SpriteVertexPacked* vertices, int32_t c
 void Sprite2D::DrawQuads(const SpriteVertex* vertices, int32_t count) { Quads(vertices, count); }
 
 void Sprite2D::DrawQuadsPacked(const SpriteVertexPacked* vertices, int32_t count) { Quads(vertices, count); }
+
+void Sprite2D::DrawWorldQuads(const SpriteWorldVertex* vertices, int32_t count) {
+    if (!vertices || count < 4) return;
+    Prepare();
+    GameRendererImpl* r = Renderer();
+    // The world batch class of textured primitives.
+    constexpr uint32_t kTexturedWorldBatch = 18;
+    r->beginPrimitive3D(D3DPT_TRIANGLELIST, kTexturedWorldBatch);
+    static const int kOrder[6] = {0, 1, 2, 0, 2, 3};
+    for (int32_t q = 0; q + 4 <= count; q += 4) {
+        for (int k : kOrder) {
+            const SpriteWorldVertex& v = vertices[q + k];
+            r->addWorldVertex({v.x, v.y, v.z, v.colour, v.u * m_ScaleU, v.v * m_ScaleV, 0.0f, 0.0f});
+        }
+    }
+    r->endPrimitive3D();
+}

@@ -33,6 +33,17 @@ struct SpriteVertexPacked {
     float v;
 };
 static_assert(sizeof(SpriteVertexPacked) == 24, "the 6-word sprite vertex");
+// A vertex of a picture laid in the world (world units, through the current world
+// matrix and camera).
+struct SpriteWorldVertex {
+    float x;
+    float y;
+    float z;
+    uint32_t colour;
+    float u;
+    float v;
+};
+static_assert(sizeof(SpriteWorldVertex) == 24, "the 6-word world sprite vertex");
 
 class Sprite2D {
 public:
@@ -61,6 +72,10 @@ public:
     virtual void DrawTrianglesPacked(const SpriteVertexPacked* vertices, int32_t count);
     virtual void DrawQuads(const SpriteVertex* vertices, int32_t count);
     virtual void DrawQuadsPacked(const SpriteVertexPacked* vertices, int32_t count);
+    // Quads laid in the world, four vertices each (0-1-2 and 0-2-3), textured with the
+    // picture and tinted by their vertex colours, as one draw; a count that is not a
+    // whole number of quads draws only the whole ones.
+    virtual void DrawWorldQuads(const SpriteWorldVertex* vertices, int32_t count);
     virtual void GetSize(int32_t* width, int32_t* height) const;
     // The picture's size (0 without a material).
     virtual int32_t GetWidth() const;

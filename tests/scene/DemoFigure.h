@@ -1,7 +1,7 @@
 #pragma once
 // The demo figure's behaviour over its animation graph (GameSpecific/scripts/
-// DemoFigure.txt, over the DEMOFIGURE archive), standing in for a character until the
-// world's characters drive their own graphs. The figure stands idle, turns to look
+// DemoFigure.txt, over the DEMOFIGURE archive), which the graph tests drive: the game's
+// figure is the level's walking character. The figure stands idle, turns to look
 // aside through a transition, holds the look and turns back, over and over; its head
 // node keeps the neck and head turned towards a look target while the body animates.
 //

@@ -1,4 +1,4 @@
-#include "scene/anim/DemoFigure.h"
+#include "DemoFigure.h"
 
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
