@@ -23,8 +23,10 @@ bool g_SystemInitialised = false;
 
 // The world's vehicle stages.
 void DriveStep(Mover* vehicle) { static_cast<VehicleMover*>(vehicle)->DriveStep(); }
-// The engine and brake effect objects' step comes with the vehicle's effects.
-void StepEffects(Mover* /*vehicle*/) {}
+// The engine and brake effect objects' step.
+void StepEffects(Mover* vehicle) {
+    if (auto* v = ObjectCast<VehicleMover>(vehicle)) v->StepEffects();
+}
 
 // The global list, for the whole run.
 std::vector<VehicleComponent*>& GlobalParts() {
