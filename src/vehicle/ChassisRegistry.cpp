@@ -4,6 +4,7 @@
 
 #include "core/DebugPrint.h"
 #include "vehicle/Chassis.h"
+#include "scene/anim/VehicleAnimNodes.h"
 #include "vehicle/Vehicles.h"
 #include "vehicle/VehicleMover.h"
 #include "world/World.h"
@@ -172,4 +173,5 @@ void VehicleSystem::ConnectWorld() {
     hooks.stepEffects = &StepEffects;
     hooks.resetRegistry = &Chassis::ResetRegistry;
     hooks.emptyVehicleRegistry = [] { g_VehicleRegistry.EmptyAll(); };
+    g_VehicleAnimQuery = &VehicleMover::QueryAnimState;
 }

@@ -14,7 +14,9 @@
 #include "scene/PCMaterial.h"
 #include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
+#include "scene/anim/VehicleAnimNodes.h"
 #include "vehicle/Axle.h"
+#include "vehicle/Engine.h"
 #include "vehicle/Gearbox.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "vehicle/ReplayManager.h"
@@ -589,4 +591,19 @@ void VehicleMover::UpdateDiskGlow() {
         axle->m_BrakeGlowLevel = frame;
         if (axle->m_BrakeDisc) AsMaterial(axle->m_BrakeDisc)->SetFrame(frame);
     }
+}
+
+// ---- The part animation nodes' view of a vehicle ----------------------------------------------
+
+bool VehicleMover::QueryAnimState(const void* vehicle, VehicleAnimState* out) {
+    const auto* v = static_cast<const VehicleMover*>(vehicle);
+    if (v == nullptr || out == nullptr) return false;
+    out->matrix = v->GetMatrix();
+    out->velocity = v->m_LinearVelocity;
+    out->speed = v->m_Speed;
+    out->hasSteering = v->m_Steering != nullptr;
+    out->steering = v->m_Steer;
+    out->hasEngine = v->m_Engine != nullptr;
+    out->rpm = v->m_Engine ? static_cast<const Engine*>(v->m_Engine)->m_Rpm : 0.0f;
+    return true;
 }

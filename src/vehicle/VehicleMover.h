@@ -36,6 +36,7 @@ class GearboxEffects;
 struct PhysicsParticle;
 struct VehicleVoiceCall;
 struct LandMaterial;
+struct VehicleAnimState;
 class Tyre;
 class Axle;
 class CameraDefinition;
@@ -358,6 +359,9 @@ public:
     static uint8_t s_FlashLatch;
     static uint8_t s_MainScenePass;
     static Camera* s_ListeningCamera;
+    // What the vehicle part animation nodes read of a vehicle (its matrix, velocity,
+    // speed, steering input and engine speed).
+    static bool QueryAnimState(const void* vehicle, VehicleAnimState* out);
 
     // ---- Damage, horn and sounds (VehicleSound.cpp, VehicleGround.cpp) ---------------------------
     float TakeDamage(Event* event, Mover* source, float amount, const Vec3& point) override;
