@@ -180,6 +180,12 @@ public:
     }
     bool IsCopy() const { return m_IsCopy; }
     bool IsSprite() const { return m_IsSprite; }
+    // A light's switches (the vehicles' light sprites): a material draws while it is
+    // visible and switched on; both hold from the start.
+    void SetSpriteVisible(bool visible) { m_SpriteVisible = visible; }
+    void SetSpriteOn(bool on) { m_SwitchedOn = on; }
+    bool IsSpriteOn() const { return m_SwitchedOn; }
+    bool IsShown() const { return m_SpriteVisible && m_SwitchedOn; }
     PCMaterial* CopiesLink() const { return m_CopiesLink; }
     uint32_t ImageBase() const { return m_ImageBase; }
     const GlowParams& OwnSpriteData() const { return m_OwnSprite; }
@@ -206,6 +212,8 @@ private:
 
     GlowParams m_OwnSprite{};
     bool m_IsSprite = false;
+    bool m_SpriteVisible = true;
+    bool m_SwitchedOn = true;
     bool m_IsCopy = false;
     PCMaterial* m_CopiesLink = nullptr;  // source: newest copy; copy: next older copy
     PCMaterial* m_Source = nullptr;      // copy: its source

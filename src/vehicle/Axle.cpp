@@ -110,6 +110,7 @@ void Axle::SetDifferential(Differential* differential) {
 }
 
 Axle::~Axle() {
+    m_SurfaceSound.Release();
     VehicleMover* vehicle = GetVehicle();
     if (vehicle) {
         for (Axle*& slot : vehicle->m_Axles) {

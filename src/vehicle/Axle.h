@@ -14,6 +14,7 @@
 // axle; until then (and for an axle made in code without them) the axle deletes them and
 // shares torque T / n.
 
+#include "sound/Sound3d.h"
 #include "vehicle/VehicleComponent.h"
 
 #include <cstdint>
@@ -73,6 +74,8 @@ public:
     float m_BrakeHeat = 0.0f;
     float m_BrakeHeatFraction = 0.0f;
     void* m_BrakeDisc = nullptr;
+    // The axle's skid voice (it takes the ground's skid sample).
+    Sound3d m_SurfaceSound;
     TyreModel* m_TyreModel = nullptr;
     float m_Mass = 0.0f;
     float m_StaticDeflection = 0.0f;

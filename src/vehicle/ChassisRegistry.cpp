@@ -4,6 +4,7 @@
 
 #include "core/DebugPrint.h"
 #include "vehicle/Chassis.h"
+#include "scene/anim/VehicleAnimNodes.h"
 #include "vehicle/Vehicles.h"
 #include "vehicle/VehicleMover.h"
 #include "world/World.h"
@@ -23,8 +24,10 @@ bool g_SystemInitialised = false;
 
 // The world's vehicle stages.
 void DriveStep(Mover* vehicle) { static_cast<VehicleMover*>(vehicle)->DriveStep(); }
-// The engine and brake effect objects' step comes with the vehicle's effects.
-void StepEffects(Mover* /*vehicle*/) {}
+// The engine and brake effect objects' step.
+void StepEffects(Mover* vehicle) {
+    if (auto* v = ObjectCast<VehicleMover>(vehicle)) v->StepEffects();
+}
 
 // The global list, for the whole run.
 std::vector<VehicleComponent*>& GlobalParts() {
@@ -170,4 +173,5 @@ void VehicleSystem::ConnectWorld() {
     hooks.stepEffects = &StepEffects;
     hooks.resetRegistry = &Chassis::ResetRegistry;
     hooks.emptyVehicleRegistry = [] { g_VehicleRegistry.EmptyAll(); };
+    g_VehicleAnimQuery = &VehicleMover::QueryAnimState;
 }

@@ -12,6 +12,7 @@
 #include "vehicle/Clutch.h"
 #include "vehicle/Gearbox.h"
 #include "vehicle/Tyre.h"
+#include "vehicle/VehicleEffects.h"
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
 
@@ -132,9 +133,10 @@ void Engine::ReadScript(ScriptReader& reader) {
         }
         if (reader.TokenIs("}")) return;
         if (ReadKeyword(reader)) continue;
-        // The vehicle's engine effects would be offered the word here; they are not
-        // read by this engine, so the word ends the scope. The rest of the scope is
-        // skipped, so that none of its words reach the vehicle's reader.
+        // Effect keywords may stand in the engine's scope once ENGINE-EFFECTS was read.
+        if (m_Vehicle && m_Vehicle->m_EngineEffects && m_Vehicle->m_EngineEffects->ReadKeyword(reader)) continue;
+        // Any other word ends the scope; its rest is skipped, so that none of its words
+        // reach the vehicle's reader.
         DebugPrint("VEH-ERROR: Unknown token in Engine scope (%s)\n", reader.GetToken());
         reader.Error("Engine: Unknown Command.");
         reader.SkipScope(0);
@@ -189,7 +191,7 @@ void Engine::Update() {
 
 void Engine::Start() {
     if (m_Rpm != 0.0f) return;
-    // (The engine effects play the start once the vehicle's effects come.)
+    if (m_Vehicle && m_Vehicle->m_EngineEffects) m_Vehicle->m_EngineEffects->PlayStart();
     if (Gearbox* gearbox = Gearbox::Of(m_Vehicle)) {
         if (gearbox->IsChanging()) gearbox->CompleteChange();
     }

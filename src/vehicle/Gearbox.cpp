@@ -13,6 +13,7 @@
 #include "vehicle/Engine.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
+#include "vehicle/VehicleEffects.h"
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
 
@@ -179,8 +180,8 @@ void Gearbox::ReadWords(ScriptReader& reader, const char* className) {
         }
         if (reader.TokenIs("}")) return;
         if (ReadKeyword(reader)) continue;
-        // A word of the vehicle's gearbox effects: they are read in their own scope.
-        DebugPrint("NO LONGER SUPPORT GEARBOX EFFECTS WITHIN GEARBOX SCOPE\n");
+        // Effect keywords may stand in the gearbox's scope once GEARBOX-EFFECTS was read.
+        if (m_Vehicle && m_Vehicle->m_GearboxEffects && m_Vehicle->m_GearboxEffects->ReadKeyword(reader)) continue;
         DebugPrint("VEH-ERROR: Unknown token in %s scope (%s)\n", className, reader.GetToken());
         reader.ErrorFormat("%s: Unknown Command.", className);
         // The rest of the scope is skipped, so that none of its words reach the

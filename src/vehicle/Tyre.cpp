@@ -11,6 +11,10 @@
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
 #include "world/PhysicsMaterials.h"
+#include "core/DebugPrint.h"
+#include "scene/MeshGenerator.h"
+#include "scene/PCMaterial.h"
+#include "scene/T_INSTANCE.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,12 +286,52 @@ void Tyre::LimitSlip(float* alpha, float* kappa, float s2) {
     *kappa = std::max(*kappa, -brakingLimit * m_PeakTractionSlip);
 }
 
+Tyre::~Tyre() {
+    delete m_Mesh;
+    m_Mesh = nullptr;
+}
+
 void Tyre::CreateMesh() {
-    // The generated mesh's prototype comes with the wheel visuals: no model has one yet.
+    if (m_Model == nullptr || m_Model->m_MeshGenerator == nullptr || m_MeshReady) return;
+    m_Mesh = m_Model->m_MeshGenerator->Clone();
+    if (m_Mesh == nullptr) return;
+    m_Mesh->SetColour(m_Model->m_MeshColour);
+    const float* dims = m_Model->m_MeshDims;
+    m_Mesh->SetSize(dims[0], dims[1], dims[2]);
+    if (!m_Model->m_MeshMaterialsSet) {
+        // The materials by name: the vehicle's archives hold the tyre's art.
+        VehicleMover* vehicle = m_Wheel ? m_Wheel->GetVehicle() : nullptr;
+        auto* tread = vehicle ? static_cast<PCMaterial*>(vehicle->FindMaterial(m_Model->m_MeshMaterials[0], false)) : nullptr;
+        auto* side = vehicle ? static_cast<PCMaterial*>(vehicle->FindMaterial(m_Model->m_MeshMaterials[1], false)) : nullptr;
+        if (tread && side) {
+            m_Mesh->SetTreadMaterial(tread, m_Model->m_MeshMaterialValues[0]);
+            m_Mesh->SetSidewallMaterial(side, m_Model->m_MeshMaterialValues[1], m_Model->m_MeshMaterialValues[2]);
+        } else {
+            DebugPrint("VEH-WARN: TYREGEN of %s: material %s or %s not found; the tyre is not drawn\n", m_Model->GetName(),
+                       m_Model->m_MeshMaterials[0], m_Model->m_MeshMaterials[1]);
+        }
+    }
+    m_MeshReady = 1;
+    m_Mesh->BuildInstance();
 }
 
-void Tyre::GetMeshScale(T_INSTANCE* /*wheelInstance*/, float scale[3]) const {
+void Tyre::GetMeshScale(T_INSTANCE* wheelInstance, float scale[3]) const {
     scale[0] = scale[1] = scale[2] = 1.0f;
+    if (!m_MeshReady || m_Mesh == nullptr || m_Mesh->GetInstance() == nullptr || wheelInstance == nullptr) return;
+    Vec3 lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
+    float width = 0.0f, diameter = 0.0f;
+    if (!wheelInstance->GetSubtreeLocalBounds(&lo, &hi) || !m_Mesh->GetSize(&width, &diameter)) return;
+    const Vec3 extent = hi - lo;
+    // An axis the wheel's box has no extent along keeps its scale.
+    if (extent.x > 0.0f) scale[0] = 1.025f * width / extent.x;
+    if (extent.y > 0.0f) scale[1] = 1.025f * diameter / extent.y;
+    if (extent.z > 0.0f) scale[2] = 1.025f * diameter / extent.z;
 }
 
-void Tyre::SetMeshParam(const Matrix4& /*matrix*/) {}
+void Tyre::SetMeshParam(const Matrix4& matrix) {
+    T_INSTANCE* instance = m_MeshReady && m_Mesh ? m_Mesh->GetInstance() : nullptr;
+    if (instance == nullptr) return;
+    instance->SetMatrix(matrix.m);
+    instance->AdvanceAnim(0.0f);
+    instance->Draw();
+}

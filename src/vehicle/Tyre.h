@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class MeshGenerator;
 class CarChassis;
 class T_INSTANCE;
 class TyreModel;
@@ -31,6 +32,8 @@ public:
     // their chassis; every tyre is this class until then.
     static Tyre* Create(TyreModel* model, Wheel* wheel, Chassis* chassis);
     explicit Tyre(TyreModel* model);
+    // Deletes the tyre's generated mesh.
+    ~Tyre() override;
 
     void Reset() override;
     void Think() override {}
@@ -46,7 +49,9 @@ public:
                                 int32_t gear);
     virtual void LimitSlip(float* slipAngle, float* slipRatio, float speedSquared);
 
-    // The generated tyre mesh comes with the wheel visuals: until then no tyre has one,
+    // The tyre's own generated mesh: a clone of its model's TYREGEN generator, coloured,
+    // sized by the model's dimensions and built (its materials found through the
+    // vehicle's archives when the model has none). Without a TYREGEN the tyre has none,
     // its scale is (1, 1, 1) and its matrix goes nowhere.
     void CreateMesh();
     void GetMeshScale(T_INSTANCE* wheelInstance, float scale[3]) const;
@@ -108,6 +113,7 @@ public:
     float m_LastSlipAngle = 0.0f;
     uint8_t m_ContactSaved = 0;
     uint8_t m_MeshReady = 0;
+    MeshGenerator* m_Mesh = nullptr;
     T_INSTANCE* m_DisplayInstance = nullptr;
     T_INSTANCE* m_CaliperInstance = nullptr;
     // Newtons on this tyre when the vehicle stands (the load split).

@@ -3,6 +3,9 @@
 
 #include "vehicle/TyreModel.h"
 
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "scene/MeshGenerator.h"
+
 #include "core/Archive.h"
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
@@ -97,6 +100,8 @@ template <class Force> float Search(float from, float to, float step, Force forc
 TyreModel::TyreModel() { snprintf(m_Name, sizeof(m_Name), "NONE"); }
 
 TyreModel::~TyreModel() {
+    delete m_MeshGenerator;
+    m_MeshGenerator = nullptr;
     if (m_Archive) {
         DebugPrint("Unload Arch %s\n", m_Archive->GetFileName());
         ReleaseArchive(&m_Archive);
@@ -176,6 +181,16 @@ void TyreModel::ReadTyreGen(ScriptReader& reader) {
     }
     if (count > MAX_PROFILE_POINTS) {
         DebugPrint("VEH-WARN: TYREGEN: %d profile points; the first %d are kept\n", count, MAX_PROFILE_POINTS);
+    }
+    delete m_MeshGenerator;
+    m_MeshGenerator = GrCreateMesh();
+    m_MeshMaterialsSet = 0;
+    if (m_MeshGenerator) {
+        m_MeshGenerator->ClearProfile();
+        for (int32_t i = 0; i < m_ProfileCount; ++i) {
+            m_MeshGenerator->AddProfilePoint(m_Profile[i][0], m_Profile[i][1], m_ProfileFlags[i] != 0);
+        }
+        m_MeshGenerator->FinishProfile();
     }
     reader.NextToken();
     if (!reader.TokenIs("}")) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class MeshGenerator;
 class Archive;
 class ScriptReader;
 class T_INSTANCE;
@@ -106,6 +107,10 @@ public:
     float m_Profile[MAX_PROFILE_POINTS][2] = {};
     uint8_t m_ProfileFlags[MAX_PROFILE_POINTS] = {};
     uint8_t m_HasTyreGen = 0;
+    // The TYREGEN generator with its profile (owned; each tyre draws a clone of it), and
+    // whether its materials were given to it.
+    MeshGenerator* m_MeshGenerator = nullptr;
+    uint8_t m_MeshMaterialsSet = 0;
 };
 
 // The pool of models.

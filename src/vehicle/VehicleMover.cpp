@@ -24,8 +24,9 @@
 #include "world/paths/LandPath.h"
 #include "shell/GameClock.h"
 #include "world/damage/Damage2.h"
-#include "world/env/Sky.h"
 #include "world/movers/CollisionGeometry.h"
+#include "world/env/Sky.h"
+#include "vehicle/VehicleEffects.h"
 
 #include <cstring>
 
@@ -91,6 +92,12 @@ VehicleMover::~VehicleMover() {
         m_ContactGroup = nullptr;
     }
     if (m_PlayerLink && m_PlayerLink->GetVehicle() == this) m_PlayerLink->m_VehicleRef.Set(nullptr);
+    delete m_EngineEffects;
+    delete m_GearboxEffects;
+    delete m_BrakeEffects;
+    m_EngineEffects = nullptr;
+    m_GearboxEffects = nullptr;
+    m_BrakeEffects = nullptr;
     m_ReverseVoice.Release();
     m_Horn2Voice.Release();
     m_GlassVoice.Release();
@@ -117,6 +124,7 @@ void VehicleMover::ResetVehicle() {
     m_DrawnThisFrame = 0;
     m_ReflectionDetail = 4;
     m_BlinkDone = 1;
+    IndicatorsOff();
     ResetDrive();
 }
 
@@ -155,11 +163,11 @@ void VehicleMover::Think() {
         m_Stopped = 0;
     }
     if (m_StopLineArmed) CheckStopLine();
-    // Lights: forced, else at any time of day but the first (night or dusk) or blinking.
+    // Lights: forced, else at night (the sky's time of day) or blinking.
     if (m_ForcedLights >= 0) {
         m_LightsOn = m_ForcedLights != 0 ? 1 : 0;
     } else {
-        m_LightsOn = Sky::GetTimeOfDay() != 0 || m_Blink ? 1 : 0;
+        m_LightsOn = (Sky::GetTimeOfDay() != 0 || m_Blink) ? 1 : 0;
     }
     m_FrontHits = m_RearHits = 0;
     if (woken) {
@@ -177,6 +185,7 @@ void VehicleMover::Update() {
     // counts down once); the horn's placement and the lights come with them.
     Mover::Update();
     UpdateWheelEffects();
+    UpdateLights();
 }
 
 void VehicleMover::UpdateWheelEffects() {

@@ -29,6 +29,15 @@
 
 class AIBrainHighLevel;
 class Archive;
+class BrakeEffects;
+class Camera;
+class EngineEffects;
+class GearboxEffects;
+struct PhysicsParticle;
+struct VehicleVoiceCall;
+struct LandMaterial;
+struct VehicleAnimState;
+class Tyre;
 class Axle;
 class CameraDefinition;
 class Chassis;
@@ -55,6 +64,12 @@ struct WheelVisual {
     Matrix4 caliperLocal = Matrix4::Identity();
     Wheel* wheel = nullptr;
     float verticalOffset = 0.0f;
+    // The display's fit to the generated tyre (one factor a row of the display matrix),
+    // the offset from the physics wheel to the display (vehicle frame) and the wheel
+    // material that shows the motion blur (null for none).
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+    Vec3 offset{0.0f, 0.0f, 0.0f};
+    void* material = nullptr;
 };
 
 // One headlight beam's settings (index 0 dipped, 1 high beam).
@@ -158,9 +173,12 @@ public:
     // The stop-line limit and the stop (VehiclePaths.cpp).
     virtual void ApplyStopLineLimit();
     virtual void Stop();
-    // One wheel's ground effects; they come with the vehicle's effects.
-    virtual void UpdateGroundEffects(Wheel* /*wheel*/, int32_t /*axle*/, int32_t /*index*/) {}
-    virtual void UpdateEffects() {}
+    // One wheel's skid amount, then its spray and lumps (VehicleGround.cpp).
+    virtual void UpdateGroundEffects(Wheel* wheel, int32_t axle, int32_t index);
+    virtual void UpdateSurfaceEffects(Wheel* wheel, int32_t axle, int32_t index, float amount);
+    // Spray and lumps for the game's vehicles to show; the vehicle itself shows none.
+    virtual void UpdateEffects(const Vec3& /*position*/, const Vec3& /*direction*/, float /*strength*/,
+                               const PhysicsParticle* /*particle*/, int32_t /*axle*/, int32_t /*index*/) {}
     // The per-step drive, before the parts step: path cursors, the brain's drive step,
     // the blink, the controls by control mode and the wake-up (VehicleDrive.cpp).
     virtual void DriveStep();
@@ -307,6 +325,73 @@ public:
     BrainPathList* m_BrainPaths = nullptr;
     const LandRegion* m_StopLineRegion = nullptr;
     int32_t m_LastHitterMode = 0;
+
+    // ---- Drawing, lights and shadow (VehicleDraw.cpp, WheelVisuals.cpp) ------------------------
+    bool Render() override;
+    bool RenderReflection() override;
+    // Moves a glow material one step toward a frame (0 dark .. 15 full).
+    void DrawWithMode(void* glow, int32_t frame);
+    // The frame a glow shows one step from `current` toward `target`.
+    static int32_t GlowFrameStep(int32_t current, int32_t target);
+    void UpdateLights();
+    void SetupLightMaterials();
+    static T_INSTANCE* FindCarLightsNode(T_INSTANCE* instance);
+    void UpdateShadowProjector(const float* neonColour);
+    void UpdateHeadlightProjector();
+    void SetupDisks();
+    void UpdateDiskGlow();
+    void IndicatorsOff();
+    void UpdateWheelVisuals();
+    bool IsBraking() const;
+    bool IsReversing() const;
+    // The flash button and the high beam (a step of UpdateLights).
+    void UpdateFlash();
+    // The shadow's lens: field of view, aspect, centre and its (side, up, forward) axes.
+    bool ComputeShadowLens(float* fieldOfView, float* aspect, Vec3* centre, Vec3 axes[3]) const;
+    // The neon colour's share under an upright vehicle near the ground, 0 to 1.
+    float NeonIntensity() const;
+    // Set only while a mirrored vehicle draws; the reflections' switch (the front end
+    // turns it off and on); the latch of a tapped headlight flash; the main scene pass
+    // (the headlight beams are aimed only then); the camera the last vehicle draw
+    // remembered, which the sounds listen through.
+    static uint8_t s_ReflectionPass;
+    static uint8_t s_ReflectionsOn;
+    static uint8_t s_FlashLatch;
+    static uint8_t s_MainScenePass;
+    static Camera* s_ListeningCamera;
+    // What the vehicle part animation nodes read of a vehicle (its matrix, velocity,
+    // speed, steering input and engine speed).
+    static bool QueryAnimState(const void* vehicle, VehicleAnimState* out);
+
+    // ---- Damage, horn and sounds (VehicleSound.cpp, VehicleGround.cpp) ---------------------------
+    float TakeDamage(Event* event, Mover* source, float amount, const Vec3& point) override;
+    void ResetDamage() override;
+    void UpdateSound() override;
+    void SoundHorn(int32_t volumePercent, int32_t choice);
+    void PlayReverseSound(int32_t volumePercent);
+    void* FindMaterial(const char* name, bool exact) override;
+    void PrintMaterials() override;
+    void UpdateSkidSounds();
+    void UpdateRollingSound();
+    // One axle's skid sum over its wheels in contact, with the centre of its wheels, the
+    // last tyre in contact and its ground's record.
+    float AxleSkidSum(const Axle* axle, Vec3* centre, Tyre** contact, const LandMaterial** record);
+    // One tyre's share of its axle's skid sum at the vehicle's speed.
+    static float SkidShare(float speed, float slipAngle, float slipRatio, float spinRate, float wheelSpeedLong);
+    // A voice call at the vehicle (its position, velocity and forward axis).
+    VehicleVoiceCall VoiceCallHere(float pitch, int32_t volume) const;
+    // The horn's pitch factor: at or above 100 % it is 1.0.
+    static float HornPitchFactor(float factor, int32_t percent);
+    // The collision effect on the player link's controller, when it holds one.
+    void PlayCollisionEffect(const Vec3& direction, float mass);
+    // The engine, gearbox and brake effects made by their scopes (owned; null for none).
+    EngineEffects* m_EngineEffects = nullptr;
+    GearboxEffects* m_GearboxEffects = nullptr;
+    BrakeEffects* m_BrakeEffects = nullptr;
+    // The effect objects bound to their parts after the script, or deleted without them.
+    void BindEffects();
+    // Per step, after the parts: the engine and brake effects.
+    void StepEffects();
 
     // ---- Cameras -----------------------------------------------------------------------------------
     CameraDefinition* GetExternalCamera(int32_t i) const;
@@ -460,6 +545,8 @@ private:
 VehicleMover* ReadVehicleMoverType(World* world, ScriptReader& reader);
 // The same with the type name already read (the reader stands on it).
 VehicleMover* ReadVehicleMoverEntry(World* world, ScriptReader& reader, const char* type);
+// Frees the shared vehicle definitions (the tyre models) at level unload.
+void ReleaseVehicleDefinitions();
 
 // ---- Template bodies ------------------------------------------------------------------------
 

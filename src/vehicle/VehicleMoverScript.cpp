@@ -23,6 +23,7 @@
 #include "world/KeywordTable.h"
 #include "world/World.h"
 #include "world/movers/CollisionGeometry.h"
+#include "vehicle/VehicleEffects.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,16 +76,6 @@ const KeywordTable& LightTable() {
     return table;
 }
 
-// A part or scope whose reader is not in the game yet: read and dropped whole. The
-// scope is the next token's "{" ... "}"; a variant word (RACE-CAR) is followed by its
-// scope; any other word (a named shared part, or a clutch's default) stands alone.
-void SkipPart(ScriptReader& reader, const char* word) {
-    DebugPrint("VEH-WARN: %s is not read yet; it is skipped whole\n", word);
-    reader.NextToken();
-    if (reader.TokenIs("RACE-CAR")) reader.NextToken();
-    if (reader.TokenIs("{")) reader.SkipScope(0);
-}
-
 } // namespace
 
 // ---- The script ------------------------------------------------------------------------------
@@ -98,7 +89,8 @@ void VehicleMover::ReadScript(ScriptReader& reader) {
         reader.UngetToken();
     }
     ReadVehicleMoverScope(reader);
-    // (The light materials are set up here once the vehicle's drawing comes.)
+    BindEffects();
+    SetupLightMaterials();
     if (!m_SetupDone) FinishSetup();
 }
 
@@ -123,8 +115,20 @@ void VehicleMover::ReadVehicleMoverScope(ScriptReader& reader) {
         case V_ADD_JOINT:
         case V_JOINT: AddJoint(reader); break;
         case V_ENGINE_EFFECTS:
+            if (m_EngineEffects == nullptr) m_EngineEffects = new EngineEffects;
+            m_EngineEffects->vehicle = this;
+            m_EngineEffects->ReadScript(reader);
+            break;
         case V_GEARBOX_EFFECTS:
-        case V_BRAKE_EFFECTS: SkipPart(reader, kVehicleWords[word]); break;
+            if (m_GearboxEffects == nullptr) m_GearboxEffects = new GearboxEffects;
+            m_GearboxEffects->vehicle = this;
+            m_GearboxEffects->ReadScript(reader);
+            break;
+        case V_BRAKE_EFFECTS:
+            if (m_BrakeEffects == nullptr) m_BrakeEffects = new BrakeEffects;
+            m_BrakeEffects->vehicle = this;
+            m_BrakeEffects->ReadScript(reader);
+            break;
         case V_DRIVE_TYPE: m_DriveType = reader.ReadInt(); break;
         case V_STABILIZER: CommandStabilizer(reader); break;
         case V_APPLY_UPGRADE: reader.ReadInt(); break;
@@ -202,7 +206,6 @@ void VehicleMover::ReadVehicleMoverScope(ScriptReader& reader) {
             return;
         }
     }
-    // (The effect objects are bound to their parts here once they come.)
 }
 
 // ---- A type entry --------------------------------------------------------------------------

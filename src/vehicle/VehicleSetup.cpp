@@ -13,6 +13,8 @@
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
+#include "vehicle/VehicleEffects.h"
+#include "shell/GameClock.h"
 #include "vehicle/Wheel.h"
 #include "world/movers/CollisionGeometry.h"
 
@@ -117,7 +119,12 @@ void VehicleMover::ResetDrive() {
         if (follower && follower != this) follower->Reset();
     }
     if (m_Chassis) m_Chassis->Reset();
-    m_SurfaceRumbleTime = m_LastGroundedTime = 0;
+    // Both jolt stamps at the current game time (the surface one as off material 8), so
+    // the first update after a reset sends no jolt.
+    m_SurfaceRumbleTime = -static_cast<int32_t>(g_GameTimeMs);
+    m_LastGroundedTime = static_cast<int32_t>(g_GameTimeMs);
+    if (m_EngineEffects) m_EngineEffects->Reset();
+    if (m_BrakeEffects) m_BrakeEffects->Reset();
 }
 
 void VehicleMover::SetRideHeight(float height) {
@@ -324,6 +331,7 @@ void VehicleMover::SetupWheelsFromScene() {
         if (joint->follower && joint->follower != this) joint->follower->SetMatrix(m_Matrix);
     }
     SetColmodelTransform(delta.z);
+    SetupDisks();
 }
 
 void VehicleMover::AttachLoadedParts(Object** list, int32_t count, bool /*flag*/) {
@@ -333,10 +341,14 @@ void VehicleMover::AttachLoadedParts(Object** list, int32_t count, bool /*flag*/
     for (WheelVisual& record : m_WheelVisuals) {
         if (record.instance == nullptr || record.wheel == nullptr || record.wheel->m_Tyre == nullptr) continue;
         record.wheel->m_Tyre->SetDisplayInstances(record.instance, record.caliper);
+        record.wheel->m_Tyre->GetMeshScale(record.instance, record.scale);
+        record.offset = Vec3{0.0f, record.verticalOffset, 0.0f};
+        record.material = m_LightGlows[LIGHT_MATERIALS - 1];
         if (record.caliper) {
             const bool steered = record.wheel->m_Axle && record.wheel->m_Axle->m_Steered;
             const float scale = steered ? 0.8f : 0.75f;
             record.verticalOffset *= scale;
+            record.offset.y = record.verticalOffset;
             record.caliperLocal.m[13] *= scale;
             record.caliperWorld.m[13] *= scale;
         }

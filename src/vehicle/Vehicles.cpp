@@ -360,7 +360,7 @@ bool Vehicles::ReleaseShared() {
         g_Shared.releaseStage = 2;
         return false;
     default:
-        // The shared wheel definitions are not kept apart from the tyre models.
+        ReleaseVehicleDefinitions();
         g_Shared.releaseStage = 0;
         return true;
     }

@@ -156,6 +156,7 @@ void Wheel::Reset() {
     m_SuspensionTravel = m_CamberOffset = m_SpinAngle = m_SteerAngle = 0.0f;
     m_AbsActive = 0;
     m_AbsFilter = 0.0f;
+    m_SprayTimer = 0.0f;
     VehicleMover* vehicle = GetVehicle();
     if (vehicle && vehicle->m_PhysicsLevel == 3) {
         BuildBodyAndJoint();

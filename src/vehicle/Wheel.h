@@ -32,6 +32,7 @@ struct WheelGroundHit {
 // A ground in place of the land (tests): true when the segment meets it.
 using WheelGroundQuery = bool (*)(const Vec3& start, const Vec3& end, WheelGroundHit* hit);
 class WheelForceApplier;
+struct WheelVisual;
 struct LandMaterial;
 
 // A wheel is registered with the skid marks while it lives (it gives them its slide,
@@ -89,6 +90,15 @@ public:
     static WheelGroundQuery s_GroundQuery;
     // Whether the last probe met the ground.
     bool HasGroundHit() const { return m_HasGroundHit; }
+    // Places, blurs and draws the wheel's display instance (WheelVisuals.cpp).
+    void UpdateVisual(WheelVisual& record);
+    // The display matrix: the wheel's turns over the record's rest pose and the
+    // vehicle's rotation, at the wheel's position plus the turned offset.
+    void DisplayMatrix(const WheelVisual& record, const Matrix4& vehicle, Matrix4* out) const;
+    // Rows of the turn by -spin about x, then -camber about z, then steer about y.
+    static void WheelRotation(float steer, float camber, float spin, float out[9]);
+    // The wheel material's motion-blur frame.
+    static int32_t BlurFrame(float vehicleSpeed, float spinRate, int32_t current);
     const WheelGroundHit& GetGroundHit() const { return m_GroundHit; }
 
     Tyre* m_Tyre = nullptr;
@@ -120,6 +130,9 @@ public:
     Vec3 m_TyreTorque{0.0f, 0.0f, 0.0f};
     const LandMaterial* m_GroundMaterial = nullptr;
     int32_t m_GroundMaterialIndex = -1;
+    // The spray's start delay and how long its conditions have held (seconds).
+    float m_SprayDelay = 0.15f;
+    float m_SprayTimer = 0.0f;
     MdtContact* m_Contact = nullptr;
     MdtContactGroup* m_ContactGroup = nullptr;
     Vec3 m_ForwardDir{0.0f, 0.0f, 0.0f};

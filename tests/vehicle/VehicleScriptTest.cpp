@@ -11,6 +11,7 @@
 #include "vehicle/Gearbox.h"
 #include "vehicle/Steering.h"
 #include "vehicle/TrafficColours.h"
+#include "vehicle/VehicleEffects.h"
 
 #include <cmath>
 #include <string>
@@ -189,7 +190,7 @@ TEST_F(VehicleFixture, CamerasAreKeptUpToFourOutsideAndThreeInsideAndFurtherOnes
     EXPECT_FLOAT_EQ(w->m_MaxAccel, 8.0f);
 }
 
-TEST_F(VehicleFixture, PartsThatAreNotReadYetAreSkippedWholeAndTheRestIsRead) {
+TEST_F(VehicleFixture, EveryPartAndEffectScopeIsReadAndFittedToItsPart) {
     LogCapture log;
     VehicleMover* v = Read(Vehicle(
         "AXLE { MASS 100 WHEEL PACEJKA96 T { DATA { } } } ANTI-ROLL-BAR { FRONT STIFFNESS 3 } "
@@ -197,9 +198,14 @@ TEST_F(VehicleFixture, PartsThatAreNotReadYetAreSkippedWholeAndTheRestIsRead) {
         "BRAKES { MAX-FORCE 5 } STEERING { TURN-SPEED 130 } ADD-JOINT { NAME TRAILER-JOINT POSITION 0 1 -3 } "
         "JOINT { NAME X } ENGINE-EFFECTS { SAMPLE s 1 2 3 4 5 6 } GEARBOX-EFFECTS { } BRAKE-EFFECTS { AIR-BRAKES } "
         "GEARBOX Named MAX-ACCEL 6"));
-    for (const char* word : {"ENGINE-EFFECTS", "GEARBOX-EFFECTS", "BRAKE-EFFECTS"}) {
-        EXPECT_TRUE(log.contains(std::string(word) + " is not read yet; it is skipped whole")) << word;
-    }
+    // The effect scopes are read and bound to their parts.
+    ASSERT_NE(v->m_EngineEffects, nullptr);
+    EXPECT_EQ(v->m_EngineEffects->multisampleCount, 1);
+    EXPECT_EQ(v->m_EngineEffects->engine, ObjectCast<Engine>(v->m_Engine));
+    ASSERT_NE(v->m_GearboxEffects, nullptr);
+    EXPECT_EQ(v->m_GearboxEffects->gearbox, ObjectCast<Gearbox>(v->m_Gearbox));
+    ASSERT_NE(v->m_BrakeEffects, nullptr);
+    EXPECT_EQ(v->m_BrakeEffects->airBrakes, 1);
     // The steering and both joints are read.
     ASSERT_NE(v->m_Steering, nullptr);
     EXPECT_NEAR(static_cast<Steering*>(v->m_Steering)->m_TurnSpeed, 130.0f * 0.01745329f, 1e-6f);

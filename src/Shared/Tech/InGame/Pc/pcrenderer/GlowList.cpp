@@ -112,7 +112,7 @@ void GlowList::draw(uint32_t batchClass, uint32_t key) {
     for (uint32_t g = 0; g < groupCount; ++g) {
         const GlowGroup& group = groups[g];
         PCMaterial* material = group.material;
-        if (!material || !(material->record->flags & PCMaterial::FLAG_ENABLED) || !material->record->glowParams) continue;
+        if (!material || !material->IsShown() || !(material->record->flags & PCMaterial::FLAG_ENABLED) || !material->record->glowParams) continue;
         const GlowParams& params = *material->record->glowParams;
         const uint32_t type = material->record->glow & 7;
         r->setMaterial(material);

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class Mesh;
+class MeshGenerator;
 class Sprite2D;
 class T_INSTANCE;
 struct WorldMap;
@@ -272,8 +273,8 @@ void GrDrawTriangles(const GrScreenVertex* vertices, int32_t count);
 void GrDrawWorldTriangles(const GrWorldVertex* vertices, int32_t count);
 // The same with no material or texture.
 void GrDrawColouredTriangles3D(const GrWorldVertex* vertices, int32_t count);
-// A new empty mesh, or null when memory is exhausted.
-Mesh* GrCreateMesh();
+// A new, empty tyre mesh generator, or null when memory is exhausted.
+MeshGenerator* GrCreateMesh();
 
 // ---- The standard palette ----
 

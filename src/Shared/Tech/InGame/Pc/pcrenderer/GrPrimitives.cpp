@@ -1,10 +1,11 @@
 // The render API's immediate primitives (queued as screen and world batches), the
-// empty mesh and the texture- and depth-format queries.
+// tyre mesh generator and the texture- and depth-format queries.
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "scene/Mesh.h"
+#include "scene/MeshGenerator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +150,7 @@ void GrDrawColouredTriangles3D(const GrWorldVertex* vertices, int32_t count) {
     DrawWorld(vertices, count);
 }
 
-Mesh* GrCreateMesh() { return new (std::nothrow) Mesh; }
+MeshGenerator* GrCreateMesh() { return new (std::nothrow) TyreGenerator; }
 
 // ---- Formats ----
 

@@ -129,7 +129,7 @@ void GameRendererImpl::drawGroups(MeshRenderItem* item, uint32_t first, uint32_t
     for (uint32_t g = first; g < end && mesh->groups; ++g) {
         const MeshPrimitiveGroup& group = mesh->groups[g];
         const PCMaterial* material = item->groupMaterials ? item->groupMaterials[g] : group.material;
-        if (!material || !(material->record->flags & PCMaterial::FLAG_ENABLED) || group.drawRecordCount == 0) continue;
+        if (!material || !material->IsShown() || !(material->record->flags & PCMaterial::FLAG_ENABLED) || group.drawRecordCount == 0) continue;
         if (groupMask && !(material->record->flags & groupMask)) continue;
         if (setUp) {
             applyMaterialTextures(material, item->materialParameter);

@@ -2,6 +2,7 @@
 // the codes of cull and blend modes, lights, switches, the format tables, the immediate
 // primitives as queued, the sky models and the lens flare's elements.
 
+#include "scene/MeshGenerator.h"
 #include "BatchReader.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -420,9 +421,10 @@ TEST_F(GrApiTest, VertexListsQueueWholeQuadsAndTriangleLists) {
     EXPECT_EQ(w->primitiveCount, 1u);
     EXPECT_FLOAT_EQ(w->depth, 4.0f);  // the average z
 
-    Mesh* mesh = GrCreateMesh();
+    MeshGenerator* mesh = GrCreateMesh();
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->groupCount, 0u);
+    EXPECT_EQ(mesh->GetInstance(), nullptr);
+    EXPECT_EQ(mesh->BuildInstance(), nullptr);  // nothing set up yet
     delete mesh;
 }
 

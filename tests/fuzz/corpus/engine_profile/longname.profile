@@ -1,0 +1,1 @@
+Version 1.0 { LAYER a\bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 }
