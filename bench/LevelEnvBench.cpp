@@ -15,7 +15,9 @@
 #include "gameplay/ingame/GSCamera.h"
 #include "platform/win32/Time.h"
 #include "shell/CGVX.h"
+#include "shell/GamePaths.h"
 #include "shell/InGame.h"
+#include "shell/pc/PCSettings.h"
 #include "states/BaseState.h"
 #include "world/env/EnvironmentMap.h"
 #include "world/env/Sky.h"
@@ -162,9 +164,10 @@ void Hook(void* context) {
             run.capability = GrGetCapabilityClass();
             EnvironmentMap::ResetCounts();
         }
-        run.lastWithCube = run.withCube;
-        // In turns: two frames with, two without, so that each face schedule is met.
+        // In turns: two frames with, two without, so that each face schedule is met; the
+        // frame that runs until the next hook draws with the choice made here.
         run.withCube = (run.readyFrames / 2) % 2 == 0;
+        run.lastWithCube = run.withCube;
     }
     run.last = now;
     if (run.failed || run.readyFrames > kWarmFrames + kTimedFrames || g_FrameCounter > 20000) {
@@ -188,6 +191,14 @@ int main() {
     const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
     for (const char* folder : {"pc/data", "lang", "GameSpecific"}) {
         fs::copy(std::string(GRAVONNE_GAME_TREE) + "/" + folder, tree.game() + "/" + folder, options);
+    }
+    {
+        // The renderer's settings ask for an 800 x 600 screen (its first word, the width).
+        GamePaths::getInstance()->setUp();
+        PCSettings settings;
+        const uint8_t width[4] = {0x20, 0x03, 0, 0};
+        settings.SetRendererData(width, sizeof width);
+        settings.SaveSettings();
     }
     GameClock::ResetAll();
     g_QuitFlag = 0;

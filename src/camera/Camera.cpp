@@ -125,9 +125,12 @@ void Camera::SetHalfAngle() {
 void Camera::SetAngle(float degrees, float seconds) {
     if (!std::isfinite(degrees)) return;
     if (seconds == 0.0f || !std::isfinite(seconds)) {
+        // The views set their angle every step: the half-angle's sine and cosine are
+        // worked out again only when it changes.
+        const bool same = degrees == m_FieldOfView && m_SinHalfFov >= -1.0f;
         m_FieldOfView = degrees;
         m_FovBlendDuration = m_FovBlendElapsed = 0.0f;
-        SetHalfAngle();
+        if (!same) SetHalfAngle();
         return;
     }
     m_FovBlendStart = m_FieldOfView;

@@ -94,7 +94,9 @@ bool GameCamera::SweepToLand(const Vec3& from, Vec3* to, Vec3* hitPoint, Vec3* h
 // ---- Chase view --------------------------------------------------------------------------------------
 
 void GameCamera::ChaseView() {
-    if (!HasFollow()) return;
+    // The followed object's place is read once a step.
+    const PositionedObject* follow = GetFollow();
+    if (follow == nullptr) return;
     CameraDefinition* def = GetExternalView(m_ViewIndex);
     if (def == nullptr) {
         m_ViewIndex = 0;
@@ -106,11 +108,16 @@ void GameCamera::ChaseView() {
     VehicleMover* vehicle = GetFollowVehicle();
     VehicleMover* trailer = GetTrailer();
     const float r = trailer ? 3.0f : 1.2f;
-    const Vec3 p = FollowPosition();
-    const Vec3 r0 = FollowRow(0), r1 = FollowRow(1), r2 = FollowRow(2);
+    const float* m = follow->GetMatrix().m;
+    const Vec3 p{m[12], m[13], m[14]};
+    const Vec3 r0{m[0], m[1], m[2]}, r1{m[4], m[5], m[6]}, r2{m[8], m[9], m[10]};
     Vec3 c = m_ChasePosition;
     const Vec3 offset = def->m_Vectors[CameraDefinition::OFFSET];
-    const Vec3 falloff = ExternalVector(def, ExternalCamera::FALLOFF, Vec3{0.125f, 0.35f, 0.75f});
+    const ExternalCamera* outside = External(def);
+    const Vec3 falloff = outside ? Vec3{outside->m_Floats[ExternalCamera::FALLOFF],
+                                        outside->m_Floats[ExternalCamera::FALLOFF + 1],
+                                        outside->m_Floats[ExternalCamera::FALLOFF + 2]}
+                                 : Vec3{0.125f, 0.35f, 0.75f};
 
     // Horizontal spring toward the offset in the vehicle's frame.
     const Vec3 rel = c - p;
@@ -222,8 +229,9 @@ void GameCamera::ChaseView() {
         return;
     }
     SetAngle(def->m_Fov, 0.0f);
-    m_LookAt = p + FollowRotate(def->m_Vectors[CameraDefinition::LOOK_AT_OFFSET]);
-    m_LookAt.y += ExternalFloat(def, ExternalCamera::TILT, 0.0f);
+    const Vec3 look = def->m_Vectors[CameraDefinition::LOOK_AT_OFFSET];
+    m_LookAt = p + r0 * look.x + r1 * look.y + r2 * look.z;
+    m_LookAt.y += outside ? outside->m_Floats[ExternalCamera::TILT] : 0.0f;
     if (Finite(camera)) SetPosition(camera);
     UpdateFollow();
     m_LookBackPrevious = m_LookBack;

@@ -2,8 +2,10 @@
 // game world and the level up as the in-game state does, puts the demo truck on the main
 // road facing east and lets the game camera follow it, drawing each frame as the in-game
 // state does (set-up, the land's pre-pass, the world, the end). The chase camera sits at
-// its OFFSET behind and above the truck with the road under the frame's middle; the cab
-// view sits at the cab's offset. Rolling east along the road, the truck's current path
+// its OFFSET behind and above the truck with the road under the frame's middle and a
+// test wheel's skid strip on the grass to the right; the cab view sits at the cab's
+// offset; with the look-back key held the camera looks back from over the cab, and the
+// camera key moves it on to the truck's next view. Rolling east along the road, the truck's current path
 // cursor follows the main road's west half, and once inside the junction's region while
 // the signals hold its approach the stop-line limit falls with the distance to the line.
 // Put down east of the ramp in block 1 facing away from it, the chase camera's probes
@@ -16,6 +18,8 @@
 #include "core/ScriptReader.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/GSCamera.h"
+#include "platform/win32/WindowSDL.h"
+#include "shell/CGVX.h"
 #include "shell/InGame.h"
 #include "states/BaseState.h"
 #include "vehicle/TyreModel.h"
@@ -25,6 +29,7 @@
 #include "world/movers/TriggerUserData.h"
 #include "world/paths/LandPath.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,6 +57,11 @@ struct Seen {
     // drawn in the chase frame (640 x 480 screen units).
     int32_t stripAt[3] = {}, besideAt[3] = {};
     int cabDrawn = 0;
+    // Looking back, then the camera key.
+    bool lookingBack = false;
+    Vec3 lookBack{0, 0, 0};
+    int lookDrawn = 0;
+    int modeBeforeButton = -1, modeAfterButton = -1;
     // Rolling east: the current cursor's path and distance along it.
     int cursorSteps = 0;
     int onMainWest = 0;
@@ -64,7 +74,7 @@ struct Seen {
     bool done = false;
 };
 
-enum RunPhase { PLACING, CHASE, CAB, ROLLING, RAMP, FINISHED };
+enum RunPhase { PLACING, CHASE, CAB, LOOK, ROLLING, RAMP, FINISHED };
 
 class CameraDriveState : public States::BaseState {
 public:
@@ -110,10 +120,11 @@ public:
             }
             if (m_Since == 60) {
                 camera->ChangeMode(4);
-                m_Truck->Unfreeze();
-                m_Phase = ROLLING;
+                m_Phase = LOOK;
+                m_Since = 0;
             }
             break;
+        case LOOK: Look(camera); break;
         case ROLLING: Roll(); break;
         case RAMP: Ramp(camera); break;
         default: break;
@@ -125,8 +136,10 @@ public:
     // The frame through the current camera, as the in-game state draws it.
     void Draw() override {
         GSCamera* camera = GSCamera::s_Instance;
-        if (camera == nullptr || (m_Phase != CHASE && m_Phase != CAB) || m_Since < 150 * (m_Phase == CHASE)) return;
+        if (camera == nullptr || (m_Phase != CHASE && m_Phase != CAB && m_Phase != LOOK)) return;
+        if (m_Since < 150 * (m_Phase == CHASE)) return;
         if (m_Phase == CAB && m_Since < 12) return;
+        if (m_Phase == LOOK && (m_Since < 20 || m_Since > 55)) return;
         // (Full light until the sky sets its own.) Back faces are culled as in the game.
         GrSetAmbientColour(255, 255, 255);
         camera->SetupRender();
@@ -141,7 +154,7 @@ public:
         camera->RenderLandPrePass();
         camera->Render();
         camera->EndRender();
-        ++(m_Phase == CHASE ? m_Seen->chaseDrawn : m_Seen->cabDrawn);
+        ++(m_Phase == CHASE ? m_Seen->chaseDrawn : m_Phase == CAB ? m_Seen->cabDrawn : m_Seen->lookDrawn);
     }
 
     RunPhase GetPhase() const { return m_Phase; }
@@ -160,6 +173,38 @@ private:
     void FaceEast(VehicleMover* v) {
         const float rows[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
         v->SetRotation(rows);
+    }
+
+    // The look-back key held (the camera looks back from over the cab), let go, then the
+    // camera key pressed once: the next of the truck's views.
+    void Look(GSCamera* camera) {
+        ++m_Since;
+        if (m_Since == 1) Key(SDL_SCANCODE_W, SDLK_w, true);
+        if (m_Since == 40) {
+            m_Seen->lookingBack = camera->IsLookingBack();
+            m_Seen->lookBack = camera->GetPosition() - m_Truck->GetPosition();
+        }
+        if (m_Since == 60) Key(SDL_SCANCODE_W, SDLK_w, false);
+        if (m_Since == 70) {
+            m_Seen->modeBeforeButton = camera->GetGSMode();
+            Key(SDL_SCANCODE_C, SDLK_c, true);
+        }
+        if (m_Since == 72) Key(SDL_SCANCODE_C, SDLK_c, false);
+        if (m_Since == 80) {
+            m_Seen->modeAfterButton = camera->GetGSMode();
+            camera->ChangeMode(4);
+            m_Truck->Unfreeze();
+            m_Phase = ROLLING;
+        }
+    }
+
+    static void Key(SDL_Scancode code, SDL_Keycode sym, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = code;
+        e.key.windowID = SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+        SDL_PushEvent(&e);
     }
 
     void Place(GSCamera* camera) {
@@ -282,7 +327,7 @@ int Greenness(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF) - static_ca
 TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheRamp) {
     Seen seen;
     CameraDriveState* state = nullptr;
-    TestImage chase, cab;
+    TestImage chase, cab, look;
     LogCapture log;
     onFrame = [&](uint32_t) {
         if (state == nullptr && GSTopState::Instance() != nullptr && g_GameCameraReady) {
@@ -291,6 +336,7 @@ TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheR
         }
         if (chase.width == 0 && seen.chaseDrawn > 6) chase = Presented();
         if (cab.width == 0 && seen.cabDrawn > 6) cab = Presented();
+        if (look.width == 0 && seen.lookDrawn > 6) look = Presented();
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
@@ -307,6 +353,19 @@ TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheR
     EXPECT_NEAR(seen.cab.x, 1.3f, 0.05f);
     EXPECT_NEAR(seen.cab.y, 2.35f, 0.05f);
     EXPECT_NEAR(seen.cab.z, 0.45f, 0.05f);
+
+    // Looking back: LOOK-BACK-OFFSET-TOP (0, 2.5, 2) of the chase definition, 2 ahead of
+    // the truck's origin (east) and 2.5 above it; the frame shows the ground under its
+    // middle. Then the camera key moved the camera on from the chase view.
+    EXPECT_TRUE(seen.lookingBack);
+    EXPECT_NEAR(seen.lookBack.x, 2.0f, 0.05f);
+    EXPECT_NEAR(seen.lookBack.y, 2.5f, 0.05f);
+    EXPECT_NEAR(seen.lookBack.z, 0.0f, 0.05f);
+    ASSERT_NE(look.width, 0);
+    EXPECT_GT(Greenness(look.at(look.width * 9 / 10, look.height * 9 / 10)) + Greenness(look.at(look.width / 10, look.height * 9 / 10)), 100);
+    EXPECT_EQ(seen.modeBeforeButton, 4);
+    EXPECT_NE(seen.modeAfterButton, 4);
+    EXPECT_GE(seen.modeAfterButton, 0);
 
     // Both frames: the ground in the lower half, the road under its middle with grass
     // on its right (facing east the right is south; the road reaches further to the
