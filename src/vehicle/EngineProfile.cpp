@@ -4,6 +4,7 @@
 
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
+#include "core/StringUtils.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -116,8 +117,7 @@ void EngineProfile::ReadLayer(ScriptReader& reader, float lineVersion) {
     const char* slash = strchr(path, '\\');
     // A path without a backslash names its sample whole.
     const char* name = slash ? slash + 1 : path;
-    memset(layer.name, 0, sizeof(layer.name));
-    strncpy(layer.name, name, EngineProfileLayer::NAME_LENGTH - 1);
+    StrCopyCut(layer.name, sizeof(layer.name), name);
     const bool withFade = lineVersion >= 1.1f;
     int32_t missing = 0;
     for (EngineProfilePoint& p : layer.points) {

@@ -225,7 +225,12 @@ TEST_F(LevelVehicles, AVehicleTheWorldRefusesIsDestroyedAndANinthIsSkipped) {
     }
     // Nine entries: the ninth is refused and its entry passed over.
     std::string text = "{ ";
-    for (int i = 0; i < 9; ++i) text += Entry("CAR", ("N" + std::to_string(i)).c_str(), 0);
+    for (int i = 0; i < 9; ++i) {
+        // Built in two steps: gcc's release build warns on the one-line concatenation.
+        std::string name = "N";
+        name += std::to_string(i);
+        text += Entry("CAR", name.c_str(), 0);
+    }
     log.clear();
     std::string next;
     Add(text + "}", &next);

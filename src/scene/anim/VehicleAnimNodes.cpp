@@ -15,8 +15,6 @@ VehicleAnimFinder g_VehicleAnimFinder = nullptr;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 float Clamp(float v, float lo, float hi) { return v <= lo ? lo : v >= hi ? hi : v; }
 
 // An animation name bound for the graph's bones (unbound when there is none).
