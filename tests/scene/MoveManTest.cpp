@@ -139,6 +139,18 @@ TEST_F(MoveManTest, ScriptStartsAtTheLowestIdAndRefusesExtras) {
     empty.Reset();
     empty.Update();
     EXPECT_EQ(empty.GetCurrentNode(), nullptr);
+
+    // A second node table after links drops those links: they named the old nodes.
+    MoveMan twice(&graph, &factory);
+    LogCapture again;
+    TextScript t("{ NUMMOVENODES 2 NUMMOVELINKS 1 SINANIMMOVENODE 1 1 SINANIMMOVENODE 2 2 BASICLINK 1 2 0 -1 "
+                 "NUMMOVENODES 1 SINANIMMOVENODE 5 5 } AFTER");
+    twice.ReadScript(t.reader);
+    EXPECT_STREQ(t.reader.NextToken(), "AFTER");
+    EXPECT_EQ(twice.GetLink(0), nullptr);
+    EXPECT_EQ(twice.FindById(1), nullptr);
+    EXPECT_NE(twice.FindById(5), nullptr);
+    EXPECT_TRUE(again.contains("NUMMOVENODES again after links"));
 }
 
 TEST_F(MoveManTest, TransitionLinkCrossFadesThenHandsOver) {

@@ -6,6 +6,7 @@
 #include "scene/anim/AnimGraph.h"
 #include "shell/GameClock.h"
 
+#include <algorithm>
 #include <cstring>
 
 MoveMan::MoveMan(AnimGraph* graph, MoveNetworkFactory* factory) : m_Graph(graph), m_Factory(factory) {}
@@ -71,11 +72,24 @@ void MoveMan::ReadScript(ScriptReader& reader) {
             break;
         }
         if (strcmp(token, "NUMMOVENODES") == 0) {
+            // A new node table: the links read so far name the old nodes, so they go too.
+            bool hadLinks = false;
+            for (MoveLink* l : m_Links) {
+                hadLinks = hadLinks || l != nullptr;
+                delete l;
+            }
+            if (hadLinks) {
+                DebugPrint("ERROR: NUMMOVENODES again after links in Move Man Script %s; the links are dropped\n",
+                           reader.GetFileName());
+            }
+            std::fill(m_Links.begin(), m_Links.end(), nullptr);
+            m_LinkIndex = 0;
             for (MoveNode* n : m_Nodes) {
                 delete n;
             }
             m_Nodes.assign(static_cast<size_t>(ReadCount(reader, "NUMMOVENODES")), nullptr);
             m_NodeIndex = 0;
+            m_Start = m_Current = nullptr;
             continue;
         }
         if (strcmp(token, "NUMACTIONS") == 0) {

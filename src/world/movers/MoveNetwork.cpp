@@ -94,8 +94,10 @@ void CharacterMoveLink::ReadScript(ScriptReader& reader) {
     }
     default: break;
     }
-    m_From = static_cast<CharacterMoveNode*>(m_Network.FindById(m_FromId));
-    m_To = static_cast<CharacterMoveNode*>(m_Network.FindById(m_ToId));
+    // Only the character's own nodes link: a node of another kind with the same id (a
+    // damaged script) is not one.
+    m_From = dynamic_cast<CharacterMoveNode*>(m_Network.FindById(m_FromId));
+    m_To = dynamic_cast<CharacterMoveNode*>(m_Network.FindById(m_ToId));
     if (m_From == nullptr || m_To == nullptr) {
         DebugPrint("ERROR: move link %d -> %d names a node that is not read in Move Man Script %s\n", m_FromId, m_ToId,
                    reader.GetFileName());
@@ -490,13 +492,13 @@ GlobalActionNode* CharacterMoveFactory::NewGlobalAction(MoveMan& owner) {
 
 void CharacterMoveFactory::LinkNodes(MoveMan& network) {
     for (int32_t i = 0; i < network.GetNodeCount(); ++i) {
-        auto* node = static_cast<CharacterMoveNode*>(network.GetNode(i));
+        auto* node = dynamic_cast<CharacterMoveNode*>(network.GetNode(i));
         if (node == nullptr) continue;
         for (CharacterMoveLink*& l : node->m_Links) l = nullptr;
         node->m_LinkCount = 0;
     }
     for (int32_t i = 0; i < network.GetLinkCount(); ++i) {
-        auto* link = static_cast<CharacterMoveLink*>(network.GetLink(i));
+        auto* link = dynamic_cast<CharacterMoveLink*>(network.GetLink(i));
         if (link != nullptr && link->m_From != nullptr) link->m_From->AddLink(link);
     }
 }
