@@ -103,7 +103,9 @@ void TruckChassis::DistributeLoad(bool measure) {
     }
     const float d0 = m_AxleDistances[0], d1 = m_AxleDistances[1];
     if (!(d0 + d1 > 0.0f)) {
-        DebugPrint("VEH-WARN: DistributeLoad: %s has its axles at its centre of mass; no load split\n",
+        // Distances are measured only when the script asks for ride heights to be worked out.
+        DebugPrint("VEH-WARN: DistributeLoad: %s has no axle distances from its centre of mass (measured with "
+                   "UPDATE-RIDE-HEIGHTS); no load split\n",
                    vehicle->GetName());
         return;
     }

@@ -135,14 +135,26 @@ void VehicleMover::Think() {
     if (m_Chassis) m_Chassis->Think();
     if (m_ThinkCountdown > 0) m_ThinkCountdown -= static_cast<int32_t>(g_StepTimeMs);
     // A following vehicle takes its leader's physics level and leaves the driving to it.
+    bool follower = false;
     for (int32_t i = 0; i < m_JointCount && i < MAX_JOINTS; ++i) {
         const Joint* joint = m_Joints[i];
         if (joint == nullptr || joint->leader == nullptr) continue;
+        follower = true;
         if (m_PhysicsLevel != joint->leader->m_PhysicsLevel) SetPhysicsLevel(joint->leader->m_PhysicsLevel);
         if (m_ControlMode != CONTROL_NONE && m_ControlMode != 2) SetControlMode(CONTROL_NONE);
         break;
     }
-    // (The physics level by need and the brain come with the computer drivers.)
+    // The physics level by need: a computer-driven vehicle off the loaded land, or by a
+    // junction whose roads are not all in, goes without physics, and wakes on its path.
+    bool woken = false;
+    if (!IsPlayerDriven(false) && m_Body && !follower) {
+        const int32_t wanted = GetWantedPhysicsLevel();
+        if (wanted == 0 && m_PhysicsLevel != 0) {
+            SetPhysicsLevel(0);
+        } else if (wanted == 3 && m_PhysicsLevel == 0) {
+            woken = WakeOnPath(3);
+        }
+    }
     GatherPaths();
     m_BrainCounter = 0;
     if (m_CurrentPathCursor && m_CurrentPathCursor->m_Path && !m_CurrentPathCursor->m_Path->IsOpen()) {
@@ -158,6 +170,11 @@ void VehicleMover::Think() {
         m_LightsOn = (Sky::GetTimeOfDay() != 0 || m_Blink) ? 1 : 0;
     }
     m_FrontHits = m_RearHits = 0;
+    if (woken) {
+        // (The brain's and the driver's target speeds come with the computer drivers.)
+        Unfreeze();
+        SetLinearVelocity(Vec3{m_Matrix.m[8], m_Matrix.m[9], m_Matrix.m[10]} * m_TargetSpeed);
+    }
     Mover::Think();
     UpdateRegistry();
 }

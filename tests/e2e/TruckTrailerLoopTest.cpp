@@ -2,10 +2,10 @@
 // demo level as the in-game state does; block 0's land script makes the player's truck
 // and trailer (the truck and trailer chassis, joined by a ball joint) on the block's
 // action point of id 0. The truck is handed to the player's link with the first
-// controller; pushed forward with its wheels steered it pulls the trailer round, the
-// coupling holding; stopped and left standing, its automatic handbrake freezes it (and
-// its trailer); unhitched, the truck is pushed away and the trailer stays where it was
-// left.
+// controller and driven on the keyboard's arrow keys: the throttle pulls the pair away
+// through the automatic gearbox, steering right turns both, the coupling holding; braked
+// to a stop and left standing without input, its automatic handbrake comes on and
+// freezes it; unhitched, the truck drives off and the trailer stays where it was left.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -20,10 +20,14 @@
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
 
+#include "VirtualPad.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -33,6 +37,7 @@ struct Seen {
     bool kinds = false;
     Vec3 truckAt{0, 0, 0}, trailerAt{0, 0, 0};
     bool joined = false;
+    int wheelNodes = 0; // the truck model's wheel nodes matched to its wheels
     int ballJoints = 0;
     bool attached = false;
     int controlMode = -1;
@@ -40,8 +45,13 @@ struct Seen {
     float worstGap = 0.0f;
     bool finite = true;
     float pushedSpeed = 0.0f, trailerSpeed = 0.0f;
-    float headingTurned = 0.0f; // degrees the truck turned while pushed and steered
+    float headingTurned = 0.0f; // degrees the truck turned while driven and steered
+    int gear = 0;
+    bool settledFrozen = false;
+    int stoppedAfter = -1; // steps of braking to a stop
     bool frozen = false;
+    bool trailerFrozen = false;
+    float handbrake = 0.0f; // the most the automatic handbrake pulled while the truck stood
     float trailerMovedAfterBreak = -1.0f; // along the ground
     float trailerUp = 0.0f;
     bool unhitched = false;
@@ -49,7 +59,9 @@ struct Seen {
     bool done = false;
 };
 
-constexpr int kSettle = 120, kPush = 360, kStand = 420, kBreak = 60, kAway = 180;
+// Fixed steps of each phase: settling on the point, driving, braking and standing (the
+// automatic handbrake waits 5 s), and driving off after the unhitch.
+constexpr int kSettle = 120, kPush = 360, kStand = 600, kAway = 180;
 
 class TruckTrailerState : public States::BaseState {
 public:
@@ -103,6 +115,7 @@ private:
         s.truckAt = m_Truck->GetPosition();
         s.trailerAt = m_Trailer->GetPosition();
         s.joined = m_Truck->IsJoinedTo(m_Trailer) && m_Trailer->IsJoinedTo(m_Truck);
+        for (const WheelVisual& w : m_Truck->m_WheelVisuals) s.wheelNodes += w.instance != nullptr ? 1 : 0;
         s.ballJoints = MdtWorldGetBSJointCount(g_World.GetDynamicsWorld());
         // The game's way of making a truck the player's; the level leaves its vehicles
         // disabled until the game takes them over (the trailer comes with the truck).
@@ -112,11 +125,14 @@ private:
         s.controlMode = m_Truck->m_ControlMode;
     }
 
+    // How far apart the ball joint's anchors on the two bodies have drifted.
     Vec3 Gap() const {
-        const Joint* a = m_Truck->m_Joints[0];
-        const Joint* b = m_Trailer->m_Joints[0];
-        return (m_Truck->GetPosition() + m_Truck->ToWorld(a->anchor)) -
-               (m_Trailer->GetPosition() + m_Trailer->ToWorld(b->anchor));
+        const MdtBSJoint* ball = m_Truck->m_Joints[0] ? m_Truck->m_Joints[0]->ballJoint : nullptr;
+        if (ball == nullptr) return Vec3{1e6f, 0.0f, 0.0f};
+        float a[3], b[3];
+        MdtBSJointGetPosition(ball, 0, a);
+        MdtBSJointGetPosition(ball, 1, b);
+        return Vec3{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     }
 
     void Observe() {
@@ -126,23 +142,34 @@ private:
         if (m_Since > kSettle && m_Since < kSettle + kPush + kStand) {
             m_Seen->worstGap = std::fmax(m_Seen->worstGap, Gap().Length());
         }
+        if (m_Seen->stoppedAfter >= 0 && m_Since < kSettle + kPush + kStand) {
+            m_Seen->handbrake = std::fmax(m_Seen->handbrake, m_Truck->m_Handbrake);
+        }
+    }
+
+    // The player's keys, pressed and let go as a player would (the arrow keys: up is the
+    // throttle, down the brake, right steers right).
+    void Key(SDL_Scancode key, bool down) {
+        PushKey(key, down);
+        m_Held[key] = down;
+    }
+    void LetGo() {
+        for (auto& [key, down] : m_Held) {
+            if (down) PushKey(key, false);
+            down = false;
+        }
     }
 
     void Drive() {
         Seen& s = *m_Seen;
-        const int pushEnd = kSettle + kPush;
+        const int pushEnd = kSettle + kPush, standEnd = pushEnd + kStand;
         if (m_Since == kSettle) {
             s.wheelsOnGround = m_Truck->m_WheelsOnGround + m_Trailer->m_WheelsOnGround;
+            s.settledFrozen = m_Truck->m_AtRest != 0;
             m_Heading = Heading(m_Truck);
+            Key(SDL_SCANCODE_UP, true);
         }
-        if (m_Since > kSettle && m_Since <= pushEnd) {
-            // The drive step brings the throttle with the engine: until then the truck is
-            // pushed along its own forward axis, its wheels steered half right after a second.
-            if (m_Truck->m_AtRest) m_Truck->Unfreeze();
-            m_Truck->m_Throttle = 0.5f;
-            m_Truck->AddLocalForce(Vec3{0.0f, 0.0f, 30000.0f});
-            m_Truck->m_Steer = m_Since > kSettle + 60 ? 1.0f : 0.0f;
-        }
+        if (m_Since == kSettle + 60) Key(SDL_SCANCODE_RIGHT, true);
         if (m_Since == pushEnd) {
             s.pushedSpeed = m_Truck->m_LinearVelocity.Length();
             s.trailerSpeed = m_Trailer->m_LinearVelocity.Length();
@@ -150,30 +177,29 @@ private:
             if (turned > 180.0f) turned -= 360.0f;
             if (turned < -180.0f) turned += 360.0f;
             s.headingTurned = turned;
-            m_Truck->m_Steer = 0.0f;
-            m_Truck->m_Throttle = 0.0f;
-            // The brakes come with the drive step: the pair is stopped where it is.
-            m_Truck->SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
-            m_Truck->SetAngularVelocity(Vec3{0.0f, 0.0f, 0.0f});
+            s.gear = TruckGear(m_Truck);
+            LetGo();
+            Key(SDL_SCANCODE_DOWN, true);
         }
-        if (m_Since == pushEnd + kStand) {
+        if (m_Since > pushEnd && m_Since < standEnd && m_Held[SDL_SCANCODE_DOWN] && m_Truck->m_Speed < 0.2f) {
+            s.stoppedAfter = m_Since - pushEnd;
+            LetGo();
+        }
+        if (m_Since == standEnd) {
             s.frozen = m_Truck->m_AtRest != 0;
+            s.trailerFrozen = m_Trailer->m_AtRest != 0;
             m_Truck->BreakJoints();
             s.unhitched = !m_Truck->IsJoinedTo(m_Trailer) && MdtWorldGetBSJointCount(g_World.GetDynamicsWorld()) == 0;
             m_Left = m_Trailer->GetPosition();
             m_TruckLeft = m_Truck->GetPosition();
+            Key(SDL_SCANCODE_UP, true);
         }
-        if (m_Since > pushEnd + kStand && m_Since <= pushEnd + kStand + kAway) {
-            if (m_Truck->m_AtRest) m_Truck->Unfreeze();
-            m_Truck->m_Throttle = 0.5f;
-            m_Truck->AddLocalForce(Vec3{0.0f, 0.0f, 30000.0f});
-        }
-        if (m_Since == pushEnd + kStand + kAway) {
+        if (m_Since == standEnd + kAway) {
+            LetGo();
             const Vec3 moved = m_Trailer->GetPosition() - m_Left;
             s.trailerMovedAfterBreak = std::sqrt(moved.x * moved.x + moved.z * moved.z);
             s.trailerUp = m_Trailer->ToWorld(Vec3{0.0f, 1.0f, 0.0f}).y;
             s.truckAway = (m_Truck->GetPosition() - m_TruckLeft).Length();
-            (void)kBreak;
             g_PlayerVehicleLink.Attach(nullptr);
             s.done = true;
         }
@@ -190,6 +216,7 @@ private:
     int m_Since = 0;
     float m_Heading = 0.0f;
     Vec3 m_Left{0, 0, 0}, m_TruckLeft{0, 0, 0};
+    std::map<SDL_Scancode, bool> m_Held;
     Mover* m_Focus = nullptr;
     VehicleMover* m_Truck = nullptr;
     VehicleMover* m_Trailer = nullptr;
@@ -229,21 +256,31 @@ TEST_F(TruckTrailerLoop, TheLevelsTruckAndTrailerStandJoinedOnThePlayersPointPul
     EXPECT_NEAR(seen.trailerAt.x, 180.0f, 0.01f);
     EXPECT_NEAR(seen.trailerAt.z, 40.0f - 8.7f, 0.01f);
     EXPECT_TRUE(seen.joined);
+    EXPECT_EQ(seen.wheelNodes, 6) << "the DEMOTRUCK model's six WHEEL nodes";
     EXPECT_EQ(seen.ballJoints, 1);
     // The player's link holds the first controller: the truck is player driven.
     EXPECT_TRUE(seen.attached);
     EXPECT_EQ(seen.controlMode, VehicleMover::CONTROL_PLAYER);
     EXPECT_EQ(seen.wheelsOnGround, 10) << "six truck and four trailer wheels on the grass";
     EXPECT_TRUE(seen.finite);
-    EXPECT_LT(seen.worstGap, 0.05f) << "the coupling holds";
-    // Pushed, the truck pulls the trailer along; steered, both turn.
+    // The ball joint gives a little under the trailer's nose load (about 3 cm) and at the
+    // jolts of the launch and the gear changes, and never lets the pair apart.
+    EXPECT_LT(seen.worstGap, 0.15f) << "the coupling holds";
+    // Standing on the point without input, the automatic handbrake held the truck frozen.
+    EXPECT_TRUE(seen.settledFrozen);
+    // On the throttle the truck pulls the trailer along; steered right, both turn right.
     EXPECT_GT(seen.pushedSpeed, 1.0f);
+    EXPECT_GE(seen.gear, 1) << "a forward gear";
     EXPECT_GT(seen.trailerSpeed, 0.5f * seen.pushedSpeed) << "in the turn the trailer runs on the inside";
     EXPECT_LT(seen.trailerSpeed, seen.pushedSpeed);
-    EXPECT_GT(std::fabs(seen.headingTurned), 10.0f);
-    // Standing without input, the automatic handbrake froze the truck.
+    EXPECT_LT(seen.headingTurned, -10.0f) << "a right turn (heading measured toward +x)";
+    // Braked, it stops; standing without input, the automatic handbrake comes on and
+    // freezes the truck.
+    EXPECT_GE(seen.stoppedAfter, 0);
     EXPECT_TRUE(seen.frozen);
-    // Unhitched, the truck goes; the trailer stays where it was left.
+    EXPECT_EQ(seen.handbrake, 1.0f);
+    EXPECT_TRUE(seen.trailerFrozen);
+    // Unhitched, the truck drives off; the trailer stays where it was left.
     EXPECT_TRUE(seen.unhitched);
     EXPECT_GT(seen.truckAway, 1.0f);
     EXPECT_GE(seen.trailerMovedAfterBreak, 0.0f);

@@ -1,11 +1,17 @@
 // The drive run on the demo land: a test state under the top state sets the game world
 // and the demo level up as the in-game state does, reads the demo tyres and the demo
 // truck, and puts the truck down on the block's grass. Braked in neutral from 20 m/s
-// with nobody driving (no rolling resistance), it stops within a tenth of v^2 / 2a, a the
-// brakes' axle torques over the tyre radius and the mass. Driven by a script with full
-// throttle and the automatic gearbox, it pulls away through its clutch, changes up at
-// the automatic thresholds and gathers speed, its engine never past its top speed plus
-// 300 rpm; braked, it stops; parked, it brakes, freezes below 0.2 m/s and stays frozen.
+// with nobody driving (no rolling resistance), it stops within a tenth of the distance
+// its brakes and the truck engine's braking on a lifted throttle give: the brakes' axle
+// torques over the tyre radius, plus 27000 N while it is faster than 5 m/s, over the
+// mass. Driven by a script with full throttle, the truck gearbox changes up one gear at a
+// time above its suggested engine speed; the truck pulls away through its clutch and
+// gathers speed, its engine never past its top speed plus 300 rpm; braked, it stops;
+// parked, it brakes, freezes below 0.2 m/s and stays frozen. Put down on open grass and
+// held at about 3 m/s with a fixed steering input, it turns wider than the wheelbase over
+// the tangent of its front axle's angle on the truck tyres' low-speed slip shaping, and
+// within 15 % of it on plain tyre slip. Reset and put down on block 1's ramp, nobody at the wheel,
+// its automatic handbrake holds it where it stands and freezes it.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -24,6 +30,7 @@
 #include "vehicle/Gearbox.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
+#include "vehicle/TruckChassis.h"
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
 #include "world/Events.h"
@@ -42,10 +49,7 @@ namespace {
 struct Change {
     int from = 0;
     int to = 0;
-    float rpm = 0.0f;       // the engine speed on the step before the change
-    float threshold = 0.0f; // U on that step
-    float speed = 0.0f;
-    float speedAtLowRpm = 0.0f; // SpeedAtRpm(0.8 U) in the old gear
+    float rpm = 0.0f; // the engine speed the gearbox saw on the step of the change
 };
 
 struct Seen {
@@ -62,6 +66,7 @@ struct Seen {
     float speedAt3s = 0.0f;
     float speedAt5s = 0.0f;
     float topRpm = 0.0f;
+    float upRpm = 0.0f; // the truck gearbox's suggested change-up speed
     float highestRpm = 0.0f;
     bool clutchSlipped = false;
     bool clutchLocked = false;
@@ -69,6 +74,17 @@ struct Seen {
     int stoppedStep = -1;
     int frozenStep = -1;
     bool stayedFrozen = false;
+    // Turning at about 3 m/s.
+    float turnSpeed = 0.0f;
+    float turnRadius = 0.0f;    // speed over yaw rate
+    float steerAngle = 0.0f;    // the front axle's
+    float shapedRadius = 0.0f;  // the same with the truck tyres' low-speed slip shaping
+    float shapedSteer = 0.0f;
+    // Standing on the ramp.
+    float slope = 0.0f;         // the ground's rise per metre under it
+    float slopeHandbrake = 0.0f;
+    float slopeCreep = -1.0f;   // how far it moved after touching down
+    bool slopeFrozen = false;
     bool done = false;
 };
 
@@ -101,7 +117,9 @@ public:
     }
 
 private:
-    enum Phase { NONE, SETTLE, BRAKE, DRIVE, STOP, PARK, DONE };
+    enum Phase { NONE, SETTLE, BRAKE, DRIVE, STOP, PARK, TURN, SLOPE, DONE };
+    static constexpr Vec3 kTurnStart{110.0f, 0.0f, 30.0f};
+    static constexpr Vec3 kRamp{432.0f, 0.0f, 40.0f}; // halfway up block 1's ramp, which rises to the east
     static constexpr Vec3 kStart{64.0f, 0.0f, 20.0f};
 
     void SetUpLevel() {
@@ -130,7 +148,7 @@ private:
         reader.CloseAll();
         if (m_Truck == nullptr) return;
         m_Engine = Engine::Of(m_Truck);
-        m_Gearbox = Gearbox::Of(m_Truck);
+        m_Gearbox = ObjectCast<TruckGearbox>(Gearbox::Of(m_Truck));
         m_Clutch = ObjectCast<GenericClutch>(m_Truck->m_Clutch);
         m_Brakes = Brakes::Of(m_Truck);
         m_Seen->parts = m_Engine && m_Gearbox && m_Clutch && m_Brakes;
@@ -152,23 +170,32 @@ private:
     void Drive() {
         if (m_Truck == nullptr || !m_Seen->parts) return;
         switch (m_Phase) {
-        case BRAKE: m_Truck->m_Brake = 1.0f; break;
+        case BRAKE:
+            // (The automatic handbrake pulled the handbrake on while the truck stood; a
+            // script writes every input.)
+            m_Truck->m_Brake = 1.0f;
+            m_Truck->m_Handbrake = 0.0f;
+            break;
         case DRIVE:
-            // The script drives; the computer driver's automatic shifting is chosen.
+            // The script drives; the truck gearbox shifts by its suggested engine speeds.
             m_Truck->m_Throttle = 1.0f;
             m_Truck->m_Brake = 0.0f;
-            m_Gearbox->m_ActiveMode = Gearbox::MODE_AUTO;
+            m_Truck->m_Handbrake = 0.0f;
             m_BeforeGear = m_Gearbox->m_Gear;
-            m_BeforeRpm = m_Engine->m_Rpm;
-            m_BeforeSpeed = m_Truck->m_Speed;
-            m_BeforeThreshold = 0.98f * (m_Engine->IdleRpm() + (m_Engine->TopRpm() - m_Engine->IdleRpm()) *
-                                                               (m_Engine->m_ThrottleValue * 0.8f + 0.2f));
-            m_BeforeLowSpeed = m_Gearbox->SpeedAtRpm(0.8f * m_BeforeThreshold);
             break;
         case STOP:
             m_Truck->m_Throttle = 0.0f;
             m_Truck->m_Brake = 1.0f;
-            m_Gearbox->m_ActiveMode = Gearbox::MODE_AUTO;
+            break;
+        case TURN:
+            // A gentle throttle holds about 3 m/s; the steering input stays at 0.8 left.
+            m_Truck->m_Throttle = m_Truck->m_Speed < 3.0f ? 0.35f : 0.0f;
+            m_Truck->m_Brake = m_Truck->m_Speed > 3.3f ? 0.2f : 0.0f;
+            m_Truck->m_Handbrake = 0.0f;
+            m_Truck->m_Steer = 0.8f;
+            break;
+        case SLOPE:
+            m_Truck->m_Throttle = m_Truck->m_Brake = m_Truck->m_Steer = 0.0f;
             break;
         default: break;
         }
@@ -183,6 +210,7 @@ private:
             if (m_PhaseStep == 180) {
                 // 20 m/s straight ahead in neutral, braking from the next step.
                 m_Truck->Unfreeze();
+                m_Gearbox->m_Gear = 0;
                 m_Truck->SetLinearVelocity(Vec3{0.0f, 0.0f, 20.0f});
                 m_Seen->brakeStart = Forward();
                 m_StartHeight = m_Truck->GetPosition().y;
@@ -192,7 +220,8 @@ private:
                 }
                 const float mass = 8000.0f + 1100.0f + 600.0f; // body, axles and tyres
                 const float a = torque / (0.5f * mass);
-                m_Seen->expectedDistance = 20.0f * 20.0f / (2.0f * a);
+                const float drag = 27000.0f / mass; // the lifted throttle's engine braking
+                m_Seen->expectedDistance = (20.0f * 20.0f - 5.0f * 5.0f) / (2.0f * (a + drag)) + 5.0f * 5.0f / (2.0f * a);
                 Enter(BRAKE);
             }
             break;
@@ -205,7 +234,9 @@ private:
                 const float about[12] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0};
                 m_Truck->SetRotation(about);
                 m_Truck->SetControlMode(VehicleMover::CONTROL_SCRIPTED);
+                m_Gearbox->m_Gear = 1; // out of neutral: the truck gearbox only changes a gear at a time
                 m_Seen->topRpm = m_Engine->TopRpm();
+                m_Seen->upRpm = m_Gearbox->m_SuggestedUpRpm;
                 Enter(DRIVE);
             }
             break;
@@ -214,8 +245,7 @@ private:
             if (m_Clutch->m_Disengagement > 0.0f && m_Clutch->m_Disengagement < 1.0f) m_Seen->clutchSlipped = true;
             if (m_Clutch->m_LockFactor == 1.0f) m_Seen->clutchLocked = true;
             if (m_Gearbox->m_Gear > m_BeforeGear && m_BeforeGear >= 1) {
-                m_Seen->changes.push_back(Change{m_BeforeGear, m_Gearbox->m_Gear, m_BeforeRpm, m_BeforeThreshold,
-                                                 m_BeforeSpeed, m_BeforeLowSpeed});
+                m_Seen->changes.push_back(Change{m_BeforeGear, m_Gearbox->m_Gear, m_Engine->m_Rpm});
             }
             if (m_PhaseStep == 180) m_Seen->speedAt3s = m_Truck->m_Speed;
             if (m_PhaseStep == 300) {
@@ -237,29 +267,98 @@ private:
                 m_Seen->stayedFrozen = true;
             }
             if (m_Seen->frozenStep >= 0 && !m_Truck->m_AtRest) m_Seen->stayedFrozen = false;
-            if (m_PhaseStep > 300) Enter(DONE);
+            if (m_PhaseStep > 300) {
+                // Put down on the open grass south of the road, facing north, for the turns.
+                LandContact probe;
+                if (probe.TestSegment(Vec3{kTurnStart.x, 20, kTurnStart.z}, Vec3{kTurnStart.x, -20, kTurnStart.z})) {
+                    m_Truck->ResetDrive();
+                    m_Truck->PlaceOnLand(probe.GetHitPoint(), Matrix4::Identity(), false, 0.0f, false);
+                }
+                m_Truck->SetControlMode(VehicleMover::CONTROL_SCRIPTED);
+                Enter(TURN);
+            }
             break;
+        case TURN: Turn(); break;
+        case SLOPE: Slope(); break;
         case DONE: m_Seen->done = true; break;
         default: break;
         }
     }
 
+    // The truck tyres' low-speed slip shaping first (each tyre's trailer factor 1, as
+    // without a trailer), then plain slip (factor 0, as with the trailer jack-knifed): after
+    // 6 s of turning each time, the radius over the next two seconds, the mean speed over
+    // the mean yaw rate.
+    void Turn() {
+        const int at = m_PhaseStep > 480 ? m_PhaseStep - 480 : m_PhaseStep;
+        if (at > 360) {
+            m_SpeedSum += m_Truck->m_Speed;
+            m_YawSum += m_Truck->m_AngularVelocity.y;
+            m_SteerSum += m_Truck->m_Axles[0]->m_SteerAngle;
+        }
+        if (at != 480) return;
+        const float speed = m_SpeedSum / 120.0f;
+        const float radius = speed / std::fabs(m_YawSum / 120.0f);
+        const float steer = m_SteerSum / 120.0f;
+        m_SpeedSum = m_YawSum = m_SteerSum = 0.0f;
+        if (m_PhaseStep == 480) {
+            m_Seen->shapedRadius = radius;
+            m_Seen->shapedSteer = steer;
+            m_Truck->ForEachWheel([](Wheel* w) {
+                if (auto* tyre = ObjectCast<TruckTyre>(w->m_Tyre)) tyre->m_TrailerFactor = 0.0f;
+            });
+            return;
+        }
+        m_Seen->turnSpeed = speed;
+        m_Seen->turnRadius = radius;
+        m_Seen->steerAngle = steer;
+        m_Truck->SetControlMode(VehicleMover::CONTROL_NONE);
+        m_Focus->SetPosition(kRamp);
+        Enter(SLOPE);
+    }
+
+    void Slope() {
+        if (m_PhaseStep < 60) return; // the land about the ramp streams in
+        if (m_PhaseStep == 60) {
+            LandContact up, down;
+            if (!up.TestSegment(Vec3{kRamp.x + 4.0f, 50, kRamp.z}, Vec3{kRamp.x + 4.0f, -50, kRamp.z}) ||
+                !down.TestSegment(Vec3{kRamp.x - 4.0f, 50, kRamp.z}, Vec3{kRamp.x - 4.0f, -50, kRamp.z})) {
+                Enter(DONE);
+                return;
+            }
+            m_Seen->slope = (up.GetHitPoint().y - down.GetHitPoint().y) / 8.0f;
+            const float ground = 0.5f * (up.GetHitPoint().y + down.GetHitPoint().y);
+            Matrix4 east = Matrix4::Identity();
+            const float rows[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+            for (int i = 0; i < 12; ++i) east.m[i] = rows[i];
+            // Reset as the level resets a vehicle it places, and put down facing uphill.
+            m_Truck->ResetDrive();
+            m_Truck->PlaceOnLand(Vec3{kRamp.x, ground, kRamp.z}, east, false, 0.0f, false);
+            return;
+        }
+        m_Seen->slopeHandbrake = std::fmax(m_Seen->slopeHandbrake, m_Truck->m_Handbrake);
+        if (m_PhaseStep == 120) m_SlopeAt = m_Truck->GetPosition();
+        if (m_PhaseStep == 480) {
+            m_Seen->slopeCreep = (m_Truck->GetPosition() - m_SlopeAt).Length();
+            m_Seen->slopeFrozen = m_Truck->m_AtRest != 0;
+            Enter(DONE);
+        }
+    }
+
     Seen* m_Seen;
     int m_Step = 0;
+    float m_SpeedSum = 0.0f, m_YawSum = 0.0f, m_SteerSum = 0.0f;
+    Vec3 m_SlopeAt{0, 0, 0};
     int m_Load = 0;
     Phase m_Phase = NONE;
     int m_PhaseStep = 0;
     float m_Ground = 0.0f;
     float m_StartHeight = 0.0f;
     int m_BeforeGear = 0;
-    float m_BeforeRpm = 0.0f;
-    float m_BeforeSpeed = 0.0f;
-    float m_BeforeThreshold = 0.0f;
-    float m_BeforeLowSpeed = 0.0f;
     Mover* m_Focus = nullptr;
     VehicleMover* m_Truck = nullptr;
     Engine* m_Engine = nullptr;
-    Gearbox* m_Gearbox = nullptr;
+    TruckGearbox* m_Gearbox = nullptr;
     GenericClutch* m_Clutch = nullptr;
     Brakes* m_Brakes = nullptr;
 };
@@ -269,7 +368,7 @@ struct VehicleDriveRun : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 1400;
+        lastFrame = 2000;
     }
     void TearDown() override {
         ReleaseTyreModels();
@@ -301,16 +400,30 @@ TEST_F(VehicleDriveRun, TheDemoTruckStopsInItsBrakingDistanceDrivesUpThroughItsG
     EXPECT_TRUE(seen.clutchLocked);
     EXPECT_GT(seen.speedAt3s, 1.0f);
     EXPECT_GT(seen.speedAt5s, seen.speedAt3s + 2.0f) << "its speed rises";
+    EXPECT_EQ(seen.upRpm, 1900.0f) << "the demo truck's SUGGESTED-RPM";
     ASSERT_GE(seen.changes.size(), 2u);
     for (const Change& c : seen.changes) {
         EXPECT_EQ(c.to, c.from + 1);
-        EXPECT_GT(c.rpm, c.threshold) << "from gear " << c.from;
-        // (The speed as it was one step before the change.)
-        EXPECT_LT(c.speedAtLowRpm, c.speed + 0.1f) << "from gear " << c.from;
+        EXPECT_GT(c.rpm, seen.upRpm) << "from gear " << c.from;
     }
     EXPECT_LE(seen.highestRpm, seen.topRpm + 300.0f);
     // Braked, it stops; parked, it freezes and stays frozen.
     EXPECT_GE(seen.stoppedStep, 0);
     EXPECT_GE(seen.frozenStep, 0);
     EXPECT_TRUE(seen.stayedFrozen);
+    // Turning at about 3 m/s on plain tyre slip: R = L / tan(delta) within 15 %, L from the
+    // front axle to the middle of the two rear axles (2.6 + 2.0). The truck tyres' shaping
+    // below 17 m/s scales the slip angle by the sideways speed over 17, so the same input
+    // turns the truck wider.
+    EXPECT_GT(seen.shapedRadius, 1.3f * 4.6f / std::tan(std::fabs(seen.shapedSteer))) << "understeer";
+    EXPECT_NEAR(seen.turnSpeed, 3.0f, 0.5f);
+    ASSERT_GT(std::fabs(seen.steerAngle), 0.02f);
+    const float expectedRadius = 4.6f / std::tan(std::fabs(seen.steerAngle));
+    EXPECT_NEAR(seen.turnRadius, expectedRadius, 0.15f * expectedRadius) << "front axle at " << seen.steerAngle;
+    // On the ramp (4 m over 64 m) the automatic handbrake holds it from the start.
+    EXPECT_NEAR(seen.slope, 4.0f / 64.0f, 0.01f);
+    EXPECT_EQ(seen.slopeHandbrake, 1.0f);
+    EXPECT_GE(seen.slopeCreep, 0.0f);
+    EXPECT_LT(seen.slopeCreep, 0.1f);
+    EXPECT_TRUE(seen.slopeFrozen);
 }

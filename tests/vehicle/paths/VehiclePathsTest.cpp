@@ -4,7 +4,9 @@
 // line's limits, the choice of a usable path and a parked vehicle's wake-up.
 
 #include "BlockFixture.h"
+#include "core/ScriptReader.h"
 #include "vehicle/VehicleMover.h"
+#include "world/env/Sky.h"
 #include "world/land/JunctionSignals.h"
 #include "world/paths/ActionPoint.h"
 #include "world/movers/UserData.h"
@@ -195,6 +197,52 @@ TEST_F(VehiclePaths, AParkedVehicleWakingUpIsOnlyGivenItsLevel) {
     EXPECT_EQ(v->GetWantedPhysicsLevel(), 0);
     EXPECT_FALSE(v->WakeOnPath(2));
     EXPECT_EQ(v->m_PhysicsLevel, 0);
+}
+
+// Think's physics level by need: a computer-driven vehicle whose path goes loses its
+// physics; with its path back it wakes on it at level 3, moving off at traffic's 10 m/s.
+// A player-driven one keeps its level. Its lights follow the sky's time of day.
+TEST_F(VehiclePaths, ThinkTakesAComputerDriverOutOfPhysicsWithItsPathAndWakesItOnIt) {
+    Load(Roads({{100, ""}}));
+    VehicleMover* v = Vehicle(Vec3{100, 0, 102});
+    v->CreateBody();
+    ASSERT_NE(v->m_Body, nullptr);
+    v->m_MaxPhysicsLevel = v->m_MaxAiPhysicsLevel = 3;
+    v->SetPhysicsLevel(3);
+    v->m_ControlMode = VehicleMover::CONTROL_TRAFFIC;
+    v->Think();
+    ASSERT_NE(v->m_CurrentPathCursor, nullptr);
+    EXPECT_EQ(v->m_PhysicsLevel, 3);
+    Land::GetPath(0)->Disable();
+    v->Think();
+    EXPECT_EQ(v->m_PhysicsLevel, 0);
+    Land::GetPath(0)->Enable();
+    v->Think();
+    EXPECT_EQ(v->m_PhysicsLevel, 3);
+    EXPECT_NEAR(v->m_LinearVelocity.Length(), 10.0f, 1e-3f) << "traffic wakes at 10 m/s along its heading";
+    EXPECT_FALSE(v->m_AtRest);
+
+    VehicleMover* player = Vehicle(Vec3{100, 0, 98});
+    player->CreateBody();
+    player->m_MaxPhysicsLevel = 3;
+    player->m_ControlMode = VehicleMover::CONTROL_PLAYER;
+    player->SetPhysicsLevel(3);
+    Land::GetPath(0)->Disable();
+    player->Think();
+    EXPECT_EQ(player->m_PhysicsLevel, 3);
+    Land::GetPath(0)->Enable();
+
+    EXPECT_EQ(player->m_LightsOn, 0) << "no TIME line: daytime";
+    ScriptReader reader;
+    const std::string sky = "dusk { TIME 2 }";
+    ASSERT_TRUE(reader.OpenBuffer(sky.data(), static_cast<int>(sky.size()), "sky.txt"));
+    Sky::ReadScript(reader, 0);
+    player->Think();
+    EXPECT_EQ(player->m_LightsOn, 1);
+    player->m_ForcedLights = 0;
+    player->Think();
+    EXPECT_EQ(player->m_LightsOn, 0);
+    Sky::Reset();
 }
 
 } // namespace
