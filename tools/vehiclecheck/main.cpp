@@ -3,6 +3,9 @@
 // report: a script error, or a logged error or warning.
 //
 //   vehiclecheck FILE...      (tyre files, ".tyr", first: the scripts name their models)
+//
+// The model archives the scripts name (ARCHIVE) are opened from the working folder; their
+// scenes (SCENE) are not checked.
 
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
@@ -30,6 +33,11 @@ int OnScriptError(const char* report) {
 }
 
 void OnLog(const char* message, void*) {
+    // The tool runs without the renderer: a named model archive must open, but its scenes
+    // are not made here, and the archive layer's note on blocking loads is no report.
+    for (const char* skipped : {"Mover::CommandScene", "LoadArchive (**blocking**)", "BEING PHASED OUT"}) {
+        if (std::strstr(message, skipped)) return;
+    }
     for (const char* word : {"ERROR", "Error", "WARN", "Unknown"}) {
         if (std::strstr(message, word)) {
             std::fputs(message, stderr);
