@@ -6,6 +6,9 @@
 
 #include "vehicle/VehicleMover.h"
 
+#include "actors/ai/AIBrain.h"
+#include "actors/ai/VehicleDriver.h"
+
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
 #include "camera/CameraDefinition.h"
 #include "core/Archive.h"
@@ -28,6 +31,7 @@
 #include "world/env/Sky.h"
 #include "vehicle/VehicleEffects.h"
 
+#include <algorithm>
 #include <cstring>
 
 Archive** VehicleMover::s_LevelArchiveSlots = nullptr;
@@ -55,6 +59,11 @@ VehicleMover::VehicleMover(int32_t chassisType) {
 
 VehicleMover::~VehicleMover() {
     g_VehicleRegistry.Unregister(this);
+    // The brain first (it may delete the driver), then any driver left.
+    AIBrain* brain = m_Brain;
+    m_Brain = nullptr;
+    delete brain;
+    DeleteDriver();
     if (IsEnabled()) Disable();
     ResetDamage();
     for (Archive*& archive : m_Archives) {
@@ -126,6 +135,34 @@ void VehicleMover::ResetVehicle() {
     m_BlinkDone = 1;
     IndicatorsOff();
     ResetDrive();
+    m_CurrentSpeedLimit = -1.0f;
+    m_Ai.lookAhead.count = 0;
+    m_MaxThrottle = m_MaxBrake = 1.0f;
+    if (m_Driver) m_Driver->Reset();
+    if (m_Brain) {
+        m_Brain->clearTargetPath();
+        m_Brain->resetPathCursors();
+        m_Brain->reset();
+    }
+}
+
+void VehicleMover::SetDriver(VehicleDriver* driver) {
+    if (driver == m_Driver) return;
+    DeleteDriver();
+    m_Driver = driver;
+}
+
+void VehicleMover::DeleteDriver() {
+    VehicleDriver* driver = m_Driver;
+    m_Driver = nullptr;
+    delete driver;
+}
+
+void VehicleMover::SetBrain(AIBrain* brain) {
+    if (brain == m_Brain) return;
+    AIBrain* old = m_Brain;
+    m_Brain = brain;
+    delete old;
 }
 
 // ---- Per-step passes ----------------------------------------------------------------------------
@@ -169,9 +206,27 @@ void VehicleMover::Think() {
     } else {
         m_LightsOn = (Sky::GetTimeOfDay() != 0 || m_Blink) ? 1 : 0;
     }
+    // The brain's route and gate work reads the contacts counted since the last think
+    // (its drive step and the physics step), so they are cleared after it.
+    if (m_Brain) {
+        m_Brain->preUpdate();
+        m_Brain->update();
+    }
     m_FrontHits = m_RearHits = 0;
     if (woken) {
-        // (The brain's and the driver's target speeds come with the computer drivers.)
+        if (m_Brain) {
+            if (m_ControlMode == CONTROL_TRAFFIC) {
+                m_TargetSpeed = 10.0f;
+            } else if (m_ControlMode == 5 || m_ControlMode == 6 || m_ControlMode == 8) {
+                m_TargetSpeed = m_Brain->placementSpeed;
+            }
+            m_Brain->think();
+            if (m_Driver && m_TargetSpeed > 1.0f) {
+                const float before = m_TargetSpeed;
+                m_Driver->updateTargetSpeed(true);
+                m_TargetSpeed = std::min(m_TargetSpeed, before);
+            }
+        }
         Unfreeze();
         SetLinearVelocity(Vec3{m_Matrix.m[8], m_Matrix.m[9], m_Matrix.m[10]} * m_TargetSpeed);
     }
@@ -269,7 +324,10 @@ void VehicleMover::Spawn(LandPath* path, const PathPosition& position, int16_t d
     // The path's speed value and the brain's first drive step come with the road paths
     // and the computer drivers; without them the vehicle starts at rest.
     RandomisePerformance();
+    if (m_Brain) m_Brain->resetPathCursors();
     Think();
+    if (m_Brain) m_Brain->think();
+    if (m_Driver) m_Driver->updateTargetSpeed(true);
     DisableLandCollisions();
     const Vec3 forward{m_Matrix.m[8], m_Matrix.m[9], m_Matrix.m[10]};
     SetLinearVelocity(forward * m_TargetSpeed);
