@@ -9,6 +9,7 @@
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
+#include "actors/ai/AIBrain.h"
 #include "vehicle/Wheel.h"
 #include "world/World.h"
 #include "world/movers/CollisionGeometry.h"
@@ -54,6 +55,7 @@ void VehicleMover::Disable() {
     });
     m_PathCursorCount = 0;
     m_CurrentPathCursor = nullptr;
+    if (m_Brain) m_Brain->resetPathCursors();
     ForEachWheel([](Wheel* wheel) {
         if (wheel->m_Body) MdtBodyDisable(wheel->m_Body);
     });

@@ -13,6 +13,8 @@
 #include "vehicle/PlayerVehicleLink.h"
 #include "vehicle/TruckChassis.h"
 #include "vehicle/VehicleMover.h"
+#include "actors/ai/AIBrain.h"
+#include "actors/ai/VehicleDriver.h"
 
 #include <algorithm>
 
@@ -45,13 +47,13 @@ void SelectGear(Gearbox* gearbox, int32_t gear) {
 } // namespace
 
 void VehicleMover::DriveStep() {
-    // The cursors' directions, then (with a brain, once the computer drivers come) the
-    // brain's drive step; the cursors advance.
+    // The cursors' directions, then the brain's drive step; the cursors advance.
     if (m_PhysicsLevel > 0) {
         for (int32_t i = 0; i < PATH_CURSORS; ++i) {
             if (m_PathCursors[i].m_Path) UpdateCursorDirection(i);
         }
     }
+    if (m_Brain) m_Brain->think();
     AdvancePathCursors();
     if (m_PhysicsLevel == 0) return;
     UpdateBlink();
@@ -188,18 +190,18 @@ void VehicleMover::HoldAtStart() {
 
 void VehicleMover::DriveWithDriver(const float gains[6]) {
     if (m_Driver == nullptr) return;
-    // The driver's target speed and steering, then its speed control with the gains,
-    // come with the computer drivers; the gear for the direction is chosen here.
-    (void)gains;
-    ChangeDirectionGear();
+    // The driver's target speed and steering, the gear for the direction, then its
+    // pedals (the gear check may hold the vehicle instead).
+    m_Driver->updateTargetSpeed(false);
+    m_Driver->updateSteering();
+    if (ChangeDirectionGear()) m_Driver->updatePedals(gains);
 }
 
 bool VehicleMover::ChangeDirectionGear() {
     Gearbox* gearbox = Gearbox::Of(this);
     if (gearbox == nullptr) return true;
     const float speed = m_Speed;
-    // The brain's wish to reverse comes with the computer drivers' brains.
-    const bool reversing = false;
+    const bool reversing = m_Brain && m_Brain->isReversing();
     if (reversing) {
         if (gearbox->m_Gear == Gearbox::REVERSE) return true;
         if (speed < 1.0f) {
@@ -220,14 +222,11 @@ bool VehicleMover::ChangeDirectionGear() {
 }
 
 void VehicleMover::DriveScripted() {
-    // (A brain that asks to reverse selects reverse here once the brains come.)
     if (m_PendingClutch > -0.0001f) {
         if (Clutch* clutch = Clutch::Of(this)) clutch->m_Pedal = m_PendingClutch;
         m_PendingClutch = -1.0f;
     }
-    if (m_DriverSpeedControl && m_Driver) {
-        // The driver's speed control (second gain set) comes with the computer drivers.
-    }
+    if (m_DriverSpeedControl && m_Driver) m_Driver->updatePedals(kChaseGains);
 }
 
 void VehicleMover::CheckWakeUp() {

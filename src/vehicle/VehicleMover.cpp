@@ -6,6 +6,9 @@
 
 #include "vehicle/VehicleMover.h"
 
+#include "actors/ai/AIBrain.h"
+#include "actors/ai/VehicleDriver.h"
+
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
 #include "camera/CameraDefinition.h"
 #include "core/Archive.h"
@@ -28,6 +31,7 @@
 #include "world/env/Sky.h"
 #include "vehicle/VehicleEffects.h"
 
+#include <algorithm>
 #include <cstring>
 
 Archive** VehicleMover::s_LevelArchiveSlots = nullptr;
@@ -55,6 +59,11 @@ VehicleMover::VehicleMover(int32_t chassisType) {
 
 VehicleMover::~VehicleMover() {
     g_VehicleRegistry.Unregister(this);
+    // The brain first (it may delete the driver), then any driver left.
+    AIBrain* brain = m_Brain;
+    m_Brain = nullptr;
+    delete brain;
+    DeleteDriver();
     if (IsEnabled()) Disable();
     ResetDamage();
     for (Archive*& archive : m_Archives) {
@@ -126,6 +135,34 @@ void VehicleMover::ResetVehicle() {
     m_BlinkDone = 1;
     IndicatorsOff();
     ResetDrive();
+    m_CurrentSpeedLimit = -1.0f;
+    m_Ai.lookAhead.count = 0;
+    m_MaxThrottle = m_MaxBrake = 1.0f;
+    if (m_Driver) m_Driver->Reset();
+    if (m_Brain) {
+        m_Brain->clearTargetPath();
+        m_Brain->resetPathCursors();
+        m_Brain->reset();
+    }
+}
+
+void VehicleMover::SetDriver(VehicleDriver* driver) {
+    if (driver == m_Driver) return;
+    DeleteDriver();
+    m_Driver = driver;
+}
+
+void VehicleMover::DeleteDriver() {
+    VehicleDriver* driver = m_Driver;
+    m_Driver = nullptr;
+    delete driver;
+}
+
+void VehicleMover::SetBrain(AIBrain* brain) {
+    if (brain == m_Brain) return;
+    AIBrain* old = m_Brain;
+    m_Brain = brain;
+    delete old;
 }
 
 // ---- Per-step passes ----------------------------------------------------------------------------
@@ -157,6 +194,12 @@ void VehicleMover::Think() {
         m_LightsOn = m_ForcedLights != 0 ? 1 : 0;
     } else {
         m_LightsOn = (Sky::GetTimeOfDay() != 0 || m_Blink) ? 1 : 0;
+    }
+    // The brain's route and gate work reads the contacts counted since the last think
+    // (its drive step and the physics step), so they are cleared after it.
+    if (m_Brain) {
+        m_Brain->preUpdate();
+        m_Brain->update();
     }
     m_FrontHits = m_RearHits = 0;
     Mover::Think();
@@ -253,7 +296,10 @@ void VehicleMover::Spawn(LandPath* path, const PathPosition& position, int16_t d
     // The path's speed value and the brain's first drive step come with the road paths
     // and the computer drivers; without them the vehicle starts at rest.
     RandomisePerformance();
+    if (m_Brain) m_Brain->resetPathCursors();
     Think();
+    if (m_Brain) m_Brain->think();
+    if (m_Driver) m_Driver->updateTargetSpeed(true);
     DisableLandCollisions();
     const Vec3 forward{m_Matrix.m[8], m_Matrix.m[9], m_Matrix.m[10]};
     SetLinearVelocity(forward * m_TargetSpeed);

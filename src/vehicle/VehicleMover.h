@@ -11,11 +11,12 @@
 // mass added below level 3, and placement, velocity and freezing that reach its wheels
 // and the vehicles joined to it.
 //
-// The AI brain and driver come with the computer drivers: until then both stay null and
-// the steps that use them are skipped.
+// A computer-driven vehicle owns its AI brain and its driver (both null for a vehicle
+// the player drives); the brain lays out the look-ahead list, the driver follows it.
 //
 // Main thread only.
 
+#include "actors/ai/VehicleAIState.h"
 #include "core/Maths.h"
 #include "platform/physics/Kit.h"
 #include "sound/Sound3d.h"
@@ -27,7 +28,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-class AIBrainHighLevel;
+class AIBrain;
 class Archive;
 class BrakeEffects;
 class Camera;
@@ -196,6 +197,12 @@ public:
     // Control mode 1, or a player link that holds a controller; with `includeJoined`,
     // also when a vehicle of either joint is.
     bool IsPlayerDriven(bool includeJoined) const;
+    // The vehicle owns one driver: a previous one is deleted before the new one is kept
+    // (null leaves it without). DeleteDriver deletes it and clears the pointer.
+    void SetDriver(VehicleDriver* driver);
+    void DeleteDriver();
+    // The brain likewise (the vehicle deletes it); null for none.
+    void SetBrain(AIBrain* brain);
     void EnableSpeedLimit(bool on);
     // The link, then control mode 1 (with a controller) or the default mode, then level 3.
     void SetPlayerLink(PlayerVehicleLink* link);
@@ -482,7 +489,7 @@ public:
     int16_t m_ReverseVolume = 16383;
     CameraDefinition* m_ExternalCameras[MAX_EXTERNAL_CAMERAS] = {};
     CameraDefinition* m_InternalCameras[MAX_INTERNAL_CAMERAS] = {};
-    AIBrainHighLevel* m_Brain = nullptr;
+    AIBrain* m_Brain = nullptr;
     int32_t m_ControlMode = CONTROL_PARKED;
     int32_t m_DefaultControlMode = CONTROL_PARKED;
     float m_CurrentSpeedLimit = -1.0f;
@@ -528,6 +535,8 @@ public:
     // The tyres' grip factor for the computer drivers' race driving (1.0 at creation and
     // reset).
     float m_GripFactor = 1.0f;
+    // The computer driver's look-ahead list, horn, flash and tuning values.
+    VehicleAIState m_Ai;
     WheelVisual m_WheelVisuals[MAX_WHEEL_VISUALS];
 
 private:

@@ -6,6 +6,7 @@
 #include "vehicle/Axle.h"
 #include "vehicle/Chassis.h"
 #include "vehicle/VehicleMover.h"
+#include "actors/ai/AIBrain.h"
 #include "world/movers/CollisionGeometry.h"
 #include "world/paths/LandPath.h"
 #include "world/paths/PathGeometry.h"
@@ -103,9 +104,17 @@ void VehicleMover::PlaceOnLand(const Vec3& position, const Matrix4& orientation,
     Enable();
     Unfreeze();
     m_WheelsOnGround = m_WheelsOnGroundPrev = 4;
-    // (With a brain and thinkNow, the brain's paths are cleared and the vehicle and its
-    // followers think at once; no vehicle has a brain until the computer drivers come.)
-    (void)thinkNow;
+    // With a brain, its paths start afresh, and with thinkNow the vehicle and the
+    // vehicles that follow it think at once.
+    if (m_Brain) m_Brain->resetPathCursors();
+    if (thinkNow && m_Brain) {
+        Think();
+        if (m_Brain) m_Brain->think();
+        ForEachJoined([](VehicleMover* other) {
+            other->Think();
+            return true;
+        });
+    }
 }
 
 void VehicleMover::PlaceOnPath(LandPath* path, const PathPosition& position, int32_t direction,
