@@ -264,7 +264,9 @@ TEST_F(Drivers, StuckVehiclesReverseForTheirTimes) {
         // 126 steps of 16 ms: just past 2000 ms of stall.
         for (int i = 0; i < 126 && b->reverseTime <= 0; ++i) b->detectStuck();
         EXPECT_EQ(b->reverseTime, c.reverseTime) << c.what;
-        if (c.reverseTime > 0) EXPECT_EQ(b->desiredSpeed, -6.0f) << c.what;
+        if (c.reverseTime > 0) {
+            EXPECT_EQ(b->desiredSpeed, -6.0f) << c.what;
+        }
     }
 }
 
@@ -361,7 +363,9 @@ TEST_F(Drivers, CreepingCapsTheLimitAtTwoAndAHalfForFourSeconds) {
     while (b->creepTimer >= 0 && steps < 1000) {
         b->creep();
         ++steps;
-        if (b->creepTimer >= 0) ASSERT_EQ(v->m_CurrentSpeedLimit, 2.5f) << steps;
+        if (b->creepTimer >= 0) {
+            ASSERT_EQ(v->m_CurrentSpeedLimit, 2.5f) << steps;
+        }
     }
     EXPECT_EQ(steps, 4000 / 16 + 1);
     b->creep();
