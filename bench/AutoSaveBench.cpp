@@ -49,7 +49,7 @@ std::string MakeDocuments() {
 }
 
 void DemoCareer() {
-    std::ifstream in(GV_SOURCE_DIR "/GameSpecific/scripts/GameWorld.txt", std::ios::binary);
+    std::ifstream in(GV_SOURCE_DIR "/gamescripts/GameWorld.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const std::string world = text.str();

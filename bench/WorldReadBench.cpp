@@ -22,7 +22,7 @@ constexpr size_t WORLD_BYTES = 1u << 20;
 
 const std::string& WorldText() {
     static std::string text = [] {
-        std::ifstream in(GV_SOURCE_DIR "/GameSpecific/scripts/GameWorld.txt", std::ios::binary);
+        std::ifstream in(GV_SOURCE_DIR "/gamescripts/GameWorld.txt", std::ios::binary);
         std::stringstream demo;
         demo << in.rdbuf();
         const std::string one = demo.str();

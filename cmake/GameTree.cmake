@@ -11,8 +11,8 @@ set(GV_GAME_DIR ${GV_GAME_DIR} CACHE INTERNAL "")
 get_property(gv_tree_deps GLOBAL PROPERTY GV_GAME_TREE_DEPS)
 # The game's text scripts, when there are any.
 set(gv_copy_scripts)
-if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/GameSpecific/scripts)
-  set(gv_copy_scripts COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/GameSpecific/scripts
+if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/gamescripts)
+  set(gv_copy_scripts COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/gamescripts
       ${GV_GAME_DIR}/GameSpecific/scripts)
 endif()
 

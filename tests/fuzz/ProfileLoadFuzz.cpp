@@ -113,7 +113,7 @@ void PlayOn() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetDebugPrintSink(&Quiet, nullptr);
-    std::ifstream in(GV_SOURCE_DIR "/GameSpecific/scripts/GameWorld.txt", std::ios::binary);
+    std::ifstream in(GV_SOURCE_DIR "/gamescripts/GameWorld.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     g_WorldText = text.str();

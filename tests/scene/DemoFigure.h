@@ -1,5 +1,5 @@
 #pragma once
-// The demo figure's behaviour over its animation graph (GameSpecific/scripts/
+// The demo figure's behaviour over its animation graph (gamescripts/
 // DemoFigure.txt, over the DEMOFIGURE archive), which the graph tests drive: the game's
 // figure is the level's walking character. The figure stands idle, turns to look
 // aside through a transition, holds the look and turns back, over and over; its head

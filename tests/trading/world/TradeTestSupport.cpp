@@ -9,7 +9,7 @@
 #include <sstream>
 
 std::string DemoWorldText() {
-    std::ifstream in(GV_SOURCE_DIR "/GameSpecific/scripts/GameWorld.txt", std::ios::binary);
+    std::ifstream in(GV_SOURCE_DIR "/gamescripts/GameWorld.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
