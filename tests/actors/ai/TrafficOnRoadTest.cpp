@@ -16,12 +16,7 @@ namespace {
 struct TrafficOnRoad : BlockFixture {
     void Load(const std::string& source) {
         world.userDataFactory = &UserData::Create;
-        level = Level(source + "block 0 blk00 cells 0 0 4 3 step 32\n"
-                               "region 0:0 vertices 0,0 320,0 320,256 0,256\n");
-        LoadLevel(level);
-        WriteBlock(level, 0, "DRAW-DIST 300\n");
-        Land::SetForcedBlock(0, 0);
-        ASSERT_TRUE(Activate(0)->m_Activated);
+        LoadRoadBlock(&level, source);
     }
     // A vehicle at the point facing +x, with a traffic brain.
     VehicleMover* Car(const Vec3& at) {

@@ -21,12 +21,7 @@ struct VehiclePaths : BlockFixture {
     void Load(const std::string& source) {
         // Gates become stop lines as in the game.
         world.userDataFactory = &UserData::Create;
-        level = Level(source + "block 0 blk00 cells 0 0 4 3 step 32\n"
-                               "region 0:0 vertices 0,0 320,0 320,256 0,256\n");
-        LoadLevel(level);
-        WriteBlock(level, 0, "DRAW-DIST 300\n");
-        Land::SetForcedBlock(0, 0);
-        ASSERT_TRUE(Activate(0)->m_Activated);
+        LoadRoadBlock(&level, source);
     }
     VehicleMover* Vehicle(const Vec3& at) {
         VehicleMover* v = new VehicleMover(0);

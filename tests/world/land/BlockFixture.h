@@ -88,6 +88,18 @@ struct BlockFixture : LandFixture {
         }
         UpdateArchives();
     }
+    // Block 0 of 5 x 4 cells of 32 with a region of its own, its roads from `source`:
+    // written, loaded, forced in and activated (its land script only sets the draw
+    // distance).
+    void LoadRoadBlock(levelwriter::Level* level, const std::string& source) {
+        *level = Level(source + "block 0 blk00 cells 0 0 4 3 step 32\n"
+                                "region 0:0 vertices 0,0 320,0 320,256 0,256\n");
+        LoadLevel(*level);
+        WriteBlock(*level, 0, "DRAW-DIST 300\n");
+        Land::SetForcedBlock(0, 0);
+        ASSERT_TRUE(Activate(0)->m_Activated);
+    }
+
     // Steps until the block is activated or given up (each step moves it on a stage).
     static LandBlock* Activate(int32_t number, int maxSteps = 40) {
         LandBlock* block = Land::GetBlockRecord(number);
