@@ -151,6 +151,9 @@ public:
     // The World's own contact callbacks (the game's replace them).
     static bool OnObjectContact(McdIntersectResult* result, MdtContactGroup* group);
     static bool OnMoverContact(McdIntersectResult* result, MdtContactGroup* group);
+    // The physics material of the element that contact i of a pair touched on the first
+    // model: a mover's own, else what the land says of its element, else 0.
+    static int32_t ContactMaterial(McdIntersectResult* result, int32_t i, World* world);
 
     // A culling pair table for n indices, all bits clear (MemFree frees it).
     static uint32_t* CreateCullTable(int32_t n);

@@ -26,16 +26,6 @@ Vec3 UpAxis(const Mover* m) { return Vec3{m->GetMatrix().m[4], m->GetMatrix().m[
 
 Vec3 ToVec(const float v[3]) { return Vec3{v[0], v[1], v[2]}; }
 
-// The physics material of the element a contact touched on the first model: a mover's
-// own, else what the land says of its element, else 0.
-int32_t ContactMaterialOf(McdIntersectResult* result, int32_t i, World* world) {
-    if (Mover* m = MoverOf(result->models[0])) return m->m_PhysicsMaterial;
-    if (world && world->elementMaterialHook) {
-        return world->elementMaterialHook(result->models[0], result->contacts[i].element1);
-    }
-    return 0;
-}
-
 // The uproot test: a mover with a damage model whose countdown has not started stays put
 // when the other's momentum is below its minimum.
 bool StaysPut(const Mover* m, const Mover* other) {
@@ -44,6 +34,14 @@ bool StaysPut(const Mover* m, const Mover* other) {
 }
 
 } // namespace
+
+int32_t World::ContactMaterial(McdIntersectResult* result, int32_t i, World* world) {
+    if (Mover* m = MoverOf(result->models[0])) return m->m_PhysicsMaterial;
+    if (world && world->elementMaterialHook && i >= 0 && i < result->contactCount) {
+        return world->elementMaterialHook(result->models[0], result->contacts[i].element1);
+    }
+    return 0;
+}
 
 bool World::OnObjectContact(McdIntersectResult* result, MdtContactGroup* group) {
     if (result->contactCount == 0) return true;
@@ -60,7 +58,7 @@ bool World::OnObjectContact(McdIntersectResult* result, MdtContactGroup* group) 
         float v[3];
         MdtContactGetPosition(c, v);
         positions += ToVec(v);
-        material = ContactMaterialOf(result, std::min(i, result->contactCount - 1), world);
+        material = World::ContactMaterial(result, std::min(i, result->contactCount - 1), world);
         const LandMaterial& p = PhysicsMaterials::Get(material);
         damageScales += p.damageGiven;
         float friction = m->m_Friction;

@@ -1,5 +1,7 @@
 #include "gameplay/ingame/GameFactories.h"
 
+#include "gameplay/ingame/GameContactCallbacks.h"
+
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
@@ -149,10 +151,6 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
 }
 
 } // namespace GSGameLoadScript
-
-void RegisterGameContactCallbacks(World& /*world*/) {
-    DebugPrint("RegisterGameContactCallbacks: no game contact callbacks yet\n");
-}
 
 namespace GSWorld {
 void Init(World& world) {

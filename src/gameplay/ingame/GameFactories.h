@@ -37,6 +37,3 @@ namespace GSWorld {
 // the chassis physics type 2 and the AI route registry reset.
 void Init(World& world);
 } // namespace GSWorld
-
-// The game's physics contact callbacks (none until the game's vehicles exist; logged).
-void RegisterGameContactCallbacks(World& world);

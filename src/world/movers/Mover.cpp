@@ -120,7 +120,8 @@ void Mover::ResetState() {
     m_HitTimer = 0;
     m_LastContactTime = 0;
     m_LastDamage = 0.0f;
-    m_ContactFlags[0] = m_ContactFlags[1] = 0;
+    m_LandContact = m_ReportAll = 0;
+    m_LandContactTime = 0;
     if (m_DamageModel) m_DamageModel->Reset();
 }
 

@@ -310,7 +310,17 @@ public:
     uint8_t m_HeldFrozen = 0;
     uint8_t m_MoverCollisions = 1;
     uint8_t m_LandBlockChild = 0;
-    uint8_t m_ContactFlags[2] = {0, 0};
+    // The game's contact flags: set while the mover rests on the land (a side contact or
+    // a push from another mover clears it), and "report only": land contacts post their
+    // event but do not hold the mover.
+    uint8_t m_LandContact = 0;
+    uint8_t m_ReportAll = 0;
+    // A collision with another mover always posts its event and lets the pair pass; a
+    // vehicle rebounds from a bouncy mover.
+    uint8_t m_AlwaysReport = 0;
+    uint8_t m_Bouncy = 0;
+    // The game clock (ms) of the last land contact; its normal is the contact vector.
+    int32_t m_LandContactTime = 0;
     float m_LastDamage = 0.0f;
     uint8_t m_HasLights = 0;
     uint8_t m_Damageable = 1;
