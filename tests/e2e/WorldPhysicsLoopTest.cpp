@@ -147,7 +147,7 @@ TEST_F(WorldPhysicsLoop, ACrateDroppedOnAFrozenCrateHitsItComesToRestOnItAndLeav
     EXPECT_NEAR(seen.impactStep, 33, 3);
     const float approach = std::sqrt(seen.impact);
     EXPECT_NEAR(approach, std::sqrt(2.0f * 9.8f * 1.5f), 0.3f);
-    EXPECT_NEAR(seen.bounce / approach, 0.2f, 0.02f) << "restitution 0.2 between movers";
+    EXPECT_NEAR(seen.bounce / approach, 0.3f, 0.03f) << "the game's restitution of 0.3 between movers";
     ASSERT_GE(seen.restStep, 0) << "the crate never came to rest";
     EXPECT_GT(seen.restStep, seen.impactStep);
     EXPECT_NEAR(seen.rest.y, 1.5f, 0.03f) << "on top of the held crate";
