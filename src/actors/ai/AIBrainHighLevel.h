@@ -118,6 +118,29 @@ public:
     // The ring position of the first gate, from the second on, that reaches a distance
     // on a path in the gates' direction of travel; -1 when none does.
     int32_t gateAtDistance(const LandPath* path, float distance) const;
+    // ---- Gate queries (BrainGateQueries.cpp) --------------------------------------------------
+    // Another vehicle's ring position: the smaller of those of its two ends on its path
+    // (its brain's route entry 0, else its current cursor's, else its first cursor's);
+    // -1 without a path.
+    int32_t gateOfVehicle(const VehicleMover* other) const;
+    // The largest run of turning in one sense over the gates from the last passed one
+    // until their centres have covered `distance`; 0 on a straight.
+    float bendAhead(float distance) const;
+    // The world point at a sideways offset and a distance (both as the gates count them,
+    // in the way of travel) on the straight line between the centres of the gate at a
+    // position and the next one; zero when either is missing.
+    Vec3 gateSegmentToWorld(int32_t position, float sideways, float distance) const;
+    // The distance of a gate's path point in the way of travel of the gate.
+    static float gateDistance(const BrainGate& gate);
+    // A vehicle's two ends as path positions {sideways offset, height, distance} on a
+    // cursor's path, in the path's own direction: the low corner of its footprint (least
+    // offset and distance) and the high one, by its collision box (else a 2 x 5 m box)
+    // and the way it faces. False without a path.
+    static bool vehicleEnds(const VehicleMover* v, const PathCursor* cursor, PathPosition* lo, PathPosition* hi);
+    // The ends on the vehicle's current cursor (zero without one).
+    static PathPosition cursorEndA(const VehicleMover* v);
+    static PathPosition cursorEndB(const VehicleMover* v);
+
     // The window margin: the vehicle's half width plus the lane tolerance, or -1.5
     // without a collision box.
     float windowMargin() const;

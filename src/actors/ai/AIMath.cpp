@@ -93,3 +93,9 @@ AICircle circleFromTangent(float r, const Vec3& p, const Vec3& d) {
     c.radius = std::fabs(r);
     return c;
 }
+
+Vec3 FlatUnit(const Vec3& v) {
+    Vec3 f{v.x, 0.0f, v.z};
+    const float len = std::sqrt(f.x * f.x + f.z * f.z);
+    return len > 0.0f ? f * (1.0f / len) : f;
+}

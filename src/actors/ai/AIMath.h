@@ -12,6 +12,8 @@ float fastAsin(float x);
 float fastAcos(float x);
 // max(value, low), then min(that, high).
 float ClampFloat(float value, float low, float high);
+// The ground-plane unit vector of v; v flattened and left as it is when of no length.
+Vec3 FlatUnit(const Vec3& v);
 
 // A circle on the ground plane: its centre (y kept) and its radius.
 struct AICircle {

@@ -19,6 +19,9 @@ namespace {
 
 constexpr float kDefaultHalfLength = 2.5f;
 constexpr float kDefaultHalfWidth = 1.0f;
+constexpr int32_t kPlayerMode = 1;
+constexpr int32_t kChaseMode = 6;
+constexpr int32_t kRaceMode = 8;
 
 bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
 
@@ -29,43 +32,31 @@ const PathCursor* CursorOn(const VehicleMover* v, const LandPath* path) {
     return nullptr;
 }
 
-// The unit ground-plane direction of a path at a cursor's segment, along its points.
+// The ground-plane direction of a path's segment at a point, along its points.
 Vec3 PathTangent(const LandPath* path, int32_t point) {
     const PathGeometry* g = path ? path->GetGeometry() : nullptr;
     if (g == nullptr || g->GetPointCount() < 2) return Vec3{0.0f, 0.0f, 0.0f};
-    const int32_t n = g->GetPointCount();
-    const int32_t i = std::clamp(point, 0, n - 2);
-    Vec3 t = g->centre[i + 1] - g->centre[i];
-    t.y = 0.0f;
-    const float len = t.Length();
-    return len > 0.0f ? t * (1.0f / len) : Vec3{0.0f, 0.0f, 0.0f};
+    const int32_t i = std::clamp(point, 0, g->GetPointCount() - 2);
+    return FlatUnit(g->centre[static_cast<size_t>(i) + 1] - g->centre[static_cast<size_t>(i)]);
 }
 
 // A vehicle's footprint and velocity on a path: {sideways, vertical, along}, taken in
 // the direction of travel (mirrored for -1).
 void Footprint(const VehicleMover* v, const PathCursor* c, const LandPath* path, int32_t direction, Vec3* lo,
                Vec3* hi, Vec3* velocity) {
-    const VehicleAIState& ai = v->m_Ai;
-    const float rear = ai.hasBox ? ai.boxMin.z : -kDefaultHalfLength;
-    const float front = ai.hasBox ? ai.boxMax.z : kDefaultHalfLength;
-    const float left = ai.hasBox ? ai.boxMin.x : -kDefaultHalfWidth;
-    const float right = ai.hasBox ? ai.boxMax.x : kDefaultHalfWidth;
-    const float d = c->m_Position.distance, off = c->m_Position.offset;
+    PathPosition a, b;
+    AIBrainHighLevel::vehicleEnds(v, c, &a, &b);
     const Vec3 t = PathTangent(path, c->m_Point);
     const Vec3 n{t.z, 0.0f, -t.x};
     const Vec3 vel = v->m_LinearVelocity;
-    // The vehicle's own facing along the path decides which end is its front.
-    const Vec3 fwd{v->GetMatrix().m[8], 0.0f, v->GetMatrix().m[10]};
-    const float facing = fwd.x * t.x + fwd.z * t.z >= 0.0f ? 1.0f : -1.0f;
-    float aLo = d + facing * (facing > 0.0f ? rear : front);
-    float aHi = d + facing * (facing > 0.0f ? front : rear);
-    float sLo = off + left, sHi = off + right;
+    float aLo = a.distance, aHi = b.distance;
+    float sLo = a.offset, sHi = b.offset;
     Vec3 pv{vel.x * n.x + vel.z * n.z, vel.y, vel.x * t.x + vel.z * t.z};
     if (direction < 0) {
         const float L = path->m_Length;
-        const float a = L - aHi, b = L - aLo;
-        aLo = a;
-        aHi = b;
+        const float lo2 = L - aHi, hi2 = L - aLo;
+        aLo = lo2;
+        aHi = hi2;
         const float s1 = -sHi, s2 = -sLo;
         sLo = s1;
         sHi = s2;
@@ -75,6 +66,31 @@ void Footprint(const VehicleMover* v, const PathCursor* c, const LandPath* path,
     *hi = Vec3{sHi, v->GetPosition().y, aHi};
     *velocity = pv;
 }
+
+// The length in x and z of a path's edge line (negative side, else positive) between
+// two point indices, either way round.
+float EdgeLength(const LandPath* path, bool negative, int32_t i, int32_t j) {
+    const PathGeometry* g = path ? path->GetGeometry() : nullptr;
+    if (g == nullptr) return 0.0f;
+    const std::vector<Vec3>& edge = negative ? g->negativeEdge : g->positiveEdge;
+    const int32_t n = static_cast<int32_t>(edge.size());
+    const int32_t a = std::clamp(std::min(i, j), 0, std::max(n - 1, 0));
+    const int32_t b = std::clamp(std::max(i, j), 0, std::max(n - 1, 0));
+    float length = 0.0f;
+    for (int32_t k = a; k < b; ++k) {
+        const float dx = edge[static_cast<size_t>(k) + 1].x - edge[static_cast<size_t>(k)].x;
+        const float dz = edge[static_cast<size_t>(k) + 1].z - edge[static_cast<size_t>(k)].z;
+        length += std::sqrt(dx * dx + dz * dz);
+    }
+    return length;
+}
+
+template <class T> T At(const std::vector<T>& values, int32_t i, T fallback) {
+    return i >= 0 && i < static_cast<int32_t>(values.size()) ? values[static_cast<size_t>(i)] : fallback;
+}
+
+// The speed factor of the side clearances: 0.5 at a standstill up to 1 from 14 m/s.
+float SpeedFactor(float speed) { return speed < 14.0f ? 0.5f + speed / 28.0f : 1.0f; }
 
 } // namespace
 
@@ -165,6 +181,61 @@ bool AIVehicleRouteHelper::addNearby(VehicleMover* other, LandPath* path, int32_
     return true;
 }
 
+float AIVehicleRouteHelper::bendCorrectedGap(const NearbyVehicle& r, float gap, float ownLo, float ownHi) const {
+    const VehicleMover* v = brain->mover;
+    LandPath* entry0 = brain->getRoutePath(0);
+    LandPath* entry1 = brain->getRoutePath(1);
+    const PathCursor* other = entry0 ? CursorOn(r.vehicle, entry0) : nullptr;
+    const bool onNext = other == nullptr;
+    if (onNext) other = entry1 ? CursorOn(r.vehicle, entry1) : nullptr;
+    if (other == nullptr || entry0 == nullptr) return gap;
+    const PathCursor* own = v->m_CurrentPathCursor;
+    const PathGeometry* g0 = entry0->GetGeometry();
+    const PathGeometry* gj = other->m_Path->GetGeometry();
+    if (g0 == nullptr || gj == nullptr) return gap;
+    int32_t i = own ? own->m_Point : 0;
+    int32_t j = other->m_Point;
+    if (!onNext && own && i == j) {
+        if (other->m_Position.distance > own->m_Position.distance) {
+            ++j;
+        } else {
+            ++i;
+        }
+    }
+    const float m = 0.25f * (ownLo + ownHi + r.footMin.x + r.footMax.x);
+    const bool negative = m < 0.0f;
+    const int32_t dir0 = brain->getRouteDir(0) < 0 ? -1 : 1;
+    float L = 0.0f;
+    int32_t entryDir = dir0;
+    bool side = negative;
+    if (!onNext) {
+        L = EdgeLength(entry0, negative, i, j);
+    } else {
+        const int32_t dir1 = brain->getRouteDir(1) < 0 ? -1 : 1;
+        entryDir = dir1;
+        const int32_t end0 = dir0 > 0 ? g0->GetPointCount() - 1 : 0;
+        const int32_t start1 = dir1 > 0 ? 0 : gj->GetPointCount() - 1;
+        side = dir1 != dir0 ? !negative : negative;
+        L = EdgeLength(entry0, negative, i, end0) + EdgeLength(entry1, side, start1, j);
+    }
+    const float cumulativeJ = At(gj->distances, j, other->m_Position.distance);
+    const float cumulativeI = At(g0->distances, i, own ? own->m_Position.distance : 0.0f);
+    const int32_t ownDir = own && own->m_Direction < 0 ? -1 : 1;
+    const float x = (cumulativeJ - other->m_Position.distance) * static_cast<float>(entryDir) +
+                    ((own ? own->m_Position.distance : 0.0f) - cumulativeI) * static_cast<float>(ownDir);
+    const std::vector<float>& boundsI = negative ? g0->negativeOffsets : g0->positiveOffsets;
+    const std::vector<float>& boundsJ = side ? gj->negativeOffsets : gj->positiveOffsets;
+    const float w = 0.5f * (At(boundsI, i, 0.0f) + At(boundsJ, j, 0.0f));
+    const Vec3 ci = At(g0->centre, i, Vec3{0.0f, 0.0f, 0.0f});
+    const Vec3 cj = At(gj->centre, j, Vec3{0.0f, 0.0f, 0.0f});
+    const float straight = std::sqrt((cj.x - ci.x) * (cj.x - ci.x) + (cj.z - ci.z) * (cj.z - ci.z));
+    // A bend: the road between the two is clearly longer than the straight line. A
+    // bound of 0 or a gap that would not be positive leaves the gap as it is.
+    if (!(straight < 0.9f * L) || w == 0.0f || x + gap <= 0.0f) return gap;
+    const float share = m / w;
+    return gap * ((1.0f - share) + share * L / (x + gap));
+}
+
 float AIVehicleRouteHelper::closingTime(const NearbyVehicle& r, float gap, float relativeSpeed, float ownLo,
                                         float ownHi, bool* conflict) const {
     *conflict = false;
@@ -173,6 +244,7 @@ float AIVehicleRouteHelper::closingTime(const NearbyVehicle& r, float gap, float
     const float dx = b.x - a.x, dz = b.z - a.z;
     if (dx * dx + dz * dz < 100.0f && std::fabs(b.y - a.y) > 5.0f) return -1.0f;
     if (gap < 50.0f) {
+        gap = bendCorrectedGap(r, gap, ownLo, ownHi);
         const float ownFront = v->m_Ai.hasBox ? v->m_Ai.boxMax.z : kDefaultHalfLength;
         const float otherFront = r.vehicle->m_Ai.hasBox ? r.vehicle->m_Ai.boxMax.z : kDefaultHalfLength;
         const float straight = (b - a).Length() - ownFront - otherFront;
@@ -264,20 +336,47 @@ int32_t AIVehicleRouteHelper::avoidSideways(int32_t i, const NearbyVehicle& r) {
     BrainGate* g = brain->gateAt(i);
     if (g == nullptr) return 0;
     VehicleMover* v = brain->mover;
+    const float speed = v->m_Speed;
     float m = std::max(v->m_AiParams.Get(AIParams::FEAR_OF_COLLISION_SIDE), sideMargin);
-    if (v->m_Speed > 4.0f) m *= 0.2f * v->m_Speed + 0.25f;
+    if (v->m_ControlMode == kRaceMode) {
+        if (r.vehicle->m_ControlMode == kPlayerMode) m = 1.0f - v->m_AiParams.Get(AIParams::DRIVING_STYLE_1) + m;
+        m *= SpeedFactor(speed);
+    } else if (speed > 4.0f) {
+        m *= 0.2f * speed + 0.25f;
+    }
     const float sideGap = v->m_Ai.hasBox ? std::fabs(v->m_Ai.boxMin.x) + m : 1.5f;
     const PathCursor* own = v->m_CurrentPathCursor;
     const float ownOff = own ? own->m_Position.offset : 0.0f;
     const float otherOff = r.cursor ? r.cursor->m_Position.offset : 0.0f;
     const int32_t side = ownOff - otherOff <= 0.0f ? -1 : 1;
-    float e1 = r.cursor ? r.cursor->m_Position.offset - kDefaultHalfWidth : r.footMin.x;
-    float e2 = r.cursor ? r.cursor->m_Position.offset + kDefaultHalfWidth : r.footMax.x;
-    if (r.vehicle->m_Ai.hasBox && r.cursor) {
-        e1 = r.cursor->m_Position.offset + r.vehicle->m_Ai.boxMin.x;
-        e2 = r.cursor->m_Position.offset + r.vehicle->m_Ai.boxMax.x;
+    // The other's sideways extent by its two ends on its current cursor, carried on to
+    // the moment the own vehicle reaches the gate.
+    const PathPosition endA = AIBrainHighLevel::cursorEndA(r.vehicle);
+    const PathPosition endB = AIBrainHighLevel::cursorEndB(r.vehicle);
+    float e1 = std::min(endA.offset, endB.offset), e2 = std::max(endA.offset, endB.offset);
+    const float s = static_cast<float>(g->Direction());
+    if (own && own->m_Path) {
+        const PathGeometry* gg = g->path ? g->path->GetGeometry() : nullptr;
+        const float gatePoint = gg ? At(gg->distances, g->Point(), 0.0f) : 0.0f;
+        float D = (gatePoint - own->m_Position.distance) * s;
+        if (own->m_Path != g->path) {
+            D += s * own->m_Path->m_Length;
+            if (s < 0.0f && g->path) D += g->path->m_Length;
+        }
+        Vec3 ownVelocity;
+        Vec3 lo, hi;
+        Footprint(v, own, own->m_Path, own->m_Direction, &lo, &hi, &ownVelocity);
+        const float alongSpeed = ownVelocity.z;
+        const PathCursor* otherCursor = r.vehicle->m_CurrentPathCursor;
+        if (alongSpeed > 0.01f && D / alongSpeed > 0.0f && otherCursor) {
+            Vec3 olo, ohi, otherVelocity;
+            Footprint(r.vehicle, otherCursor, otherCursor->m_Path, 1, &olo, &ohi, &otherVelocity);
+            const float shift = D / alongSpeed * otherVelocity.x;
+            e1 += shift;
+            e2 += shift;
+        }
     }
-    if (g->Direction() < 0) {
+    if (s < 0.0f) {
         const float a = -e2, b = -e1;
         e1 = a;
         e2 = b;
@@ -307,43 +406,134 @@ bool AIVehicleRouteHelper::tryPassBeside(const NearbyVehicle& r) {
     BrainGate* f = brain->gateAt(r.gate - 1);
     BrainGate* g = brain->gateAt(r.gate);
     if (f == nullptr || g == nullptr || !Enabled(f->path) || !Enabled(g->path)) return true;
+    // Every route path up to the gates' must be there and open.
+    bool reached = false;
+    for (int32_t k = 0; k < AIBrainHighLevel::ROUTE && !reached; ++k) {
+        LandPath* path = brain->getRoutePath(k);
+        if (!Enabled(path)) return true;
+        reached = path == g->path;
+    }
+    if (!reached) return true;
+
     VehicleMover* v = brain->mover;
-    const float c = v->m_Ai.hasBox ? std::fabs(v->m_Ai.boxMin.x) + sideSlack : 1.5f;
-    // The other vehicle's extent across G, widened by the clearance, in G's frame.
-    const Vec3 pos = r.vehicle->GetPosition();
-    const float centreAcross = (pos - g->centre).Dot(g->across);
-    const float half = r.vehicle->m_Ai.hasBox ? 0.5f * (r.vehicle->m_Ai.boxMax.x - r.vehicle->m_Ai.boxMin.x)
-                                              : kDefaultHalfWidth;
-    const float eLo = centreAcross - half - c, eHi = centreAcross + half + c;
-    const bool roomBelow = eLo >= g->windowLo;
-    const bool roomAbove = eHi <= g->windowHi;
-    if (!roomBelow && !roomAbove) {
-        const int32_t mode = v->m_ControlMode;
-        if (mode == 8 || mode == 6) {
-            sideConflict = 1;
-            if (r.vehicle->m_ControlMode != 1) {
-                for (int32_t p : {brain->gatesBehind - 1, brain->gatesBehind}) {
-                    if (BrainGate* w = brain->gateAt(p)) {
-                        w->windowLo = w->lo;
-                        w->windowHi = w->hi;
-                    }
+    const int32_t otherMode = r.vehicle->m_ControlMode;
+    float c = sideSlack;
+    if (v->m_ControlMode == kRaceMode) {
+        if (otherMode == kPlayerMode) c -= v->m_AiParams.Get(AIParams::DRIVING_STYLE_1);
+        if (otherMode != kChaseMode && otherMode != kRaceMode) c += 0.5f;
+    }
+    c = v->m_Ai.hasBox ? std::fabs(v->m_Ai.boxMin.x) + SpeedFactor(r.vehicle->m_Speed) * c : 1.5f;
+
+    // The other's footprint widened by c, its front no further than G's point, as world
+    // points between the gates; each carried along the planned line (F's target to G's)
+    // onto G's line and F's.
+    const Vec3 ft = f->TargetPoint();
+    const Vec3 planned = FlatUnit(g->TargetPoint() - ft);
+    const float front = std::min(r.footMax.z, AIBrainHighLevel::gateDistance(*g));
+    const float sides[2] = {r.footMin.x - c, r.footMax.x + c};
+    const float ends[2] = {r.footMin.z, front};
+    struct Corner {
+        int32_t side = 0;       // of the planned line: -1, 0 or +1
+        float distance = 0.0f;  // from the planned line
+        bool onG = false, onF = false; // the crossing lies ahead
+        float g = 0.0f, f = 0.0f;      // the crossings across each gate
+    } corners[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        Corner& corner = corners[k];
+        const Vec3 p = brain->gateSegmentToWorld(r.gate - 1, sides[k & 1], ends[k >> 1]);
+        const float cross = planned.x * (p.z - ft.z) - planned.z * (p.x - ft.x);
+        corner.side = cross > 0.0f ? 1 : (cross < 0.0f ? -1 : 0);
+        corner.distance = std::fabs(cross);
+        Vec3 at;
+        float t = 0.0f;
+        if (intersectLines(p, planned, g->centre, g->across, &at, &t)) {
+            corner.onG = t > 0.0f;
+            corner.g = (at - g->centre).Dot(g->across);
+        }
+        if (intersectLines(p, planned, f->centre, f->across, &at, &t)) {
+            corner.onF = t > 0.0f;
+            corner.f = (at - f->centre).Dot(f->across);
+        }
+    }
+    auto relative = [](float crossing, float target) {
+        const float d = crossing - target;
+        return d > -0.01f && d < 0.01f ? 0.0f : d;
+    };
+
+    // All of it on one side of the planned line: keep the line clear of its nearest corner.
+    int32_t side = 0;
+    bool oneSide = true, anyAhead = false;
+    for (const Corner& corner : corners) {
+        if (!corner.onG) continue;
+        anyAhead = true;
+        if (side == 0) side = corner.side;
+        if (corner.side != side) oneSide = false;
+    }
+    if (anyAhead && oneSide) {
+        if (brain->mayOvertake()) return true;
+        const Corner* nearest = nullptr;
+        for (const Corner& corner : corners) {
+            if (corner.onG && (nearest == nullptr || corner.distance < nearest->distance)) nearest = &corner;
+        }
+        if (relative(nearest->g, g->target) < 0.0f) {
+            g->windowLo = std::min(std::max(g->windowLo, nearest->g), g->windowHi);
+            f->windowLo = std::min(std::max(f->windowLo, nearest->f), f->windowHi);
+        } else {
+            g->windowHi = std::max(std::min(g->windowHi, nearest->g), g->windowLo);
+            f->windowHi = std::max(std::min(f->windowHi, nearest->f), f->windowLo);
+        }
+        g->target = ClampFloat(g->target, g->windowLo, g->windowHi);
+        f->target = ClampFloat(f->target, f->windowLo, f->windowHi);
+        return true;
+    }
+
+    // The planned line runs through it: its extent across each gate on either side.
+    bool hasELo = false, hasEHi = false, hasFLo = false, hasFHi = false;
+    float eLo = 0.0f, eHi = 0.0f, fLo = 0.0f, fHi = 0.0f;
+    for (const Corner& corner : corners) {
+        if (corner.side < 0) {
+            if (corner.onG && (!hasELo || corner.g < eLo)) eLo = corner.g, hasELo = true;
+            if (corner.onF && (!hasFLo || corner.f < fLo)) fLo = corner.f, hasFLo = true;
+        } else if (corner.side > 0) {
+            if (corner.onG && (!hasEHi || corner.g > eHi)) eHi = corner.g, hasEHi = true;
+            if (corner.onF && (!hasFHi || corner.f > fHi)) fHi = corner.f, hasFHi = true;
+        }
+    }
+    const bool belowOnG = hasELo && eLo >= g->windowLo;
+    const bool aboveOnG = hasEHi && eHi <= g->windowHi;
+    const bool roomBelow = anyAhead && (belowOnG || (hasFLo && fLo >= f->windowLo && fLo <= f->windowHi));
+    const bool roomAbove = anyAhead && (aboveOnG || (hasFHi && fHi >= f->windowLo && fHi <= f->windowHi));
+    if (roomBelow || roomAbove) {
+        bool below = roomBelow;
+        if (roomBelow && roomAbove) {
+            below = hasELo && hasEHi ? std::fabs(eLo - g->target) < std::fabs(eHi - g->target)
+                                     : g->target < 0.5f * (g->windowLo + g->windowHi);
+        }
+        if (brain->mayOvertake()) return true;
+        if (below) {
+            g->windowHi = belowOnG ? eLo : g->windowLo;
+            g->target = g->windowHi;
+        } else {
+            g->windowLo = aboveOnG ? eHi : g->windowHi;
+            g->target = g->windowLo;
+        }
+        return true;
+    }
+
+    // No room either side: follow. A racing vehicle notes the conflict and, unless the
+    // other is the player's, opens the gates about it to their full span.
+    if (v->m_ControlMode == kRaceMode || v->m_ControlMode == kChaseMode) {
+        sideConflict = 1;
+        if (otherMode != kPlayerMode) {
+            for (int32_t p : {brain->gatesBehind - 1, brain->gatesBehind}) {
+                if (BrainGate* w = brain->gateAt(p)) {
+                    w->windowLo = w->lo;
+                    w->windowHi = w->hi;
                 }
             }
         }
-        return false;
     }
-    bool below = roomBelow && !roomAbove;
-    if (roomBelow && roomAbove) below = std::fabs(eLo - g->target) < std::fabs(eHi - g->target);
-    if (brain->mayOvertake()) return true;
-    if (below) {
-        g->windowHi = std::max(eLo, g->windowLo);
-        g->target = g->windowHi;
-    } else {
-        g->windowLo = std::min(eHi, g->windowHi);
-        g->target = g->windowLo;
-    }
-    (void)f;
-    return true;
+    return false;
 }
 
 void AIVehicleRouteHelper::applyToGates() {
@@ -385,7 +575,7 @@ void AIVehicleRouteHelper::applyToGates() {
         if (!r.checkAhead) continue;
         if (r.path == brain->getRoutePath(0) && hi.z >= r.footMin.z && hi.z >= r.footMax.z) continue;
         if (r.gate < g - 2 || r.gate > g + 9 || r.gate < 0) continue;
-        if (tryPassBeside(r)) continue;
+            if (tryPassBeside(r)) continue;
         const float d = (r.vehicle->GetPosition() - v->GetPosition()).Length();
         const bool close = v->m_ControlMode != 8 || d <= std::max(1.5f * v->m_Speed, 15.0f);
         if (d < nearestDist || !hasNearest) {

@@ -45,6 +45,9 @@ public:
     bool addNearby(VehicleMover* other, LandPath* path, int32_t direction, float sidewaysOffset);
     void assessNearby();
     // The time to close on a record (negative: no threat), with the conflict flag.
+    // The gap to a record corrected for the bend of the road between the two (the
+    // inner lane of a bend is shorter than the outer).
+    float bendCorrectedGap(const NearbyVehicle& record, float gap, float ownLo, float ownHi) const;
     float closingTime(const NearbyVehicle& record, float gap, float relativeSpeed, float ownLo, float ownHi,
                       bool* conflict) const;
     float followSpeed(const NearbyVehicle& record);

@@ -16,12 +16,6 @@ namespace {
 
 Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetMatrix().m[13], v->GetMatrix().m[14]}; }
 
-Vec3 FlatUnit(const Vec3& v) {
-    Vec3 f{v.x, 0.0f, v.z};
-    const float len = std::sqrt(f.x * f.x + f.z * f.z);
-    return len > 0.0f ? f * (1.0f / len) : f;
-}
-
 bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
 
 } // namespace

@@ -22,13 +22,6 @@ Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetM
 Vec3 SideAxis(const VehicleMover* v) { return Vec3{v->GetMatrix().m[0], v->GetMatrix().m[1], v->GetMatrix().m[2]}; }
 Vec3 ForwardAxis(const VehicleMover* v) { return Vec3{v->GetMatrix().m[8], v->GetMatrix().m[9], v->GetMatrix().m[10]}; }
 
-// The ground-plane unit vector of v; v flattened and left as it is when of no length.
-Vec3 FlatUnit(const Vec3& v) {
-    Vec3 f{v.x, 0.0f, v.z};
-    const float len = std::sqrt(f.x * f.x + f.z * f.z);
-    return len > 0.0f ? f * (1.0f / len) : f;
-}
-
 float FlatDistance(const Vec3& a, const Vec3& b) {
     const float dx = b.x - a.x, dz = b.z - a.z;
     return std::sqrt(dx * dx + dz * dz);

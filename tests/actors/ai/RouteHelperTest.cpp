@@ -1,0 +1,152 @@
+// The traffic route helper and the gate queries on a road written by the level writer:
+// a car behind a parked car passes beside it while the road leaves room and follows it
+// when it does not; the gates answer where a vehicle stands, how much the road bends and
+// where a point between two gates lies.
+
+#include "BlockFixture.h"
+#include "actors/ai/AIVehicleBrain.h"
+#include "actors/ai/AIVehicleRouteHelper.h"
+#include "vehicle/VehicleMover.h"
+#include "world/movers/UserData.h"
+#include "world/paths/LandPath.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Facing +x.
+const float kAlongX[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+
+struct RouteHelper : BlockFixture {
+    void Load(const std::string& source) {
+        world.userDataFactory = &UserData::Create;
+        LoadRoadBlock(&level, source);
+    }
+    // A 2 x 4.4 m car at the point facing +x, simulated; with a traffic brain when asked.
+    VehicleMover* Car(const Vec3& at, bool brain) {
+        VehicleMover* v = new VehicleMover(0);
+        EXPECT_TRUE(world.AddMover(v));
+        v->SetRotation(kAlongX);
+        v->SetPosition(at);
+        v->m_PhysicsLevel = 2;
+        v->m_Ai.hasBox = 1;
+        v->m_Ai.boxMin = Vec3{-1.0f, 0.0f, -2.2f};
+        v->m_Ai.boxMax = Vec3{1.0f, 1.5f, 2.2f};
+        if (brain) v->SetBrain(new AIVehicleBrain(v));
+        v->GatherPaths();
+        return v;
+    }
+    static void Step(VehicleMover* v) {
+        v->GatherPaths();
+        v->m_Brain->preUpdate();
+        v->m_Brain->update();
+        v->m_Brain->think();
+    }
+    // The smallest sideways distance from the parked car's centre line of the look-ahead
+    // points that lie level with it.
+    static float ClearanceAt(const VehicleMover* v, const Vec3& parked) {
+        const LookAheadList& l = v->m_Ai.lookAhead;
+        float clearance = 1e10f;
+        for (int i = 1; i < l.count; ++i) {
+            const Vec3 p = l.Point(i);
+            if (std::fabs(p.x - parked.x) <= 2.2f) clearance = std::fmin(clearance, std::fabs(p.z - parked.z));
+        }
+        return clearance;
+    }
+    levelwriter::Level level;
+};
+
+const char* kRoad = "junction a 8 0 100\njunction b 248 0 100\njunction c 248 0 200\npath p a b speed 20\npath q b c\n";
+
+TEST_F(RouteHelper, ACarBehindAParkedCarPassesBesideItWhereTheLaneLeavesRoomAndFollowsItWhereNot) {
+    // The lane's window is 1.5 to 2.5 across the road, the car's target 2.0. The parked
+    // car's 2 m width is widened by |-1| + (0.5 + 0 / 28) x 1.0 = 1.5 on each side.
+    struct Case {
+        float offset;  // of the parked car across the road
+        bool passes;
+        float windowLo, windowHi, target; // of the gate level with it
+    } cases[] = {
+        {2.0f, false, 1.5f, 2.5f, 2.0f},  // square in the lane: follow
+        {4.1f, true, 1.5f, 1.6f, 1.6f},   // its widened edge at 1.6: squeeze below
+        {-0.1f, true, 2.4f, 2.5f, 2.4f},  // its widened edge at 2.4: squeeze above
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Load(kRoad);
+        VehicleMover* v = Car(Vec3{42, 0, 102}, true);
+        Step(v);
+        ASSERT_NEAR(v->m_Ai.lookAhead.points[1][2], 102.0f, 1e-4f) << "the lane's target";
+        VehicleMover* parked = Car(Vec3{62.0f, 0.0f, 100.0f + c.offset}, false);
+        parked->m_ControlMode = VehicleMover::CONTROL_PARKED;
+        Step(v);
+        auto* brain = static_cast<AIVehicleBrain*>(v->m_Brain);
+        auto* helper = static_cast<AIVehicleRouteHelper*>(brain->routeHelper);
+        ASSERT_EQ(helper->nearbyCount, 1);
+        const NearbyVehicle& r = helper->nearby[0];
+        ASSERT_EQ(r.vehicle, parked);
+        ASSERT_EQ(r.gate, 2) << "the first gate past its rear";
+        EXPECT_EQ(helper->hasNearestVehicle(), !c.passes);
+        if (!c.passes) {
+            // 20 m behind a standing car: its speed x 0.9 plus 2 on the two gates about it.
+            EXPECT_EQ(brain->gateAt(2)->speed, 2.0f);
+            EXPECT_EQ(brain->gateAt(1)->speed, 2.0f);
+        }
+        // Driving in its lane the brain may overtake: the windows stay the lane's. A
+        // brain stepping aside narrows the gate to pass.
+        const BrainGate* g = brain->gateAt(r.gate);
+        EXPECT_NEAR(g->windowLo, 1.5f, 1e-4f);
+        EXPECT_NEAR(g->windowHi, 2.5f, 1e-4f);
+        brain->swerveState = 1;
+        EXPECT_EQ(helper->tryPassBeside(r), c.passes);
+        EXPECT_NEAR(g->windowLo, c.windowLo, 1e-4f);
+        EXPECT_NEAR(g->windowHi, c.windowHi, 1e-4f);
+        EXPECT_NEAR(g->target, c.target, 1e-4f);
+        world.DeleteAllMovers();
+    }
+}
+
+TEST_F(RouteHelper, TheGatesTellWhereAVehicleStandsHowTheRoadBendsAndWhereAPointBetweenThemLies) {
+    Load(kRoad);
+    VehicleMover* v = Car(Vec3{42, 0, 102}, true);
+    Step(v);
+    auto* brain = static_cast<AIVehicleBrain*>(v->m_Brain);
+    // Gates every 16 m along x from 40; across points +z.
+    ASSERT_GE(brain->gateCount(), 4);
+    EXPECT_EQ(brain->bendAhead(60.0f), 0.0f) << "a straight";
+    const BrainGate* g1 = brain->gateAt(1);
+    const Vec3 p = brain->gateSegmentToWorld(1, 0.5f, AIBrainHighLevel::gateDistance(*g1) + 8.0f);
+    EXPECT_NEAR(p.x, 64.0f, 1e-3f);
+    EXPECT_NEAR(p.z, 100.5f, 1e-3f);
+    EXPECT_EQ(brain->gateSegmentToWorld(brain->gateCount() - 1, 0.0f, 0.0f), (Vec3{0, 0, 0})) << "no next gate";
+    // A car whose rear is at 59.8 and front at 64.2: the gate at 64 is the first past
+    // its rear.
+    VehicleMover* other = Car(Vec3{62.0f, 0.0f, 102.0f}, false);
+    EXPECT_EQ(brain->gateOfVehicle(other), 2);
+    const PathPosition a = AIBrainHighLevel::cursorEndA(other), b = AIBrainHighLevel::cursorEndB(other);
+    EXPECT_NEAR(b.distance - a.distance, 4.4f, 1e-3f);
+    EXPECT_NEAR(b.offset - a.offset, 2.0f, 1e-3f);
+    EXPECT_EQ(brain->gateOfVehicle(nullptr), -1);
+
+    // Towards the right-angle corner the turning adds up to no more than a quarter turn.
+    VehicleMover* late = Car(Vec3{200, 0, 102}, true);
+    Step(late);
+    auto* lateBrain = static_cast<AIVehicleBrain*>(late->m_Brain);
+    const float bend = lateBrain->bendAhead(150.0f);
+    EXPECT_GT(bend, 0.5f);
+    EXPECT_LE(bend, 1.5707964f);
+}
+
+TEST_F(RouteHelper, OnAStraightTheGapToAVehicleAheadNeedsNoBendCorrection) {
+    Load(kRoad);
+    VehicleMover* v = Car(Vec3{42, 0, 102}, true);
+    Step(v);
+    VehicleMover* ahead = Car(Vec3{90.0f, 0.0f, 102.0f}, false);
+    ahead->m_ControlMode = VehicleMover::CONTROL_TRAFFIC;
+    Step(v);
+    auto* helper = static_cast<AIVehicleRouteHelper*>(static_cast<AIVehicleBrain*>(v->m_Brain)->routeHelper);
+    ASSERT_EQ(helper->nearbyCount, 1);
+    EXPECT_FLOAT_EQ(helper->bendCorrectedGap(helper->nearby[0], 43.6f, 1.0f, 3.0f), 43.6f);
+}
+
+} // namespace
