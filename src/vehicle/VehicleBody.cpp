@@ -76,6 +76,9 @@ void VehicleMover::Freeze() {
 
 void VehicleMover::Unfreeze() {
     Mover::Unfreeze();
+    // Below level 2 the body is not simulated (a vehicle off the loaded land has no
+    // model in the space either): it stays disabled, or it would fall through the world.
+    if (m_Body && m_PhysicsLevel < 2) MdtBodyDisable(m_Body);
     ForEachJoined([](VehicleMover* other) {
         if (other->m_AtRest) other->Unfreeze();
         return true;
