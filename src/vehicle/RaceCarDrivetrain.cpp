@@ -391,7 +391,6 @@ void RaceCarClutch::Setup() {
     const VehicleMover* vehicle = GetVehicle();
     m_FrontAxle = vehicle && vehicle->m_AxleCount > 0 ? vehicle->m_Axles[0] : nullptr;
     m_RearAxle = vehicle && vehicle->m_AxleCount > 1 ? vehicle->m_Axles[1] : nullptr;
-    if (m_EngineLink) m_EngineLink->m_RaceClutch = this;
 }
 
 float RaceCarClutch::WheelSideRpm() {
