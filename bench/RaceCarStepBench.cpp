@@ -22,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,11 +41,14 @@ bool FlatGround(const Vec3& start, const Vec3& end, WheelGroundHit* hit) {
     return true;
 }
 
-const char* const kTyre =
-    "PACEJKA96 CarTyre { MASS 18 INERTIA 1.5 RADIUS 0.32 NUM-TYRES 1 DATA PACEJKA96 { "
-    "a 220300 b 500 c 0.91 d 0.2 e 4000 f 12000 g 1 h 1 i 1.65 j 1.0 k 0 l -0.5 m 0 n 0 o 0 p 0.5 q 0 r 0 s 0 t 0 "
-    "u 0 v 0 w 1.3 x 0.95 y 0 z 0 A -1.0 B 0 C 0 D 0 E -10 F 2 G 0 H 0 I 0 J 0 K 0 L 0 M 0 N 0 O 0 P 0 Q 0 R 0 "
-    "S 0 T 0 U 0 V 0 W 0 X 0 Y 0 Z 0 AA 0 } ROLLING-RESISTANCE 0.0075 }";
+// The demo car's tyre: pure Pacejka data, 55 values in data order.
+std::string TyreText() {
+    std::string t = "PACEJKA96 CarTyre { MASS 18 INERTIA 1.5 RADIUS 0.32 NUM-TYRES 1 DATA PACEJKA96 { ";
+    const float values[55] = {220300, 500, 0.91f, 0.2f, 4000, 12000, 1, 1, 1.65f, 1.0f, 0, -0.5f, 0, 0, 0, 0.5f,
+                              0, 0, 0, 0, 0, 0, 1.3f, 0.95f, 0, 0, -1, 0, 0, 0, -10, 2};
+    for (float v : values) t += "V " + std::to_string(v) + " ";
+    return t + "} ROLLING-RESISTANCE 0.0075 }";
+}
 
 const std::string kBody = "MOVER { DYNAMICS MASS 1300 INERTIA 2100 2260 560 DIMENTIONS 1.8 1.4 4.2 0 0 0 } ";
 const std::string kAxles =
@@ -95,9 +100,10 @@ struct Fleets {
         // The plain cars read and set up under the truck handling...
         Chassis::ResetPhysicsType();
         Chassis::SetPhysicsType(2);
+        const std::string tyre = TyreText();
         ScriptReader tyres;
-        tyres.OpenBuffer(kTyre, static_cast<int>(std::string(kTyre).size()), "tyres");
-        ReadTyreModelDefinition(tyres);
+        tyres.OpenBuffer(tyre.data(), static_cast<int>(tyre.size()), "tyres");
+        if (ReadTyreModelDefinition(tyres) == nullptr) std::abort();
         Add(&plain, kPlain, 0, 0.0f);
         Step();
         // ...the race cars under the race-car handling, which stays.
@@ -105,6 +111,15 @@ struct Fleets {
         Chassis::SetPhysicsType(3);
         Add(&race, kRace, 4, 500.0f);
         for (int i = 0; i < 240; ++i) Step(); // settled and under way
+        for (auto* fleet : {&plain, &race}) {
+            float speed = 0.0f;
+            for (VehicleMover* v : *fleet) speed += v->m_Speed;
+            if (speed < 5.0f * kCars) {
+                std::fprintf(stderr, "race_car_step_bench: a fleet is not under way (mean %.2f m/s)\n",
+                             static_cast<double>(speed / kCars));
+                std::abort();
+            }
+        }
         Show(false);
     }
     ~Fleets() {
