@@ -136,3 +136,33 @@ MOVER
         }
     }
 }
+
+; The level's vehicle definitions: no vehicle here, only the upgrades the trading post
+; could offer (they are kept with the level and released with it; nothing fits them to a
+; vehicle yet), a suspension modifier whose two grip entries add up, and the engine's
+; first initial value.
+VEHICLE
+{
+    UPGRADE ENGINE
+    {
+        NAME 101  COST 2500  MASS 15  C-O-G 0.4  LOCATION FRONT  CATEGORY 1
+        ATTRIBUTES { 0.1 0.2 0 0 0 0 }
+        RPM-TORQUE-SCALE 1000 1.05  RPM-TORQUE-SCALE 4000 1.1  RPM-TORQUE-SCALE 6500 1.08
+    }
+    UPGRADE TYRE
+    {
+        NAME 102  COST 900  MASS 4  CATEGORY 2  ATTRIBUTES { 0 0 0.1 0.2 0 0 }
+        SCALE-LONGITUDINAL 1.1  SCALE-LATERAL 1.15  ALLOY-SIZE 17
+    }
+    UPGRADE BRAKES
+    {
+        NAME 103  COST 700  MASS 3  LOCATION REAR  CATEGORY 3  ATTRIBUTES { 0 0 0 0 0 0.3 }
+        BRAKE-STRENGTH 1.2
+    }
+    MODIFIER SUSPENSION
+    {
+        NAME 104  COST 1200  CATEGORY 4  SPRING-SCALE 1.2  DAMPING-SCALE 1.1
+        CUSTOM-MODIFIER 0 { GRIP 0.05 0.15  GRIP 0.1 0.2  STABILITY 0 0.1 }
+    }
+    UPGRADE-INIT ENGINE 0 1.0 1 0 0 0
+}

@@ -7,6 +7,7 @@
 #include "core/ScriptReader.h"
 #include "shell/GameClock.h"
 #include "vehicle/Axle.h"
+#include "vehicle/CarChassis.h"
 #include "vehicle/Chassis.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
@@ -339,8 +340,8 @@ void Brakes::Weave(float stepTime) {
     for (int32_t i = 0; i < 2; ++i) {
         if (const Tyre* tyre = second->m_Wheels[i]->m_Tyre) load += tyre->m_NormalLoad;
     }
-    // The race chassis's rear slip angle comes with the race car: 0 until then.
-    const float r = 0.0f;
+    const CarChassis* car = ObjectCast<CarChassis>(m_CarChassis);
+    const float r = car ? std::fabs(car->m_RearSlipAngle) : 0.0f;
     float torque = 0.0f;
     if (vehicle->m_Brake > 0.5f) {
         torque = std::sin(std::max(m_WeavePhase, 0.0f)) * m_WeaveAmplitude * m_WeaveSign *
@@ -388,7 +389,10 @@ float RaceCarBrakes::SlideFade(float v, int32_t controlMode) {
     return std::max(a / v - r, 0.0f);
 }
 
-float RaceCarBrakes::RearSlipAngle() const { return 0.0f; }
+float RaceCarBrakes::RearSlipAngle() const {
+    const CarChassis* car = ObjectCast<CarChassis>(m_CarChassis);
+    return car ? car->m_RearSlipAngle : 0.0f;
+}
 
 void RaceCarBrakes::Update() {
     VehicleMover* vehicle = GetVehicle();

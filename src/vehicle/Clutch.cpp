@@ -125,6 +125,23 @@ float GenericClutch::WheelSideRpm() {
     return gearbox->RatioOf(omega) * kRadiansToRpm;
 }
 
+int32_t GenericClutch::HandbrakeAxles() const { return VehicleMover::MAX_AXLES; }
+
+float GenericClutch::DriveBiasTotal() const {
+    float sum = 0.0f;
+    if (m_Vehicle == nullptr) return sum;
+    for (const Axle* axle : m_Vehicle->m_Axles) {
+        if (axle && axle->m_DriveBias > 0.0f) sum += axle->m_DriveBias;
+    }
+    return sum;
+}
+
+void GenericClutch::LaunchPoint(float idle, float top, float /*throttleInput*/, float* launchRpm, float* lowRpm) const {
+    const float e = idle + 0.1f * (top - idle);
+    *launchRpm = e;
+    *lowRpm = idle + 0.05f * (e - idle);
+}
+
 float GenericClutch::TakeUp(float engineTorque, float rpm) const {
     // With no torque across the clutch (no slip) it stays fully open.
     const float u = m_ClutchTorque != 0.0f ? 1.0f - engineTorque / m_ClutchTorque : 1.0f;
@@ -145,8 +162,9 @@ void GenericClutch::Update() {
     // 1. Stall and handbrake checks.
     if (vehicle->m_Handbrake > 0.01f) {
         const Brakes* brakes = Brakes::Of(vehicle);
-        for (const Axle* axle : vehicle->m_Axles) {
-            if (m_Disengaged) break;
+        const int32_t axles = std::min(HandbrakeAxles(), VehicleMover::MAX_AXLES);
+        for (int32_t i = 0; i < axles && !m_Disengaged; ++i) {
+            const Axle* axle = vehicle->m_Axles[i];
             if (axle && axle->m_DriveBias != 0.0f && brakes && brakes->IsRearBrakedAxle(axle)) m_Disengaged = true;
         }
     }
@@ -166,10 +184,7 @@ void GenericClutch::Update() {
     }
 
     // 2. Drive shares and the slip.
-    m_DriveBiasSum = 0.0f;
-    for (const Axle* axle : vehicle->m_Axles) {
-        if (axle && axle->m_DriveBias > 0.0f) m_DriveBiasSum += axle->m_DriveBias;
-    }
+    m_DriveBiasSum = DriveBiasTotal();
     const float w = WheelSideRpm();
     m_SlipSpeed = engine ? (engine->m_Rpm - w) * kRpmToRadians : 0.0f;
 
@@ -187,9 +202,9 @@ void GenericClutch::Update() {
     const float te = engine->OutputTorque(throttle);
 
     // 5. The launch's take-up point.
-    const float e = idle + 0.1f * (top - idle);
-    m_LaunchRpm = e;
-    m_LaunchSpeed = gearbox ? gearbox->SpeedAtRpm(idle + 0.05f * (e - idle)) : FLT_MAX;
+    float low = idle;
+    LaunchPoint(idle, top, throttleInput, &m_LaunchRpm, &low);
+    m_LaunchSpeed = gearbox ? gearbox->SpeedAtRpm(low) : FLT_MAX;
     const Chassis* chassis = GetChassis();
     const float groundSpeed = chassis ? chassis->m_GroundSpeed : 0.0f;
     const int32_t gear = gearbox ? gearbox->m_Gear : 0;
@@ -244,7 +259,7 @@ void GenericClutch::Update() {
     if (m_Disengagement > 0.1f) {
         m_LockFactor = 0.0f;
     } else if (std::fabs(m_SlipSpeed) < 20.0f || m_LockFactor > 0.1f) {
-        m_LockFactor = idle < w && w < top ? 1.0f : 0.0f;
+        m_LockFactor = LockAllowed(w, idle, top) ? 1.0f : 0.0f;
     } else {
         m_LockFactor = 0.0f;
     }

@@ -60,7 +60,7 @@ public:
 
     // The wheel-side engine speed W (rpm) from the driven wheels through the gearbox;
     // also stores the gearbox's wheel speed.
-    float WheelSideRpm();
+    virtual float WheelSideRpm();
     // The take-up value of the launch: the opening that lets the engine's torque through.
     float TakeUp(float engineTorque, float rpm) const;
 
@@ -72,4 +72,13 @@ public:
     float m_LaunchSpeed = 100.0f;
     bool m_Launching = true;
     float m_ClutchTorque = 0.0f;
+
+protected:
+    // The clutch's law leaves these to its kinds: how many of the first axles the
+    // handbrake check looks at, the drive-share sum, the launch's take-up point and the
+    // low rpm whose road speed is the launch speed, and when the clutch may lock.
+    virtual int32_t HandbrakeAxles() const;
+    virtual float DriveBiasTotal() const;
+    virtual void LaunchPoint(float idle, float top, float throttleInput, float* launchRpm, float* lowRpm) const;
+    virtual bool LockAllowed(float wheelRpm, float idle, float top) const { return idle < wheelRpm && wheelRpm < top; }
 };

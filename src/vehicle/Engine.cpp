@@ -11,6 +11,7 @@
 #include "vehicle/Chassis.h"
 #include "vehicle/Clutch.h"
 #include "vehicle/Gearbox.h"
+#include "vehicle/RaceCarDrivetrain.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/VehicleEffects.h"
 #include "vehicle/VehicleMover.h"
@@ -350,8 +351,7 @@ void TractionControlEngine::Setup() {
     Chassis* chassis = GetChassis();
     m_GearboxLink = ObjectCast<Gearbox>(chassis ? chassis->FindComponent("GRBX") : nullptr);
     m_RaceChassis = chassis && chassis->IsRaceCar() ? chassis : nullptr;
-    // The race-car clutch comes with the race car; no other clutch is taken.
-    m_RaceClutch = nullptr;
+    m_RaceClutch = ObjectCast<RaceCarClutch>(chassis ? chassis->FindComponent("CLTCH") : nullptr);
     Engine::Setup();
     ResetBands();
     if (m_TorqueTable.IsEmpty()) return;

@@ -6,6 +6,7 @@
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/CarChassis.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/VehicleMover.h"
 
@@ -170,7 +171,11 @@ void Pacejka96Model::Evaluate(Tyre* t, float alpha, float kappa, int32_t /*side*
         sx = 1.0f + (sx - 1.0f) * w;
         sy = 1.0f + (sy - 1.0f) * w;
     }
-    // (A rear-driven race chassis's oversteer rule comes with the car chassis.)
+    // A rear-driven player car in a held oversteer keeps a little more side grip.
+    if (t->m_RaceChassis && t->m_RaceChassis->m_DriveLayout == CarChassis::DRIVE_REAR &&
+        t->m_RaceChassis->m_OversteerTimer > 0.55f) {
+        sy = 1.05f;
+    }
     fx *= sx;
     fy *= sy;
     t->m_MaxForceLong *= sx;

@@ -4,7 +4,10 @@
 #include "vehicle/Tyre.h"
 
 #include "shell/GameClock.h"
+#include "vehicle/CarChassis.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/RaceCarAssists.h"
+#include "vehicle/RaceCarTyre.h"
 #include "vehicle/Gearbox.h"
 #include "vehicle/TruckChassis.h"
 #include "vehicle/TyreModel.h"
@@ -36,10 +39,17 @@ float SlipAngleFromVelocity(float longSpeed, float latSpeed) {
 
 Tyre* Tyre::Create(TyreModel* model, Wheel* wheel, Chassis* chassis) {
     if (model == nullptr) return nullptr;
-    // A truck's wheels have truck tyres unless the handling is the race car's.
+    // Under the race-car handling every wheel has a race tyre; otherwise a truck's wheels
+    // have truck tyres.
     const int32_t type = Chassis::GetPhysicsType();
-    const bool truck = chassis && chassis->IsTruck() && type != 1 && type != 3;
-    Tyre* tyre = truck ? new TruckTyre(model) : new Tyre(model);
+    Tyre* tyre = nullptr;
+    if (type == 1 || type == 3) {
+        tyre = new RaceCarTyre(model);
+    } else if (chassis && chassis->IsTruck()) {
+        tyre = new TruckTyre(model);
+    } else {
+        tyre = new Tyre(model);
+    }
     tyre->m_Wheel = wheel;
     tyre->CreateMesh();
     tyre->Reset();
@@ -79,8 +89,7 @@ void Tyre::Reset() {
 }
 
 void Tyre::Setup() {
-    // The car chassis comes with its own class; until then no tyre has one.
-    m_RaceChassis = nullptr;
+    m_RaceChassis = ObjectCast<CarChassis>(GetChassis());
     VehicleComponent::Setup();
 }
 
@@ -141,7 +150,9 @@ void Tyre::Update() {
         m_SpinRate = IntegrateSpin(m_BrakeTorque, m_DriveTorque, r * m_LastForceLong * tyres, m_SpinRate, inertia, gear);
         m_SlipAngle = ComputeSlipAngle(m_SlipAngle, m_WheelSpeedLong, m_WheelSpeedLat);
         m_SlipRatio = ComputeSlipRatio(std::cos(m_SlipAngle) * w->m_GroundSpeedLong, r, m_SpinRate);
-        // (The traction assist's cap comes with the car chassis.)
+        // The car's traction assist caps the slip ratio of the driven tyres.
+        const RaceCarTractionAssist* limiter = w->m_SlipLimiter;
+        if (limiter && limiter->m_Output > 0.0f && m_SlipRatio > limiter->m_Output) m_SlipRatio = limiter->m_Output;
         LimitSlip(&m_SlipAngle, &m_SlipRatio, m_WheelSpeedLong * m_WheelSpeedLong + m_WheelSpeedLat * m_WheelSpeedLat);
         m_RollingResistance = rollingInput;
         m_Model->Evaluate(this, m_SlipAngle, m_SlipRatio, static_cast<int32_t>(sideSign),
@@ -273,7 +284,10 @@ void Tyre::LimitSlip(float* alpha, float* kappa, float s2) {
     const float handbrake = vehicle ? vehicle->m_Handbrake : 0.0f;
     float tractionLimit = m.m_MinSlipTractionLimit + (m.m_MaxSlipTractionLimit - m.m_MinSlipTractionLimit) * (1.0f - b);
     if (s2 >= 0.0f && s2 < 400.0f && s2 < 10.0f) tractionLimit += (1.5f - tractionLimit) * (1.0f - 0.1f * s2);
-    // (The car chassis's yaw-rate rule comes with it.)
+    // While the car yaws against its steering the driven slip may grow further.
+    if (s2 >= 0.0f && s2 < 400.0f && m_RaceChassis && vehicle && m_RaceChassis->m_YawRate * vehicle->m_Steer < 0.0f) {
+        tractionLimit += (10.0f - tractionLimit) * (1.0f - 0.0025f * s2);
+    }
     const float brakingLimit =
         m.m_MinSlipBrakingLimit + ((handbrake + 1.0f) * m.m_MaxSlipBrakingLimit - m.m_MinSlipBrakingLimit) * (1.0f - b);
     const float angleLimit =

@@ -12,6 +12,7 @@
 #include "core/StringUtils.h"
 #include "scene/T_INSTANCE.h"
 #include "vehicle/Pacejka96Model.h"
+#include "vehicle/StiremodModel.h"
 #include "vehicle/Tyre.h"
 #include "world/KeywordTable.h"
 
@@ -322,6 +323,8 @@ TyreModel* CreateTyreModel(ScriptReader& reader, int32_t type) {
     TyreModel* model = nullptr;
     if (type == TyreModel::TYPE_PACEJKA_COMBINED || type == TyreModel::TYPE_PACEJKA_PURE) {
         model = new Pacejka96Model();
+    } else if (type == TyreModel::TYPE_STIREMOD) {
+        model = new StiremodModel();
     } else {
         return nullptr;
     }
@@ -362,11 +365,6 @@ TyreModel* ReadTyreModelDefinition(ScriptReader& reader) {
         if (!reader.TokenIs("{")) {
             DebugPrint("VEH-ERROR: TyreModel (%s): expected \"{\", got (%s)\n", name, reader.GetToken());
             if (reader.HasToken()) reader.UngetToken();
-            return nullptr;
-        }
-        if (type == TyreModel::TYPE_STIREMOD) {
-            DebugPrint("VEH-ERROR: TyreModel (%s): STIREMOD tyres are not available; the scope is skipped\n", name);
-            reader.SkipScope(0);
             return nullptr;
         }
         model = CreateTyreModel(reader, type);

@@ -127,5 +127,6 @@ int32_t GetTyreModelCount();
 // A file of definitions, each after the word WHEEL, as the level's VEHICLE scope reads
 // them; the number of models it defined or found. Any other word stops it (logged).
 int32_t ReadTyreDefinitions(ScriptReader& reader);
-// The factory: 2 and 3 a Pacejka model, read from the scope that follows; others null.
+// The factory: 1 a Stiremod model, 2 and 3 a Pacejka model, read from the scope that
+// follows; others null.
 TyreModel* CreateTyreModel(ScriptReader& reader, int32_t type);

@@ -8,6 +8,7 @@
 #include "core/StringUtils.h"
 #include "scene/T_INSTANCE.h"
 #include "vehicle/Axle.h"
+#include "vehicle/CarChassis.h"
 #include "vehicle/Chassis.h"
 #include "vehicle/TruckChassis.h"
 #include "vehicle/Tyre.h"
@@ -70,14 +71,17 @@ void VehicleMover::CreateChassis(int32_t type) {
     m_Friction = 0.1f;
     m_RoofFrictionPercent = 10;
     m_MaxPenetration = 0.075f;
-    // 2 a truck, 3 a trailer; every other kind (1 bike, 4 race car, others a car) has the
-    // plain chassis until the car, race-car and bike chassis come.
-    if (type == 2) {
+    // 1 a bike, 2 a truck, 3 a trailer, 4 a race car; every other kind a car.
+    if (type == 1) {
+        m_Chassis = new BikeChassis(this);
+    } else if (type == 2) {
         m_Chassis = new TruckChassis(this);
     } else if (type == 3) {
         m_Chassis = new TrailerChassis(this);
+    } else if (type == 4) {
+        m_Chassis = new RaceCarChassis(this);
     } else {
-        m_Chassis = new Chassis(this);
+        m_Chassis = new CarChassis(this);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/StringUtils.h"
 #include "vehicle/Joint.h"
 #include "vehicle/TyreModel.h"
+#include "vehicle/Upgrades.h"
 #include "vehicle/VehicleMover.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
@@ -109,9 +110,7 @@ VehicleMover* Vehicles::AddVehicle(World* world, ScriptReader* reader) {
         } else if (reader->TokenIs("WHEEL")) {
             ReadTyreModelDefinition(*reader);
         } else if (reader->TokenIs("UPGRADE") || reader->TokenIs("MODIFIER") || reader->TokenIs("UPGRADE-INIT")) {
-            // The upgrade table is not kept: the definition's scope is passed over.
-            DebugPrint("VEH-WARN: %s definitions are not kept; the scope is skipped\n", reader->GetToken());
-            if (reader->ExpectToken("{")) reader->SkipScope(0);
+            AddUpgradeDefinition(*reader);
         } else if (reader->TokenIs("JOIN")) {
             CommandJoin();
         } else if (reader->TokenIs("VEHICLE")) {

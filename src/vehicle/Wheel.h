@@ -21,6 +21,7 @@
 #include <cstdint>
 
 class Axle;
+class RaceCarTractionAssist;
 class Tyre;
 
 // Where a wheel's probe meets the ground: the point, the unit normal and the material.
@@ -102,7 +103,8 @@ public:
     const WheelGroundHit& GetGroundHit() const { return m_GroundHit; }
 
     Tyre* m_Tyre = nullptr;
-    void* m_SlipLimiter = nullptr;
+    // The car's traction assist: its output caps the tyre's slip ratio (null none).
+    RaceCarTractionAssist* m_SlipLimiter = nullptr;
     LandContact m_GroundProbe;
     uint8_t m_AbsActive = 0;
     float m_AbsFilter = 0.0f;

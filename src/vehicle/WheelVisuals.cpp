@@ -11,6 +11,7 @@
 #include "shell/GameClock.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/TyreModel.h"
+#include "vehicle/Upgrades.h"
 #include "vehicle/VehicleMover.h"
 
 #include <cmath>
@@ -127,6 +128,7 @@ void Wheel::UpdateVisual(WheelVisual& record) {
 
 void ReleaseVehicleDefinitions() {
     ReleaseTyreModels();
+    ReleaseUpgrades();
     // The four further definition pools (engines, gearboxes, brakes, steerings by name)
-    // are never filled here, and no upgrade definitions are kept: nothing more to free.
+    // are never filled here: nothing more to free.
 }

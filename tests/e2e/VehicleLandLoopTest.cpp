@@ -211,7 +211,7 @@ TEST_F(VehicleLandLoop, TheDemoTruckAndCarStandOnTheirWheelsOnTheDemoLandAndTheP
     };
     EXPECT_EQ(RunApp(), 0);
     ASSERT_TRUE(seen.loaded);
-    EXPECT_EQ(seen.tyres, 3);
+    EXPECT_EQ(seen.tyres, 4) << "the truck's two, the car's and the race car's";
     ASSERT_TRUE(seen.built) << log.text();
     EXPECT_FALSE(log.contains("Could not find tyre type"));
     // The truck at level 2 on its six wheels, the springs carrying its weight (its own

@@ -1,13 +1,16 @@
 // libFuzzer target for the vehicle script: the input is read as vehicle entries over a
 // set-up world: "VEHICLE-MOVER-TYPE <type> { ... }" entries as the level reader reads
-// them, and any other text as one vehicle's MOVER and VEHICLE-MOVER scopes
-// (VehicleMover::ReadScript). Every vehicle goes afterwards; nothing may be read past the
-// input, loop for ever or be left behind.
+// them (GENERIC a car, COPCAR a race car, BIKE a bike), upgrade definitions (UPGRADE,
+// MODIFIER, UPGRADE-INIT) as the level's VEHICLE scope hands them over, and any other
+// text as one car's MOVER and VEHICLE-MOVER scopes (VehicleMover::ReadScript). Every
+// vehicle and definition goes afterwards; nothing may be read past the input, loop for
+// ever or be left behind.
 
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
 #include "shell/GameClock.h"
 #include "vehicle/Chassis.h"
+#include "vehicle/Upgrades.h"
 #include "vehicle/VehicleMover.h"
 #include "world/Events.h"
 #include "world/World.h"
@@ -20,7 +23,12 @@ namespace {
 
 World* g_FuzzWorld = nullptr;
 
-Object* MakeGeneric(const char* type) { return StrEqual(type, "GENERIC") ? new VehicleMover(0) : nullptr; }
+Object* MakeVehicle(const char* type) {
+    if (StrEqual(type, "GENERIC")) return new VehicleMover(0);
+    if (StrEqual(type, "COPCAR")) return new VehicleMover(4);
+    if (StrEqual(type, "BIKE")) return new VehicleMover(1);
+    return nullptr;
+}
 
 void SetUp() {
     GameClock::SetStepTime(1.0f / 60.0f);
@@ -28,7 +36,7 @@ void SetUp() {
     VehicleSystem::ConnectWorld();
     g_FuzzWorld = new World;
     g_FuzzWorld->Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
-    g_FuzzWorld->vehicleFactory = &MakeGeneric;
+    g_FuzzWorld->vehicleFactory = &MakeVehicle;
     Events::Init(4096);
 }
 
@@ -46,11 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ReadVehicleMoverType(g_FuzzWorld, reader);
             continue;
         }
+        if (reader.TokenIs("UPGRADE") || reader.TokenIs("MODIFIER") || reader.TokenIs("UPGRADE-INIT")) {
+            AddUpgradeDefinition(reader);
+            continue;
+        }
         VehicleMover* vehicle = new VehicleMover(0);
         if (!g_FuzzWorld->AddMover(vehicle)) abort();
         vehicle->ReadScript(reader);
     }
     reader.CloseAll();
+    ReleaseUpgrades();
+    if (Upgrades::GetCount() != 0) abort();
     for (int32_t s = 0; s < World::MAX_MOVERS; ++s) delete g_FuzzWorld->GetMover(s);
     if (g_FuzzWorld->GetMoverCount() != 0 || Chassis::GetRegisteredCount() != 0) abort();
     if (!Chassis::GetGlobalList().empty()) abort(); // a part was left behind

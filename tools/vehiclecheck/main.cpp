@@ -47,10 +47,12 @@ void OnLog(const char* message, void*) {
     }
 }
 
-// The vehicle classes the scripts may name: generic vehicles (a car's chassis), trucks
-// and trailers.
+// The vehicle classes the scripts may name: generic vehicles (a car's chassis), trucks,
+// trailers, police cars (a race car's chassis) and bikes.
 Object* MakeVehicle(const char* type) {
     if (StrEqual(type, "GENERIC")) return new VehicleMover(0);
+    if (StrEqual(type, "COPCAR")) return new VehicleMover(4);
+    if (StrEqual(type, "BIKE")) return new VehicleMover(1);
     if (StrEqual(type, "TRUCK")) return new VehicleMover(2);
     if (StrEqual(type, "TRAILER")) return new VehicleMover(3);
     return nullptr;
