@@ -1,0 +1,105 @@
+#include "actors/vehicles/InCabScene.h"
+
+#include "core/DebugPrint.h"
+#include "core/ScriptReader.h"
+#include "scene/T_INSTANCE.h"
+#include "scene/anim/VehicleAnimNodes.h"
+#include "vehicle/Steering.h"
+#include "vehicle/VehicleMover.h"
+
+#include <cstdio>
+#include <cstring>
+
+void InCabScene::Read(ScriptReader& reader) {
+    reader.NextToken();
+    if (!reader.TokenIs("{")) {
+        reader.Error("Expected OpenScope");
+        if (!reader.HasToken()) return;
+        reader.UngetToken();
+    }
+    for (;;) {
+        const char* token = reader.NextToken();
+        if (token == nullptr || token[0] == '\0' || reader.TokenIs("}")) return;
+        if (reader.TokenIs("SCENE")) {
+            char name[SCRIPT_TOKEN_SIZE];
+            reader.ReadString(name, sizeof(name));
+            T_INSTANCE* scene = owner ? owner->m_Instance : nullptr;
+            cabInstance = scene ? scene->FindChild(name) : nullptr;
+            // The truck's own drawing leaves the interior out.
+            if (cabInstance) {
+                cabInstance->Disable();
+            } else {
+                DebugPrint("WARNING: INCAB: no scene node %s; the cab view shows the truck\n", name);
+            }
+        } else if (reader.TokenIs("ANIMATOR")) {
+            ReadAnimator(reader);
+        } else if (reader.TokenIs("STEERINGNODE") || reader.TokenIs("WOBBLENODE") || reader.TokenIs("SLIDENODE") ||
+                   reader.TokenIs("SPEEDONODE") || reader.TokenIs("REVCOUNTERNODE")) {
+            char keyword[32];
+            snprintf(keyword, sizeof(keyword), "%s", reader.GetToken());
+            ReadNode(reader, keyword);
+        }
+        // Other words are skipped.
+    }
+}
+
+void InCabScene::ReadAnimator(ScriptReader& reader) {
+    graph.ReleaseNodes();
+    root = nullptr;
+    steering = nullptr;
+    wobbleCount = 0;
+    for (AnimNode*& w : wobbles) w = nullptr;
+    graph.SetMainArchive(owner ? owner->m_GraphicsArchive : nullptr);
+    graph.SetSharedArchive(nullptr);
+    graph.Read(reader, cabInstance);
+    root = graph.FindNode(0);
+    graph.SetRoot(root);
+}
+
+void InCabScene::ReadNode(ScriptReader& reader, const char* keyword) {
+    const int32_t id = reader.ReadInt();
+    const bool wobble = strcmp(keyword, "WOBBLENODE") == 0;
+    AnimNode* node = nullptr;
+    if (strcmp(keyword, "STEERINGNODE") == 0) {
+        auto* n = new SteeringNode;
+        n->ReadScript(reader, graph);
+        n->SetVehicle(owner);
+        if (const Steering* s = owner ? ObjectCast<Steering>(owner->m_Steering) : nullptr) {
+            n->minAngle = n->maxAngle = s->m_MaxSteeringAngle;
+        }
+        node = n;
+    } else if (wobble) {
+        auto* n = new WobbleNode;
+        n->ReadScript(reader, graph);
+        n->SetVehicle(owner);
+        node = n;
+    } else if (strcmp(keyword, "SLIDENODE") == 0) {
+        auto* n = new SlideNode;
+        n->ReadScript(reader, graph);
+        n->SetVehicle(owner);
+        node = n;
+    } else {
+        VehicleAnimNode* n = strcmp(keyword, "SPEEDONODE") == 0 ? static_cast<VehicleAnimNode*>(new SpeedoNode)
+                                                                 : static_cast<VehicleAnimNode*>(new RevCounterNode);
+        n->ReadScript(reader, graph);
+        n->vehicle = owner;
+        node = n;
+    }
+    // The scene has room for five wobble nodes: a further one is read (its parameters
+    // consumed) and dropped.
+    if (wobble && wobbleCount >= MAX_WOBBLES) {
+        DebugPrint("WARNING: INCAB: more than %d WOBBLENODE entries; node %d is ignored\n", MAX_WOBBLES, id);
+        AnimNode::Destroy(node);
+        return;
+    }
+    if (!graph.AddNode(id, node)) {
+        DebugPrint("WARNING: INCAB: %s %d does not fit in the cab's graph; it is ignored\n", keyword, id);
+        AnimNode::Destroy(node);
+        return;
+    }
+    if (root) root->AddChild(node);
+    if (wobble) wobbles[wobbleCount++] = node;
+    if (strcmp(keyword, "STEERINGNODE") == 0) steering = node;
+}
+
+void InCabScene::Update(float dt) { graph.Update(dt); }
