@@ -2,6 +2,7 @@
 
 #include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
+#include "world/Events.h"
 #include "world/World.h"
 
 #include <cmath>
@@ -56,7 +57,10 @@ void GSExplosiveTruck::Blast() {
         // A mover on top of the truck has no direction to be pushed in.
         const float distance = std::sqrt(d2);
         if (distance >= MIN_PUSH_DISTANCE) m->AddForce(d * (share * 250000000.0f / distance));
-        if (d2 < 0.1f) m->TakeDamage(nullptr, this, std::fmin(share * 1500.0f, 50.0f), Vec3{0.0f, 0.0f, 0.0f});
+        if (d2 < 0.1f) {
+            Event blast(this);
+            m->TakeDamage(&blast, this, std::fmin(share * 1500.0f, 50.0f), m->ToLocal(p));
+        }
     }
 }
 

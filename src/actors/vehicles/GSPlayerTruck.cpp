@@ -6,6 +6,7 @@
 #include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
 #include "trading/world/CareerState.h"
+#include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "vehicle/Engine.h"
 #include "vehicle/Gearbox.h"
@@ -20,7 +21,8 @@ namespace {
 Vec3 Row(const Matrix4& m, int i) { return Vec3{m.m[i * 4], m.m[i * 4 + 1], m.m[i * 4 + 2]}; }
 
 bool OwnsUpgrade(int32_t id) {
-    const CareerState* career = PlayerProfile::GetCareerState();
+    // Without a trading world or a profile nothing is owned.
+    const CareerState* career = g_GameWorld ? PlayerProfile::GetCareerState() : nullptr;
     return career && career->HasUpgrade(id);
 }
 
