@@ -75,6 +75,10 @@ bool GSTraffic::IsOnItsRoad() {
 void GSTraffic::Think() {
     VehicleMover::Think();
     if (aiHold) return;
+    CheckRoadAndStall();
+}
+
+void GSTraffic::CheckRoadAndStall() {
     if (!IsOnItsRoad()) {
         stuck = true;
         return;

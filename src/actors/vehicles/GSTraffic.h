@@ -49,6 +49,9 @@ public:
     // than two points, the cursor lies within the road's edges widened by 4 each side and
     // the brain drives that path).
     bool IsOnItsRoad();
+    // The think's own step after the brain's: stuck off its road, recovered on it with
+    // health to spare, else the stall clock of a car that stands where it should drive.
+    void CheckRoadAndStall();
     // The removal at the end of the sequence: shown, disabled and taken off the road.
     virtual void Unspawn();
 

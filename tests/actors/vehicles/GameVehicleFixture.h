@@ -73,7 +73,8 @@ struct GameVehicleFixture : VehicleFixture {
         VehicleFixture::TearDown();
     }
 
-    // The vehicle added to the world, then read from the text (the type entry's body).
+    // The vehicle added to the world, then read from the text (the type entry's body),
+    // then enabled as its placing does.
     template <class T> T* Make(T* v, const std::string& text) {
         EXPECT_TRUE(world.AddMover(v));
         scripts.push_back(text);
@@ -81,6 +82,7 @@ struct GameVehicleFixture : VehicleFixture {
         reader.OpenBuffer(scripts.back().data(), static_cast<int>(scripts.back().size()), "test.veh");
         reader.NextToken();
         v->ReadScript(reader);
+        v->Enable();
         return v;
     }
     // The vehicle scopes of a 2 x 1 x 4 box of 1000 kg.
