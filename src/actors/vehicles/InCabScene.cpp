@@ -33,11 +33,15 @@ void InCabScene::Read(ScriptReader& reader) {
             }
         } else if (reader.TokenIs("ANIMATOR")) {
             ReadAnimator(reader);
-        } else if (reader.TokenIs("STEERINGNODE") || reader.TokenIs("WOBBLENODE") || reader.TokenIs("SLIDENODE") ||
-                   reader.TokenIs("SPEEDONODE") || reader.TokenIs("REVCOUNTERNODE")) {
-            char keyword[32];
-            snprintf(keyword, sizeof(keyword), "%s", reader.GetToken());
-            ReadNode(reader, keyword);
+        } else {
+            static const char* const kNodeWords[] = {"STEERINGNODE", "WOBBLENODE", "SLIDENODE", "SPEEDONODE",
+                                                     "REVCOUNTERNODE"};
+            for (const char* word : kNodeWords) {
+                if (reader.TokenIs(word)) {
+                    ReadNode(reader, word);
+                    break;
+                }
+            }
         }
         // Other words are skipped.
     }
