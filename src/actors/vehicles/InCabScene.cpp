@@ -3,12 +3,37 @@
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "scene/T_INSTANCE.h"
+#include "scene/anim/AnimMixers.h"
 #include "scene/anim/VehicleAnimNodes.h"
 #include "vehicle/Steering.h"
 #include "vehicle/VehicleMover.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+namespace {
+
+// Whether `target` is `from` or lies below it (through blends, transitions and group
+// slots); each node is walked once, so shared children cost nothing more.
+bool Reaches(AnimNode* from, const AnimNode* target, std::vector<const AnimNode*>* seen) {
+    if (from == target) return true;
+    if (from == nullptr) return false;
+    for (const AnimNode* n : *seen) {
+        if (n == from) return false;
+    }
+    seen->push_back(from);
+    if (auto* group = dynamic_cast<GroupAnimNode*>(from)) {
+        for (int32_t i = 0; i < group->GetSlotCount(); ++i) {
+            if (Reaches(group->GetSlot(i), target, seen)) return true;
+        }
+        return false;
+    }
+    if (!(from->IsMixer() || from->IsTransition())) return false;
+    return Reaches(from->GetFirstChild(), target, seen) || Reaches(from->GetSecondChild(), target, seen);
+}
+
+} // namespace
 
 void InCabScene::Read(ScriptReader& reader) {
     reader.NextToken();
@@ -93,6 +118,13 @@ void InCabScene::ReadNode(ScriptReader& reader, const char* keyword) {
     // consumed) and dropped.
     if (wobble && wobbleCount >= MAX_WOBBLES) {
         DebugPrint("WARNING: INCAB: more than %d WOBBLENODE entries; node %d is ignored\n", MAX_WOBBLES, id);
+        AnimNode::Destroy(node);
+        return;
+    }
+    // A node whose children lead back to the root would put the graph in a loop.
+    std::vector<const AnimNode*> seen;
+    if (root && Reaches(node, root, &seen)) {
+        DebugPrint("WARNING: INCAB: %s %d leads back to the cab's root; it is ignored\n", keyword, id);
         AnimNode::Destroy(node);
         return;
     }

@@ -246,6 +246,20 @@ TEST_F(Cab, WobbleNodesBeyondFiveAreReadAndIgnoredWithALog) {
     EXPECT_EQ(t->cabScene.graph.FindNode(6), nullptr);
 }
 
+TEST_F(Cab, ANodeLeadingBackToTheRootIsIgnored) {
+    LogCapture log;
+    // The second wobble names the root (node 0) as its child; the third names the first
+    // wobble, which is fine.
+    GSPlayerTruck* t = CabTruck("SCENE interior ANIMATOR { NUMANIMNODES 12 EMPTYGROUPNODE 0 10 }" + Wobble(1) +
+                                " WOBBLENODE 2 0 255 none 0 0 1 1 1 1 10 1 WOBBLENODE 3 1 255 none 0 0 1 1 1 1 10 1");
+    EXPECT_TRUE(log.contains("WOBBLENODE 2 leads back to the cab's root; it is ignored"));
+    EXPECT_EQ(t->cabScene.wobbleCount, 2);
+    EXPECT_EQ(t->cabScene.graph.FindNode(2), nullptr);
+    EXPECT_NE(t->cabScene.graph.FindNode(3), nullptr);
+    t->ToggleCabView();
+    t->Update(); // the cab's graph steps without looping
+}
+
 TEST_F(Cab, TheCabViewDrawsTheInteriorAndPutsTheShadowFlagBack) {
     GSPlayerTruck* t = CabTruck("SCENE interior");
     for (bool ownShadow : {false, true}) {
