@@ -107,6 +107,8 @@ public:
 
     // The chassis kind: 1 bike, 2 truck, 3 trailer, 4 race car, any other a car.
     explicit VehicleMover(int32_t chassisType);
+    // The object as a vehicle when it is one (null for null or another kind).
+    static VehicleMover* Cast(Object* object) { return ObjectCast<VehicleMover>(object); }
     ~VehicleMover() override;
 
     // ---- Mover slots ----------------------------------------------------------------------

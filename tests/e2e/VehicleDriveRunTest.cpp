@@ -154,6 +154,9 @@ private:
         m_Seen->parts = m_Engine && m_Gearbox && m_Clutch && m_Brakes;
         if (!m_Seen->parts) return;
         m_Truck->SetPosition(Vec3{kStart.x, m_Ground + 2.5f, kStart.z});
+        // The script writes every input itself: the player's truck's brain, which holds
+        // the inputs of control mode 0 at zero, is taken out.
+        m_Truck->SetBrain(nullptr);
         m_Truck->SetControlMode(VehicleMover::CONTROL_NONE);
         m_Truck->Enable();
         // No rolling resistance: the brakes alone stop it.

@@ -3,7 +3,10 @@
 
 #include "Headless.h"
 #include "MenuTestSupport.h"
-#include "actors/GSPlayerTruck.h"
+#include "actors/vehicles/GSExplosiveTruck.h"
+#include "actors/vehicles/GSPlayerTruck.h"
+#include "actors/vehicles/GSTrailer.h"
+#include "actors/vehicles/GSTraffic.h"
 #include "camera/CameraDefinition.h"
 #include "core/ScriptReader.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -269,22 +272,46 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
         EXPECT_EQ(GSCreateCharacter(characters[i].keyword, 0, 0), nullptr);
         EXPECT_TRUE(log.contains(std::string("the class ") + characters[i].className)) << characters[i].keyword;
     }
-    // "GENERIC" makes a vehicle mover; the game's vehicle classes are not in the game yet.
+    // "GENERIC" makes a plain vehicle mover.
     Object* vehicle = GSGameLoadScript::CreateVehicle("GENERIC");
     EXPECT_NE(ObjectCast<VehicleMover>(vehicle), nullptr);
     EXPECT_TRUE(log.contains(" ***** ****** NEW VEHICLE MOVER \n"));
     delete vehicle;
-    // "TRUCK" and "TRAILER" make vehicles on the truck and trailer chassis.
-    for (const char* keyword : {"TRUCK", "TRAILER"}) {
-        Object* made = GSGameLoadScript::CreateVehicle(keyword);
-        EXPECT_NE(ObjectCast<VehicleMover>(made), nullptr) << keyword;
+    // The game's vehicle keywords make their classes (each checked by its own type test
+    // and by a class it must not be).
+    struct Made {
+        const char* keyword;
+        bool (*is)(Object*);
+    };
+    const Made kMade[] = {
+        {"PLAYER_TRUCK_QUORBEL", [](Object* o) { return ObjectCast<GSQuorbelPlayerTruck>(o) != nullptr; }},
+        {"PLAYER_TRUCK",
+         [](Object* o) { return ObjectCast<GSPlayerTruck>(o) && !ObjectCast<GSQuorbelPlayerTruck>(o); }},
+        {"TRUCK", [](Object* o) { return ObjectCast<GSTruck>(o) && !ObjectCast<GSPlayerTruck>(o); }},
+        {"TRAILER", [](Object* o) { return ObjectCast<GSTrailer>(o) != nullptr; }},
+        {"TRAFFIC", [](Object* o) { return ObjectCast<GSTraffic>(o) && !ObjectCast<GSRepairTruck>(o); }},
+        {"GSEXPLOSIVETRUCK",
+         [](Object* o) {
+             auto* t = ObjectCast<GSExplosiveTruck>(o);
+             return t && !t->hiOctane && std::string(t->beaconName) == "garrow";
+         }},
+        {"HIOCTANETRUCK",
+         [](Object* o) {
+             auto* t = ObjectCast<GSExplosiveTruck>(o);
+             return t && t->hiOctane && std::string(t->beaconName) == "arrow";
+         }},
+        {"GSREPAIRTRUCK", [](Object* o) { return ObjectCast<GSRepairTruck>(o) != nullptr; }},
+    };
+    for (const Made& m : kMade) {
+        log.clear();
+        Object* made = GSGameLoadScript::CreateVehicle(m.keyword);
+        EXPECT_TRUE(m.is(made)) << m.keyword;
+        EXPECT_FALSE(log.contains("not in the game yet")) << m.keyword;
         delete made;
     }
-    const char* const kVehicles[] = {"PLAYER_TRUCK_QUORBEL", "PLAYER_TRUCK", "TRAFFIC",
-                                     "COPCAR",           "MISSIONVEHICLE",       "MISSIONAMBULANCE",
-                                     "MISSIONMONKEYTRUCK", "MISSIONBANANATRUCK", "POWERUPTRUCK",
-                                     "BIKE",             "GSTRUCKITTRUCK",       "GSSCHOOLBUS",
-                                     "GSEXPLOSIVETRUCK", "HIOCTANETRUCK",        "GSREPAIRTRUCK"};
+    const char* const kVehicles[] = {"COPCAR",         "MISSIONVEHICLE", "MISSIONAMBULANCE", "MISSIONMONKEYTRUCK",
+                                     "MISSIONBANANATRUCK", "POWERUPTRUCK", "BIKE",           "GSTRUCKITTRUCK",
+                                     "GSSCHOOLBUS"};
     for (const char* keyword : kVehicles) {
         log.clear();
         EXPECT_EQ(GSGameLoadScript::CreateVehicle(keyword), nullptr);

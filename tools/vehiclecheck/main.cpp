@@ -5,8 +5,12 @@
 //   vehiclecheck FILE...      (tyre files, ".tyr", first: the scripts name their models)
 //
 // The model archives the scripts name (ARCHIVE) are opened from the working folder; their
-// scenes (SCENE) are not checked.
+// scenes (SCENE, and the cab's scene node) are not checked.
 
+#include "actors/vehicles/GSExplosiveTruck.h"
+#include "actors/vehicles/GSPlayerTruck.h"
+#include "actors/vehicles/GSTrailer.h"
+#include "actors/vehicles/GSTraffic.h"
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
@@ -35,7 +39,8 @@ int OnScriptError(const char* report) {
 void OnLog(const char* message, void*) {
     // The tool runs without the renderer: a named model archive must open, but its scenes
     // are not made here, and the archive layer's note on blocking loads is no report.
-    for (const char* skipped : {"Mover::CommandScene", "LoadArchive (**blocking**)", "BEING PHASED OUT"}) {
+    for (const char* skipped : {"Mover::CommandScene", "LoadArchive (**blocking**)", "BEING PHASED OUT",
+                                "INCAB: no scene node"}) {
         if (std::strstr(message, skipped)) return;
     }
     for (const char* word : {"ERROR", "Error", "WARN", "Unknown"}) {
@@ -47,14 +52,22 @@ void OnLog(const char* message, void*) {
     }
 }
 
-// The vehicle classes the scripts may name: generic vehicles (a car's chassis), trucks,
-// trailers, police cars (a race car's chassis) and bikes.
+// The vehicle classes the scripts may name: the plain vehicle of "GENERIC" (a car's
+// chassis), police cars (a race car's chassis), bikes, and the game's vehicles by their
+// level keywords (each reads its own sections after the vehicle scopes). A "TRUCK" races:
+// it has no brain of its own yet, which it logs.
 Object* MakeVehicle(const char* type) {
     if (StrEqual(type, "GENERIC")) return new VehicleMover(0);
     if (StrEqual(type, "COPCAR")) return new VehicleMover(4);
     if (StrEqual(type, "BIKE")) return new VehicleMover(1);
-    if (StrEqual(type, "TRUCK")) return new VehicleMover(2);
-    if (StrEqual(type, "TRAILER")) return new VehicleMover(3);
+    if (StrEqual(type, "PLAYER_TRUCK_QUORBEL")) return new GSQuorbelPlayerTruck;
+    if (StrEqual(type, "PLAYER_TRUCK")) return new GSPlayerTruck;
+    if (StrEqual(type, "TRUCK")) return new GSTruck(true);
+    if (StrEqual(type, "TRAILER")) return new GSTrailer;
+    if (StrEqual(type, "TRAFFIC")) return new GSTraffic(true, 0);
+    if (StrEqual(type, "GSEXPLOSIVETRUCK")) return new GSExplosiveTruck(false, "garrow");
+    if (StrEqual(type, "HIOCTANETRUCK")) return new GSExplosiveTruck(true, "arrow");
+    if (StrEqual(type, "GSREPAIRTRUCK")) return new GSRepairTruck;
     return nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "gameplay/ingame/GSCamera.h"
 
-#include "actors/GSPlayerTruck.h"
+#include "actors/vehicles/GSPlayerTruck.h"
 #include "core/DebugPrint.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "shell/GameClock.h"

@@ -1,5 +1,9 @@
 #include "gameplay/ingame/GameFactories.h"
 
+#include "actors/vehicles/GSExplosiveTruck.h"
+#include "actors/vehicles/GSPlayerTruck.h"
+#include "actors/vehicles/GSTrailer.h"
+#include "actors/vehicles/GSTraffic.h"
 #include "gameplay/ingame/GameContactCallbacks.h"
 
 #include "core/DebugPrint.h"
@@ -26,10 +30,14 @@ Object* MakePathMover() { return new PathMover; }
 Object* MakeCharacter() { return new Character; }
 // The generic vehicle has a car's chassis.
 Object* MakeVehicleMover() { return new VehicleMover(0); }
-// Until the game's truck and trailer classes come, their keywords make plain vehicles
-// on the truck and trailer chassis.
-Object* MakeTruck() { return new VehicleMover(2); }
-Object* MakeTrailer() { return new VehicleMover(3); }
+Object* MakeQuorbelPlayerTruck() { return new GSQuorbelPlayerTruck; }
+Object* MakePlayerTruck() { return new GSPlayerTruck; }
+Object* MakeTruck() { return new GSTruck(true); }
+Object* MakeTrailer() { return new GSTrailer; }
+Object* MakeTraffic() { return new GSTraffic(true, 0); }
+Object* MakeExplosiveTruck() { return new GSExplosiveTruck(false, "garrow"); }
+Object* MakeHiOctaneTruck() { return new GSExplosiveTruck(true, "arrow"); }
+Object* MakeRepairTruck() { return new GSRepairTruck; }
 
 // The other classes come with the game's actors and vehicles; until then their rows
 // make nothing.
@@ -51,11 +59,11 @@ constexpr int kCollectableRow = 6;
 
 const FactoryRow kVehicles[] = {
     {"GENERIC", "VehicleMover", &MakeVehicleMover},
-    {"PLAYER_TRUCK_QUORBEL", "GSQuorbelPlayerTruck", nullptr},
-    {"PLAYER_TRUCK", "GSPlayerTruck", nullptr},
+    {"PLAYER_TRUCK_QUORBEL", "GSQuorbelPlayerTruck", &MakeQuorbelPlayerTruck},
+    {"PLAYER_TRUCK", "GSPlayerTruck", &MakePlayerTruck},
     {"TRUCK", "GSTruck", &MakeTruck},
     {"TRAILER", "GSTrailer", &MakeTrailer},
-    {"TRAFFIC", "GSTraffic", nullptr},
+    {"TRAFFIC", "GSTraffic", &MakeTraffic},
     {"COPCAR", "GSCopCar", nullptr},
     {"MISSIONVEHICLE", "GSMissionVehicle", nullptr},
     {"MISSIONAMBULANCE", "GSMissionAmbulance", nullptr},
@@ -65,9 +73,9 @@ const FactoryRow kVehicles[] = {
     {"BIKE", "GSBiker", nullptr},
     {"GSTRUCKITTRUCK", "GSTruckItTruck", nullptr},
     {"GSSCHOOLBUS", "GSSchoolBus", nullptr},
-    {"GSEXPLOSIVETRUCK", "GSExplosiveTruck", nullptr},
-    {"HIOCTANETRUCK", "GSExplosiveTruck", nullptr},
-    {"GSREPAIRTRUCK", "GSRepairTruck", nullptr},
+    {"GSEXPLOSIVETRUCK", "GSExplosiveTruck", &MakeExplosiveTruck},
+    {"HIOCTANETRUCK", "GSExplosiveTruck", &MakeHiOctaneTruck},
+    {"GSREPAIRTRUCK", "GSRepairTruck", &MakeRepairTruck},
 };
 
 template <size_t N>

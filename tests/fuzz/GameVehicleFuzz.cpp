@@ -1,0 +1,66 @@
+// libFuzzer target for the game's vehicle sections: the input is read as the sections
+// that follow the vehicle scopes ("GSVEHICLE", then each class's own: "GSTRUCK",
+// "GSPLAYERTRUCK" with its "INCAB" scope and animators, "GSTRAILER", "GSTRAFFIC") by
+// every game vehicle class a level keyword makes, as the level reader reads a type
+// entry. Each vehicle goes afterwards; nothing may be read past the input, loop for ever
+// or be left behind.
+
+#include "actors/vehicles/GSExplosiveTruck.h"
+#include "actors/vehicles/GSPlayerTruck.h"
+#include "actors/vehicles/GSTrailer.h"
+#include "actors/vehicles/GSTraffic.h"
+#include "core/ScriptReader.h"
+#include "shell/GameClock.h"
+#include "vehicle/Chassis.h"
+#include "world/Events.h"
+#include "world/World.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+World* g_FuzzWorld = nullptr;
+
+void SetUp() {
+    GameClock::SetStepTime(1.0f / 60.0f);
+    Chassis::SetPhysicsType(2);
+    VehicleSystem::ConnectWorld();
+    g_FuzzWorld = new World;
+    g_FuzzWorld->Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
+    Events::Init(4096);
+}
+
+GSVehicle* Make(int which) {
+    switch (which) {
+    case 0: return new GSQuorbelPlayerTruck;
+    case 1: return new GSPlayerTruck;
+    case 2: return new GSTruck(true);
+    case 3: return new GSTrailer;
+    case 4: return new GSTraffic(true, 0);
+    case 5: return new GSExplosiveTruck(false, "garrow");
+    case 6: return new GSExplosiveTruck(true, "arrow");
+    default: return new GSRepairTruck;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (g_FuzzWorld == nullptr) SetUp();
+    const std::string text = "MOVER { } VEHICLE-MOVER { } " + std::string(reinterpret_cast<const char*>(data), size);
+    for (int which = 0; which < 8; ++which) {
+        GSVehicle* vehicle = Make(which);
+        if (!g_FuzzWorld->AddMover(vehicle)) abort();
+        ScriptReader reader;
+        reader.OpenBuffer(text.data(), static_cast<int>(text.size()), "fuzz.veh");
+        reader.NextToken();
+        vehicle->ReadScript(reader);
+        reader.CloseAll();
+        delete vehicle;
+    }
+    if (g_FuzzWorld->GetMoverCount() != 0 || Chassis::GetRegisteredCount() != 0) abort();
+    if (!Chassis::GetGlobalList().empty()) abort(); // a part was left behind
+    return 0;
+}
