@@ -201,8 +201,8 @@ void UpdateLoad() {
         break;
     case 3: {
         const char* name = RegionScriptName(s.region[set]);
-        char archive[32];
-        std::snprintf(archive, sizeof archive, "%s.arc", name);
+        char archive[64];
+        if (std::snprintf(archive, sizeof archive, "%s.arc", name) >= static_cast<int>(sizeof archive)) archive[0] = '\0';
         const int32_t slots = s.scriptBank ? T_ARCBANK::SlotsForArchive(archive, s.scriptBank, false) : -1;
         s.script = s.scriptBank && slots > 0 ? s.scriptBank->StreamArchive(archive, slots, -1, 0) : nullptr;
         if (s.script == nullptr) {
