@@ -58,8 +58,12 @@ void Hook(void* context) {
     if (!run.started && TitleUp() && g_PlayerProfile != nullptr) {
         g_PlayerProfile->StartCareer(32);
         g_PlayerProfile->GetCareer().m_Character = 32;
+        // The main menu's "Play" of a new career: the opening mission (none in the demo
+        // world: a plain drive) with the career's truck and trailer.
         GameLaunchInfo launch;
-        GameLaunchInfo::SetupCareer(&launch, false, -1, -1, nullptr, -1, false, -1, -1);
+        GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);
+        GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER,
+                                               GameLaunchInfo::TRAILER_CAREER, -1);
         GSTopState::Instance()->SpawnSubState(0, new GSGameState(launch), true, false);
         run.started = true;
     }
@@ -116,6 +120,7 @@ int main() {
     SetFakeClock(nullptr);
     if (run.game.empty() || run.passes.empty()) {
         std::printf("the demo scene did not come up\n");
+    std::fflush(stdout);
         return 1;
     }
     const double game = Median(run.game), passes = Median(run.passes);
