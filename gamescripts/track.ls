@@ -7,13 +7,28 @@ LANDBLOCK 0 blk00
 LANDBLOCK 1 blk01
 NOSOUND-LANDBLOCK 1
 
-; Block 0 carries an extra with animators, which its land script fills.
+; Block 0 carries an extra with animators, which its land script fills, and the game's
+; part: the parked truck shown at the town ("PARKTRUCK") and a crate by the road that
+; vanishes for good once the player's truck passes the focus gate (trigger 101, index 7).
 LANDBLOCKEXTRA 0 0
 {
     LANDBLOCKEXTRA
     {
         ANIMATOR { }
     }
+    GSLANDBLOCKEXTRA
+    {
+        HST { 1 HIDDENCRATE 101 7 }
+        PARK_INST { PARKTRUCK }
+    }
+}
+
+; Block 1 has a variant (swap 0, its archives "blk01S0..."), which the swap triggers of
+; group 0 choose.
+BLOCKSWAPS
+{
+    NUMBER 1
+    BLOCK 1 1 0 10
 }
 
 ; The breakable scenery of the land blocks: a body's stored type names its kind (block

@@ -3,6 +3,9 @@
 // takes the front end's place under the top state.
 #include "frontend/GSMainMenuState.h"
 
+#include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSGameState.h"
+
 #include "core/DebugPrint.h"
 #include "trading/world/GameLaunchInfo.h"
 #include "trading/world/PlayerProfile.h"
@@ -41,10 +44,14 @@ void GSMainMenuState::BuildCareer(GameLaunchInfo* launch) {
 }
 
 bool GSMainMenuState::LaunchGame(const GameLaunchInfo& launch) {
-    DebugPrint("GSMainMenuState: the game state (GSGameState) is not built yet; character %d, mission %d, map %s "
-               "not started\n",
-               launch.m_Character, launch.m_Mission.code, launch.m_MapArchive);
-    return false;
+    GSTopState* top = GSTopState::Instance();
+    if (top == nullptr) {
+        DebugPrint("GSMainMenuState: there is no top state to start the game under\n");
+        return false;
+    }
+    // The game takes the front end's place: the front end leaves first.
+    top->SpawnSubState(0, new GSGameState(launch), true, false);
+    return true;
 }
 
 bool GSMainMenuState::StartOpeningMission() {

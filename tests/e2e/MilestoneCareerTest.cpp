@@ -5,6 +5,7 @@
 // device, driven only by keys and typed characters; a frame is read back at each screen.
 
 #include "GameLoop.h"
+#include "QuestionKeys.h"
 #include "ScreenRead.h"
 #include "VirtualPad.h"
 
@@ -20,9 +21,14 @@
 #include "frontend/pc/GSProfileMenuState.h"
 #include "frontend/pc/SaveFiles.h"
 #include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/CameraSlots.h"
+#include "gameplay/ingame/GSCamera.h"
+#include "gameplay/ingame/GSGameState.h"
 #include "platform/dshow/DShowTestHooks.h"
 #include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/WindowSDL.h"
+#include "shell/CGVX.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrVideo.h"
 #include "shell/FatalMessage.h"
 #include "shell/InGame.h"
@@ -30,9 +36,11 @@
 #include "states/menu/MenuList.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
+#include "vehicle/VehicleMover.h"
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +145,13 @@ struct RunRecord {
     std::string career;
     bool quitFromMenu = false, yesFocused = false;
     std::string reached; // the last phase reached
+    // Run 1 plays: the game state and its scene, the frames through the game camera, the
+    // truck driven and left standing, then Alt+F4.
+    bool gameLoaded = false, sceneGone = false, cameraFollows = false, countsAtRestInGame = false;
+    TestImage game;
+    Vec3 truckAt{0, 0, 0}, truckDriven{0, 0, 0}, standFrom{0, 0, 0}, standTo{0, 0, 0};
+    float drivenAlongRoad = 0.0f, drivenAcross = 0.0f;
+    bool trailerJoined = false;
 };
 
 struct MilestoneCareer : GameLoopTest {
@@ -154,9 +169,12 @@ struct MilestoneCareer : GameLoopTest {
         GameLoopTest::TearDown();
     }
 
-    enum Phase { LOGOS, TITLE, PROFILE, CHARACTER, NAME, LIST, LOADING, MENU, TO_QUIT, QUESTION, TO_YES, QUITTING };
-    static constexpr const char* kPhaseNames[] = {"logos",   "title",   "profile", "character", "name",     "list",
-                                                  "loading", "menu",    "to quit", "question",  "to yes",   "quitting"};
+    enum Phase { LOGOS, TITLE, PROFILE, CHARACTER, NAME, LIST, LOADING, MENU, TO_QUIT, QUESTION, TO_YES, QUITTING,
+                 TO_PLAY, GAME_LOADING, GAME, DRIVE, STAND, ALT_F4 };
+    static constexpr const char* kPhaseNames[] = {"logos",   "title",   "profile",      "character", "name",
+                                                  "list",    "loading", "menu",         "to quit",   "question",
+                                                  "to yes",  "quitting", "to play",     "game loading", "game",
+                                                  "drive",   "stand",   "alt+f4"};
 
     // One start of the game, driven from the logos to the quit. Run 1 takes a new career
     // with driver 32 named "trucker1"; run 2 loads the save from the list.
@@ -359,8 +377,95 @@ struct MilestoneCareer : GameLoopTest {
                                      top->GetPromptEnableCount() == 1 && g_BlockPause == 0 &&
                                      GetGlobalTopState().GetFadeLevel() == 0.0f;
                     r.career = DescribeCareer();
-                    next(TO_QUIT, at);
+                    next(run == 1 ? TO_PLAY : TO_QUIT, at);
                 }
+                break;
+            }
+            case TO_PLAY: {
+                // "Play" has the first focus: select starts the game (the opening
+                // mission of a new career).
+                tap(SDL_SCANCODE_RETURN, at, 1);
+                if (GSGameState::GetInstance() != nullptr) next(GAME_LOADING, at);
+                if (at - since > 60) g_QuitFlag = 1; // astray: fails below
+                break;
+            }
+            case GAME_LOADING: {
+                // The game state's load and its scene; then the truck stands on the road.
+                GSGameState* game = GSGameState::GetInstance();
+                if (game != nullptr && game->GetPhase() == States::BaseState::PhaseRunning) r.gameLoaded = true;
+                if (r.gameLoaded && game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr) {
+                    r.sceneGone = true;
+                    next(GAME, at);
+                }
+                if (at - since > 1200) g_QuitFlag = 1; // astray: fails below
+                break;
+            }
+            case GAME: {
+                // Two seconds to settle on the road, then a frame through the game camera.
+                VehicleMover* truck = GSGameState::GetPlayerTruck();
+                if (truck == nullptr) {
+                    g_QuitFlag = 1;
+                    break;
+                }
+                if (at - since == 120) {
+                    r.game = Presented();
+                    r.truckAt = truck->GetPosition();
+                    auto* camera = dynamic_cast<GSCamera*>(GetCurrentCamera());
+                    r.cameraFollows = camera != nullptr && camera->GetFollowMover() == truck;
+                    VehicleMover* trailer = GSGameState::GetPlayerTrailer();
+                    r.trailerJoined = trailer != nullptr && truck->IsJoinedTo(trailer);
+                    r.countsAtRestInGame = top->GetLoadScreenRequests() == 0 && top->GetFadeRequests() == 0 &&
+                                           g_BlockPause == 0 && g_BlockCameraChange == 0;
+                    PushKey(SDL_SCANCODE_UP, true);
+                    next(DRIVE, at);
+                }
+                break;
+            }
+            case DRIVE: {
+                // Three seconds of throttle, then let go and brake to a stop.
+                VehicleMover* truck = GSGameState::GetPlayerTruck();
+                if (truck == nullptr) {
+                    g_QuitFlag = 1;
+                    break;
+                }
+                if (at - since == 180) {
+                    PushKey(SDL_SCANCODE_UP, false);
+                    r.truckDriven = truck->GetPosition();
+                    r.drivenAlongRoad = r.truckDriven.x - r.truckAt.x;
+                    r.drivenAcross = std::fabs(r.truckDriven.z - r.truckAt.z);
+                    PushKey(SDL_SCANCODE_DOWN, true);
+                }
+                if (at - since > 180 && truck->m_Speed < 0.05f) {
+                    PushKey(SDL_SCANCODE_DOWN, false);
+                    next(STAND, at);
+                }
+                if (at - since > 900) g_QuitFlag = 1; // astray: fails below
+                break;
+            }
+            case STAND: {
+                // Left standing: six seconds to come to rest, then a second measured.
+                VehicleMover* truck = GSGameState::GetPlayerTruck();
+                if (truck == nullptr) {
+                    g_QuitFlag = 1;
+                    break;
+                }
+                // The automatic handbrake comes on after 5 s of standing without input.
+                if (at - since == 360) r.standFrom = truck->GetPosition();
+                if (at - since == 420) {
+                    r.standTo = truck->GetPosition();
+                    AltF4();
+                    next(ALT_F4, at);
+                }
+                break;
+            }
+            case ALT_F4: {
+                // The question comes up over the game, as the top state's child.
+                auto* confirm = dynamic_cast<GSPCQuitConfirm*>(top->GetChild());
+                GSConfirmDialogState* dialog = confirm ? confirm->GetDialog() : nullptr;
+                if (dialog != nullptr && dialog->GetPhase() == States::BaseState::PhaseRunning && at - since > 20) {
+                    next(TO_YES, at);
+                }
+                if (at - since > 200) g_QuitFlag = 1; // astray: fails below
                 break;
             }
             case TO_QUIT: {
@@ -384,7 +489,8 @@ struct MilestoneCareer : GameLoopTest {
             }
             case TO_YES: {
                 // 'N' has the first focus: left to 'Y', then select.
-                auto* confirm = FindScreen<GSPCQuitConfirm>(top);
+                auto* confirm = run == 1 ? dynamic_cast<GSPCQuitConfirm*>(top->GetChild())
+                                         : FindScreen<GSPCQuitConfirm>(top);
                 GSConfirmDialogState* dialog = confirm ? confirm->GetDialog() : nullptr;
                 MenuButton* yes = dialog ? dialog->GetChoiceButton(0) : nullptr;
                 if (yes != nullptr && moveFocus(SDL_SCANCODE_LEFT, at, yes->IsFocused())) {
@@ -401,13 +507,17 @@ struct MilestoneCareer : GameLoopTest {
             }
         };
         LogCapture log;
-        lastFrame = 3000;
+        lastFrame = run == 1 ? 5000 : 3000;
         EXPECT_EQ(RunApp(), 0) << "run " << run << ": a clean exit code";
         EXPECT_STREQ(GetLastMessageBoxText(), "") << "run " << run;
         EXPECT_STREQ(GetPendingFatalMessage(), "") << "run " << run;
         EXPECT_TRUE(log.contains("GSPCQuitConfirm: quitting")) << "run " << run << " ended on \"PCQUIT:Y\"";
         EXPECT_EQ(r.reached, "quitting") << "run " << run << " after " << frames << " frames";
         EXPECT_LT(frames, lastFrame) << "run " << run;
+        if (run == 1) {
+            EXPECT_TRUE(log.contains(" NO MISSION 0 ")) << "the demo world has no opening mission";
+            EXPECT_FALSE(log.contains("SceneInitState: ")) << "the scene was built without an error";
+        }
         onFrame = nullptr;
         return r;
     }
@@ -434,8 +544,11 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
                                            "GSPressStartState", "GSAttractLauncherState", "GVXPCAutoCheck",
                                            "GSPressStartState", "GSFrontEndState",       "GSProfileMenuState"};
     std::vector<std::string> expected = boot;
+    // Then "Play": the main menu and the front end leave for the game state, whose scene
+    // set-up runs as its child; Alt+F4 puts the quit question over the game.
     for (const char* name : {"GSCharacterSelectState", "GSPCEnterNameState", "AutoSaveState", "GSPCEnterNameState",
-                             "GSProfileMenuState", "GSMainMenuState", "GSConfirmDialogState"}) {
+                             "GSProfileMenuState", "GSMainMenuState", "GSFrontEndState", "GSGameState",
+                             "SceneInitState", "GSGameState", "GSPCQuitConfirm", "GSConfirmDialogState"}) {
         expected.push_back(name);
     }
     EXPECT_EQ(one.states, expected) << Joined(one.states);
@@ -485,7 +598,31 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
         EXPECT_GT(lit, 10) << "button " << i;
     }
     EXPECT_TRUE(one.countsAtRest);
-    EXPECT_TRUE(one.quitFromMenu) << "the main menu's quit button asked \"PCQUIT\"";
+    // "Play": the game state loads and its scene builds the demo level with the truck and
+    // its trailer on the road, followed by the game camera; nothing is held once it stands.
+    EXPECT_TRUE(one.gameLoaded);
+    EXPECT_TRUE(one.sceneGone);
+    EXPECT_TRUE(one.cameraFollows);
+    EXPECT_TRUE(one.trailerJoined);
+    EXPECT_TRUE(one.countsAtRestInGame);
+    // The frame through the game camera: the red truck ahead of the camera on the road,
+    // the level's green ground on either side.
+    ASSERT_GT(one.game.width, 0);
+    EXPECT_GT(MeanChannel(one.game, 305, 285, 335, 325, 16), 200.0) << "the truck's red body";
+    EXPECT_LT(MeanChannel(one.game, 305, 285, 335, 325, 8), 170.0) << "the truck's red body";
+    for (const int x : {40, 520}) {
+        EXPECT_GT(MeanChannel(one.game, x, 380, x + 80, 460, 8), MeanChannel(one.game, x, 380, x + 80, 460, 16) + 50.0)
+            << "the grass at x " << x;
+    }
+    // The truck starts on the eastbound lane facing east: three seconds of throttle take
+    // it along the road, and braked and left standing it stays within 5 cm for a second.
+    EXPECT_NEAR(one.truckAt.x, 40.0f, 1.0f);
+    EXPECT_NEAR(one.truckAt.z, 124.0f, 1.0f);
+    EXPECT_GT(one.drivenAlongRoad, 5.0f);
+    EXPECT_LT(one.drivenAcross, 2.0f);
+    const Vec3 crept = one.standTo - one.standFrom;
+    EXPECT_LT(crept.Length(), 0.05f);
+    // Alt+F4 in the game asks the question; 'Y' ends the program.
     EXPECT_TRUE(one.yesFocused);
 
     // TRUCKER1.GVX is a whole good save; nothing is left of its writing.

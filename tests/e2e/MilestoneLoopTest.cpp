@@ -427,17 +427,6 @@ TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
     std::string firstQuestion, secondQuestion;
     bool noFocused = false, yesFocused = true;
     Rect body{}, noButton{}, yesButton{};
-    auto altF4 = [] {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = SDLK_F4;
-        e.key.keysym.scancode = SDL_SCANCODE_F4;
-        e.key.keysym.mod = KMOD_LALT;
-        e.key.windowID = SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
-        SDL_PushEvent(&e);
-        e.type = SDL_KEYUP;
-        SDL_PushEvent(&e);
-    };
     auto question = [] {
         GSTopState* top = GSTopState::Instance();
         States::BaseState* deepest = top ? top->GetDeepestChild() : nullptr;
@@ -459,7 +448,7 @@ TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
         switch (t) {
         case 5:
             before = Presented();
-            altF4();
+            AltF4();
             break;
         case 20:
             if (GSConfirmDialogState* q = question()) {
@@ -476,7 +465,7 @@ TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
         case 21: PushKey(SDL_SCANCODE_RETURN, false); break;
         case 40:
             if (question() == nullptr && top->GetChild() == nullptr && g_QuitFlag == 0) keptRunningAt = at;
-            altF4();
+            AltF4();
             break;
         case 55:
             if (GSConfirmDialogState* q = question()) secondQuestion = q->GetParent()->GetName();

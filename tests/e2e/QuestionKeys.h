@@ -5,6 +5,8 @@
 #include "VirtualPad.h"
 
 #include "frontend/GSConfirmDialogState.h"
+#include "platform/win32/WindowSDL.h"
+#include "shell/CGVX.h"
 #include "states/menu/MenuButton.h"
 
 #include <SDL.h>
@@ -28,4 +30,17 @@ inline YesStep StepTowardsYes(GSConfirmDialogState* box, uint32_t frame) {
         PushKey(SDL_SCANCODE_LEFT, true);
     }
     return YesStep::Moving;
+}
+
+// Alt+F4 as the game's window sees it (down, then up).
+inline void AltF4() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F4;
+    e.key.keysym.scancode = SDL_SCANCODE_F4;
+    e.key.keysym.mod = KMOD_LALT;
+    e.key.windowID = SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
 }

@@ -73,18 +73,6 @@ bool ChainHolds(GSTopState* top, const char* name) {
     return false;
 }
 
-void AltF4() {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_F4;
-    e.key.keysym.scancode = SDL_SCANCODE_F4;
-    e.key.keysym.mod = KMOD_LALT;
-    e.key.windowID = SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
-    SDL_PushEvent(&e);
-    e.type = SDL_KEYUP;
-    SDL_PushEvent(&e);
-}
-
 struct SaveCheckLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();

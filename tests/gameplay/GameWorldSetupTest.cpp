@@ -327,7 +327,9 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
 }
 
 TEST(LevelScript, TheGamesCommandsAreReadAndOtherWordsGoToTheBaseReader) {
-    const char script[] = "BLOCKSWAPS { BLOCK 1 { A } BLOCK 2 } NEXT GSLANDBLOCKEXTRA { X } AFTER WIBBLE";
+    // (No land here: the swap's block and the extra's record are refused, their scopes read.)
+    const char script[] = "BLOCKSWAPS { NUMBER 1 BLOCK 1 2 0 10 } NEXT GSLANDBLOCKEXTRA 0 0 { LANDBLOCKEXTRA { } "
+                          "GSLANDBLOCKEXTRA { PARK_INST { P } } } AFTER WIBBLE";
     ScriptReader reader;
     ASSERT_TRUE(reader.OpenBuffer(script, static_cast<int>(sizeof(script) - 1), "test.ls"));
     EXPECT_EQ(GSGameLoadScript::ParseCommand(reader, "}"), 0);

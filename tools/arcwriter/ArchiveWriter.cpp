@@ -271,8 +271,11 @@ bool ReadLevel(const std::string& file, levelwriter::Level* level, std::string* 
 }
 
 // The manifest with every "ground MESH SOURCE BLOCK MATERIAL" line replaced by the lines
-// of that land block's drawn ground (its index, vertex, mesh, group and list lines).
-bool ExpandGroundLines(const std::string& text, const std::string& folder, std::string* out, std::string* error) {
+// of that land block's drawn ground (its index, vertex, mesh, group and list lines), and
+// every "include MANIFEST" line by that manifest's lines (its paths taken from the same
+// folder; at most four includes deep).
+bool ExpandGroundLines(const std::string& text, const std::string& folder, std::string* out, std::string* error,
+                       int depth = 0) {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -281,7 +284,26 @@ bool ExpandGroundLines(const std::string& text, const std::string& folder, std::
         std::istringstream words(line.substr(0, line.find('#')));
         std::string kind, mesh, file, material;
         int block = 0;
-        if (!(words >> kind) || kind != "ground") {
+        if ((words >> kind) && kind == "include") {
+            std::string name;
+            if (!(words >> name) || depth >= 4) {
+                *error = "line " + std::to_string(number) + (depth >= 4 ? ": includes nested too deep" : ": expected MANIFEST");
+                return false;
+            }
+            std::ifstream in(name.empty() || name[0] == '/' ? name : folder + "/" + name);
+            std::stringstream included;
+            included << in.rdbuf();
+            if (!in.good() && !in.eof()) {
+                *error = "line " + std::to_string(number) + ": cannot read " + name;
+                return false;
+            }
+            if (!in.is_open() || !ExpandGroundLines(included.str(), folder, out, error, depth + 1)) {
+                if (!in.is_open()) *error = "line " + std::to_string(number) + ": cannot read " + name;
+                return false;
+            }
+            continue;
+        }
+        if (kind != "ground") {
             *out += line + "\n";
             continue;
         }

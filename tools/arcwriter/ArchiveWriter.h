@@ -21,6 +21,8 @@
 //                              material line MATERIAL: replaced by its index, vertex,
 //                              mesh, group and list lines before the manifest is read
 //                              (line numbers in errors count the lines it became)
+//   include MANIFEST           the lines of another manifest (its paths from the same
+//                              folder), as if written here; at most four deep
 //   label NAME                 label (type 255)
 //   animation NAME LENGTH RATE animation (type 41; "table" is the same line); its
 //                              tracks are the curve, set, ftrack and qtrack lines

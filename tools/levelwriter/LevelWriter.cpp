@@ -132,7 +132,8 @@ bool ParseSource(const std::string& text, Level* level, std::string* error) {
             }
             std::string option;
             while (words >> option) {
-                const bool ok = (option == "turn" && (words >> p.turn)) || (option == "kind" && (words >> p.kind));
+                const bool ok = (option == "turn" && (words >> p.turn)) || (option == "kind" && (words >> p.kind)) ||
+                                (option == "index" && (words >> p.index) && p.index >= 0);
                 if (!ok) return fail("unknown point option " + option);
             }
             level->points.push_back(p);
@@ -144,7 +145,8 @@ bool ParseSource(const std::string& text, Level* level, std::string* error) {
             }
             std::string option;
             while (words >> option) {
-                const bool ok = (option == "y" && (words >> p.position[1])) || (option == "kind" && (words >> p.kind));
+                const bool ok = (option == "y" && (words >> p.position[1])) || (option == "kind" && (words >> p.kind)) ||
+                                (option == "index" && (words >> p.index) && p.index >= 0);
                 if (!ok) return fail("unknown gate option " + option);
             }
             p.end[1] = p.position[1];
@@ -280,7 +282,7 @@ std::vector<uint8_t> Build(const Level& level) {
         out.U32(pointTable + 4 * (junctions + i), static_cast<uint32_t>(at));
         Placement(out, at, p.position, p.turn);
         out.U16(at + 80, static_cast<uint16_t>(p.type));
-        out.U16(at + 82, static_cast<uint16_t>(junctions + i));
+        out.U16(at + 82, static_cast<uint16_t>(p.index >= 0 ? p.index : static_cast<int32_t>(junctions + i)));
         out.U16(at + 86, static_cast<uint16_t>(p.kind));
         if (p.gate) GateRecord(out, at, p);
         at += p.gate ? kGate : kPoint;

@@ -3,11 +3,13 @@
 // from a text description of the level, one item per line ("#" starts a comment;
 // positions in world units, y up; names are the writer's own labels):
 //   junction NAME X Y Z [type N]            a junction of the road network
-//   point NAME TYPE X Y Z [turn DEGREES] [kind K]
+//   point NAME TYPE X Y Z [turn DEGREES] [kind K] [index I]
 //                                           a placed action point of type number TYPE
 //                                           (movers with that APOINT id stand on it),
-//                                           turned about y, with its kind key K
-//   gate NAME TYPE X1 Z1 X2 Z2 [y Y] [kind K]
+//                                           turned about y, with its kind key K and its
+//                                           index I (its place in the file unless given;
+//                                           the game finds start and town points by it)
+//   gate NAME TYPE X1 Z1 X2 Z2 [y Y] [kind K] [index I]
 //                                           a trigger gate of type number TYPE (110 a
 //                                           stop line, other 100s a focus gate) from
 //                                           (X1, Z1) to (X2, Z2) at height Y (0): its
@@ -78,6 +80,7 @@ struct Point {
     float position[3] = {0.0f, 0.0f, 0.0f};
     float turn = 0.0f; // degrees about y
     int16_t kind = -1;
+    int16_t index = -1; // -1: its place in the file
     // A gate's second end (the first is `position`); only for gates.
     bool gate = false;
     float end[3] = {0.0f, 0.0f, 0.0f};

@@ -38,7 +38,7 @@ bool HudClipWidget::Unload() {
 void HudClipWidget::Draw() { m_Dialog.Draw(); }
 
 void HudClipWidget::HoldOffGame() {
-    if (GSGameState* game = GSGameState::GetInstance()) game->SetHoldOff(4);
+    if (GameStateLink* game = GameStateLink::GetRunning()) game->SetHoldOff(4);
 }
 
 void HudClipWidget::Play(const char* startLabel, const char* endLabel) {

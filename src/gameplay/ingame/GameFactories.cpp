@@ -9,6 +9,7 @@
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
+#include "gameplay/world/GSBlockSwapManager.h"
 #include "shell/GameClock.h"
 #include "vehicle/Chassis.h"
 #include "vehicle/TrafficColours.h"
@@ -17,6 +18,7 @@
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
+#include "world/land/LandBlockExtra.h"
 #include "world/movers/Character.h"
 #include "world/movers/Mover.h"
 #include "world/movers/PathMover.h"
@@ -93,20 +95,6 @@ Object* Make(const FactoryRow (&rows)[N], const char* keyword, const char* what,
     return nullptr;
 }
 
-// Skips a "{ ... }" scope (nested scopes included) that no reader takes yet.
-void SkipScope(ScriptReader& reader, const char* name) {
-    DebugPrint("WARNING: GameLoadScript::ParseCommand: %s is not read yet; its scope is skipped\n", name);
-    int depth = 0;
-    while (const char* token = reader.NextToken()) {
-        if (token[0] == '\0') break;
-        if (strcmp(token, "{") == 0) {
-            ++depth;
-        } else if (strcmp(token, "}") == 0 && --depth <= 0) {
-            return;
-        }
-    }
-}
-
 } // namespace
 
 const FactoryRow* GetCharacterRows(int* count) {
@@ -141,8 +129,8 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
     switch (command) {
     case 0:
     case 1: return command;
-    case 2: SkipScope(reader, "BLOCKSWAPS"); return command;
-    case 3: SkipScope(reader, "GSLANDBLOCKEXTRA"); return command;
+    case 2: GSBlockSwapManager::ReadScript(reader); return command;
+    case 3: LandBlockExtra::CommandLandBlockExtra(reader); return command;
     default: break;
     }
     // The level's vehicles, made by the world's vehicle factory.

@@ -26,8 +26,9 @@ const FactoryRow* GetVehicleRows(int* count);
 namespace GSGameLoadScript {
 // A vehicle by its type keyword; as GSCreateCharacter.
 Object* CreateVehicle(const char* keyword);
-// The game's commands: "}" 0 and "{" 1 return at once; "BLOCKSWAPS" 2 and
-// "GSLANDBLOCKEXTRA" 3 read their scope; any other word goes to the base reader. The
+// The game's commands: "}" 0 and "{" 1 return at once; "BLOCKSWAPS" 2 reads the block
+// swaps' scope (GSBlockSwapManager) and "GSLANDBLOCKEXTRA" 3 is the land-block extra
+// command (kind record { ... }) of the game's extras; any other word goes to the base reader. The
 // command's number, or the base reader's answer.
 int32_t ParseCommand(ScriptReader& reader, const char* word);
 } // namespace GSGameLoadScript

@@ -8,6 +8,8 @@
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GameFactories.h"
+#include "gameplay/world/GSLandBlockExtra.h"
+#include "trading/world/GameLaunchInfo.h"
 #include "shell/GameClock.h"
 #include "sound/DefaultSampleArchives.h"
 #include "sound/SampleArchive.h"
@@ -75,8 +77,8 @@ void SetupGameWorld() {
     g_World.userDataRelease = UserData::Destroy;
     g_World.vehicleFactory = GSGameLoadScript::CreateVehicle;
     g_World.smashableFactory = SmashableUserData::Create;
-    // The plain land-block extra until the game's own extras replace it.
-    g_World.landBlockExtraFactory = LandBlockExtra::Create;
+    // The game's land-block extras (park instances, hidden objects).
+    g_World.landBlockExtraFactory = GSLandBlockExtra::Create;
     GameLoadScript::Reset();
     g_World.commandHook = GSGameLoadScript::ParseCommand;
     GameLoadScript::g_LandBlockSoundArchives = 1;
@@ -122,6 +124,8 @@ void SetupGameWorld() {
     GameClock::SetTimeSeconds(0.0f);
     g_GameCameraReady = 1;
     g_LandOnlyProbes = 1;
+    // No scene has loaded any vehicle yet.
+    GameLaunchInfo::ResetDefault();
 }
 
 void ReleaseGameWorld() {

@@ -59,7 +59,7 @@ void FlashTransition::Update() {
 }
 
 void FlashTransition::Load() {
-    GSGameState* game = GSGameState::GetInstance();
+    GameStateLink* game = GameStateLink::GetRunning();
     T_ARCBANK* bank = (game != nullptr && game->GetLocalBank() != nullptr) ? game->GetLocalBank() : g_GraphicsBank;
     m_ProgressData.Load("transflash", bank, nullptr, nullptr, 1);
     m_HintData.Load("transhint", bank, nullptr, nullptr, 1);
@@ -200,7 +200,7 @@ void FlashTransition::RunStep() {
     }
     if (m_ProgressState >= 1 && m_ProgressState <= 3) {
         // Outside a game there is no hold-off to keep up.
-        if (GSGameState* game = GSGameState::GetInstance()) {
+        if (GameStateLink* game = GameStateLink::GetRunning()) {
             game->SetHoldOff(4);
         }
     }

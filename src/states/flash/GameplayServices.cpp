@@ -3,7 +3,7 @@
 #include "core/DebugPrint.h"
 
 bool g_TransitionZone = false;
-GSGameState* GSGameState::s_Instance = nullptr;
+GameStateLink* GameStateLink::s_Running = nullptr;
 
 namespace {
 HudDialogSlots* s_HudSlots = nullptr;

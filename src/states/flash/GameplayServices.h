@@ -1,7 +1,7 @@
 #pragma once
-// What the flash overlay needs of the in-game states until they exist: the transition
-// request flag, the in-game state (none outside a game) with its "LOCAL" bank and its
-// hold-off counter; and the HUD's twelve dialog slots, which the HUD fills in.
+// What the flash overlay needs of the in-game state: the transition request flag, the
+// running in-game state (none outside a game) with its "LOCAL" bank and its hold-off
+// counter; and the HUD's twelve dialog slots, which the HUD fills in.
 
 #include <cstdint>
 
@@ -11,26 +11,25 @@ class T_ARCBANK;
 // Set while the player is being moved between places (the transition overlay runs).
 extern bool g_TransitionZone;
 
-class GSGameState {
+// What the layers below the gameplay reach of the running in-game state (GSGameState,
+// which registers itself while it exists).
+class GameStateLink {
 public:
     // The running in-game state, or null outside a game.
-    static GSGameState* GetInstance() { return s_Instance; }
-    static void SetInstance(GSGameState* state) { s_Instance = state; }
+    static GameStateLink* GetRunning() { return s_Running; }
+    static void SetRunning(GameStateLink* link) { s_Running = link; }
 
     // The archive bank "LOCAL"; null until the state has made it.
-    T_ARCBANK* GetLocalBank() const { return m_LocalBank; }
-    void SetLocalBank(T_ARCBANK* bank) { m_LocalBank = bank; }
+    virtual T_ARCBANK* GetLocalBank() const = 0;
     // Steps left during which the game holds off; counted down by one per step.
-    int32_t GetHoldOff() const { return m_HoldOff; }
-    void SetHoldOff(int32_t steps) { m_HoldOff = steps; }
-    void CountDownHoldOff() {
-        if (m_HoldOff > 0) --m_HoldOff;
-    }
+    virtual int32_t GetHoldOff() const = 0;
+    virtual void SetHoldOff(int32_t steps) = 0;
+
+protected:
+    ~GameStateLink() = default;
 
 private:
-    static GSGameState* s_Instance;
-    T_ARCBANK* m_LocalBank = nullptr;
-    int32_t m_HoldOff = 0;
+    static GameStateLink* s_Running;
 };
 
 // The HUD's twelve dialog slots as the layers below the gameplay reach them: the HUD

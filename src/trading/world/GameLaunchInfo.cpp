@@ -59,6 +59,16 @@ bool IntPair::Serialize() {
     return saveitem::Value(&first) && saveitem::Value(&second);
 }
 
+GameLaunchInfo GameLaunchInfo::s_Default;
+
+void GameLaunchInfo::ResetDefault() {
+    s_Default.Reset();
+    s_Default.m_Character = 0;
+    s_Default.m_TrailerType = 0;
+    s_Default.m_Mode = MODE_NONE;
+    s_Default.m_NoTraffic = 1;
+}
+
 void GameLaunchInfo::Reset() {
     *this = GameLaunchInfo();
 }

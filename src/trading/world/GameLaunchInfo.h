@@ -58,6 +58,13 @@ public:
     static constexpr int32_t START_AT_SUB_TRADER = 46;
     static constexpr const char* DEFAULT_MAP = "GVX";
 
+    // The launch block of the last scene built: its truck number, trailer type, mode and
+    // traffic flag tell which vehicles and traffic are loaded (the scene set-up and the
+    // trailer swap keep it up to date). Reset at start-up: nothing loaded.
+    static GameLaunchInfo s_Default;
+    // s_Default back to nothing loaded.
+    static void ResetDefault();
+
     GameLaunchInfo() = default;
     // Every field to its reset value.
     void Reset();

@@ -18,7 +18,7 @@ int32_t HiddenObjects::Add(int32_t landBlockId, const char* name, int32_t trigge
         return -1;
     }
     for (int32_t i = 0; i < m_Count; ++i) {
-        if (m_Entries[i].landBlockId == landBlockId || std::strcmp(m_Entries[i].name, name) == 0) {
+        if (m_Entries[i].landBlockId == landBlockId && std::strcmp(m_Entries[i].name, name) == 0) {
             if (existed) {
                 *existed = true;
             }

@@ -19,8 +19,9 @@ struct HiddenObject {
 
 class HiddenObjects {
 public:
-    // The entry of the land block or of the name (an exact comparison), which then keeps
-    // its present flag (`existed` true); else a new entry at the end, present. -1 (logged)
+    // The entry of the land block with that name (an exact comparison; a block may hide
+    // several objects), which then keeps its present flag (`existed` true); else a new
+    // entry at the end, present. -1 (logged)
     // when the table is full or the name does not fit its 31 characters.
     int32_t Add(int32_t landBlockId, const char* name, int32_t triggerType, int32_t triggerNumber,
                 bool* existed);

@@ -6,6 +6,8 @@
 #include "HudFixture.h"
 #include "gameplay/hud/ChaseHuds.h"
 #include "gameplay/hud/EventClips.h"
+#include "FakeGameLink.h"
+#include "states/flash/GameplayServices.h"
 
 using namespace hudtest;
 
@@ -14,10 +16,10 @@ namespace {
 struct ClipTest : HudFixture {
     void SetUp() override {
         HudFixture::SetUp();
-        GSGameState::SetInstance(&game);
+        GameStateLink::SetRunning(&game);
     }
     void TearDown() override {
-        GSGameState::SetInstance(nullptr);
+        GameStateLink::SetRunning(nullptr);
         HudFixture::TearDown();
     }
     // One step: the widget, then the HUD's end of step (the flash priority).
@@ -28,7 +30,7 @@ struct ClipTest : HudFixture {
             g_Hud.GetFlashPriority().EndFrame();
         }
     }
-    GSGameState game;
+    FakeGameLink game;
 };
 
 // 10 frames a second; each clip two frames long.

@@ -5,6 +5,7 @@
 #include "DemoMovies.h"
 #include "Headless.h"
 #include "states/flash/FlashTransition.h"
+#include "FakeGameLink.h"
 #include "states/flash/GameplayServices.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ struct Transition : DemoMovies {
     void TearDown() override {
         SetHudDialogSlots(nullptr);
         g_TransitionZone = false;
-        GSGameState::SetInstance(nullptr);
+        GameStateLink::SetRunning(nullptr);
         DemoMovies::TearDown();
     }
     // One game step: the archive upkeep, then the overlay.
@@ -91,8 +92,8 @@ TEST_F(Transition, ClearingTheRequestWhileLoadingWaitsForBothMoviesThenUnloads) 
 }
 
 TEST_F(Transition, ProgressFollowsTheGameAndThePercentageIsPrinted) {
-    GSGameState game;
-    GSGameState::SetInstance(&game);
+    FakeGameLink game;
+    GameStateLink::SetRunning(&game);
     StepUntilRunning();
     FlashDialog& progress = overlay.ProgressDialog();
     EXPECT_EQ(progress.GetMode(), FlashDialog::MODE_STOPPED);

@@ -383,21 +383,29 @@ TEST_F(ProfileSave, ASaveThatDoesNotFitFailsAndLeavesTheProfileChanged) {
     EXPECT_NE(log.text().find("SAVE ABORTED"), std::string::npos);
 }
 
-TEST(HiddenObjectTable, EntriesAreFoundByBlockOrNameAndTheTableHoldsFive) {
+TEST(HiddenObjectTable, EntriesAreFoundByBlockAndNameAndTheTableHoldsFive) {
     HiddenObjects table;
     bool existed = true;
     EXPECT_EQ(table.Add(10, "HST_A", 1, 2, &existed), 0);
     EXPECT_FALSE(existed);
     table.m_Entries[0].present = 0;
-    // The same block or the same name is the same entry, which keeps its flag.
-    EXPECT_EQ(table.Add(10, "HST_OTHER", 5, 5, &existed), 0);
+    // The same block and name is the same entry, which keeps its flag.
+    EXPECT_EQ(table.Add(10, "HST_A", 5, 5, &existed), 0);
     EXPECT_TRUE(existed);
-    EXPECT_EQ(table.Add(11, "HST_A", 5, 5, &existed), 0);
     EXPECT_EQ(table.m_Entries[0].present, 0);
     EXPECT_EQ(table.m_Entries[0].triggerType, 1);
-    for (int32_t block = 11; block < 15; ++block) {
-        EXPECT_EQ(table.Add(block, ("HST_" + std::to_string(block)).c_str(), 0, 0, &existed), block - 10);
+    // A second object of the same block, and the same name in another block, are entries
+    // of their own: collecting one never hides the other.
+    EXPECT_EQ(table.Add(10, "HST_OTHER", 5, 5, &existed), 1);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(table.m_Entries[1].present, 1);
+    EXPECT_EQ(table.Add(11, "HST_A", 5, 5, &existed), 2);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(table.m_Entries[2].present, 1);
+    for (int32_t block = 12; block < 14; ++block) {
+        EXPECT_EQ(table.Add(block, ("HST_" + std::to_string(block)).c_str(), 0, 0, &existed), block - 9);
     }
+    EXPECT_EQ(table.m_Count, 5);
     LogCapture log;
     EXPECT_EQ(table.Add(20, "HST_FULL", 0, 0, &existed), -1);
     EXPECT_NE(log.text().find("table of 5 is full"), std::string::npos);

@@ -1,0 +1,129 @@
+// The in-game state's per-step update, its event pass and its drawing.
+#include "gameplay/ingame/GSGameState.h"
+
+#include "Shared/Tech/InGame/Pc/pcrenderer/MaterialFrameTicker.h"
+#include "camera/Camera.h"
+#include "camera/GameCamera.h"
+#include "core/DebugPrint.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/CameraSlots.h"
+#include "gameplay/ingame/GameWorldSetup.h"
+#include "gameplay/world/GSSkyBanks.h"
+#include "input/Controllers.h"
+#include "shell/GameClock.h"
+#include "states/menu/MenuButtons.h"
+#include "world/Events.h"
+#include "world/World.h"
+#include "world/env/Skids.h"
+#include "world/env/Sky.h"
+#include "world/land/GlobalPhysics.h"
+#include "world/land/Land.h"
+#include "world/managers/ManagerBanks.h"
+#include "world/movers/Mover.h"
+#include "world/rigidbody/Physics.h"
+
+namespace {
+
+constexpr float kThinkSeconds = 0.33333334f;
+constexpr uint8_t kForceFeedbackSteps = 60;
+constexpr int32_t kPauseButton = 5;
+bool s_PauseLogged = false;
+
+} // namespace
+
+int32_t GSGameState::Update() {
+    // 1-3: the hold-off, the local states, the land around the focus.
+    if (m_HudHoldOff > 0) --m_HudHoldOff;
+    m_Locals.Update();
+    Land::ActivateLandBlock();
+    const bool paused = g_GamePaused != 0;
+    // 4: time, physics, the sky, the route tracker and the regions.
+    if (!paused) {
+        GameClock::SetTimeSeconds(g_GameTimeSeconds + g_FixedStepLength);
+        g_World.SetClock(static_cast<int32_t>(g_GameTimeMs));
+        g_World.StepPhysics();
+        SkyBanks::ChooseRegionSky();
+        SkyBanks::UpdateLoad();
+        m_RouteTracker.UpdateTracker();
+        UpdateRegions();
+    }
+    // 5-7: the think pass, a third of a second at a time.
+    const uint32_t thinkSteps = static_cast<uint32_t>(kThinkSeconds / g_FixedStepLength);
+    GameClock::SetStepCount(thinkSteps);
+    GameClock::SetStepTime(static_cast<float>(thinkSteps) * g_FixedStepLength);
+    Camera* camera = GetCurrentCamera();
+    if (g_PlayerMover != nullptr) {
+        g_PhysicsWorld.SetPosition(g_PlayerMover->GetPosition());
+    } else if (camera != nullptr) {
+        g_PhysicsWorld.SetPosition(camera->GetPosition());
+    }
+    if (camera != nullptr) {
+        const float* m = camera->GetMatrix().m;
+        g_PhysicsWorld.SetViewDirection(Vec3{m[8], m[9], m[10]});
+    }
+    if (!paused) Land::Think();
+    g_World.ThinkMovers();
+    if (camera != nullptr) camera->Think();
+    // 8-9: the step time back; the land, the movers and the camera.
+    GameClock::SetStepTime(g_FixedStepLength);
+    if (!paused) {
+        Land::Update();
+        g_World.Update();
+    }
+    camera = GetCurrentCamera();
+    if (camera != nullptr) camera->Update();
+    MaterialFrameTicker::Instance().Update(g_GameTimeSeconds, g_FixedStepLength);
+    // 10-11: the listener at the camera, the skids.
+    PlaceGameWorldListener();
+    Skids::Update();
+    // 12: the event pass.
+    ProcessEvents();
+    if (!paused) Events::EndFrame(0.02f);
+    // 14: force feedback comes back once, a second after the last block was lifted.
+    if (g_BlockForceFeedback == 0) {
+        if (g_ForceFeedbackDelay < kForceFeedbackSteps) {
+            ++g_ForceFeedbackDelay;
+        } else if (g_ForceFeedbackDelay == kForceFeedbackSteps) {
+            g_ForceFeedbackDelay = kForceFeedbackSteps + 1;
+            Controllers::StartEffects();
+        }
+    }
+    // 15: the pause key, read after the rest of the step.
+    if (g_BlockPause == 0 && MenuInput::ButtonPressed(kPauseButton, true) && !s_PauseLogged) {
+        s_PauseLogged = true;
+        DebugPrint("GSGameState: the pause state is not in the game yet; the pause key does nothing\n");
+    }
+    return -1;
+}
+
+void GSGameState::ProcessEvents() {
+    Land::PostUpdateExtras();
+    g_World.PreStepMovers();
+    m_Locals.CheckTriggers();
+}
+
+void GSGameState::UpdateRegions() {
+    if (m_TrafficManager != nullptr) {
+        const RegionPair* region = Land::FindActiveRegion(4, -1);
+        const int32_t group = region ? region->id : 0;
+        if (ManagerBanks::GetRegionGroup(m_TrafficManager) != group) {
+            ManagerBanks::SetRegionGroup(m_TrafficManager, group, 0);
+        }
+    }
+    m_Locals.ScanRegions();
+}
+
+void GSGameState::PreDraw() {}
+
+void GSGameState::Draw() {
+    Camera* camera = GetCurrentCamera();
+    if (camera == nullptr || !camera->IsEnabled()) return;
+    camera->SetupRender();
+    Sky::Render();
+    if (GameCamera* game = ObjectCast<GameCamera>(camera)) game->RenderLandPrePass();
+    camera->Render();
+    camera->EndRender();
+    // Another camera shows for one frame at a time: the game camera comes back.
+    const CameraSlots::Slot& slot = g_CameraSlots.GetSlot(g_CameraSlots.GetCurrentIndex());
+    if (slot.kind != CameraSlots::GAME_CAMERA) g_CameraSlots.Select(CameraSlots::GAME_CAMERA);
+}
