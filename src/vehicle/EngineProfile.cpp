@@ -3,6 +3,7 @@
 #include "vehicle/EngineProfile.h"
 
 #include "core/DebugPrint.h"
+#include "core/Maths.h"
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
 
@@ -151,7 +152,8 @@ void EngineProfile::ReadSampleLine(ScriptReader& reader) {
     reader.ReadString(sample.name, static_cast<int>(sizeof(sample.name)));
     int32_t missing = 0;
     for (float& v : sample.values) v = LineNumber(reader, &missing);
-    const int32_t flags = static_cast<int32_t>(LineNumber(reader, &missing));
+    // A flags word past the int range (a damaged script) saturates instead of overflowing.
+    const int32_t flags = TruncToInt(LineNumber(reader, &missing));
     sample.flags[0] = static_cast<uint8_t>(flags & 1);
     sample.flags[1] = static_cast<uint8_t>((flags >> 1) & 1);
     if (missing > 0) DebugPrint("VEH-ERROR: EngineProfile: SAMPLE %s is short of numbers\n", sample.name);

@@ -90,6 +90,21 @@ TEST(EngineProfileText, ShortLinesAndAMissingBraceGiveASilentLayerAndStopAtTheBo
     EXPECT_TRUE(log.contains("ends inside the profile"));
 }
 
+TEST(EngineProfileText, SampleFlagsTakeTheirTwoLowBitsAndAFlagsWordPastTheIntRangeSaturates) {
+    ProfileText p("Version 1.2 { SAMPLE a 1 2 3 2 SAMPLE b 4 5 6 1e30 SAMPLE c 7 8 9 -1e30 } NEXT");
+    EngineProfile profile;
+    profile.Load(&p.reader, nullptr);
+    ASSERT_EQ(profile.sampleCount, 3);
+    EXPECT_EQ(profile.samples[0].values[2], 3.0f);
+    EXPECT_EQ(profile.samples[0].flags[0], 0);
+    EXPECT_EQ(profile.samples[0].flags[1], 1);
+    // 2^31 - 1: both low bits set; -2^31: neither.
+    EXPECT_EQ(profile.samples[1].flags[0], 1);
+    EXPECT_EQ(profile.samples[1].flags[1], 1);
+    EXPECT_EQ(profile.samples[2].flags[0], 0);
+    EXPECT_EQ(profile.samples[2].flags[1], 0);
+}
+
 TEST(EngineProfileLayerEval, CurvesSegmentsLoadWeightAndFade) {
     EngineProfileLayer layer;
     layer.points[0] = {1000.0f, 0.0f, 1.0f, 0.0f, 0.0f};
