@@ -5,6 +5,7 @@
 // past an array.
 
 #include "Headless.h"
+#include "actors/vehicles/GSTraffic.h"
 #include "core/GFS.h"
 #include "core/ScriptReader.h"
 #include "gameplay/world/GSBlockSwapManager.h"
@@ -251,7 +252,7 @@ TEST(SkyBanks, EachSkyRegionHasItsScriptAndAnUnknownIdKeepsTheLastName) {
     EXPECT_STREQ(SkyBanks::RegionScriptName(1), "skyBUP.ls");
 }
 
-TEST(RouteTracker, TheGamesTrackerFollowsOnlyVehiclesOnRoadsOfType200WithFourteenSlots) {
+TEST(RouteTracker, TheGamesTrackerFollowsOnlyTheGamesVehiclesOnRoadsOfType200WithFourteenSlots) {
     GSRouteTracker tracker;
     EXPECT_EQ(tracker.m_SpawnDistance, 235.0f);
     EXPECT_EQ(tracker.m_KeepDistance, 250.0f);
@@ -262,7 +263,9 @@ TEST(RouteTracker, TheGamesTrackerFollowsOnlyVehiclesOnRoadsOfType200WithFourtee
     Mover plain;
     EXPECT_FALSE(tracker.IsTrackable(&plain));
     VehicleMover vehicle(0);
-    EXPECT_TRUE(tracker.IsTrackable(&vehicle));
+    EXPECT_FALSE(tracker.IsTrackable(&vehicle)) << "not one of the game's vehicles";
+    GSTraffic traffic(true, 0);
+    EXPECT_TRUE(tracker.IsTrackable(&traffic));
     // Nothing followed stands on a road: the retarget waits, and keeps waiting on update.
     EXPECT_FALSE(tracker.Retarget(-1, 20.0f));
     EXPECT_TRUE(tracker.IsDeferred());

@@ -1,7 +1,7 @@
 #include "gameplay/world/GSRouteTracker.h"
 
 #include "core/Object.h"
-#include "vehicle/VehicleMover.h"
+#include "actors/vehicles/GSVehicle.h"
 #include "world/paths/LandPath.h"
 
 GSRouteTracker::GSRouteTracker() {
@@ -12,7 +12,7 @@ GSRouteTracker::GSRouteTracker() {
     SetCapacity(SLOTS);
 }
 
-bool GSRouteTracker::IsTrackable(Object* object) { return ObjectCast<VehicleMover>(object) != nullptr; }
+bool GSRouteTracker::IsTrackable(Object* object) { return ObjectCast<GSVehicle>(object) != nullptr; }
 
 void GSRouteTracker::SetCapacity(int32_t n) {
     if (n < 1) n = 1;

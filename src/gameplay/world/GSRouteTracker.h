@@ -18,7 +18,7 @@ public:
 
     GSRouteTracker();
 
-    // Only vehicles are tracked.
+    // Only the game's vehicles are tracked.
     bool IsTrackable(Object* object) override;
     float LookAhead() const { return LOOK_AHEAD; }
 
