@@ -18,7 +18,6 @@
 namespace {
 
 constexpr float kDefaultHalfLength = 2.5f;
-constexpr float kDefaultHalfWidth = 1.0f;
 constexpr int32_t kPlayerMode = 1;
 constexpr int32_t kChaseMode = 6;
 constexpr int32_t kRaceMode = 8;
