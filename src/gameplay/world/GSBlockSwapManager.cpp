@@ -18,7 +18,10 @@ namespace {
 bool IsBlockIn(const LandBlock* block) { return block != nullptr && block->m_LoadedIndex >= 0; }
 
 void CopyName(char* out, size_t size, const char* in) {
-    std::snprintf(out, size, "%s", in ? in : "");
+    if (size == 0) return;
+    const size_t n = in ? strnlen(in, size - 1) : 0;
+    if (n > 0) std::memcpy(out, in, n);
+    out[n] = '\0';
 }
 
 } // namespace
