@@ -69,12 +69,7 @@ public:
 
     int32_t Update() override {
         if (m_Step == 0) {
-            levelrun::SetUpLevel();
-            m_Focus = new Mover;
-            g_World.AddMover(m_Focus);
-            m_Focus->SetName("FOCUS");
-            m_Focus->SetPosition(Vec3{160, 0, 64});
-            Land::SetFocusMover(m_Focus, 0);
+            m_Focus = levelrun::SetUpLevelWithFocus(Vec3{160, 0, 64});
             m_Step = 1;
         }
         if (!m_Seen->loaded) {
