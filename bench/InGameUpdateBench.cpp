@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kWarmFrames = 60;
-constexpr int kTimedFrames = 600; // half of each
+constexpr int kTimedFrames = 2000; // half of each
 constexpr uint64_t kFrameNs = 16'666'667ull;
 constexpr int32_t kDriver = 32; // the first driver's name id
 
