@@ -29,8 +29,9 @@
 namespace {
 
 constexpr int kWarmFrames = 60;
-constexpr int kTimedFrames = 600; // half of each
+constexpr int kTimedFrames = 2000; // half of each
 constexpr uint64_t kFrameNs = 16'666'667ull;
+constexpr int32_t kDriver = 32; // the first driver's name id
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,8 +57,11 @@ void Hook(void* context) {
     Run& run = *static_cast<Run*>(context);
     g_FakeNs += kFrameNs;
     if (!run.started && TitleUp() && g_PlayerProfile != nullptr) {
-        g_PlayerProfile->StartCareer(32);
-        g_PlayerProfile->GetCareer().m_Character = 32;
+        // As the character selection does: the profile starts its career from the
+        // starting-status record of the driver's name id, named by the record's own id.
+        const StartingStatus* status = g_GameWorld->FindStartingStatus(kDriver);
+        g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : kDriver);
+        g_PlayerProfile->GetCareer().m_Character = kDriver;
         // The main menu's "Play" of a new career: the opening mission (none in the demo
         // world: a plain drive) with the career's truck and trailer.
         GameLaunchInfo launch;
@@ -69,7 +73,8 @@ void Hook(void* context) {
     }
     GSGameState* game = GSGameState::GetInstance();
     const bool ready = game != nullptr && game->GetPhase() == States::BaseState::PhaseRunning &&
-                       game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr;
+                       game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr &&
+                       GSGameState::GetPlayerTrailer() != nullptr;
     if (ready) {
         ++run.readyFrames;
         if (run.readyFrames > kWarmFrames) {
