@@ -7,6 +7,7 @@
 // loads the level as the in-game state does and steps it. Goal: within 1.2 times.
 
 #include "GameTree.h"
+#include "WholeGameRun.h"
 #include "Headless.h"
 #include "LevelRun.h"
 #include "actors/vehicles/GSPlayerTruck.h"
@@ -37,8 +38,7 @@ constexpr uint64_t kFrameNs = 16'666'667ull;
 
 using Clock = std::chrono::steady_clock;
 
-uint64_t g_FakeNs = 1'000'000'000ull;
-uint64_t FakeNow() { return g_FakeNs += 1000; }
+using wholegame::g_FakeNs;
 
 struct Run {
     int cars = 0;
@@ -184,39 +184,19 @@ void Hook(void* context) {
     if (run.done || g_FrameCounter > 20000) g_QuitFlag = 1;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main() {
     GvHeadlessInit();
     GameTree tree;
-    namespace fs = std::filesystem;
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    for (const char* folder : {"pc/data", "lang", "GameSpecific"}) {
-        fs::copy(std::string(GRAVONNE_GAME_TREE) + "/" + folder, tree.game() + "/" + folder, options);
-    }
-    GameClock::ResetAll();
-    g_QuitFlag = 0;
-    g_FrameCounter = 0;
-    SetFakeClock(FakeNow);
+    wholegame::CopyGameTree(tree);
     Run run;
-    SetPlatformFrameHook(Hook, &run);
-    CGVX app;
-    char program[] = "gravonne";
-    char* argv[] = {program};
-    AfxWinMain(&app, 1, argv);
-    SetPlatformFrameHook(nullptr, nullptr);
-    SetFakeClock(nullptr);
+    wholegame::Run(Hook, &run);
     if (run.game.empty() || run.world.empty()) {
         std::printf("the demo level's rig and traffic did not come up\n");
         return 1;
     }
-    const double game = Median(run.game), world = Median(run.world);
+    const double game = wholegame::Median(run.game), world = wholegame::Median(run.world);
     std::printf("Demo level step with the player's rig%s and %d traffic cars (%d pairs of movers in contact): the "
                 "game's contact callbacks %.3f ms, the world's own %.3f ms (medians of %zu and %zu steps): %.2f times "
                 "(goal within 1.2)\n",

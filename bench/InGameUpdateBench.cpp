@@ -7,6 +7,7 @@
 // frame hook then times one call of each. Goal: at most 1.15 times the world's passes.
 
 #include "GameTree.h"
+#include "WholeGameRun.h"
 #include "Headless.h"
 #include "LevelRun.h"
 #include "frontend/GlobalTopState.h"
@@ -35,8 +36,7 @@ constexpr int32_t kDriver = 32; // the first driver's name id
 
 using Clock = std::chrono::steady_clock;
 
-uint64_t g_FakeNs = 1'000'000'000ull;
-uint64_t FakeNow() { return g_FakeNs += 1000; }
+using wholegame::g_FakeNs;
 
 struct Run {
     bool started = false;
@@ -95,40 +95,20 @@ void Hook(void* context) {
     if (run.readyFrames > kWarmFrames + kTimedFrames / 2 || g_FrameCounter > 20000) g_QuitFlag = 1;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main() {
     GvHeadlessInit();
     GameTree tree;
-    namespace fs = std::filesystem;
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    for (const char* folder : {"pc/data", "lang", "GameSpecific"}) {
-        fs::copy(std::string(GRAVONNE_GAME_TREE) + "/" + folder, tree.game() + "/" + folder, options);
-    }
-    GameClock::ResetAll();
-    g_QuitFlag = 0;
-    g_FrameCounter = 0;
-    SetFakeClock(FakeNow);
+    wholegame::CopyGameTree(tree);
     Run run;
-    SetPlatformFrameHook(Hook, &run);
-    CGVX app;
-    char program[] = "gravonne";
-    char* argv[] = {program};
-    AfxWinMain(&app, 1, argv);
-    SetPlatformFrameHook(nullptr, nullptr);
-    SetFakeClock(nullptr);
+    wholegame::Run(Hook, &run);
     if (run.game.empty() || run.passes.empty()) {
         std::printf("the demo scene did not come up\n");
     std::fflush(stdout);
         return 1;
     }
-    const double game = Median(run.game), passes = Median(run.passes);
+    const double game = wholegame::Median(run.game), passes = wholegame::Median(run.passes);
     std::printf("In-game update on the demo scene: GSGameState::Update %.3f ms, the world's passes %.3f ms "
                 "(medians of %zu and %zu steps): %.2f times (goal at most 1.15)\n",
                 game * 1e3, passes * 1e3, run.game.size(), run.passes.size(), game / passes);

@@ -7,6 +7,7 @@
 // and present). Goal: at most 1.5 times the frame without the cube map.
 
 #include "GameTree.h"
+#include "WholeGameRun.h"
 #include "Headless.h"
 #include "LevelRun.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
@@ -40,8 +41,7 @@ constexpr uint64_t kFrameNs = 16'666'667ull;
 
 using Clock = std::chrono::steady_clock;
 
-uint64_t g_FakeNs = 1'000'000'000ull;
-uint64_t FakeNow() { return g_FakeNs += 1000; }
+using wholegame::g_FakeNs;
 
 const Vec3 kFocus{80.0f, 0.0f, 128.0f};
 
@@ -176,22 +176,12 @@ void Hook(void* context) {
     }
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main() {
     GvHeadlessInit();
     GameTree tree;
-    namespace fs = std::filesystem;
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    for (const char* folder : {"pc/data", "lang", "GameSpecific"}) {
-        fs::copy(std::string(GRAVONNE_GAME_TREE) + "/" + folder, tree.game() + "/" + folder, options);
-    }
+    wholegame::CopyGameTree(tree);
     {
         // The renderer's settings ask for an 800 x 600 screen (its first word, the width).
         GamePaths::getInstance()->setUp();
@@ -200,23 +190,13 @@ int main() {
         settings.SetRendererData(width, sizeof width);
         settings.SaveSettings();
     }
-    GameClock::ResetAll();
-    g_QuitFlag = 0;
-    g_FrameCounter = 0;
-    SetFakeClock(FakeNow);
     Run run;
-    SetPlatformFrameHook(Hook, &run);
-    CGVX app;
-    char program[] = "gravonne";
-    char* argv[] = {program};
-    AfxWinMain(&app, 1, argv);
-    SetPlatformFrameHook(nullptr, nullptr);
-    SetFakeClock(nullptr);
+    wholegame::Run(Hook, &run);
     if (run.with.empty() || run.without.empty()) {
         std::printf("the level did not come up (walkers or sky missing)\n");
         return 1;
     }
-    const double with = Median(run.with), without = Median(run.without);
+    const double with = wholegame::Median(run.with), without = wholegame::Median(run.without);
     std::printf("Level frame %dx%d (capability class %d, %d cube faces drawn): with the cube map %.2f ms, "
                 "without %.2f ms (medians of %zu and %zu frames): %.2f times (goal at most 1.5)\n",
                 run.width, run.height, run.capability, run.faces, with * 1e3, without * 1e3, run.with.size(),
