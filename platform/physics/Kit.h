@@ -215,6 +215,8 @@ float MdtBodyGetAngularVelocityDamping(const MdtBody* body);
 void MdtBodyAddForce(MdtBody* body, const float force[3]);
 void MdtBodyAddTorque(MdtBody* body, const float torque[3]);
 void MdtBodyAddForceAtPosition(MdtBody* body, const float force[3], const float position[3]);
+// The torque gathered so far for the next step (world vector).
+void MdtBodyGetTorque(const MdtBody* body, float torque[3]);
 // The velocity of the body's material point at a world position.
 void MdtBodyGetVelocityAtPoint(const MdtBody* body, const float position[3], float velocity[3]);
 

@@ -395,6 +395,13 @@ void MdtBodyAddTorque(MdtBody* body, const float torque[3]) {
     if (body) dBodyAddTorque(body->id, torque[0], torque[1], torque[2]);
 }
 
+void MdtBodyGetTorque(const MdtBody* body, float torque[3]) {
+    torque[0] = torque[1] = torque[2] = 0.0f;
+    if (body == nullptr) return;
+    const dReal* t = dBodyGetTorque(body->id);
+    for (int i = 0; i < 3; ++i) torque[i] = static_cast<float>(t[i]);
+}
+
 void MdtBodyAddForceAtPosition(MdtBody* body, const float force[3], const float position[3]) {
     if (body) dBodyAddForceAtPos(body->id, force[0], force[1], force[2], position[0], position[1], position[2]);
 }

@@ -249,6 +249,60 @@ TEST_F(WheelPhysics, ACentreWheelKeepsTheSignOfItsCamber) {
     EXPECT_FLOAT_EQ(right->m_Camber, -left->m_Camber);
 }
 
+// Below the fade speed (1.0 for the base companion) the tyre torque on the body is scaled
+// by the ground speed over it, so a vehicle at rest gets none; and a centre wheel (side 2,
+// |x| <= 0.01) transfers no load from roll while the wheels beside it do.
+TEST_F(WheelPhysics, TyreTorquesFadeBelowTheFadeSpeedAndACentreWheelTransfersNoRollLoad) {
+    DefineTyre();
+    VehicleMover* v = Read("MOVER { DYNAMICS MASS 1000 DIMENTIONS 2 1 4 0 0 0 } VEHICLE-MOVER { "
+                           "AXLE { WHEEL-BASE-OFFSET 0 TRACK-WIDTH 1.6 NUMBER-OF-WHEELS 3 SPRING-STIFFNESS 50000 "
+                           "SPRING-DAMPING 3000 ANTI-ROLL 0.5 WHEEL T } }");
+    v->SetControlMode(VehicleMover::CONTROL_NONE);
+    v->SetPosition(Vec3{0.0f, 0.38f, 0.0f});
+    v->Enable();
+    Step();
+    ASSERT_NE(v->m_Body, nullptr);
+    ASSERT_NE(v->m_Chassis, nullptr);
+    const std::vector<Wheel*> wheels = Wheels(v);
+    ASSERT_EQ(wheels.size(), 3u);
+
+    // The torque one wheel adds with a sideways tyre force of 1000 N at a given ground speed.
+    auto torqueAt = [&](Wheel* w, float groundSpeed) {
+        w->Update();
+        EXPECT_TRUE(w->HasGroundHit());
+        w->m_Tyre->m_ContactSaved = 1;
+        w->m_Tyre->m_ForceLong = 0.0f;
+        w->m_Tyre->m_ForceLat = 1000.0f;
+        v->m_Chassis->m_GroundSpeed = groundSpeed;
+        float before[3], after[3];
+        MdtBodyGetTorque(v->m_Body, before);
+        w->ApplyTyreForces();
+        MdtBodyGetTorque(v->m_Body, after);
+        return Vec3{after[0] - before[0], after[1] - before[1], after[2] - before[2]};
+    };
+
+    struct Case {
+        float groundSpeed;
+        float share;
+    };
+    const Case cases[] = {{2.0f, 1.0f}, {1.0f, 1.0f}, {0.5f, 0.5f}, {0.25f, 0.25f}, {0.0f, 0.0f}};
+    for (Wheel* w : wheels) {
+        const Vec3 full = torqueAt(w, 5.0f);
+        ASSERT_GT(full.Length(), 1.0f) << "side " << w->m_Side;
+        for (const Case& c : cases) {
+            const Vec3 t = torqueAt(w, c.groundSpeed);
+            EXPECT_NEAR(t.x, full.x * c.share, 1e-2f) << "side " << w->m_Side << " at " << c.groundSpeed;
+            EXPECT_NEAR(t.y, full.y * c.share, 1e-2f) << "side " << w->m_Side << " at " << c.groundSpeed;
+            EXPECT_NEAR(t.z, full.z * c.share, 1e-2f) << "side " << w->m_Side << " at " << c.groundSpeed;
+        }
+        if (w->m_Side == 2) {
+            EXPECT_EQ(w->m_LoadTransfer, 0.0f) << "a centre wheel transfers no roll load";
+        } else {
+            EXPECT_NE(w->m_LoadTransfer, 0.0f) << "side " << w->m_Side;
+        }
+    }
+}
+
 // The wheels register with the skid marks while they live and give them their ground
 // contact and their vehicle's physics level; a vehicle's removal takes them out.
 TEST_F(WheelPhysics, TheWheelsRegisterWithTheSkidMarksWhileTheyLive) {
