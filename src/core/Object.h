@@ -112,6 +112,9 @@ public:
     // The per-step update.
     virtual void Update() {}
     virtual bool IsEnabled() const { return m_Enabled != 0; }
+    // A part handed to a vehicle with its type's object list attaches itself to it; the
+    // value comes with the list. Nothing for the root.
+    virtual void AttachTo(Object* /*owner*/, uint32_t /*value*/) {}
     // Refused (false, nothing changed) while the object is locked.
     virtual bool Enable();
     virtual void Disable() { m_Enabled = 0; }

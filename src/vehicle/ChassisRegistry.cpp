@@ -173,5 +173,7 @@ void VehicleSystem::ConnectWorld() {
     hooks.stepEffects = &StepEffects;
     hooks.resetRegistry = &Chassis::ResetRegistry;
     hooks.emptyVehicleRegistry = [] { g_VehicleRegistry.EmptyAll(); };
+    hooks.beginTypeScript = &Vehicles::BeginTypeScript;
+    hooks.finishTypeScript = &Vehicles::FinishTypeScript;
     g_VehicleAnimQuery = &VehicleMover::QueryAnimState;
 }

@@ -44,6 +44,7 @@ class CameraDefinition;
 class Chassis;
 class Projector;
 class PlayerVehicleLink;
+class ObjectList;
 class ScriptReader;
 class T_INSTANCE;
 class VehicleComponent;
@@ -295,7 +296,7 @@ public:
     void ShiftCentreOfMass(float z);
     // Each enabled object of the list attached to the vehicle, then the visual records'
     // instances handed to their wheels' tyres.
-    void AttachLoadedParts(Object** list, int32_t count, bool flag);
+    void AttachLoadedParts(ObjectList* list, uint32_t value);
     // RIDE-HEIGHT: every axle's ride height, and the axle reset.
     void SetRideHeight(float height);
     // Every wheel of every axle: its ground effects.

@@ -5,6 +5,7 @@
 // reset.
 
 #include "core/DebugPrint.h"
+#include "core/ObjectList.h"
 #include "core/StringUtils.h"
 #include "scene/T_INSTANCE.h"
 #include "vehicle/Axle.h"
@@ -338,10 +339,12 @@ void VehicleMover::SetupWheelsFromScene() {
     SetupDisks();
 }
 
-void VehicleMover::AttachLoadedParts(Object** list, int32_t count, bool /*flag*/) {
-    // (The attachable objects' attach operation comes with the mover managers' parts.)
-    (void)list;
-    (void)count;
+void VehicleMover::AttachLoadedParts(ObjectList* list, uint32_t value) {
+    const int32_t count = list ? list->Count() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        Object* part = list->Get(i);
+        if (part && part->IsEnabled()) part->AttachTo(this, value);
+    }
     for (WheelVisual& record : m_WheelVisuals) {
         if (record.instance == nullptr || record.wheel == nullptr || record.wheel->m_Tyre == nullptr) continue;
         record.wheel->m_Tyre->SetDisplayInstances(record.instance, record.caliper);

@@ -168,6 +168,15 @@ void Vehicles::CommandVehicleMoverType(const char* type) {
     DebugPrint("numberOfVehicleMovers increased: %d\n", g_Group.count);
 }
 
+void Vehicles::BeginTypeScript() { g_Group = Group{}; }
+
+void Vehicles::FinishTypeScript(int32_t typeId, ObjectList* list, uint32_t value) {
+    if (g_Group.count <= 0) return;
+    VehicleMover* last = g_Group.vehicles[g_Group.count - 1];
+    if (last == nullptr || last->m_TypeNumber != typeId) return;
+    last->AttachLoadedParts(list, value);
+}
+
 void Vehicles::CommandJoin() {
     ScriptReader* reader = g_Group.reader;
     if (reader == nullptr) return;

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class Archive;
+class ObjectList;
 class ScriptReader;
 class T_ARCBANK;
 class VehicleMover;
@@ -37,6 +38,11 @@ void CommandVehicleMoverType(const char* type);
 void CommandJoin();
 // LINK a TO b AT name: false (logged) when a vehicle or the joint is not found.
 bool ReadLink(int32_t jointType);
+
+// Around a mover type's script: Begin forgets the vehicles made so far; Finish gives the
+// last vehicle the script made, when it is of the type, the type's object list and value.
+void BeginTypeScript();
+void FinishTypeScript(int32_t typeId, ObjectList* list, uint32_t value);
 
 // The current scope's vehicles (valid while it is read and until the next VEHICLE).
 int32_t GetGroupCount();

@@ -22,6 +22,7 @@ class Force;
 class LandBlockExtra;
 class Mover;
 class Object;
+class ObjectList;
 class ScriptReader;
 class SmashableUserData;
 class T_ARCBANK;
@@ -75,6 +76,11 @@ struct VehicleHooks {
     void (*resetRegistry)() = nullptr;
     // Empties the vehicle registry (World::Reset).
     void (*emptyVehicleRegistry)() = nullptr;
+    // Around a mover type's script: the count of vehicles it made is cleared before, and
+    // after it the last vehicle made, when it is of the type, receives the type's object
+    // list and value.
+    void (*beginTypeScript)() = nullptr;
+    void (*finishTypeScript)(int32_t typeId, ObjectList* list, uint32_t value) = nullptr;
 };
 
 class World {

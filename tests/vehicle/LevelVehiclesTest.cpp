@@ -12,7 +12,9 @@
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
 #include "world/land/LandCell.h"
+#include "world/managers/MoverTypeDesc.h"
 #include "world/movers/UserData.h"
+#include "core/ObjectList.h"
 
 #include <cstring>
 #include <memory>
@@ -271,3 +273,56 @@ TEST_F(LevelVehicles, TheRegistrySettlesNearestFirstOverTheThinks) {
 }
 
 } // namespace
+
+namespace {
+
+// A part that records what it was attached to.
+struct RecordingPart : Object {
+    void AttachTo(Object* owner, uint32_t value) override {
+        this->owner = owner;
+        this->value = value;
+        ++calls;
+    }
+    Object* owner = nullptr;
+    uint32_t value = 0;
+    int calls = 0;
+};
+
+} // namespace
+
+// After a mover type's script the last vehicle it made, when it is of the type, gets the
+// type's parts: each enabled part of the list attaches itself with the type's value; a
+// disabled part, a vehicle of another type or a script that made none attaches nothing.
+TEST_F(LevelVehicles, TheLastVehicleOfATypesScriptTakesItsEnabledParts) {
+    GameLoadScript::g_DisabledCopies = 2;
+    ObjectList parts;
+    auto* on = new RecordingPart;
+    auto* off = new RecordingPart;
+    on->Enable();
+    off->Disable();
+    ASSERT_TRUE(parts.Add(on));
+    ASSERT_TRUE(parts.Add(off));
+
+    struct TypeRestore {
+        ~TypeRestore() { MoverTypeContext::currentTypeId = MoverTypeContext::NO_TYPE; }
+    } restore;
+    MoverTypeContext::currentTypeId = 12;
+    Vehicles::BeginTypeScript();
+    ASSERT_NE(Add("{ " + Entry("CAR", "Front", 0) + Entry("CAR", "Back", 0) + "}"), nullptr);
+    VehicleMover* back = Vehicles::GetGroupVehicle(1);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->m_TypeNumber, 12);
+
+    Vehicles::FinishTypeScript(13, &parts, 5);
+    EXPECT_EQ(on->calls, 0) << "the last vehicle is not of type 13";
+    Vehicles::FinishTypeScript(12, &parts, 0x2A);
+    EXPECT_EQ(on->calls, 1);
+    EXPECT_EQ(on->owner, back) << "the last vehicle made, not the first";
+    EXPECT_EQ(on->value, 0x2Au);
+    EXPECT_EQ(off->calls, 0) << "a disabled part stays as it is";
+
+    // A script that made no vehicle leaves the list alone, even with the type id.
+    Vehicles::BeginTypeScript();
+    Vehicles::FinishTypeScript(12, &parts, 1);
+    EXPECT_EQ(on->calls, 1);
+}

@@ -259,6 +259,8 @@ void MoverMgr::InstantiateType(MoverTypeSlot& slot) {
     Mover::s_PhysicsArchiveOverride = slot.physics;
     const int32_t savedCopies = GameLoadScript::g_DisabledCopies;
     GameLoadScript::g_DisabledCopies = 1;
+    const VehicleHooks& hooks = World::s_VehicleHooks;
+    if (hooks.beginTypeScript) hooks.beginTypeScript();
 
     int32_t size = 0;
     const void* text = slot.script->GetFile(slot.name, &size);
@@ -271,6 +273,8 @@ void MoverMgr::InstantiateType(MoverTypeSlot& slot) {
     }
     if (slot.instancesPending > 0) --slot.instancesPending;
     if (slot.instancesMade < 255) ++slot.instancesMade;
+    // The vehicle the script made takes the type's parts (only the list it was given).
+    if (hooks.finishTypeScript) hooks.finishTypeScript(slot.id, MoverTypeContext::objectList, slot.value);
     if (slot.ownsObjectList && slot.objectList) {
         ObjectList::DeleteAll(slot.objectList);
         delete slot.objectList;

@@ -5,7 +5,11 @@
 #include "ManagerFixture.h"
 
 #include "core/ArcBank.h"
+#include "core/ObjectList.h"
 #include "world/movers/Mover.h"
+
+#include <string>
+#include <vector>
 
 TEST(MoverMgrBanks, ParentSlotsRoundUpForAnySlotSize) {
     struct Case {
@@ -245,4 +249,65 @@ TEST_F(ManagerFixture, AReleasedManagerIsReleasedOnlyOnceItsBanksAreGone) {
     T_ARCBANK::UpdateBanks();
     T_ARCBANK::Release(&parent);
     T_ARCBANK::UpdateBanks();
+}
+
+namespace {
+
+struct TypeScriptCalls {
+    std::vector<std::string> order;
+    int32_t typeId = -1;
+    ObjectList* list = nullptr;
+    uint32_t value = 0;
+    int32_t moversAtBegin = -1;
+};
+TypeScriptCalls* g_Calls = nullptr;
+World* g_CallsWorld = nullptr;
+
+} // namespace
+
+// Each instance's script is framed by the vehicle hooks: the count of made vehicles is
+// cleared before the script runs, and after it the type's id, its object list (only when
+// the type has parts) and its value are handed on; an owned list is deleted after that.
+TEST_F(ManagerFixture, ATypesScriptIsFramedByTheVehicleHooksWithItsPartsAndValue) {
+    WriteFamily("CRATE", "CRATE.MVR");
+    TypeScriptCalls calls;
+    g_Calls = &calls;
+    g_CallsWorld = &world;
+    VehicleHooks& hooks = World::s_VehicleHooks;
+    const VehicleHooks saved = hooks;
+    hooks.beginTypeScript = [] {
+        g_Calls->order.push_back("begin");
+        Mover* found[World::MAX_MOVERS];
+        g_Calls->moversAtBegin = g_CallsWorld->FindMoversByType(MoverTypeContext::currentTypeId, found, World::MAX_MOVERS);
+    };
+    hooks.finishTypeScript = [](int32_t typeId, ObjectList* list, uint32_t value) {
+        g_Calls->order.push_back("finish");
+        g_Calls->typeId = typeId;
+        g_Calls->list = list;
+        g_Calls->value = value;
+    };
+
+    auto* parts = new ObjectList;
+    ASSERT_TRUE(parts->Add(new Object));
+    MoverMgr* mgr = ManagerBanks::CreateNewManager(Desc("LOCAL", 2, 1));
+    MoverTypeDesc type = Type("CRATE.MVR", 1);
+    type.partsFlag = 1;
+    type.objectList = parts;
+    type.value = 77;
+    type.flags |= MoverTypeDesc::OWNS_OBJECT_LIST;
+    const int32_t id = ManagerBanks::AddMoverTypeWithParts(mgr, type, false);
+    ASSERT_GE(id, 0);
+    for (int i = 0; i < 20 && CountType(id) == 0; ++i) {
+        mgr->Update();
+        SettleArchives();
+    }
+    hooks = saved;
+    g_Calls = nullptr;
+    ASSERT_EQ(CountType(id), 1);
+    EXPECT_EQ(calls.order, (std::vector<std::string>{"begin", "finish"}));
+    EXPECT_EQ(calls.moversAtBegin, 0) << "begin comes before the script makes its mover";
+    EXPECT_EQ(calls.typeId, id);
+    EXPECT_EQ(calls.list, parts);
+    EXPECT_EQ(calls.value, 77u);
+    EXPECT_TRUE(mgr->IsIdle());
 }
