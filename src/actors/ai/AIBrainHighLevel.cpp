@@ -553,7 +553,8 @@ void AIBrainHighLevel::moveOffLine() {
     const float len = fwd.Length();
     if (len <= 0.0f) return;
     fwd = fwd * (1.0f / len);
-    const float rotation[12] = {fwd.z, 0.0f, -fwd.x, 0.0f, 1.0f, 0.0f, fwd.x, 0.0f, fwd.z, 0.0f, 0.0f, 0.0f};
+    // Rows of four: right (up x forward), up, forward.
+    const float rotation[12] = {fwd.z, 0.0f, -fwd.x, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, fwd.x, 0.0f, fwd.z, 0.0f};
     v->SetRotation(rotation);
 }
 

@@ -78,3 +78,32 @@ TEST_F(TrafficOnRoad, OnADeadEndTheLookAheadRunsOutBeforeTheEnd) {
     auto* brain = static_cast<AIVehicleBrain*>(v->m_Brain);
     EXPECT_EQ(brain->getRoutePath(1), nullptr) << "nothing beyond the end";
 }
+
+// Without physics (level 0) the brain places its vehicle itself: on the straight line
+// between the path's end junctions at the cursor's share of the path's length, level,
+// facing along the path in its direction of travel (a proper rotation: right, up,
+// forward).
+TEST_F(TrafficOnRoad, WithoutPhysicsTheVehicleIsPlacedOnTheLineBetweenThePathsEndsFacingAlongIt) {
+    Load("junction a 8 0 100\njunction b 248 0 100\njunction c 248 0 200\n"
+         "path p a b speed 20\npath q b c\n");
+    VehicleMover* v = Car(Vec3{42, 0, 102});
+    // On its way with its route, then without physics.
+    Step(v);
+    v->SetPhysicsLevel(0);
+    ASSERT_EQ(v->m_PhysicsLevel, 0);
+    Step(v);
+    const PathCursor* c = v->m_CurrentPathCursor;
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->m_Path, nullptr);
+    ASSERT_EQ(c->m_Path->m_Index, 0);
+    const float share = c->m_Position.distance / c->m_Path->m_Length;
+    const Vec3 p = v->GetPosition();
+    EXPECT_NEAR(p.x, 8.0f + 240.0f * share, 1e-3f);
+    EXPECT_NEAR(p.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(p.z, 100.0f, 1e-5f);
+    const float* m = v->GetMatrix().m;
+    const float expected[3][3] = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
+    for (int row = 0; row < 3; ++row) {
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[4 * row + k], expected[row][k], 1e-5f) << "row " << row << " " << k;
+    }
+}
