@@ -172,15 +172,26 @@ void VehicleMover::Think() {
     if (m_Chassis) m_Chassis->Think();
     if (m_ThinkCountdown > 0) m_ThinkCountdown -= static_cast<int32_t>(g_StepTimeMs);
     // A following vehicle takes its leader's physics level and leaves the driving to it.
+    bool follower = false;
     for (int32_t i = 0; i < m_JointCount && i < MAX_JOINTS; ++i) {
         const Joint* joint = m_Joints[i];
         if (joint == nullptr || joint->leader == nullptr) continue;
+        follower = true;
         if (m_PhysicsLevel != joint->leader->m_PhysicsLevel) SetPhysicsLevel(joint->leader->m_PhysicsLevel);
         if (m_ControlMode != CONTROL_NONE && m_ControlMode != 2) SetControlMode(CONTROL_NONE);
         break;
     }
-    // (The physics level by need, with its wake-up on the path, comes with the computer
-    // drivers: a vehicle off the loaded land at level 0 must stay disabled in the kit.)
+    // The physics level by need: a computer-driven vehicle off the loaded land, or by a
+    // junction whose roads are not all in, goes without physics, and wakes on its path.
+    bool woken = false;
+    if (!IsPlayerDriven(false) && m_Body && !follower) {
+        const int32_t wanted = GetWantedPhysicsLevel();
+        if (wanted == 0 && m_PhysicsLevel != 0) {
+            SetPhysicsLevel(0);
+        } else if (wanted == 3 && m_PhysicsLevel == 0) {
+            woken = WakeOnPath(3);
+        }
+    }
     GatherPaths();
     m_BrainCounter = 0;
     if (m_CurrentPathCursor && m_CurrentPathCursor->m_Path && !m_CurrentPathCursor->m_Path->IsOpen()) {
@@ -202,6 +213,18 @@ void VehicleMover::Think() {
         m_Brain->update();
     }
     m_FrontHits = m_RearHits = 0;
+    if (woken) {
+        // A woken vehicle moves off at the speed its brain and driver want now, when that
+        // is lower than the one it had.
+        if (m_TargetSpeed > 1.0f) {
+            const float before = m_TargetSpeed;
+            if (m_Brain) m_Brain->think();
+            if (m_Driver) m_Driver->updateTargetSpeed(true);
+            m_TargetSpeed = std::min(before, m_TargetSpeed);
+        }
+        Unfreeze();
+        SetLinearVelocity(Vec3{m_Matrix.m[8], m_Matrix.m[9], m_Matrix.m[10]} * m_TargetSpeed);
+    }
     Mover::Think();
     UpdateRegistry();
 }

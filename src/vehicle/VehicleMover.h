@@ -318,7 +318,13 @@ public:
     void ProjectOnCursor(int32_t index);
     void UpdateCursorDirection(int32_t index);
     void FollowBrainPath(int32_t index);
+    // 3 to simulate the vehicle, 0 to leave it without physics: by its path cursors, or
+    // without any by whether the land is loaded where it stands.
     int32_t GetWantedPhysicsLevel();
+    // Whether the land has a loaded cell at a position (a world without land, as in the
+    // vehicle tests, may say everywhere).
+    using LandLoadedQuery = bool (*)(const Vec3& position);
+    static LandLoadedQuery s_LandLoadedQuery;
     bool WakeOnPath(int32_t level);
     bool ChoosePath(LandPath** path, int16_t* direction);
     bool IsPathUsable(LandPath* path, int16_t direction);

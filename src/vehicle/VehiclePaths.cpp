@@ -383,8 +383,12 @@ int32_t VehicleMover::GetWantedPhysicsLevel() {
         if (m_ControlMode != CONTROL_PARKED && nearClosedJunction(c)) return 0;
     }
     if (held) return 3;
-    return Land::GetCellAt(GetPosition()) ? 3 : 0;
+    return s_LandLoadedQuery && s_LandLoadedQuery(GetPosition()) ? 3 : 0;
 }
+
+VehicleMover::LandLoadedQuery VehicleMover::s_LandLoadedQuery = [](const Vec3& position) {
+    return Land::GetCellAt(position) != nullptr;
+};
 
 bool VehicleMover::WakeOnPath(int32_t level) {
     PathCursor* cursor = m_CurrentPathCursor;

@@ -225,8 +225,10 @@ private:
             return;
         }
         FaceEast(m_Truck);
-        // Pushed, not driven: no control mode, so the parked mode's brake does not hold it.
-        m_Truck->SetControlMode(VehicleMover::CONTROL_NONE);
+        // The player's truck (it keeps its physics wherever it is), pushed, not driven:
+        // without the player's link no controls are read, and the parked mode's brake
+        // does not hold it.
+        m_Truck->SetControlMode(VehicleMover::CONTROL_PLAYER);
         m_Truck->SetPosition(Vec3{kStartX, m_Seen->ground + 2.5f, kLaneZ});
         m_Truck->Enable();
         camera->SetFollowTarget(m_Truck);

@@ -135,7 +135,16 @@ struct VehicleDriveLoop : GameLoopTest {
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
         lastFrame = 900;
+        // The slab is the only ground (there is no land): it counts as loaded land, so
+        // the car keeps its physics.
+        landLoaded = VehicleMover::s_LandLoadedQuery;
+        VehicleMover::s_LandLoadedQuery = [](const Vec3&) { return true; };
     }
+    void TearDown() override {
+        VehicleMover::s_LandLoadedQuery = landLoaded;
+        GameLoopTest::TearDown();
+    }
+    VehicleMover::LandLoadedQuery landLoaded = nullptr;
 };
 
 } // namespace

@@ -24,6 +24,9 @@ struct VehicleFixture : WorldFixture {
         Chassis::SetPhysicsType(2);
         WorldFixture::SetUp();
         landQuery = Chassis::s_LandQuery;
+        // The fixture's world has no land: its ground counts as loaded everywhere.
+        landLoaded = VehicleMover::s_LandLoadedQuery;
+        VehicleMover::s_LandLoadedQuery = [](const Vec3&) { return true; };
     }
     void TearDown() override {
         WorldFixture::TearDown();
@@ -31,6 +34,7 @@ struct VehicleFixture : WorldFixture {
         Wheel::s_GroundQuery = nullptr;
         Chassis::ResetPhysicsType();
         Chassis::s_LandQuery = landQuery;
+        VehicleMover::s_LandLoadedQuery = landLoaded;
     }
 
     // A vehicle added to the world and read from the script text "MOVER { ... }
@@ -84,4 +88,5 @@ struct VehicleFixture : WorldFixture {
     std::vector<std::string> scripts;
     std::vector<std::unique_ptr<TyreModel>> models;
     LandSegmentQuery landQuery = nullptr;
+    VehicleMover::LandLoadedQuery landLoaded = nullptr;
 };

@@ -214,6 +214,45 @@ TEST_F(VehiclePaths, AVehicleBelowLevelTwoKeepsItsBodyOutOfTheSimulationWhenUnfr
     EXPECT_TRUE(MdtBodyIsEnabled(v->m_Body));
 }
 
+// Think's physics level by need: a computer-driven vehicle whose path goes loses its
+// physics, and its body stays out of the simulation even when it is unfrozen; with its
+// path back it wakes on it at level 3, moving off at traffic's 10 m/s. A player-driven
+// one keeps its level.
+TEST_F(VehiclePaths, ThinkTakesAComputerDriverOutOfPhysicsWithItsPathAndWakesItOnIt) {
+    Load(Roads({{100, ""}}));
+    VehicleMover* v = Vehicle(Vec3{100, 0, 102});
+    v->CreateBody();
+    ASSERT_NE(v->m_Body, nullptr);
+    v->m_MaxPhysicsLevel = v->m_MaxAiPhysicsLevel = 3;
+    v->SetPhysicsLevel(3);
+    v->m_ControlMode = VehicleMover::CONTROL_TRAFFIC;
+    v->Think();
+    ASSERT_NE(v->m_CurrentPathCursor, nullptr);
+    EXPECT_EQ(v->m_PhysicsLevel, 3);
+    Land::GetPath(0)->Disable();
+    v->Think();
+    EXPECT_EQ(v->m_PhysicsLevel, 0);
+    EXPECT_FALSE(MdtBodyIsEnabled(v->m_Body));
+    v->Unfreeze();
+    EXPECT_FALSE(MdtBodyIsEnabled(v->m_Body)) << "a vehicle without physics is not simulated";
+    Land::GetPath(0)->Enable();
+    v->Think();
+    EXPECT_EQ(v->m_PhysicsLevel, 3);
+    EXPECT_TRUE(MdtBodyIsEnabled(v->m_Body));
+    EXPECT_NEAR(v->m_LinearVelocity.Length(), 10.0f, 1e-3f) << "traffic wakes at 10 m/s along its heading";
+    EXPECT_FALSE(v->m_AtRest);
+
+    VehicleMover* player = Vehicle(Vec3{100, 0, 98});
+    player->CreateBody();
+    player->m_MaxPhysicsLevel = 3;
+    player->m_ControlMode = VehicleMover::CONTROL_PLAYER;
+    player->SetPhysicsLevel(3);
+    Land::GetPath(0)->Disable();
+    player->Think();
+    EXPECT_EQ(player->m_PhysicsLevel, 3);
+    Land::GetPath(0)->Enable();
+}
+
 // A vehicle's lights follow the sky's time of day unless they are forced.
 TEST_F(VehiclePaths, ThinkTurnsTheLightsOnByTheSkysTimeOfDayUnlessForced) {
     Load(Roads({{100, ""}}));
