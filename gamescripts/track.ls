@@ -43,6 +43,10 @@ SMASHABLE_DATA
 ; Movers of the third culling index never meet the land and scenery (index 0).
 MCDCULL 2 0
 
+; The HUD's mini-map: the opening mission's map archive, its name and scale (not read)
+; and the warm tint laid over the map's round mask.
+MAPFILE miss0map.arc DEMO 1.0 230 220 190
+
 ; Three crates wait disabled for the gameplay to take them; each carries a bridge box of
 ; its size, which pushes the land blocks' loose scenery.
 ADD-DISABLED-MOVERS 3

@@ -5,6 +5,7 @@
 // device, driven only by keys and typed characters; a frame is read back at each screen.
 
 #include "GameLoop.h"
+#include "HudRead.h"
 #include "QuestionKeys.h"
 #include "ScreenRead.h"
 #include "VirtualPad.h"
@@ -152,6 +153,10 @@ struct RunRecord {
     Vec3 truckAt{0, 0, 0}, truckDriven{0, 0, 0}, standFrom{0, 0, 0}, standTo{0, 0, 0};
     float drivenAlongRoad = 0.0f, drivenAcross = 0.0f;
     bool trailerJoined = false;
+    // The HUD read standing and while driving; its polled steps idle and the speedometer
+    // and map shown again once the scene has gone.
+    std::vector<HudFrame> hud;
+    bool hudAtRestAfterScene = false;
 };
 
 struct MilestoneCareer : GameLoopTest {
@@ -395,6 +400,8 @@ struct MilestoneCareer : GameLoopTest {
                 if (game != nullptr && game->GetPhase() == States::BaseState::PhaseRunning) r.gameLoaded = true;
                 if (r.gameLoaded && game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr) {
                     r.sceneGone = true;
+                    r.hudAtRestAfterScene = g_Hud.GetLoadStep() == 0 && g_Hud.GetSpeedoStep() == 0 &&
+                                            g_Hud.GetMapStep() == 0 && g_Hud.IsSpeedoShown() && g_Hud.IsMapShown();
                     next(GAME, at);
                 }
                 if (at - since > 1200) g_QuitFlag = 1; // astray: fails below
@@ -409,6 +416,7 @@ struct MilestoneCareer : GameLoopTest {
                 }
                 if (at - since == 120) {
                     r.game = Presented();
+                    r.hud.push_back(ReadHud(r.game, truck));
                     r.truckAt = truck->GetPosition();
                     auto* camera = dynamic_cast<GSCamera*>(GetCurrentCamera());
                     r.cameraFollows = camera != nullptr && camera->GetFollowMover() == truck;
@@ -428,6 +436,7 @@ struct MilestoneCareer : GameLoopTest {
                     g_QuitFlag = 1;
                     break;
                 }
+                if (at - since == 170) r.hud.push_back(ReadHud(Presented(), truck)); // at speed
                 if (at - since == 180) {
                     PushKey(SDL_SCANCODE_UP, false);
                     r.truckDriven = truck->GetPosition();
@@ -606,12 +615,12 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     EXPECT_TRUE(one.trailerJoined);
     EXPECT_TRUE(one.countsAtRestInGame);
     // The frame through the game camera: the red truck ahead of the camera on the road,
-    // the level's green ground on either side.
+    // the level's green ground on either side (above the HUD's map and speedometer).
     ASSERT_GT(one.game.width, 0);
     EXPECT_GT(MeanChannel(one.game, 305, 285, 335, 325, 16), 200.0) << "the truck's red body";
     EXPECT_LT(MeanChannel(one.game, 305, 285, 335, 325, 8), 170.0) << "the truck's red body";
     for (const int x : {40, 520}) {
-        EXPECT_GT(MeanChannel(one.game, x, 380, x + 80, 460, 8), MeanChannel(one.game, x, 380, x + 80, 460, 16) + 50.0)
+        EXPECT_GT(MeanChannel(one.game, x, 270, x + 80, 330, 8), MeanChannel(one.game, x, 270, x + 80, 330, 16) + 50.0)
             << "the grass at x " << x;
     }
     // The truck starts on the eastbound lane facing east: three seconds of throttle take
@@ -622,6 +631,28 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     EXPECT_LT(one.drivenAcross, 2.0f);
     const Vec3 crept = one.standTo - one.standFrom;
     EXPECT_LT(crept.Length(), 0.05f);
+    // The HUD over the drive: driver 32's dial (128 x 128) with its right and bottom
+    // edges at 615 and 470; its needle at 135 + 270 / 140 degrees a mph, plus the
+    // quarter turn, clockwise from up: near the lower left as the truck settles, further
+    // round at speed.
+    // The mini-map of the opening mission's "miss0map.arc" centred on the truck, its
+    // yellow arrow at the map's centre (91, 406), the level's "MAPFILE" tint on its mask.
+    EXPECT_TRUE(one.hudAtRestAfterScene);
+    ASSERT_EQ(one.hud.size(), 2u);
+    EXPECT_GT(one.hud[1].mph, one.hud[0].mph + 5.0f) << "the truck under way, the needle further round";
+    for (const HudFrame& f : one.hud) {
+        EXPECT_TRUE(f.visible && f.speedoShown && f.mapShown);
+        EXPECT_EQ(f.dialX, 615.0f - 128.0f);
+        EXPECT_EQ(f.dialY, 470.0f - 128.0f);
+        const float needle = 135.0f + f.mph * 270.0f / 140.0f + 90.0f;
+        EXPECT_GE(NeedlePoints(f, needle), 2) << "the needle at " << needle << " degrees for " << f.mph << " mph";
+        EXPECT_EQ(NeedlePoints(f, needle + 90.0f), 0);
+        EXPECT_EQ(NeedlePoints(f, needle - 90.0f), 0);
+        EXPECT_TRUE(f.mapSetUp);
+        EXPECT_TRUE(f.centredOnTruck);
+        EXPECT_EQ(f.maskColour, 0xFFE6DCBEu);
+        EXPECT_TRUE(IsPlayerArrow(HudPixel(f.image, 91, 404)));
+    }
     // Alt+F4 in the game asks the question; 'Y' ends the program.
     EXPECT_TRUE(one.yesFocused);
 

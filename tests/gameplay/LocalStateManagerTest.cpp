@@ -4,6 +4,7 @@
 // game does not have (dropped with a log, the type left not running).
 
 #include "Headless.h"
+#include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSLocalStateManager.h"
 #include "gameplay/ingame/GSStagedState.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +167,23 @@ TEST_F(LocalStates, ARequestWhoseStateIsNotInTheGameIsDroppedAndLeavesTheTypeNot
         EXPECT_EQ(manager.GetCount(), 0) << c.type;
         GSLocalStateManager::SetMaker(c.type, nullptr);
     }
+}
+
+TEST_F(LocalStates, ATypeTenRequestWaitsForTheHudsSpeedometerToGo) {
+    GSHud::Build();
+    // A speedometer archive named but not listed: letting it go takes three polls.
+    std::snprintf(g_Hud.GetSpeedo().name, sizeof g_Hud.GetSpeedo().name, "%s", "DIAL1.arc");
+    GSLocalStateManager::SetMaker(10, &MakeEvent);
+    manager.Enqueue(Message(10, 1));
+    Step();
+    Step();
+    EXPECT_EQ(manager.GetCount(), 1) << "held while the speedometer goes";
+    EXPECT_EQ(g_Hud.GetSpeedoStep(), 2);
+    Step();
+    EXPECT_EQ(manager.GetCount(), 0);
+    EXPECT_STREQ(g_Hud.GetSpeedo().name, "");
+    EXPECT_EQ(g_Hud.GetSpeedoStep(), 0);
+    GSHud::Destroy();
 }
 
 TEST_F(LocalStates, TheDrivingRequestsPauseBlockGoesWithItWhenThereIsNoDrivingState) {

@@ -12,6 +12,7 @@
 //                             "DialsOffset" layout
 //   <A>-<B>                   the journey maps between the demo towns (BoundsFile and
 //                             IMG_MAP; "AA-BB" also holds a world map)
+//   miss0map                  the opening mission's map (as the journey maps)
 //   left_title                the cash icon's movie
 //   right_title               the delivery clip's movie
 //   potWarning_ENG ... _SPA   the mission countdown, its word in each language

@@ -240,11 +240,26 @@ bool GSHud::Unload() {
     }
 }
 
+void GSHud::ReleaseHeld() {
+    m_Map.Clear();
+    m_MapTrim.Set(nullptr, nullptr);
+    if (m_IconArchive) ReleaseArchive(&m_IconArchive);
+    if (m_Speedo.archive) ReleaseArchive(&m_Speedo.archive);
+    m_Speedo.name[0] = '\0';
+    m_Speedo.previousName[0] = '\0';
+    m_Speedo.Reset();
+    m_LoadStep = m_UnloadStep = m_SpeedoStep = m_MapStep = 0;
+    m_CashDisplay.Unload();
+}
+
 bool GSHud::LoadSpeedo(bool useGeneric, bool unloadOnly) {
     switch (m_SpeedoStep) {
     case 0: {
+        if (unloadOnly && m_Speedo.name[0] == '\0') return true;
         char wanted[HudSpeedo::kNameLength + 8];
-        if (useGeneric) {
+        if (unloadOnly) {
+            wanted[0] = '\0';
+        } else if (useGeneric) {
             std::snprintf(wanted, sizeof wanted, "%s", kGenericSpeedo);
         } else {
             CharacterDialArchive(wanted, sizeof wanted);
@@ -255,7 +270,6 @@ bool GSHud::LoadSpeedo(bool useGeneric, bool unloadOnly) {
             }
         }
         if (!unloadOnly && StrEqualNoCase(wanted, m_Speedo.name)) return true;
-        if (unloadOnly && m_Speedo.name[0] == '\0') return true;
         std::memcpy(m_Speedo.previousName, m_Speedo.name, sizeof m_Speedo.name);
         m_Speedo.Reset();
         std::snprintf(m_Speedo.name, sizeof m_Speedo.name, "%.*s", HudSpeedo::kNameLength - 1, wanted);

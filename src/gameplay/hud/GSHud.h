@@ -62,6 +62,10 @@ public:
 
     bool Load();
     bool Unload();
+    // Lets go at once of the archives the HUD holds (the map's picture, the icons, the
+    // speedometer, the cash movies), for a game that ends without its Unload (the program
+    // quitting from the game), before every archive goes.
+    void ReleaseHeld();
     // The cash display always; while the HUD shows, the speedometer (from the player's
     // vehicle), the map and the flash priority's end of step.
     void Update();

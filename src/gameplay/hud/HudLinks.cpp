@@ -1,17 +1,17 @@
 #include "gameplay/hud/HudLinks.h"
 
 #include "core/DataBanks.h"
-#include "gameplay/map/MapArchiveLink.h"
+#include "world/land/Land.h"
 
 T_ARCBANK* HudLinks::InGameGraphicsBank() { return g_GraphicsBank; }
 
-bool HudLinks::LoadMapArchive(const char* name, T_ARCBANK* bank) { return GetMapArchiveLink().Load(name, bank); }
+bool HudLinks::LoadMapArchive(const char* name, T_ARCBANK* bank) { return Land::LoadMapArchive(name, bank); }
 
-bool HudLinks::ReleaseMapArchive() { return GetMapArchiveLink().Release(); }
+bool HudLinks::ReleaseMapArchive() { return Land::ReleaseMapArchive(); }
 
-Archive* HudLinks::GetMapArchive() { return GetMapArchiveLink().GetArchive(); }
+Archive* HudLinks::GetMapArchive() { return Land::GetMapArchive(); }
 
-void HudLinks::GetMapColour(uint8_t* r, uint8_t* g, uint8_t* b) { GetMapArchiveLink().GetColour(r, g, b); }
+void HudLinks::GetMapColour(uint8_t* r, uint8_t* g, uint8_t* b) { Land::GetMapColour(r, g, b); }
 
 namespace {
 HudLinks s_DefaultLinks;

@@ -1,10 +1,9 @@
 #pragma once
 // What the HUD reads of the game around it, behind one small interface: the player's
 // vehicle (its object, speed, damage and drain flag), the in-game state's graphics bank,
-// and the land's map archive with its overlay colour. The parts that own these install
-// their own links as they come; until then the default links answer: no vehicle, the
-// "Graphics" bank, and a map archive streamed and released here the way the land does
-// (MapArchiveLink).
+// and the land's map archive with its overlay colour. The in-game state installs its own
+// links while it runs; the default links answer: no vehicle, the "Graphics" bank, no
+// sounds, and the land's map archive and "MAPFILE" colour.
 
 #include <cstdint>
 

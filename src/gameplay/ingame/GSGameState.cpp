@@ -11,8 +11,9 @@
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSRigidBodyContacts.h"
-#include "gameplay/ingame/GSStagedState.h"
 #include "gameplay/hud/GSHud.h"
+#include "gameplay/ingame/GSStagedState.h"
+#include "gameplay/ingame/InGameHudLinks.h"
 #include "gameplay/ingame/SceneInitState.h"
 #include "gameplay/world/GSBlockSwapManager.h"
 #include "gameplay/world/GSSkyBanks.h"
@@ -95,7 +96,7 @@ void Absent(bool& logged, const char* what) {
     logged = true;
     DebugPrint("GSGameState: %s is not in the game yet; the step goes on without it\n", what);
 }
-bool s_HudLogged = false, s_ParticlesLogged = false;
+bool s_ParticlesLogged = false;
 
 bool ScriptArchiveExists(const char* name) {
     char archive[64];
@@ -134,6 +135,7 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     g_SwapShowTruck = nullptr;
     m_Locals.SetHost(this);
     g_HudVisible = 1;
+    InGameHudLinks::Install();
     m_InGameSounds = SoundArcBank_c::StreamArchive(g_SoundBank, "inGameSounds", 1, -1);
     SkyBanks::Reset();
     SkyBanks::CreateArcBanks(kSkySlots, kGraphicsSlot, g_StaticGraphicsBank, nullptr, g_DataBank);
@@ -143,6 +145,11 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
 }
 
 GSGameState::~GSGameState() {
+    // A game that ends without its Unload (the program quitting from it) lets go of the
+    // HUD's and the map's archives before every archive goes.
+    if (GSHud::IsBuilt()) g_Hud.ReleaseHeld();
+    Land::ReleaseMapArchive();
+    InGameHudLinks::Remove();
     ReleaseAllBanks();
     if (m_InGameSounds != nullptr) SampleArchive::Release(&m_InGameSounds);
     if (m_GenVehicle != nullptr) ReleaseArchive(&m_GenVehicle);
@@ -230,10 +237,9 @@ int32_t GSGameState::Load() {
         }
         break;
     case 6:
-    case 7:
-        Absent(s_HudLogged, "the HUD");
-        ++m_LoadStep;
+        if (Waited("the HUD", g_Hud.Load(), false)) ++m_LoadStep;
         break;
+    case 7:
     case 8: ++m_LoadStep; break;
     case 9: m_LoadStep += LoadInGameSounds() ? 1 : 0; break;
     case 10:
@@ -259,8 +265,10 @@ void GSGameState::Stop() {
 
 int32_t GSGameState::Unload() {
     switch (m_UnloadStep) {
-    case 0:
-    case 1: ++m_UnloadStep; break; // the particles and the HUD come with their parts
+    case 0: ++m_UnloadStep; break; // the particles come with their part
+    case 1:
+        if (Waited("the HUD to unload", g_Hud.Unload(), false)) ++m_UnloadStep;
+        break;
     case 2:
         SkyBanks::UpdateLoad();
         if (Waited("the second sky bank", SkyBanks::DropArcBank2(), false)) ++m_UnloadStep;

@@ -8,9 +8,10 @@
 // its child. It is spawned by the front end when a game starts, and when it ends its
 // clean-up brings the front end back.
 //
-// The parts of play that come with later parts of the game (the HUD, particles,
-// collectables, speed cameras, the pause state, the crash effects) are absent: each
-// such call logs one line the first time and the step goes on.
+// It loads, updates, draws and unloads the HUD (g_Hud) and gives it the player's
+// vehicle (InGameHudLinks). The parts of play that come with later parts of the game
+// (particles, collectables, speed cameras, the pause state, the crash effects) are
+// absent: each such call logs one line the first time and the step goes on.
 
 #include "gameplay/ingame/GSLocalMessage.h"
 #include "gameplay/ingame/GSLocalStateManager.h"
@@ -97,6 +98,8 @@ public:
     uint32_t GetLoadStep() const { return m_LoadStep; }
     uint32_t GetUnloadStep() const { return m_UnloadStep; }
     bool IsEnding() const { return m_Ending != 0; }
+    // The sample archive "inGameSounds" (null until it is streamed).
+    SampleArchive* GetInGameSounds() const { return m_InGameSounds; }
 
     // The managers and player vehicles that SceneInitState fills.
     MoverMgr* m_TruckManager = nullptr;

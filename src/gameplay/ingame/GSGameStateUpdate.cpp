@@ -5,6 +5,7 @@
 #include "camera/Camera.h"
 #include "camera/GameCamera.h"
 #include "core/DebugPrint.h"
+#include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GameWorldSetup.h"
@@ -72,6 +73,7 @@ int32_t GSGameState::Update() {
     }
     camera = GetCurrentCamera();
     if (camera != nullptr) camera->Update();
+    g_Hud.Update();
     MaterialFrameTicker::Instance().Update(g_GameTimeSeconds, g_FixedStepLength);
     // 10-11: the listener at the camera, the skids.
     PlaceGameWorldListener();
@@ -122,8 +124,11 @@ void GSGameState::Draw() {
     Sky::Render();
     if (GameCamera* game = ObjectCast<GameCamera>(camera)) game->RenderLandPrePass();
     camera->Render();
+    // The HUD shows over the game camera's picture only.
+    const CameraSlots::Slot& slot = g_CameraSlots.GetSlot(g_CameraSlots.GetCurrentIndex());
+    const bool gameCamera = slot.kind == CameraSlots::GAME_CAMERA;
+    if (gameCamera) g_Hud.Draw();
     camera->EndRender();
     // Another camera shows for one frame at a time: the game camera comes back.
-    const CameraSlots::Slot& slot = g_CameraSlots.GetSlot(g_CameraSlots.GetCurrentIndex());
-    if (slot.kind != CameraSlots::GAME_CAMERA) g_CameraSlots.Select(CameraSlots::GAME_CAMERA);
+    if (!gameCamera) g_CameraSlots.Select(CameraSlots::GAME_CAMERA);
 }

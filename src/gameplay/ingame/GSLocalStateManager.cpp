@@ -2,6 +2,7 @@
 
 #include "core/DebugPrint.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSStagedState.h"
 #include "gameplay/world/GSBlockSwapManager.h"
@@ -303,9 +304,13 @@ bool GSLocalStateManager::ClearWay(GSLocalMessage& head) {
             clear = false;
         }
     };
-    // The HUD's speedometer, the speed cameras, the map and the land's pending archive
-    // are waited for by their own parts once they are in the game; until then nothing
-    // holds the way.
+    // Before the train or a town: the HUD's speedometer goes, its map is cleared and
+    // the land's map archive let go (the speed cameras come with their part).
+    auto hudAtRest = [&]() {
+        if (!GSHud::IsBuilt()) return;
+        if (!g_Hud.LoadSpeedo(false, true)) clear = false;
+        if (!ClearMapAndLoadPendingLand(&g_Hud)) clear = false;
+    };
     switch (head.type) {
     case 5:
         if (RunningKind(7) == kKindSubTrader) return true;
@@ -345,6 +350,7 @@ bool GSLocalStateManager::ClearWay(GSLocalMessage& head) {
         leave(3);
         leave(7);
         leave(6);
+        hudAtRest();
         if (head.mode == 4 && !Land::IsReady()) clear = false;
         return clear;
     case 11: return CommonTail();
@@ -370,6 +376,7 @@ bool GSLocalStateManager::ClearWay(GSLocalMessage& head) {
         leave(3);
         leave(7);
         leave(6);
+        hudAtRest();
         if (!Land::IsReady()) clear = false;
         return clear;
     default: return true;

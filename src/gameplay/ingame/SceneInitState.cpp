@@ -4,6 +4,7 @@
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GSCamera.h"
@@ -327,7 +328,9 @@ int32_t SceneInitState::Update() {
             m_Step = 6;
         }
         break;
-    case 6: m_Step = 7; break; // the map's pending land archive comes with the map
+    case 6:
+        if (Wait("the map's land archive", ClearMapAndLoadPendingLand(&g_Hud), false, false)) m_Step = 7;
+        break;
     case 7: {
         const int32_t loadedTruck = Last().m_Character;
         const bool truckKept = m_Launch.m_Character == loadedTruck || loadedTruck == 0 || loadedTruck == kSpecialVehicle;
@@ -546,9 +549,25 @@ int32_t SceneInitState::Update() {
         break;
     case 31:
     case 32:
-    case 33:
+    case 33: ++m_Step; break; // collectables and speed cameras come with their parts
     case 34:
-    case 35: ++m_Step; break; // collectables, speed cameras and the HUD come with their parts
+        if (Wait("the speedometer", LoadSpeedo(), false, false)) {
+            // Hidden while the scene is built; the scene's clean-up shows them again.
+            g_Hud.ShowSpeedo(false);
+            g_Hud.ShowMap(false);
+            m_Step = 35;
+        }
+        break;
+    case 35:
+        if (m_Launch.m_MapArchive[0] != '\0' &&
+            !Wait("the map", g_Hud.SetupMap(m_Launch.m_MapArchive, m_Launch.m_MapPanelArgument), false, false)) {
+            break;
+        }
+        if (!m_Launch.m_Mission.missionGame) {
+            if (UserData* town = game->FindTownActionPoint()) g_Hud.AddMapIcon(town, 3, false);
+        }
+        m_Step = 36;
+        break;
     case 36: {
         GSTopState* top = GSTopState::Instance();
         if (Wait("the top state's sub-state 90210", top == nullptr || top->GetSubState(kTopSubState) == nullptr, false,
@@ -604,7 +623,20 @@ void SceneInitState::HandOver() {
     game->StopTrackingVehicle(v);
 }
 
+bool SceneInitState::LoadSpeedo() {
+    // A mission's special vehicle has the generic dial; leaving, or starting in a town,
+    // lets the dial go (in town the speedometer has no images).
+    const bool mission = m_Launch.m_Mission.missionGame != 0;
+    const bool useGeneric = mission && m_Launch.m_Character == kSpecialVehicle;
+    const PlayerProfile* profile = g_PlayerProfile;
+    const bool inTown = !mission && profile != nullptr && profile->m_StatusBytes[0] != 0;
+    return g_Hud.LoadSpeedo(useGeneric, m_Launch.m_LeaveToFrontEnd != 0 || inTown);
+}
+
 void SceneInitState::Cleanup() {
+    // The speedometer and the map, hidden while the scene was built, show again.
+    g_Hud.ShowSpeedo(true);
+    g_Hud.ShowMap(true);
     if (m_Game) m_Game->SetDrawInhibitor(false);
     GSTopState* top = GSTopState::Instance();
     if (top) {

@@ -77,6 +77,8 @@ private:
     bool WantsTrailer() const;
     MoverMgr* CreateManager(const char* name, int32_t graphicsBytes);
     void HandOver();
+    // Step 34's poll of the HUD's speedometer for this scene.
+    bool LoadSpeedo();
 
     uint32_t m_Step = 0;
     GSGameState* m_Game = nullptr;

@@ -145,6 +145,7 @@ void Init(int32_t blockCount, int32_t animatorCapacity) {
     s.tileIndex = -1;
     s.currentBlockOverride = -1;
     s.mapName[0] = '\0';
+    s.mapFailed = false;
     GameLoadScript::ClearPathLinks();
     ReleaseUserActionPoints();
     ReleasePhysicsData(s.user);

@@ -24,6 +24,7 @@ class AnimatorList;
 struct McdModel;
 struct McdModelPair;
 struct McdUserTriangle;
+class Archive;
 class Camera;
 class JunctionSignals;
 class LandBlock;
@@ -215,7 +216,13 @@ void SetMapArchiveName(const char* name);
 const char* GetMapArchiveName();
 void SetMapColour(uint8_t r, uint8_t g, uint8_t b);
 void GetMapColour(uint8_t* r, uint8_t* g, uint8_t* b);
+// Polled: true once the archive of that name is loaded (through the bank, else the plain
+// archive list); one of another name is released first. A missing or damaged archive is
+// logged and let go (true, with no archive); an empty name has nothing to load (true).
 bool LoadMapArchive(const char* name, T_ARCBANK* bank);
+// The archive LoadMapArchive reported loaded, null before or after a failure.
+Archive* GetMapArchive();
+// Polled: true once no map archive is held or listed any more.
 bool ReleaseMapArchive();
 
 // ---- Global and user physics data ---------------------------------------------------------

@@ -296,19 +296,56 @@ void GetMapColour(uint8_t* r, uint8_t* g, uint8_t* b) {
     *b = c[2];
 }
 
+namespace {
+// Archive names compared as the archive list compares them ("AA-BB" is "aa-bb.arc").
+bool SameArchiveName(const char* a, const char* b) {
+    char na[Archive::NAME_LENGTH], nb[Archive::NAME_LENGTH];
+    NormaliseArchiveName(a, na);
+    NormaliseArchiveName(b, nb);
+    return StrEqualNoCase(na, nb);
+}
+} // namespace
+
 bool LoadMapArchive(const char* name, T_ARCBANK* bank) {
     State& s = TheLand();
-    if (name == nullptr || name[0] == '\0') return false;
-    if (s.mapArchive) {
-        if (strcmp(s.mapName, name) != 0) {
+    if (name == nullptr || name[0] == '\0') return true; // no map: nothing to wait for
+    if (s.mapName[0] != '\0' && !SameArchiveName(s.mapName, name)) {
+        // Another map is held or still listed: it goes first.
+        if (s.mapArchive) {
             ReleaseArchive(&s.mapArchive);
             return false;
         }
-        return s.mapArchive->IsLoaded();
+        if (IsArchiveListed(s.mapName)) return false;
+        s.mapName[0] = '\0';
+        s.mapFailed = false;
     }
-    SetMapArchiveName(name);
-    s.mapArchive = StreamThrough(s.mapName, bank);
-    return s.mapArchive && s.mapArchive->IsLoaded();
+    if (s.mapName[0] == '\0') {
+        SetMapArchiveName(name);
+        s.mapFailed = false;
+    }
+    if (s.mapFailed) return true;
+    if (s.mapArchive == nullptr) {
+        if (GetArchiveFileSize(s.mapName) <= 0) {
+            DebugPrint("ERROR: the map archive %s is missing; the map stays empty\n", s.mapName);
+            s.mapFailed = true;
+            return true;
+        }
+        s.mapArchive = StreamThrough(s.mapName, bank);
+        if (s.mapArchive == nullptr) return false; // no room yet: asked again on the next call
+    }
+    if (s.mapArchive->GetState() == ARCHIVE_FAILED) {
+        // A damaged map archive is let go; the map goes on without it.
+        DebugPrint("ERROR: the map archive %s did not load; the map stays empty\n", s.mapName);
+        ReleaseArchive(&s.mapArchive);
+        s.mapFailed = true;
+        return true;
+    }
+    return s.mapArchive->IsLoaded();
+}
+
+Archive* GetMapArchive() {
+    Archive* archive = TheLand().mapArchive;
+    return archive && archive->IsLoaded() ? archive : nullptr;
 }
 
 bool ReleaseMapArchive() {
@@ -319,6 +356,7 @@ bool ReleaseMapArchive() {
     }
     if (s.mapName[0] != '\0' && IsArchiveListed(s.mapName)) return false;
     s.mapName[0] = '\0';
+    s.mapFailed = false;
     return true;
 }
 

@@ -71,6 +71,8 @@ struct State {
     int32_t actionPointVariant = -1;
     char mapName[MAP_NAME_LENGTH] = {};
     Archive* mapArchive = nullptr;
+    // The named map archive is missing or did not load: the map goes on without it.
+    bool mapFailed = false;
     uint8_t mapColour[3] = {255, 255, 255};
     PhysicsData global;
     PhysicsData user;

@@ -20,10 +20,10 @@
 #include "core/FileList.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/hud/HudLinks.h"
-#include "gameplay/map/MapArchiveLink.h"
 #include "gameplay/map/WorldMap.h"
 #include "scene/SceneArchiveTypes.h"
 #include "shell/pc/PCArchiveFileManager.h"
+#include "world/land/Land.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ struct HudFixture : GuiFixture {
         GSHud::Destroy();
         g_HudVisible = 0;
         g_MapPanelSkipLoadStep = 0;
-        while (!GetMapArchiveLink().Release()) UpdateArchives();
+        while (!Land::ReleaseMapArchive()) UpdateArchives();
         UnloadAllArchives();
         T_ARCBANK::Release(&g_GraphicsBank);
         T_ARCBANK::Release(&g_StaticGraphicsBank);

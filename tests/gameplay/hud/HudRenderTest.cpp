@@ -21,13 +21,13 @@
 #include "core/LString.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/hud/HudLinks.h"
-#include "gameplay/map/MapArchiveLink.h"
 #include "gameplay/map/WorldMap.h"
 #include "platform/d3d9/D3D9TestHooks.h"
 #include "scene/SceneArchiveTypes.h"
 #include "states/StateServices.h"
 #include "states/menu/GSMenuGraphics.h"
 #include "tests/platform/d3d9/ImageCheck.h"
+#include "world/land/Land.h"
 
 #include <gtest/gtest.h>
 

@@ -347,6 +347,30 @@ TEST_F(HudTest, MissingArchivesLeaveTheHudWithoutThem) {
     ASSERT_TRUE(Poll([] { return g_Hud.Unload(); }));
 }
 
+TEST_F(HudTest, ADamagedMapArchiveIsLetGoAndTheNextMapTakesTheLandsTint) {
+    WriteHudData();
+    WriteFile("bounds.txt", "MIN 0 0 0\nMAX 1000 0 1000\n");
+    WriteFile("map.bin", Picture(64, 64, 0xFF336699u));
+    WriteArchive("AA-BB", "file BoundsFile bounds.txt\nentry 1 IMG_MAP map.bin\n");
+    WriteFile("AA-CC.arc", std::string(300, '\x7F')); // no archive inside
+    ASSERT_TRUE(Poll([] { return g_Hud.Load(); }));
+    LogCapture log;
+    ASSERT_TRUE(Poll([] { return g_Hud.SetupMap("AA-CC", 0); }));
+    EXPECT_TRUE(log.contains("the map archive AA-CC did not load")) << log.text();
+    EXPECT_FALSE(g_Hud.GetMap().IsSetUp());
+    EXPECT_EQ(Land::GetMapArchive(), nullptr);
+    EXPECT_TRUE(Poll([] { return !IsArchiveListed("AA-CC"); })) << "the failed archive is released";
+    // The level's "MAPFILE" tint (the land's map colour) lies over the next map's mask.
+    Land::SetMapColour(230, 220, 190);
+    ASSERT_TRUE(Poll([] { return g_Hud.SetupMap("AA-BB", 0); }));
+    EXPECT_TRUE(g_Hud.GetMap().IsSetUp());
+    EXPECT_NE(Land::GetMapArchive(), nullptr);
+    EXPECT_EQ(g_Hud.GetMap().GetMaskColour(), 0xFFE6DCBEu);
+    Land::SetMapColour(255, 255, 255);
+    ASSERT_TRUE(Poll([] { return g_Hud.Unload(); }));
+    EXPECT_FALSE(IsArchiveListed("AA-BB"));
+}
+
 TEST_F(HudTest, TheMiniMapSitsBesideTheSpeedometer) {
     WriteHudData();
     WriteFile("bounds.txt", "MIN 0 0 0\nMAX 1000 0 1000\n");
