@@ -82,6 +82,10 @@ public:
     uint8_t waitForSpeech = 0;
 };
 
+// Where an animation node starts for a command's time: a negative time means the
+// node's length minus 1.0 (its last frame).
+inline float AnimStartTime(float time, float length) { return time < 0.0f ? length - 1.0f : time; }
+
 // A new command of a type (0 .. 15 without 7); null for any other type.
 CutSceneCommand* CreateCutSceneCommand(int32_t type);
 
