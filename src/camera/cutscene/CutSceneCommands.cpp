@@ -37,7 +37,10 @@ public:
             start = -start;
         }
     }
+    // Also re-arms the command: a looping block calls Init on its end command when it
+    // starts again, so that the end comes round once more.
     void Init(CutSceneContext& scene) override {
+        state = WAITING;
         if (!loop) return;
         if (CutSceneBlock* block = scene.BlockOf(*this)) block->noSkip = 1;
     }
