@@ -61,13 +61,6 @@ Matrix4 PlaceAt(const Matrix4& point, const float offset[3], const CutSceneRotat
     return out;
 }
 
-// A graph's node by its id (the index when no node has that id).
-AnimNode* PathNode(const AnimGraph& graph, int32_t node) {
-    for (int32_t i = 0; i < graph.GetCapacity(); ++i)
-        if (graph.GetNodeId(i) == node && graph.GetNodeAt(i)) return graph.GetNodeAt(i);
-    return graph.GetNodeAt(node);
-}
-
 
 } // namespace
 
@@ -311,10 +304,9 @@ void CutSceneState::SyncAttachedCharacters() {
 int32_t CutSceneState::CameraSlotHook(ScriptReader& reader, const char* word) {
     auto* slot = reinterpret_cast<CameraSlot*>(GameLoadScript::GetSlotContext());
     if (slot == nullptr || !StrEqual(word, "ANIMATOR")) return -1;
-    T_INSTANCE* model = slot->archive && slot->archive->IsLoaded()
-                            ? static_cast<T_INSTANCE*>(slot->archive->GetInstanceByIndex(0))
-                            : nullptr;
-    slot->path->Read(reader, model);
+    // The graph's animations come from the camera's archive; its bones are the dummy's.
+    if (slot->archive && slot->archive->IsLoaded()) slot->path->SetMainArchive(slot->archive);
+    slot->path->Read(reader, slot->model);
     *slot->loaded = 1;
     return 0;
 }
@@ -327,11 +319,14 @@ void CutSceneState::PrepareCameras() {
         p.fov = e.fov;
         p.keepRunning = e.keepRunning;
         if (e.archiveName[0] == '\0') continue;
-        paths[i].Bind(&gameCamera, dumb);
+        // Only the selected camera places the game camera (SelectCamera binds it); a
+        // camera kept running animates on without moving it.
+        paths[i].Bind(nullptr, dumb);
         p.archive = Land::StreamThrough(e.archiveName, dataBank);
         cameraSlots[i].path = &paths[i];
         cameraSlots[i].archive = p.archive;
         cameraSlots[i].loaded = &p.scriptLoaded;
+        cameraSlots[i].model = dumb;
         p.slot = GameLoadScript::AddArchiveSlot(&CutSceneState::CameraSlotHook, reinterpret_cast<intptr_t>(&cameraSlots[i]));
         if (p.slot < 0) {
             DebugPrint("ERROR: CutSceneState %s: no script slot for camera %d; it is not animated\n", cutSceneName, i);
@@ -342,8 +337,10 @@ void CutSceneState::PrepareCameras() {
 
 void CutSceneState::SelectCamera(int32_t camera) {
     if (camera == currentCamera || camera < 0 || camera >= data.cameraCount) return;
-    for (Path& p : pathState) p.selected = 0;
-    pathState[camera].selected = 1;
+    for (int32_t i = 0; i < MAX_PATHS; ++i) {
+        pathState[i].selected = i == camera ? 1 : 0;
+        if (pathState[i].archive) paths[i].Bind(i == camera ? &gameCamera : nullptr, dumb);
+    }
     previousCamera = currentCamera >= 0 && pathState[currentCamera].keepRunning ? currentCamera : -1;
     currentCamera = camera;
     const CutSceneCameraEntry& e = data.cameras[camera];
@@ -386,7 +383,7 @@ bool CutSceneState::Animate(const CutSceneCommand& command, int32_t target, int3
         const int32_t camera = -target - 1;
         if (camera >= data.cameraCount || !pathState[camera].scriptLoaded) return false;
         CutSceneCameraPath& path = paths[camera];
-        AnimNode* n = PathNode(path, node);
+        AnimNode* n = path.FindNode(node);
         if (n == nullptr) return false;
         switch (phase) {
         case ANIM_INIT:
@@ -489,13 +486,14 @@ void CutSceneState::StepSampleRing() {
 bool CutSceneState::PlaySound(int32_t sound, float duration, bool again) {
     if (sound < 0 || sound >= data.soundCount) return false;
     Sound3d& handle = *sounds[static_cast<size_t>(sound)];
+    if (handle.GetSample() == nullptr) return false;
     if (again && !handle.IsLooping()) return false;
+    if (!again) ++soundsStarted;
     if (!handle.AcquireSlot()) return false;
     handle.SetToListener();
     handle.SetVolume(speech::kMaxVolume);
     handle.SetLoopTimeout(duration);
     handle.Play();
-    ++soundsPlayed;
     return true;
 }
 
@@ -601,9 +599,11 @@ bool CutSceneState::SetMoverVisible(int32_t mover, bool visible) {
 
 // ---- Release --------------------------------------------------------------------------------
 
+// Unload waits for the archives whose last reference this was; one that others still
+// hold (a land block's archive the land keeps) stays listed and is not waited for.
 void CutSceneState::Release(Archive*& archive) {
     if (archive == nullptr) return;
-    releasedNames.emplace_back(archive->GetFileName());
+    if (archive->GetRefCount() <= 1) releasedNames.emplace_back(archive->GetFileName());
     ReleaseArchive(&archive);
 }
 

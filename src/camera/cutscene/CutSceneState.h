@@ -199,6 +199,7 @@ private:
         CutSceneCameraPath* path = nullptr;
         Archive* archive = nullptr;
         uint8_t* loaded = nullptr;
+        T_INSTANCE* model = nullptr;
     };
     CameraSlot cameraSlots[MAX_PATHS];
     CutSceneGameCamera gameCamera;
@@ -242,8 +243,8 @@ private:
     std::vector<std::string> releasedNames;
 
 public:
-    // Sounds started (for the game's checks and the tests).
-    int32_t soundsPlayed = 0;
+    // Sound commands started on a bound sample (for the game's checks and the tests).
+    int32_t soundsStarted = 0;
 };
 
 // Covers the screen and hands over to the reader.
