@@ -265,4 +265,6 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     EXPECT_LT(skipped.finishedAt - skipped.readyAt, 60);
     EXPECT_EQ(seen.finishedCalls, 2);
     EXPECT_EQ(seen.finishedValue, 4);
+    // Everything the two runs streamed was let go by the end.
+    EXPECT_FALSE(log.contains("references still held")) << log.text();
 }

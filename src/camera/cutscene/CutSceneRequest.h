@@ -79,6 +79,10 @@ extern CutSceneFinishedCallback g_CutSceneFinishedCallback;
 
 namespace CutScene {
 
+// The records of an override list that are looked at (a list without its end record
+// stops there).
+constexpr int32_t MAX_OVERRIDES = 256;
+
 // Applies a list of overrides to the record's mover entries: multi-arc names, the
 // variant names and the block suffix "-n" (n the block the code names). A code whose
 // line or block is outside the tables leaves the names alone (logged); names are built

@@ -15,6 +15,7 @@
 #include "shell/GameClock.h"
 #include "sound/Sound3d.h"
 #include "sound/SoundArchive.h"
+#include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
 #include "world/land/LandState.h"
 #include "sound/Speech.h"
@@ -108,6 +109,11 @@ CutSceneState::CutSceneState(CutSceneData& source, int32_t value, T_ARCBANK* sce
 
 CutSceneState::~CutSceneState() {
     if (speech::s_LineFinished == &OnSpeechFinished) speech::s_LineFinished = nullptr;
+    // Camera scripts that have not run give their slots back.
+    for (Path& p : pathState) {
+        if (p.slot >= 0) GameLoadScript::RemoveArchiveSlot(p.slot);
+        p.slot = -1;
+    }
     ReleaseAll(true);
 }
 
@@ -543,7 +549,12 @@ bool Format(char* out, const char* what, const char* format, ...) {
 int32_t ApplyMoverOverrides(CutSceneData& data, const MoverOverride* overrides) {
     if (overrides == nullptr) return 0;
     int32_t applied = 0;
+    int32_t seen = 0;
     for (const MoverOverride* o = overrides; o->key >= 0; ++o) {
+        if (++seen > MAX_OVERRIDES) {
+            DebugPrint("WARNING: cut-scene mover overrides: more than %d records; the rest are ignored\n", MAX_OVERRIDES);
+            break;
+        }
         CutSceneMoverEntry* entry = nullptr;
         for (int32_t i = 0; i < data.moverCount && !entry; ++i)
             if (data.movers[i].id == o->moverId) entry = &data.movers[i];

@@ -286,4 +286,5 @@ private:
     CutSceneData data;
     int32_t slot = -1;
     bool read = false;
+    bool done = false;
 };

@@ -40,7 +40,10 @@ CutSceneDataRead::CutSceneDataRead(const char* name, T_ARCBANK* dataBank, int32_
     data.coverStart = request.coverStart;
 }
 
-CutSceneDataRead::~CutSceneDataRead() = default;
+CutSceneDataRead::~CutSceneDataRead() {
+    // A reader that goes before its script has run gives its slot back.
+    if (slot >= 0 && !done) GameLoadScript::RemoveArchiveSlot(slot);
+}
 
 void CutSceneDataRead::Setup() {
     slot = GameLoadScript::AddArchiveSlot(&CutSceneDataRead::ParseCommand, reinterpret_cast<intptr_t>(this));
@@ -48,8 +51,9 @@ void CutSceneDataRead::Setup() {
 }
 
 int32_t CutSceneDataRead::Load() {
-    if (slot < 0) return 0;
-    return GameLoadScript::RunScript(cutSceneName, bank, slot) ? 0 : -1;
+    if (slot < 0 || done) return 0;
+    done = GameLoadScript::RunScript(cutSceneName, bank, slot);
+    return done ? 0 : -1;
 }
 
 int32_t CutSceneDataRead::ParseCommand(ScriptReader& reader, const char* word) {
