@@ -55,7 +55,8 @@ private:
         for (size_t i = 0; i < count; ++i) {
             if (at >= words.size()) return Fail("too few values");
             if (numbers && !IsNumber(words[at])) return Fail("\"" + words[at] + "\" is not a number");
-            *out += " " + words[at++];
+            *out += ' ';
+            *out += words[at++];
         }
         return true;
     }
@@ -97,7 +98,8 @@ bool Writer::Event(const std::string& kind, std::vector<std::string>& words) {
     const std::string shape = type.shape;
     if (shape == "*") {
         const size_t count = words.size() - at;
-        out += " " + std::to_string(count);
+        out += ' ';
+        out += std::to_string(count);
         if (!Take(words, at, count, true, &out)) return false;
     } else {
         for (char c : shape) {
@@ -151,7 +153,8 @@ bool Writer::Item(std::vector<std::string>& words) {
         std::map<std::string, std::string> options;
         if (!Options(words, at, &options)) return false;
         if (AtLeast(version, 4.2f)) {
-            out += " " + (options.count("exclusive") ? options["exclusive"] : std::string("0"));
+            out += ' ';
+            out += options.count("exclusive") ? options["exclusive"] : std::string("0");
         } else if (options.count("exclusive")) {
             return Fail("exclusive needs version 4.2");
         }
@@ -164,7 +167,8 @@ bool Writer::Item(std::vector<std::string>& words) {
             std::string n;
             int count = 0;
             while (split >> n) {
-                out += " " + n;
+                out += ' ';
+                out += n;
                 ++count;
             }
             if (count != 3) return Fail("nodes takes three names");
@@ -181,12 +185,14 @@ bool Writer::Item(std::vector<std::string>& words) {
         std::map<std::string, std::string> options;
         if (!Options(words, at, &options)) return false;
         if (AtLeast(version, 2.14f)) {
-            out += " " + (options.count("fov") ? options["fov"] : std::string("45"));
+            out += ' ';
+            out += options.count("fov") ? options["fov"] : std::string("45");
         } else if (options.count("fov")) {
             return Fail("fov needs version 2.14");
         }
         if (AtLeast(version, 5.32f)) {
-            out += " " + (options.count("keep") ? options["keep"] : std::string("0"));
+            out += ' ';
+            out += options.count("keep") ? options["keep"] : std::string("0");
         } else if (options.count("keep")) {
             return Fail("keep needs version 5.32");
         }
