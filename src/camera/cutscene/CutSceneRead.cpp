@@ -124,8 +124,9 @@ void Parser::CloseList(const char* section) {
 int32_t Parser::Fitting(const char* section, int32_t count, int32_t have, int32_t capacity) {
     const int32_t room = capacity - have > 0 ? capacity - have : 0;
     if (count > room) {
-        Report("%s: %d entries, the record holds %d; the rest are read and dropped", section, have + count,
-               capacity);
+        // (A count near the integer limit: the sum is made in 64 bits.)
+        Report("%s: %lld entries, the record holds %d; the rest are read and dropped", section,
+               static_cast<long long>(have) + count, capacity);
         return room;
     }
     return count;
