@@ -92,6 +92,15 @@ int32_t AddArchiveSlot(ScriptCommandHook function, intptr_t context) {
     return NO_SLOT;
 }
 
+void RemoveArchiveSlot(int32_t slot) {
+    if (slot < 0 || slot >= ARCHIVE_SLOTS) return;
+    g_Slots[slot] = Slot{};
+    if (g_PendingSlot != slot) return;
+    if (g_Streaming) ReleaseArchive(&g_Streaming);
+    g_Parsed = false;
+    g_PendingSlot = NOTHING_PENDING;
+}
+
 intptr_t GetSlotContext() { return g_SlotContext; }
 
 bool RunScript(const char* name, T_ARCBANK* bank, int32_t slot) {

@@ -72,6 +72,9 @@ void ParseAll(ScriptReader& reader);
 // The first free of the five slots gets the pair; its index, or -1 (nothing stored)
 // when all are taken.
 int32_t AddArchiveSlot(ScriptCommandHook function, intptr_t context);
+// Frees a slot whose owner goes away before its script has run; a run of that slot
+// still under way is let go (its archive released), so that other scripts can run.
+void RemoveArchiveSlot(int32_t slot);
 // The context of the slot whose script is being parsed; 0 otherwise.
 intptr_t GetSlotContext();
 // Polled: true once the script has been run and its archive released. One call

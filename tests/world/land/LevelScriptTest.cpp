@@ -74,6 +74,26 @@ TEST_F(LandFixture, AResetLetsAScriptStillStreamingGo) {
     EXPECT_STREQ(Land::GetBlockRecord(1)->m_Name, "") << "the first script was never run";
 }
 
+TEST_F(LandFixture, ARemovedSlotFreesItselfAndLetsItsPendingRunGo) {
+    const std::string first = WriteArchive("gone.ls", {{"gone.ls", "LANDBLOCK 1 gone\n"}});
+    const std::string second = WriteArchive("next.ls", {{"next.ls", "LANDBLOCK 2 next\n"}});
+    const int32_t slot = GameLoadScript::AddArchiveSlot(&RecordWords, 3);
+    ASSERT_EQ(slot, 0);
+    EXPECT_FALSE(GameLoadScript::RunScript(first.c_str(), nullptr, slot));
+    // Its owner goes before the script ran: the slot is free and another script runs.
+    GameLoadScript::RemoveArchiveSlot(slot);
+    EXPECT_EQ(GameLoadScript::AddArchiveSlot(&RecordWords, 4), 0);
+    GameLoadScript::RemoveArchiveSlot(0);
+    bool done = false;
+    for (int i = 0; i < 40 && !done; ++i) {
+        done = GameLoadScript::RunScript(second.c_str(), nullptr, -1);
+        Frames(1);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_STREQ(Land::GetBlockRecord(2)->m_Name, "next");
+    EXPECT_STREQ(Land::GetBlockRecord(1)->m_Name, "") << "the removed slot's script was never run";
+}
+
 TEST_F(LandFixture, ADamagedScriptArchiveIsLoggedAndTheRunEnds) {
     dir.write("broken.ls.arc", std::string(200, 'x'));
     const std::string name = dir.file("broken.ls");

@@ -1,0 +1,258 @@
+// The cut-scene commands against a recording cut-scene: what each type asks for and
+// when, its states, and the edge cases of the looping end, the morph ramp, the message
+// sent once, the random show's single chance and the frozen attach.
+
+#include "camera/cutscene/CutSceneCommand.h"
+#include "camera/cutscene/CutSceneData.h"
+#include "core/ScriptReader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Recorder : public CutSceneContext {
+public:
+    CutSceneBlock* BlockOf(const CutSceneCommand&) override { return &block; }
+    float StepTime() const override { return step; }
+    bool Animate(const CutSceneCommand&, int32_t target, int32_t, int32_t mode, float time, AnimPhase phase) override {
+        Log("anim " + std::to_string(phase) + " " + std::to_string(target) + " mode " + std::to_string(mode) +
+            " time " + std::to_string(time));
+        return true;
+    }
+    bool PlaySound(int32_t sound, float, bool again) override {
+        Log(std::string(again ? "replay " : "play ") + std::to_string(sound));
+        return true;
+    }
+    bool QueueSpeech(int32_t line, int32_t speaker) override {
+        Log("speak " + std::to_string(line) + " " + std::to_string(speaker));
+        return true;
+    }
+    void StopSpeech() override { Log("stop speech"); }
+    bool ResolveAttach(int32_t, const char* a, int32_t, const char* b) override {
+        Log(std::string("resolve ") + a + " " + b);
+        return true;
+    }
+    void AlignAttach(int32_t, const char*, int32_t, const char*) override { Log("align"); }
+    void ShowAttachScene(int32_t, bool show) override { Log(show ? "show" : "hide"); }
+    bool SwitchEngine(int32_t mover, bool off) override {
+        Log("engine " + std::to_string(mover) + (off ? " off" : " on"));
+        return true;
+    }
+    bool SetParticleEmitting(int32_t p, bool emit) override {
+        Log("particle " + std::to_string(p) + (emit ? " emit" : " stop"));
+        return true;
+    }
+    void ShowOneInstance(const int32_t*, int32_t count, int32_t) override { Log("random of " + std::to_string(count)); }
+    void StartBars(bool rising, float) override { Log(rising ? "bars up" : "bars down"); }
+    void SetAmbient(int32_t r, int32_t g, int32_t b) override {
+        Log("ambient " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
+    }
+    void SendMessage(const char* state, const char* text, int32_t value) override {
+        Log(std::string("message ") + state + " " + text + " " + std::to_string(value));
+    }
+    bool SetMorphWeight(int32_t, int32_t, float weight) override {
+        weights.push_back(weight);
+        return true;
+    }
+    bool SetMoverVisible(int32_t mover, bool visible) override {
+        Log("visible " + std::to_string(mover) + (visible ? " 1" : " 0"));
+        return true;
+    }
+    void Log(const std::string& line) { calls.push_back(line); }
+
+    CutSceneBlock block;
+    float step = 0.25f;
+    std::vector<std::string> calls;
+    std::vector<float> weights;
+};
+
+std::unique_ptr<CutSceneCommand> Make(const std::string& text) {
+    ScriptReader reader;
+    reader.OpenBuffer(text.data(), static_cast<int>(text.size()), "event");
+    const int type = reader.ReadInt();
+    std::unique_ptr<CutSceneCommand> command(CreateCutSceneCommand(type));
+    if (command) command->ReadParams(reader, 5.4f);
+    reader.CloseAll();
+    return command;
+}
+
+using Calls = std::vector<std::string>;
+
+TEST(CutSceneCommands, EveryTypeButSevenHasAClass) {
+    for (int type = -1; type <= 17; ++type) {
+        std::unique_ptr<CutSceneCommand> c(CreateCutSceneCommand(type));
+        const bool expected = type >= 0 && type <= 15 && type != 7;
+        EXPECT_EQ(c != nullptr, expected) << type;
+        if (c) {
+            EXPECT_EQ(c->GetType(), type);
+        }
+    }
+}
+
+TEST(CutSceneCommands, ALoopingEndGuardsItsBlockAndEndsIt) {
+    Recorder scene;
+    auto end = Make("0 -3.5");
+    EXPECT_FLOAT_EQ(end->start, 3.5f);
+    end->Init(scene);
+    EXPECT_EQ(scene.block.noSkip, 1);
+    end->Update(scene);
+    EXPECT_EQ(scene.block.ended, 1);
+    EXPECT_EQ(scene.block.loop, 1);
+    EXPECT_EQ(scene.block.endCommand, end.get());
+
+    Recorder plain;
+    auto once = Make("0 6.0");
+    once->Init(plain);
+    EXPECT_EQ(plain.block.noSkip, 0);
+    once->Finish(plain);
+    EXPECT_EQ(plain.block.ended, 1);
+    EXPECT_EQ(plain.block.loop, 0);
+    EXPECT_EQ(once->state, CutSceneCommand::DONE);
+}
+
+TEST(CutSceneCommands, AnimationsRunUntilFinishedAndFinishOnce) {
+    Recorder scene;
+    auto anim = Make("1 0.0 -1 2 0 -1");
+    anim->Init(scene);
+    anim->Update(scene); // start
+    anim->Update(scene); // runs on
+    EXPECT_EQ(anim->state, CutSceneCommand::RUNNING);
+    anim->Finish(scene);
+    anim->Finish(scene);
+    // Mode 0 is read as 1; the time is handed on as written.
+    EXPECT_EQ(scene.calls, (Calls{"anim 0 -1 mode 1 time -1.000000", "anim 2 -1 mode 1 time -1.000000",
+                                  "anim 3 -1 mode 1 time -1.000000"}));
+    // A node started at time -1 starts at its length minus 1.0.
+    EXPECT_FLOAT_EQ(AnimStartTime(-1.0f, 40.0f), 39.0f);
+    EXPECT_FLOAT_EQ(AnimStartTime(2.5f, 40.0f), 2.5f);
+}
+
+TEST(CutSceneCommands, SoundsReplayUntilTheirDurationAndSpeechStops) {
+    Recorder scene;
+    auto sound = Make("2 1.0 3 0 2.0");
+    sound->Update(scene);
+    scene.block.time = 2.0f;
+    sound->Update(scene);
+    scene.block.time = 3.0f;
+    sound->Update(scene);
+    EXPECT_EQ(sound->state, CutSceneCommand::DONE);
+    EXPECT_EQ(scene.calls, (Calls{"play 3", "replay 3"}));
+
+    Recorder still;
+    auto endless = Make("2 0 1 0 0");
+    endless->Update(still);
+    still.block.time = 100.0f;
+    endless->Update(still);
+    EXPECT_EQ(endless->state, CutSceneCommand::RUNNING);
+    EXPECT_EQ(still.calls, (Calls{"play 1"}));
+
+    Recorder talk;
+    auto speech = Make("3 0.5 4 0.0 1");
+    speech->Update(talk);
+    speech->Update(talk);
+    EXPECT_EQ(speech->state, CutSceneCommand::DONE);
+    speech->Finish(talk);
+    EXPECT_EQ(talk.calls, (Calls{"speak 4 1", "stop speech"}));
+}
+
+TEST(CutSceneCommands, AMessageIsSentOnceWhateverFinishesIt) {
+    Recorder fired;
+    auto message = Make("12 1.0 GSDrivingState done 3");
+    message->Update(fired);
+    message->Finish(fired);
+    EXPECT_EQ(fired.calls, (Calls{"message GSDrivingState DONE 3"}));
+
+    Recorder skipped;
+    auto unsent = Make("12 1.0 GSDrivingState done 3");
+    unsent->Finish(skipped);
+    EXPECT_EQ(skipped.calls, (Calls{"message GSDrivingState DONE 3"}));
+}
+
+TEST(CutSceneCommands, TheMorphRampFollowsItsTwoLegs) {
+    struct Case {
+        const char* text;
+        std::vector<float> weights; // Start, then each Run at elapsed 0, 0.25, ...
+    } cases[] = {
+        // Second duration 0: first to last over the first duration, then held.
+        {"13 0 0 0 0.0 1.0 0.5 0.7 0", {0.0f, 0.0f, 0.5f, 1.0f}},
+        {"13 0 0 0 0.0 1.0 0.5 0.6 0.5", {0.0f, 0.0f, 0.3f, 0.6f, 0.8f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        Recorder scene;
+        auto morph = Make(c.text);
+        morph->Update(scene);
+        while (morph->state != CutSceneCommand::DONE && scene.weights.size() < 20) morph->Update(scene);
+        ASSERT_EQ(scene.weights.size(), c.weights.size()) << c.text;
+        for (size_t i = 0; i < c.weights.size(); ++i) EXPECT_NEAR(scene.weights[i], c.weights[i], 1e-5f) << c.text;
+    }
+}
+
+TEST(CutSceneCommands, RandomShowActsOnlyBeforeTheOpeningBlock) {
+    Recorder later;
+    auto show = Make("8 2.0 3 0 -1 2");
+    show->Init(later);
+    show->Update(later);
+    show->Update(later);
+    show->Finish(later);
+    EXPECT_TRUE(later.calls.empty());
+
+    Recorder opening;
+    auto first = Make("8 0 3 0 -1 2");
+    first->PreStart(opening);
+    EXPECT_EQ(opening.calls, (Calls{"random of 3"}));
+}
+
+TEST(CutSceneCommands, AFrozenAttachShowsAndHidesWithoutMoving) {
+    struct Case {
+        const char* text;
+        Calls calls;
+    } cases[] = {
+        {"4 0 1000 scene_sign 0 truck_cab 1 0 0 0", {"resolve sign cab", "show", "hide"}},
+        {"4 0 1000 scene_sign 0 truck_cab 0 0 0 0", {"resolve sign cab", "show", "align", "align", "hide"}},
+    };
+    for (const Case& c : cases) {
+        Recorder scene;
+        auto attach = Make(c.text);
+        attach->Init(scene);
+        for (int i = 0; i < 3; ++i) attach->Update(scene);
+        attach->Finish(scene);
+        attach->Finish(scene);
+        EXPECT_EQ(scene.calls, c.calls) << c.text;
+    }
+}
+
+TEST(CutSceneCommands, TheSmallCommandsAskForTheirEffect) {
+    struct Case {
+        const char* text;
+        Calls calls; // Init, PreStart, Update, Finish
+        int32_t state;
+    } cases[] = {
+        // The engine's Finish leaves it running (it has nothing to undo).
+        {"5 0 2 0 1", {"engine 2 off"}, CutSceneCommand::RUNNING},
+        {"5 0 2 0 0", {"engine 2 on"}, CutSceneCommand::RUNNING},
+        {"5 0 2 1 1", {}, CutSceneCommand::RUNNING},
+        {"6 0 4 0", {"particle 4 stop", "particle 4 stop"}, CutSceneCommand::DONE},
+        {"10 0 1 0.5", {"bars up", "bars up", "bars up"}, CutSceneCommand::DONE},
+        {"11 0 10 20 30", {"ambient 10 20 30", "ambient 10 20 30"}, CutSceneCommand::DONE},
+        {"14 0 1 0", {"visible 1 0"}, CutSceneCommand::DONE},
+        {"15 0 1 1", {}, CutSceneCommand::DONE},
+        {"9 0 2 5 6 7", {}, CutSceneCommand::DONE},
+    };
+    for (const Case& c : cases) {
+        Recorder scene;
+        auto command = Make(c.text);
+        ASSERT_TRUE(command) << c.text;
+        command->Init(scene);
+        command->PreStart(scene);
+        command->Update(scene);
+        command->Finish(scene);
+        EXPECT_EQ(scene.calls, c.calls) << c.text;
+        EXPECT_EQ(command->state, c.state) << c.text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// The demo cut-scene in the running game: a test state sets the demo level up as the
+// in-game state does, puts the demo truck (mover id 0, its engine running) and a stand-in
+// for the yard hand (mover id 40) in the world, fills a request that replies to itself
+// and spawns DoCutSceneState (under a host beside it) with "ST_DEMO.cut". The three states follow one another,
+// "CUTSCENEREADY" arrives, the game camera follows the first camera's shot, the truck's
+// engine stops on its command at 1 s, the message command's text arrives once, and
+// "FINISHEDCUTSCENE" follows the end of the opening block at 4 s. A second run, skipped
+// with its skip button (Return) once ready, finishes well before that.
+
+#include "GameLoop.h"
+#include "LevelRun.h"
+#include "camera/cutscene/CutSceneState.h"
+#include "core/DataBanks.h"
+#include "core/ScriptReader.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GameWorldSetup.h"
+#include "platform/win32/WindowSDL.h"
+#include "shell/CGVX.h"
+#include "shell/InGame.h"
+#include "states/BaseState.h"
+#include "vehicle/Engine.h"
+#include "vehicle/TyreModel.h"
+#include "vehicle/VehicleMover.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PlayRun {
+    std::vector<std::string> states; // the test state's children, as they change
+    int readyAt = -1;
+    int finishedAt = -1;
+    int messages = 0;
+    bool engineRunningBefore = false;
+    int engineStoppedAt = -1;
+    Vec3 cameraEarly{0, 0, 0};
+    Vec3 cameraLate{0, 0, 0};
+    int soundsStarted = -1;
+};
+
+struct Seen {
+    bool loaded = false;
+    bool built = false;
+    PlayRun runs[2];
+    int finishedValue = -1;
+    int finishedCalls = 0;
+    bool done = false;
+};
+
+Seen* g_Seen = nullptr;
+
+void Finished(int32_t value) {
+    g_Seen->finishedValue = value;
+    ++g_Seen->finishedCalls;
+}
+
+// Hosts the cut-scene's three states (a parent's update waits while it has a child, and
+// the test state steps the world every step).
+// Records the names of its children as each is set up.
+class CutSceneHost : public States::BaseState {
+public:
+    CutSceneHost() { SetName("CutSceneHost"); }
+    int32_t Update() override { return -1; }
+    void OnChildSetup() override {
+        if (GetChild() && names) names->push_back(GetChild()->GetName());
+    }
+    std::vector<std::string>* names = nullptr;
+};
+
+class CutSceneDemoState : public States::BaseState {
+public:
+    explicit CutSceneDemoState(Seen* seen) : m_Seen(seen) { SetName("CutSceneDemo"); }
+
+    int32_t Update() override {
+        if (m_Step == 0) {
+            m_Focus = levelrun::SetUpLevelWithFocus(Vec3{150, 0, 128});
+            m_Step = 1;
+        }
+        if (!m_Seen->loaded) {
+            m_Seen->loaded = levelrun::LoadStep(&m_Load);
+            return -1;
+        }
+        ++m_Step;
+        levelrun::InGameStep();
+        if (m_Truck == nullptr && !Build()) return -1;
+        if (m_Run < 2) Watch(m_Seen->runs[m_Run]);
+        if (m_Step > 2500) m_Seen->done = true;
+        return -1;
+    }
+
+    void OnMessage(States::GSMessage* message) override {
+        if (m_Run >= 2) return;
+        PlayRun& run = m_Seen->runs[m_Run];
+        if (std::strcmp(message->text, "CUTSCENEREADY") == 0 && run.readyAt < 0) {
+            run.readyAt = m_Since;
+            // Placing the truck on its action point stops its engine; it runs again
+            // until the engine command.
+            if (Engine* engine = TruckEngine()) engine->Start();
+        }
+        if (std::strcmp(message->text, "CUTSCENEDEMO") == 0 && message->value == 7) ++run.messages;
+        if (std::strcmp(message->text, "FINISHEDCUTSCENE") == 0) {
+            run.finishedAt = m_Since;
+            m_Next = true;
+        }
+    }
+
+private:
+    Engine* TruckEngine() const { return m_Truck ? ObjectCast<Engine>(m_Truck->m_Engine) : nullptr; }
+
+    bool Build() {
+        ScriptReader tyres;
+        if (tyres.OpenFile("demotyres.tyr")) ReadTyreDefinitions(tyres);
+        tyres.CloseAll();
+        ScriptReader reader;
+        if (reader.OpenFile("demotruck.veh")) {
+            reader.NextToken();
+            if (reader.TokenIs("VEHICLE-MOVER-TYPE")) m_Truck = ReadVehicleMoverType(&g_World, reader);
+        }
+        reader.CloseAll();
+        if (m_Truck == nullptr) {
+            m_Seen->done = true;
+            return false;
+        }
+        m_Truck->m_Id = 0;
+        m_Truck->SetPosition(Vec3{150.0f, 2.5f, 124.0f});
+        m_Truck->Enable();
+        auto* hand = new Mover;
+        hand->m_Id = 40;
+        g_World.AddMover(hand);
+        hand->SetPosition(Vec3{152.0f, 0.0f, 127.0f});
+        m_Seen->built = true;
+        BeginRun();
+        return true;
+    }
+
+    void BeginRun() {
+        m_Since = 0;
+        m_Next = false;
+        if (Engine* engine = TruckEngine()) engine->Start();
+        m_Seen->runs[m_Run].engineRunningBefore = TruckEngine() && TruckEngine()->IsRunning();
+        CutSceneRequest request;
+        std::strcpy(request.replyStateName, "CutSceneDemo");
+        request.sceneBank = g_DataBank;
+        request.dataBank = g_DataBank;
+        request.soundBank = g_SoundBank;
+        request.extraIds[0] = 0;
+        request.extraIds[1] = 1;
+        if (m_Run == 1) request.skipButtons[0] = 28;
+        g_Seen = m_Seen;
+        g_CutSceneFinishedCallback = &Finished;
+        if (m_Host == nullptr) {
+            m_Host = new CutSceneHost();
+            SpawnSubState(1, m_Host, false, false);
+        }
+        m_Host->names = &m_Seen->runs[m_Run].states;
+        m_Host->SpawnState(new DoCutSceneState("ST_DEMO.cut", g_DataBank, request, 3 + m_Run), false, false);
+    }
+
+    void Watch(PlayRun& run) {
+        ++m_Since;
+        BaseState* now = m_Host->GetChild();
+        if (auto* scene = dynamic_cast<CutSceneState*>(now)) {
+            run.soundsStarted = scene->soundsStarted;
+        }
+        Engine* engine = TruckEngine();
+        if (run.engineStoppedAt < 0 && run.readyAt >= 0 && engine && !engine->IsRunning()) run.engineStoppedAt = m_Since - run.readyAt;
+        Camera* camera = GetCurrentCamera();
+        if (run.readyAt >= 0 && camera) {
+            if (m_Since - run.readyAt == 15) run.cameraEarly = camera->GetPosition();
+            if (m_Since - run.readyAt == 90) run.cameraLate = camera->GetPosition();
+        }
+        // The second run: its skip button once ready.
+        if (m_Run == 1 && run.readyAt >= 0) {
+            if (m_Since == run.readyAt + 5) Key(true);
+            if (m_Since == run.readyAt + 7) Key(false);
+        }
+        if (m_Next && !m_Host->GetChild() && !m_Host->GetQueuedChild()) {
+            ++m_Run;
+            if (m_Run < 2) {
+                BeginRun();
+            } else {
+                m_Seen->done = true;
+            }
+        }
+    }
+
+    static void Key(bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = SDLK_RETURN;
+        e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        e.key.windowID = SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+        SDL_PushEvent(&e);
+    }
+
+    Seen* m_Seen;
+    int m_Step = 0;
+    int m_Load = 0;
+    int m_Run = 0;
+    int m_Since = 0;
+    bool m_Next = false;
+    Mover* m_Focus = nullptr;
+    VehicleMover* m_Truck = nullptr;
+    CutSceneHost* m_Host = nullptr;
+};
+
+struct CutSceneRun : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        lastFrame = 1200;
+    }
+    void TearDown() override {
+        ReleaseTyreModels();
+        GameLoopTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
+    Seen seen;
+    CutSceneDemoState* state = nullptr;
+    LogCapture log;
+    onFrame = [&](uint32_t) {
+        if (state == nullptr && GSTopState::Instance() != nullptr && g_GameCameraReady) {
+            state = new CutSceneDemoState(&seen);
+            GSTopState::Instance()->SpawnState(state, false, false);
+        }
+        if (seen.done) g_QuitFlag = 1;
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_TRUE(seen.loaded);
+    ASSERT_TRUE(seen.built) << log.text();
+    EXPECT_TRUE(log.contains(" ******************  Cutscene with ST_DEMO.cut ************\n"));
+
+    const PlayRun& played = seen.runs[0];
+    EXPECT_EQ(played.states, (std::vector<std::string>{"DoCutSceneState", "CutSceneDataRead", "CutSceneState"}));
+    ASSERT_GE(played.readyAt, 0) << log.text();
+    ASSERT_GE(played.finishedAt, 0) << log.text();
+    // The opening block ends at 4 s (240 steps of 1/60 s) of its clock, which holds while
+    // the spoken line plays (the animation linked to it waits for it).
+    EXPECT_TRUE(log.contains(" ***************     Holding time    ***************\n"));
+    EXPECT_GE(played.finishedAt - played.readyAt, 225);
+    EXPECT_LE(played.finishedAt - played.readyAt, 900);
+    EXPECT_TRUE(played.engineRunningBefore);
+    // The engine command at 1 s.
+    EXPECT_GE(played.engineStoppedAt, 45);
+    EXPECT_LE(played.engineStoppedAt, 65);
+    EXPECT_EQ(played.messages, 1);
+    EXPECT_EQ(played.soundsStarted, 1);
+    // YARDPAN moves the eye from x -12 towards x 2 over its 120 frames.
+    EXPECT_LT(played.cameraEarly.x, -9.0f);
+    EXPECT_GT(played.cameraLate.x, played.cameraEarly.x + 3.0f);
+
+    const PlayRun& skipped = seen.runs[1];
+    ASSERT_GE(skipped.readyAt, 0);
+    ASSERT_GE(skipped.finishedAt, 0);
+    EXPECT_LT(skipped.finishedAt - skipped.readyAt, 60);
+    EXPECT_EQ(seen.finishedCalls, 2);
+    EXPECT_EQ(seen.finishedValue, 4);
+    // Everything the two runs streamed was let go by the end.
+    EXPECT_FALSE(log.contains("references still held")) << log.text();
+}
