@@ -44,7 +44,8 @@ bool GSRouteTracker::Retarget(int32_t count, float step) {
     m_Deferred = 1;
     m_DeferredCount = count;
     m_DeferredStep = step;
-    if (m_Held || !FocusOnUsableRoad()) return false;
+    // Nothing to place yet (the traffic's cars come with the region's group): it waits.
+    if (m_Held || m_PoolCount == 0 || !FocusOnUsableRoad()) return false;
     int32_t n = count < 1 || count > m_Capacity ? m_Capacity - 1 : count;
     if (n > m_PoolCount) n = m_PoolCount;
     if (n >= 1) SeedTraffic(n, step >= 0.0f ? step : -1.0f);

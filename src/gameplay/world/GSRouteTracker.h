@@ -28,9 +28,9 @@ public:
     // dropped; the pool keeps its vehicles.
     void ResetTracker();
     void SetCapacity(int32_t n);
-    // Keeps the request; it runs at once when the current focus stands on an open road
-    // (and the retarget is not held), else on the first update after it does. True when
-    // it ran now.
+    // Keeps the request; it runs at once when the current focus stands on an open road,
+    // the pool holds a vehicle and the retarget is not held, else on the first update
+    // after that. True when it ran now.
     bool Retarget(int32_t count, float step);
     void UpdateTracker();
     // While held (the traffic's vehicles are still being made) a retarget waits.
