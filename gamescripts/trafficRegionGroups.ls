@@ -1,10 +1,10 @@
 ; The traffic's region groups of the demo level, read by the in-game traffic manager
-; "TRAFFIC_MANAGER": group 0 (near the start, region kind 4 id 0) a crate, group 1 (beyond
-; the junction) a ball, from the families of "CRATE.MVR" and "BALL.MVR".
+; "TRAFFIC_MANAGER": near the start (region kind 4 id 0) the road is the player's alone;
+; beyond the junction (id 1) the demo's traffic car, four of it, which the route tracker
+; places on the roads around the player.
 GROUP-DATA TRAFFIC_MANAGER
 {
-    GROUP { NAME NEAR SPAWN-LIMIT 1 VEHICLES 1 { 1 1 } }
-    GROUP { NAME FAR SPAWN-LIMIT 1 VEHICLES 1 { 2 1 } }
-    ENTRY 1 { CRATE.MVR NO-SOUND USE-ARC-ID }
-    ENTRY 2 { BALL.MVR NO-SOUND USE-ARC-ID }
+    GROUP { NAME NEAR SPAWN-LIMIT 0 VEHICLES 0 { } }
+    GROUP { NAME FAR SPAWN-LIMIT 4 VEHICLES 1 { 1 4 } }
+    ENTRY 1 { DEMOTRAFFIC.veh NO-SOUND NO-PHYSICS USE-ARC-ID }
 }

@@ -297,8 +297,7 @@ void VehicleMover::ApplySpeedLimit() {
 void VehicleMover::Spawn(LandPath* path, const PathPosition& position, int16_t direction, int32_t lane) {
     Mover::Spawn(path, position, direction, lane);
     Reset();
-    // The placing on the path comes with the road placement; the vehicle starts where
-    // the reset put it.
+    PlaceOnPath(path, position, direction, true);
     Enable();
     SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
     SetAngularVelocity(Vec3{0.0f, 0.0f, 0.0f});
@@ -316,14 +315,21 @@ void VehicleMover::Spawn(LandPath* path, const PathPosition& position, int16_t d
             }
         });
     }
-    // The path's speed value and the brain's first drive step come with the road paths
-    // and the computer drivers; without them the vehicle starts at rest.
+    // The brain starts on the path it was put on, in the way it faces and in its lane.
+    if (m_Brain) {
+        m_Brain->resetPathCursors();
+        if (path) m_Brain->setRouteStart(path, direction, static_cast<int16_t>(lane));
+    }
+    m_TargetSpeed = path ? static_cast<float>(path->m_SpeedLimit) * 0.8f : 0.0f;
+    if (!(m_TargetSpeed > 0.0f)) m_TargetSpeed = 0.0f;
     RandomisePerformance();
-    if (m_Brain) m_Brain->resetPathCursors();
     Think();
+    const float wanted = m_TargetSpeed;
     if (m_Brain) m_Brain->think();
     if (m_Driver) m_Driver->updateTargetSpeed(true);
     DisableLandCollisions();
+    // It starts at the road's pace (or the driver's, when that is lower).
+    m_TargetSpeed = std::min(wanted, m_TargetSpeed);
     const Vec3 forward{m_Matrix.m[8], m_Matrix.m[9], m_Matrix.m[10]};
     SetLinearVelocity(forward * m_TargetSpeed);
     if (m_DamageModel) m_DamageModel->Reset();

@@ -86,6 +86,23 @@ TEST(LevelWriter, ASmallLevelIsLaidOutFieldByField) {
     EXPECT_EQ(b.size(), v + 36);
 }
 
+TEST(LevelWriter, ADeadEndRoadStopsAtItsFarJunctionWithoutJoiningIt) {
+    levelwriter::Level level;
+    std::string error;
+    ASSERT_TRUE(levelwriter::ParseSource("junction a 0 0 0\njunction b 30 0 40\npath road a b deadend\n", &level,
+                                         &error))
+        << error;
+    const std::vector<uint8_t> b = levelwriter::Build(level);
+    const size_t path = U32(b, 32);
+    EXPECT_EQ(I16(b, path + 20), 0);
+    EXPECT_EQ(I16(b, path + 22), -1) << "its far end names no action point";
+    EXPECT_FLOAT_EQ(F32(b, path + 48), 50.0f) << "it still runs to b's place";
+    const size_t a = U32(b, 36), jb = U32(b, 40);
+    EXPECT_EQ(I16(b, a + 124), 1);
+    EXPECT_EQ(I16(b, jb + 124), 0) << "b joins no road";
+    EXPECT_EQ(I16(b, jb + 96), -1);
+}
+
 TEST(LevelWriter, BadSourcesAreRefusedWithTheirLine) {
     const char* const sources[] = {
         "tree 1 2 3\n",

@@ -185,6 +185,8 @@ bool ParseSource(const std::string& text, Level* level, std::string* error) {
                     p.oneWay = 1;
                 } else if (option == "closed") {
                     p.closed = 1;
+                } else if (option == "deadend") {
+                    p.deadEnd = 1;
                 } else if (option == "kind") {
                     ok = static_cast<bool>(words >> p.kind);
                 } else if (option == "length") {
@@ -259,7 +261,7 @@ std::vector<uint8_t> Build(const Level& level) {
         out.U32(pathTable + 4 * i, static_cast<uint32_t>(at));
         PathRecord(out, at, p, i, PathCentre(level, p).size() / 3, p.length);
         if (p.from >= 0) joined[static_cast<size_t>(p.from)].push_back({static_cast<int16_t>(i), 1});
-        if (p.to >= 0) joined[static_cast<size_t>(p.to)].push_back({static_cast<int16_t>(i), -1});
+        if (p.to >= 0 && !p.deadEnd) joined[static_cast<size_t>(p.to)].push_back({static_cast<int16_t>(i), -1});
     }
     for (size_t i = 0; i < junctions; ++i) {
         const Junction& j = level.junctions[i];

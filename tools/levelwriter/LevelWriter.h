@@ -100,6 +100,9 @@ struct Path {
     int16_t speedLimit = 50;
     uint8_t oneWay = 0;
     uint8_t closed = 0;
+    // The road stops at its far junction's place without joining it: its end names no
+    // action point, so nothing goes on from there (a dead end).
+    uint8_t deadEnd = 0;
     int32_t kind = 0;
     float length = 0.0f;
 };

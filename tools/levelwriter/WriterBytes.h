@@ -46,7 +46,7 @@ inline void PathRecord(Bytes& out, size_t at, const Path& p, size_t index, size_
     out.U16(at + 16, static_cast<uint16_t>(p.type));
     out.U16(at + 18, static_cast<uint16_t>(p.subId));
     out.U16(at + 20, static_cast<uint16_t>(p.from));
-    out.U16(at + 22, static_cast<uint16_t>(p.to));
+    out.U16(at + 22, static_cast<uint16_t>(p.deadEnd ? -1 : p.to));
     out.U16(at + 24, static_cast<uint16_t>(index));
     out.U16(at + 26, static_cast<uint16_t>(p.lanes));
     out.U16(at + 28, static_cast<uint16_t>(points));

@@ -7,6 +7,7 @@
 #include "core/RandNum.h"
 #include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
+#include "states/flash/GameplayServices.h"
 #include "vehicle/TrafficColours.h"
 #include "world/paths/LandPath.h"
 #include "world/paths/PathCursor.h"
@@ -32,10 +33,14 @@ GSTraffic::GSTraffic(bool defaultBrain, int32_t kind) : GSVehicle(false, default
     beaconScale.value = 0.0f;
     beaconScale.target = 1.0f;
     beaconScale.rate = 2.0f;
-    // The game state's route tracker takes the car once the in-game state exists.
+    // The in-game state's route tracker places the car on the roads around the player.
+    if (GameStateLink* game = GameStateLink::GetRunning()) game->TrackVehicle(this);
 }
 
-GSTraffic::~GSTraffic() { beacon = nullptr; }
+GSTraffic::~GSTraffic() {
+    beacon = nullptr;
+    if (GameStateLink* game = GameStateLink::GetRunning()) game->UntrackVehicle(this);
+}
 
 void GSTraffic::ReadScript(ScriptReader& reader) {
     GSVehicle::ReadScript(reader);

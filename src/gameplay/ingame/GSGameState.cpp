@@ -31,6 +31,7 @@
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
 #include "world/land/Land.h"
+#include "world/managers/RegionalMoverMgr.h"
 #include "world/movers/UserData.h"
 #include "world/rigidbody/Physics.h"
 
@@ -589,18 +590,41 @@ void GSGameState::ReleaseAllBanks() {
     }
 }
 
-void GSGameState::TrackVehicle(VehicleMover* vehicle) {
-    if (vehicle != nullptr && !IsTrackingVehicle(vehicle)) m_RouteTracker.FollowVehicle(vehicle, -1);
+void GSGameState::TrackVehicle(Mover* vehicle) {
+    if (vehicle != nullptr && m_RouteTracker.IsTrackable(vehicle)) m_RouteTracker.TrackVehicle(vehicle, true);
 }
 
-bool GSGameState::IsTrackingVehicle(VehicleMover* vehicle) {
-    for (int32_t i = 0; i < RouteTrackerMgr::FOCUS_SLOTS; ++i) {
-        RouteTrackerFocus* slot = m_RouteTracker.GetFocusSlot(i);
+void GSGameState::UntrackVehicle(Mover* vehicle) {
+    if (vehicle != nullptr) m_RouteTracker.UntrackVehicle(vehicle);
+}
+
+bool GSGameState::IsTrackingVehicle(Mover* vehicle) const {
+    for (int32_t i = 0; vehicle != nullptr && i < m_RouteTracker.GetPoolCount(); ++i) {
+        if (m_RouteTracker.GetPoolVehicle(i) == vehicle) return true;
+    }
+    return false;
+}
+
+void GSGameState::FollowVehicle(VehicleMover* vehicle) {
+    if (vehicle != nullptr) m_RouteTracker.FollowVehicle(vehicle, -1);
+}
+
+bool GSGameState::IsFollowingVehicle(VehicleMover* vehicle) const {
+    for (int32_t i = 0; vehicle != nullptr && i < RouteTrackerMgr::FOCUS_SLOTS; ++i) {
+        const RouteTrackerFocus* slot = m_RouteTracker.GetFocusSlot(i);
         if (slot != nullptr && slot->GetFollowed() == vehicle) return true;
     }
     return false;
 }
 
+void GSGameState::RetargetRoute() {
+    m_RouteTracker.HoldRetarget(m_TrafficManager != nullptr && m_TrafficManager->IsBringingIn());
+    m_RouteTracker.Retarget(-1, 20.0f);
+}
+
 bool GSGameState::StopTrackingVehicle(VehicleMover* vehicle) {
-    return vehicle != nullptr && m_RouteTracker.UnfollowVehicle(vehicle);
+    if (vehicle == nullptr) return false;
+    const bool pooled = IsTrackingVehicle(vehicle);
+    if (pooled) m_RouteTracker.UntrackVehicle(vehicle);
+    return m_RouteTracker.UnfollowVehicle(vehicle) || pooled;
 }

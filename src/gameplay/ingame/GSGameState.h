@@ -88,10 +88,18 @@ public:
     void ReleaseAllBanks();
 
     // --- The route tracker. ---
-    void TrackVehicle(VehicleMover* vehicle);
-    bool IsTrackingVehicle(VehicleMover* vehicle);
+    // The traffic pool: a game vehicle is added once (while the pool has room).
+    void TrackVehicle(Mover* vehicle) override;
+    void UntrackVehicle(Mover* vehicle) override;
+    bool IsTrackingVehicle(Mover* vehicle) const;
+    // The vehicles the traffic is placed around (the player's).
+    void FollowVehicle(VehicleMover* vehicle);
+    bool IsFollowingVehicle(VehicleMover* vehicle) const;
+    // Neither followed nor in the pool any more; false when it was neither.
     bool StopTrackingVehicle(VehicleMover* vehicle);
-    void RetargetRoute() { m_RouteTracker.Retarget(-1, 20.0f); }
+    // Seeds the traffic around the followed vehicles (held until the traffic's vehicles
+    // have all been made).
+    void RetargetRoute();
     GSRouteTracker& GetRouteTracker() { return m_RouteTracker; }
 
     GSLocalStateManager& GetLocalStates() { return m_Locals; }

@@ -20,6 +20,7 @@
 #include "world/land/GlobalPhysics.h"
 #include "world/land/Land.h"
 #include "world/managers/ManagerBanks.h"
+#include "world/managers/RegionalMoverMgr.h"
 #include "world/movers/Mover.h"
 #include "world/rigidbody/Physics.h"
 
@@ -45,6 +46,7 @@ int32_t GSGameState::Update() {
         g_World.StepPhysics();
         SkyBanks::ChooseRegionSky();
         SkyBanks::UpdateLoad();
+        m_RouteTracker.HoldRetarget(m_TrafficManager != nullptr && m_TrafficManager->IsBringingIn());
         m_RouteTracker.UpdateTracker();
         UpdateRegions();
     }

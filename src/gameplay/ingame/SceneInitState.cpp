@@ -581,6 +581,8 @@ int32_t SceneInitState::Update() {
         if (!Wait("the auto-save", !HasActiveChild(), false, false)) break;
         Last().CopyFrom(m_Launch);
         game->GetRouteTracker().ResetTracker();
+        // The traffic is placed around the player's vehicle.
+        game->FollowVehicle(ObjectCast<VehicleMover>(g_PlayerMover));
         game->RetargetRoute();
         return 0;
     default: return 0;

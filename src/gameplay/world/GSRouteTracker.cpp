@@ -7,6 +7,7 @@
 GSRouteTracker::GSRouteTracker() {
     SetSpawnDistance(INNER_RADIUS);
     SetKeepDistance(OUTER_RADIUS);
+    SetSpawnIntervals(MIN_INTERVAL, MAX_INTERVAL);
     ClearPathTypes();
     AddPathType(PATH_TYPE);
     SetCapacity(SLOTS);
@@ -22,10 +23,11 @@ void GSRouteTracker::SetCapacity(int32_t n) {
 }
 
 void GSRouteTracker::ResetTracker() {
+    // The pool keeps its vehicles: they live as long as their manager and join it only
+    // when they are made.
     Clear();
     ResetFoci();
-    SetPoolCapacity(m_Capacity);
-    SetMaxActive(m_Capacity);
+    SetCapacity(m_Capacity);
     m_Deferred = 0;
     m_DeferredCount = -1;
     m_DeferredStep = -1.0f;
@@ -42,7 +44,8 @@ bool GSRouteTracker::Retarget(int32_t count, float step) {
     m_Deferred = 1;
     m_DeferredCount = count;
     m_DeferredStep = step;
-    if (!FocusOnUsableRoad()) return false;
+    // Nothing to place yet (the traffic's cars come with the region's group): it waits.
+    if (m_Held || m_PoolCount == 0 || !FocusOnUsableRoad()) return false;
     int32_t n = count < 1 || count > m_Capacity ? m_Capacity - 1 : count;
     if (n > m_PoolCount) n = m_PoolCount;
     if (n >= 1) SeedTraffic(n, step >= 0.0f ? step : -1.0f);

@@ -15,6 +15,8 @@ public:
     static constexpr int32_t SLOTS = 14;
     static constexpr int16_t PATH_TYPE = 200;
     static constexpr float LOOK_AHEAD = 40.0f;
+    static constexpr float MIN_INTERVAL = 0.5f;
+    static constexpr float MAX_INTERVAL = 2.0f;
 
     GSRouteTracker();
 
@@ -22,13 +24,17 @@ public:
     bool IsTrackable(Object* object) override;
     float LookAhead() const { return LOOK_AHEAD; }
 
-    // The tracked records and slots emptied, the deferred retarget dropped.
+    // The placed vehicles back in the pool, nothing followed, the deferred retarget
+    // dropped; the pool keeps its vehicles.
     void ResetTracker();
     void SetCapacity(int32_t n);
     // Keeps the request; it runs at once when the current focus stands on an open road,
-    // else on the first update after it does. True when it ran now.
+    // the pool holds a vehicle and the retarget is not held, else on the first update
+    // after that. True when it ran now.
     bool Retarget(int32_t count, float step);
     void UpdateTracker();
+    // While held (the traffic's vehicles are still being made) a retarget waits.
+    void HoldRetarget(bool hold) { m_Held = hold; }
 
     bool IsDeferred() const { return m_Deferred != 0; }
     int32_t GetCapacity() const { return m_Capacity; }
@@ -37,6 +43,7 @@ private:
     bool FocusOnUsableRoad() const;
 
     int32_t m_Capacity = SLOTS;
+    bool m_Held = false;
     int32_t m_Deferred = 0;
     int32_t m_DeferredCount = -1;
     float m_DeferredStep = -1.0f;

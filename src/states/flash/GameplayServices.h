@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class GUIElement;
+class Mover;
 class T_ARCBANK;
 
 // Set while the player is being moved between places (the transition overlay runs).
@@ -24,6 +25,10 @@ public:
     // Steps left during which the game holds off; counted down by one per step.
     virtual int32_t GetHoldOff() const = 0;
     virtual void SetHoldOff(int32_t steps) = 0;
+    // The traffic pool of the game's route tracker: a road vehicle of the game joins it
+    // when it is made and leaves it when it is destroyed. Nothing without a tracker.
+    virtual void TrackVehicle(Mover* vehicle) { (void)vehicle; }
+    virtual void UntrackVehicle(Mover* vehicle) { (void)vehicle; }
 
 protected:
     ~GameStateLink() = default;

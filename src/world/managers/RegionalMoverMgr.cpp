@@ -299,6 +299,15 @@ bool RegionalMoverMgr::IsSettled() const {
     return m_Inner == nullptr || m_Inner->GetFreeTypeSlots() == m_FreeTypeSlots;
 }
 
+bool RegionalMoverMgr::IsBringingIn() const {
+    if (m_State != STATE_ACTIVE) return false;
+    for (int32_t i = 0; i < m_EntryCount; ++i) {
+        const RegionalEntry& e = m_Entries[i];
+        if (e.Has(RegionalEntry::IN_USE) && e.Has(RegionalEntry::WANTED) && !e.Has(RegionalEntry::ADDED)) return true;
+    }
+    return m_Inner != nullptr && (!m_Inner->IsIdle() || !m_Inner->AllTypesLoaded());
+}
+
 bool RegionalMoverMgr::IsInnerReleased() const { return m_Inner == nullptr || m_Inner->IsReleased(); }
 
 // ---- Update ----------------------------------------------------------------------------

@@ -79,6 +79,8 @@ public:
     int32_t PendingRequests() const;
     int32_t FindEntry(int32_t entryId) const;
     bool IsSettled() const;
+    // Entries of the current group are still being added or their movers made.
+    bool IsBringingIn() const;
     bool IsInnerReleased() const;
     // Once per frame.
     void Update();

@@ -1,0 +1,241 @@
+// Computer drivers on the demo roads: a test state under the top state loads the demo
+// level as the in-game state does, keeps both land blocks in and runs the in-game
+// update's order every step. Demo traffic cars ("demotraffic.veh", on ODE, each with
+// its traffic brain and driver) are spawned on the roads:
+// - a car on the main road's eastbound lane from the west end, sent to the far end of
+//   the side road (the dead end north of the middle junction): its route, worked out by
+//   hand on the demo network, is the main road's west half east, then left at the middle
+//   junction onto the side road north; on the side road (no speed value: 10 m/s) it
+//   keeps to its lane at that speed and stops before the dead end;
+// - on the main road's east half, a car parked on the eastbound lane and a car spawned
+//   behind it: the second comes to rest nose to tail behind the parked one, holds there
+//   and sounds its horn.
+
+#include "GameLoop.h"
+#include "LevelRun.h"
+#include "actors/ai/AIVehicleBrain.h"
+#include "actors/vehicles/GSTraffic.h"
+#include "core/ScriptReader.h"
+#include "frontend/GlobalTopState.h"
+#include "shell/InGame.h"
+#include "states/BaseState.h"
+#include "vehicle/VehicleMover.h"
+#include "world/paths/PathGeometry.h"
+#include "world/land/Land.h"
+#include "world/land/LandBlock.h"
+#include "world/paths/LandPath.h"
+#include "world/paths/PathCursor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The demo network's paths (in the order of the level's source).
+constexpr int kMainWest = 0, kMainEast = 1, kSideNorth = 2;
+constexpr int kSteps = 1500; // 25 s
+
+struct Seen {
+    bool loaded = false;
+    bool made = false;
+    bool done = false;
+    // The car sent into the dead end.
+    std::vector<int> route; // the paths of its route, as first planned
+    int turnStep = -1;      // the first step on the side road
+    float straightLo = 1e9f, straightHi = -1e9f; // its speed on the side road's straight
+    float roadSpeed = 0.0f;                      // the speed its brain wants there
+    float laneOffsetLo = 1e9f, laneOffsetHi = -1e9f;
+    Vec3 end{0, 0, 0};
+    float endSpeed = 1e9f;
+    float sideEnd = 0.0f; // z of the side road's far end
+    // The car behind the parked one.
+    float parkedX = 0.0f;
+    float closest = 1e9f;   // its least gap to the parked car while behind it
+    int heldSteps = 0;      // steps it stood (under 0.3 m/s) behind the parked car
+    bool horn = false;      // the horn was sounded
+    bool finite = true;
+};
+
+GSTraffic* MakeCar() {
+    ScriptReader reader;
+    GSTraffic* car = nullptr;
+    if (reader.OpenFile("demotraffic.veh")) {
+        reader.NextToken();
+        if (reader.TokenIs("VEHICLE-MOVER-TYPE")) car = ObjectCast<GSTraffic>(ReadVehicleMoverType(&g_World, reader));
+    }
+    reader.CloseAll();
+    return car;
+}
+
+// Spawned at `distance` along the path, facing `direction`, in the lane its side-offset
+// choice gives.
+void SpawnOn(GSTraffic* car, int pathIndex, float distance, int16_t direction) {
+    LandPath* path = Land::GetPath(pathIndex);
+    int32_t lane = -1;
+    PathPosition at;
+    at.distance = distance;
+    at.offset = car->ChooseSideOffset(path, distance, direction, &lane);
+    car->Spawn(path, at, direction, lane);
+}
+
+class AIDriveState : public States::BaseState {
+public:
+    explicit AIDriveState(Seen* seen) : m_Seen(seen) { SetName("AIDrive"); }
+    ~AIDriveState() override = default;
+
+    int32_t Update() override {
+        if (m_Step == 0) {
+            levelrun::SetUpLevelWithFocus(Vec3{256, 0, 128});
+            Land::SetForcedBlock(0, 0);
+            Land::SetForcedBlock(1, 1);
+            m_Step = 1;
+        }
+        if (!m_Seen->loaded) {
+            m_Seen->loaded = levelrun::LoadStep(&m_Load);
+            return -1;
+        }
+        if (m_Seen->done) return -1;
+        levelrun::InGameStep();
+        if (m_Explorer == nullptr) {
+            // Block 0's land script brings the demo tyres with it.
+            if (Land::GetBlockRecord(0)->m_Activated && Land::GetBlockRecord(1)->m_Activated) Make();
+            if (++m_Step > 600) m_Seen->done = true;
+            return -1;
+        }
+        Observe();
+        if (++m_Driven >= kSteps) m_Seen->done = true;
+        return -1;
+    }
+
+private:
+    void Make() {
+        g_HornPermission = 1;
+        m_Explorer = MakeCar();
+        m_Parked = MakeCar();
+        m_Follower = MakeCar();
+        if (!m_Explorer || !m_Parked || !m_Follower) {
+            m_Seen->done = true;
+            return;
+        }
+        m_Seen->made = true;
+        // The explorer from the west end; its target near the side road's far end.
+        SpawnOn(m_Explorer, kMainWest, 30.0f, 1);
+        LandPath* side = Land::GetPath(kSideNorth);
+        PathPosition target;
+        target.distance = side->m_Length - 2.0f;
+        m_Explorer->m_Brain->setTarget(side, target);
+        const PathGeometry* g = side->GetGeometry();
+        m_Seen->sideEnd = g ? g->centre.back().z : 0.0f;
+        // The parked car 60 units into the east half; the follower 50 behind it.
+        LandPath* east = Land::GetPath(kMainEast);
+        int32_t lane = -1;
+        PathPosition spot;
+        spot.distance = 100.0f;
+        spot.offset = m_Parked->ChooseSideOffset(east, spot.distance, 1, &lane);
+        Matrix4 rows = Matrix4::Identity(); // facing east: right -z, forward +x
+        rows.m[0] = 0.0f;
+        rows.m[2] = -1.0f;
+        rows.m[8] = 1.0f;
+        rows.m[10] = 0.0f;
+        m_Parked->PlaceOnLand(east->PathToWorld(spot), rows, false, 0.0f, false);
+        m_Parked->SetControlMode(VehicleMover::CONTROL_PARKED);
+        SpawnOn(m_Follower, kMainEast, 50.0f, 1);
+    }
+
+    void Observe() {
+        Seen& s = *m_Seen;
+        for (GSTraffic* c : {m_Explorer, m_Parked, m_Follower}) {
+            const Vec3 p = c->GetPosition();
+            if (!std::isfinite(p.x + p.y + p.z)) s.finite = false;
+        }
+        // The explorer.
+        auto* brain = static_cast<AIVehicleBrain*>(m_Explorer->m_Brain);
+        // The plan towards the target, once made.
+        if (s.route.empty() && brain->pathFollow.routeCount > 0) {
+            for (int i = 0; i < brain->pathFollow.routeCount; ++i) s.route.push_back(brain->pathFollow.routePaths[i]);
+        }
+        const PathCursor* c = m_Explorer->m_CurrentPathCursor;
+        const Vec3 e = m_Explorer->GetPosition();
+        if (c && c->m_Path && c->m_Path->m_Index == kSideNorth && s.turnStep < 0) s.turnStep = m_Driven;
+        // Up to speed on the side road's straight, short of the dead end.
+        if (c && c->m_Path && c->m_Path->m_Index == kSideNorth && e.z > 170.0f && e.z < 200.0f) {
+            s.straightLo = std::fmin(s.straightLo, m_Explorer->m_Speed);
+            s.straightHi = std::fmax(s.straightHi, m_Explorer->m_Speed);
+            s.roadSpeed = m_Explorer->m_Ai.lookAhead.count > 1 ? m_Explorer->m_Ai.lookAhead.speeds[1] : 0.0f;
+            s.laneOffsetLo = std::fmin(s.laneOffsetLo, e.x - 256.0f);
+            s.laneOffsetHi = std::fmax(s.laneOffsetHi, e.x - 256.0f);
+        }
+        s.end = e;
+        s.endSpeed = m_Explorer->m_Speed;
+        // The follower behind the parked car.
+        const Vec3 parked = m_Parked->GetPosition();
+        const Vec3 f = m_Follower->GetPosition();
+        s.parkedX = parked.x;
+        if (f.x < parked.x) {
+            s.closest = std::fmin(s.closest, parked.x - f.x);
+            if (m_Follower->m_Speed < 0.3f && parked.x - f.x < 25.0f) ++s.heldSteps;
+        }
+        if (m_Follower->m_Ai.hornTimer > 0) s.horn = true;
+    }
+
+    Seen* m_Seen;
+    int m_Step = 0;
+    int m_Load = 0;
+    int m_Driven = 0;
+    GSTraffic* m_Explorer = nullptr;
+    GSTraffic* m_Parked = nullptr;
+    GSTraffic* m_Follower = nullptr;
+};
+
+struct AIDriveLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        lastFrame = 1200;
+    }
+};
+
+} // namespace
+
+TEST_F(AIDriveLoop, TrafficCarsKeepTheirLanesTakeTheirTurnsStopAtTheDeadEndAndHoldBehindAParkedCar) {
+    Seen seen;
+    bool spawned = false;
+    LogCapture log;
+    onFrame = [&](uint32_t) {
+        if (!spawned && GSTopState::Instance() != nullptr && g_GameCameraReady) {
+            GSTopState::Instance()->SpawnState(new AIDriveState(&seen), false, false);
+            spawned = true;
+        }
+        if (seen.done) g_QuitFlag = 1;
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_TRUE(seen.made) << log.text();
+    ASSERT_TRUE(seen.done);
+    EXPECT_TRUE(seen.finite);
+    // The route by hand: the west half east, then left onto the side road north.
+    ASSERT_GE(seen.route.size(), 2u);
+    EXPECT_EQ(seen.route[0], kMainWest);
+    EXPECT_EQ(seen.route[1], kSideNorth);
+    EXPECT_GE(seen.turnStep, 0) << "it turned onto the side road";
+    // On the side road's straight, in one lane, at the speed of a road without a speed
+    // value (10 m/s), within the pedal law's band.
+    EXPECT_EQ(seen.roadSpeed, 10.0f);
+    EXPECT_GE(seen.straightLo, seen.roadSpeed - 1.5f);
+    EXPECT_LE(seen.straightHi, seen.roadSpeed + 1.5f);
+    const bool oneLane = (seen.laneOffsetLo > 0.5f && seen.laneOffsetHi < 4.0f) ||
+                         (seen.laneOffsetHi < -0.5f && seen.laneOffsetLo > -4.0f);
+    EXPECT_TRUE(oneLane) << seen.laneOffsetLo << " to " << seen.laneOffsetHi;
+    // It stopped on the side road short of its dead end.
+    EXPECT_NEAR(seen.end.x, 256.0f, 4.0f);
+    EXPECT_LT(seen.end.z, seen.sideEnd);
+    EXPECT_GT(seen.end.z, 150.0f);
+    EXPECT_LT(seen.endSpeed, 0.3f);
+    // Behind the parked car: it held and sounded its horn.
+    EXPECT_GT(seen.heldSteps, 0);
+    EXPECT_GT(seen.closest, 3.5f) << "it comes to rest nose to tail behind it, not through it";
+    EXPECT_TRUE(seen.horn);
+    EXPECT_FALSE(log.contains("ERROR")) << log.text();
+}

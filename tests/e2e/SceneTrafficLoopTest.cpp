@@ -1,0 +1,194 @@
+// Traffic in the played scene: the whole game headless on the demo tree; once the title
+// is up a career starts and the in-game state builds its scene (as "Play" does). The
+// traffic manager reads "trafficRegionGroups.ls" and brings in the demo's traffic cars;
+// each joins the game's route tracker as it is made, and the tracker, following the
+// player's truck, places them on the demo's roads around it, where their traffic brains
+// drive them along their lanes.
+
+#include "GameLoop.h"
+
+#include "actors/ai/AIBrain.h"
+#include "actors/ai/AIVehicleBrain.h"
+#include "actors/vehicles/GSTraffic.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "shell/InGame.h"
+#include "trading/world/GameLaunchInfo.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
+#include "world/managers/RegionalMoverMgr.h"
+#include "world/paths/LandPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int32_t kDriver = 32; // the first driver's name id
+constexpr int kSteps = 600;     // ten seconds of play after the scene is up
+
+struct CarSeen {
+    int placedAt = -1; // the step it was first seen placed
+    Vec3 first{0, 0, 0};
+    Vec3 last{0, 0, 0};
+    float firstDistance = 0.0f; // from the truck when placed
+    bool onRoad = true;         // its path cursor on a road of type 200 each step
+    bool traffic = false;       // a GSTraffic with the traffic brain, driving as traffic
+    int steps = 0;    // looks since its last placement
+    int lastLook = -1;
+    std::string name;
+};
+
+struct Seen {
+    bool started = false;
+    int readySteps = 0;
+    int pool = -1;
+    bool truckInPool = true;
+    bool truckFollowed = false;
+    bool groupsRead = false;
+    bool moved = false;
+    int poolAtStart = -1;           // before the rig is moved
+    bool waitingAtStart = false;    // the scene's retarget waits for cars
+    bool poolIsTraffic = false;     // every pool vehicle a GSTraffic with the traffic brain
+    std::map<const Mover*, CarSeen> cars;
+    bool done = false;
+};
+
+bool TitleUp() {
+    GSTopState* top = GSTopState::Instance();
+    States::BaseState* title = top ? top->GetSubState(0) : nullptr;
+    return title != nullptr && std::strcmp(title->GetName(), "GSPressStartState") == 0 && g_GameWorld != nullptr;
+}
+
+// As the main menu's "Play" of a new career: the opening game (none in the demo world:
+// a plain drive) with the career's truck and trailer.
+void StartCareer() {
+    const StartingStatus* status = g_GameWorld->FindStartingStatus(kDriver);
+    g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : kDriver);
+    g_PlayerProfile->GetCareer().m_Character = kDriver;
+    GameLaunchInfo launch;
+    GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);
+    GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::TRAILER_CAREER,
+                                           -1);
+    GSTopState::Instance()->SpawnSubState(0, new GSGameState(launch), true, false);
+}
+
+// The truck and its trailer moved by `by`, each keeping its heading; their road cursors
+// start again where they now stand.
+void MoveRig(const Vec3& by) {
+    for (VehicleMover* v : {GSGameState::GetPlayerTruck(), GSGameState::GetPlayerTrailer()}) {
+        if (v == nullptr) continue;
+        Matrix4 rows = v->GetMatrix();
+        const Vec3 at = v->GetPosition() + by;
+        rows.m[12] = rows.m[13] = rows.m[14] = 0.0f;
+        v->PlaceOnLand(at, rows, true, 0.2f, false);
+        if (v->m_Brain) v->m_Brain->resetPathCursors();
+    }
+}
+
+void Observe(Seen& seen) {
+    GSGameState* game = GSGameState::GetInstance();
+    VehicleMover* truck = GSGameState::GetPlayerTruck();
+    GSRouteTracker& tracker = game->GetRouteTracker();
+    ++seen.readySteps;
+    seen.pool = tracker.GetPoolCount();
+    seen.truckInPool = game->IsTrackingVehicle(truck);
+    seen.truckFollowed = game->IsFollowingVehicle(truck);
+    seen.groupsRead = game->m_TrafficManager != nullptr && game->m_TrafficManager->GetGroupsRead() == 2;
+    seen.poolIsTraffic = tracker.GetPoolCount() > 0;
+    for (int32_t i = 0; i < tracker.GetPoolCount(); ++i) {
+        auto* traffic = ObjectCast<GSTraffic>(tracker.GetPoolVehicle(i));
+        if (traffic == nullptr || dynamic_cast<AIVehicleBrain*>(traffic->m_Brain) == nullptr ||
+            traffic->m_ControlMode != VehicleMover::CONTROL_TRAFFIC) {
+            seen.poolIsTraffic = false;
+        }
+    }
+    for (int32_t i = 0; i < tracker.GetPoolCount(); ++i) {
+        Mover* m = tracker.GetPoolVehicle(i);
+        if (m == nullptr || !m->IsEnabled()) continue;
+        CarSeen& car = seen.cars[m];
+        const Vec3 at = m->GetPosition();
+        if (car.placedAt < 0 || car.lastLook != seen.readySteps - 1) {
+            // Placed (again: a car returned to the pool may be placed elsewhere).
+            car.placedAt = seen.readySteps;
+            car.steps = 0;
+            car.first = at;
+            car.firstDistance = (at - truck->GetPosition()).Length();
+            car.name = m->GetName();
+            auto* traffic = ObjectCast<GSTraffic>(m);
+            car.traffic = traffic != nullptr && dynamic_cast<AIVehicleBrain*>(traffic->m_Brain) != nullptr &&
+                          traffic->m_ControlMode == VehicleMover::CONTROL_TRAFFIC;
+        }
+        auto* v = ObjectCast<VehicleMover>(m);
+        const PathCursor* c = v ? v->m_CurrentPathCursor : nullptr;
+        if (c == nullptr || c->m_Path == nullptr || c->m_Path->m_Type != 200) car.onRoad = false;
+        car.last = at;
+        car.lastLook = seen.readySteps;
+        ++car.steps;
+    }
+}
+
+struct SceneTrafficLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        lastFrame = 1500;
+    }
+};
+
+} // namespace
+
+TEST_F(SceneTrafficLoop, TheTrafficCarsOfTheRegionsGroupJoinTheRouteTrackerThatFollowsThePlayersTruck) {
+    Seen seen;
+    LogCapture log;
+    onFrame = [&](uint32_t) {
+        if (!seen.started && TitleUp() && g_PlayerProfile != nullptr) {
+            StartCareer();
+            seen.started = true;
+        }
+        GSGameState* game = GSGameState::GetInstance();
+        const bool ready = game != nullptr && game->GetPhase() == States::BaseState::PhaseRunning &&
+                           game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr;
+        if (ready && !seen.moved) {
+            GSGameState* g = GSGameState::GetInstance();
+            seen.poolAtStart = g->GetRouteTracker().GetPoolCount();
+            seen.waitingAtStart = g->GetRouteTracker().IsDeferred();
+            // The start's group has no traffic: the rig is set down on the main road's east
+            // half (the region of the group with the cars), as if driven there.
+            MoveRig(Vec3{260.0f, 0.0f, 0.0f});
+            seen.moved = true;
+        } else if (ready && !seen.done) {
+            // The frame's steps have run: one look a frame.
+            Observe(seen);
+            if (seen.readySteps * 3 >= kSteps) seen.done = true;
+        }
+        if (seen.done) g_QuitFlag = 1;
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_TRUE(seen.done) << log.text();
+    EXPECT_TRUE(seen.groupsRead) << "both groups of trafficRegionGroups.ls";
+    // The start's group has no cars: the pool is empty and the scene's retarget waits.
+    EXPECT_EQ(seen.poolAtStart, 0);
+    EXPECT_TRUE(seen.waitingAtStart);
+    // Beyond the junction its group's four cars are made and each joins the pool once;
+    // the truck is followed, not pooled.
+    EXPECT_EQ(seen.pool, 4) << log.text();
+    EXPECT_TRUE(seen.poolIsTraffic);
+    EXPECT_FALSE(seen.truckInPool);
+    EXPECT_TRUE(seen.truckFollowed);
+    // Any car placed so far stands on a road, within the spawn distance, and drives as
+    // traffic.
+    for (const auto& [mover, car] : seen.cars) {
+        (void)mover; // (gone with the world by now)
+        EXPECT_TRUE(car.traffic) << car.name;
+        EXPECT_TRUE(car.onRoad) << "on a road of type 200 all the while";
+        EXPECT_LE(car.firstDistance, 235.0f + 5.0f);
+        EXPECT_TRUE(std::isfinite(car.last.x + car.last.y + car.last.z));
+    }
+    EXPECT_FALSE(log.contains("ERROR")) << log.text();
+}
