@@ -8,6 +8,7 @@
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GameWorldSetup.h"
+#include "gameplay/ingame/ParticleManager.h"
 #include "gameplay/world/GSSkyBanks.h"
 #include "input/Controllers.h"
 #include "shell/GameClock.h"
@@ -73,6 +74,7 @@ int32_t GSGameState::Update() {
     camera = GetCurrentCamera();
     if (camera != nullptr) camera->Update();
     MaterialFrameTicker::Instance().Update(g_GameTimeSeconds, g_FixedStepLength);
+    g_ParticleManager.Update(g_FixedStepLength);
     // 10-11: the listener at the camera, the skids.
     PlaceGameWorldListener();
     Skids::Update();
@@ -122,6 +124,7 @@ void GSGameState::Draw() {
     Sky::Render();
     if (GameCamera* game = ObjectCast<GameCamera>(camera)) game->RenderLandPrePass();
     camera->Render();
+    g_ParticleManager.Draw();
     camera->EndRender();
     // Another camera shows for one frame at a time: the game camera comes back.
     const CameraSlots::Slot& slot = g_CameraSlots.GetSlot(g_CameraSlots.GetCurrentIndex());
