@@ -22,6 +22,7 @@
 #include "frontend/pc/SaveFiles.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/CameraSlots.h"
+#include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "platform/dshow/DShowTestHooks.h"
@@ -152,6 +153,9 @@ struct RunRecord {
     Vec3 truckAt{0, 0, 0}, truckDriven{0, 0, 0}, standFrom{0, 0, 0}, standTo{0, 0, 0};
     float drivenAlongRoad = 0.0f, drivenAcross = 0.0f;
     bool trailerJoined = false;
+    // The driving state: the truck held until the countdown's "go", then the player's.
+    bool driving = false, heldBeforeGo = false, goFromMovie = false;
+    int32_t controlAfterGo = -1;
 };
 
 struct MilestoneCareer : GameLoopTest {
@@ -401,10 +405,27 @@ struct MilestoneCareer : GameLoopTest {
                 break;
             }
             case GAME: {
-                // Two seconds to settle on the road, then a frame through the game camera.
+                // The driving state plays its start countdown and hands the truck over on
+                // "go"; then two seconds to settle on the road and a frame through the
+                // game camera.
                 VehicleMover* truck = GSGameState::GetPlayerTruck();
                 if (truck == nullptr) {
                     g_QuitFlag = 1;
+                    break;
+                }
+                if (!r.driving) {
+                    GSGameState* game = GSGameState::GetInstance();
+                    auto* driving = dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2));
+                    if (driving != nullptr && !r.heldBeforeGo) {
+                        r.heldBeforeGo = !driving->IsGoSeen() && truck->m_ControlMode == VehicleMover::CONTROL_PARKED;
+                    }
+                    if (driving != nullptr && driving->GetLoadStep() > 6) {
+                        r.driving = true;
+                        r.goFromMovie = driving->IsGoFromMovie();
+                        r.controlAfterGo = truck->m_ControlMode;
+                        since = at;
+                    }
+                    if (at - since > 900) g_QuitFlag = 1; // astray: fails below
                     break;
                 }
                 if (at - since == 120) {
@@ -605,6 +626,11 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     EXPECT_TRUE(one.cameraFollows);
     EXPECT_TRUE(one.trailerJoined);
     EXPECT_TRUE(one.countsAtRestInGame);
+    // The driving state starts: "CountdownFlash" holds the truck until its "go".
+    EXPECT_TRUE(one.driving);
+    EXPECT_TRUE(one.heldBeforeGo);
+    EXPECT_TRUE(one.goFromMovie);
+    EXPECT_EQ(one.controlAfterGo, VehicleMover::CONTROL_PLAYER);
     // The frame through the game camera: the red truck ahead of the camera on the road,
     // the level's green ground on either side.
     ASSERT_GT(one.game.width, 0);

@@ -261,6 +261,38 @@ TEST_F(DrivingState, OnlyOneSupportTruckIsOutAndTheCountdownStartsAgain) {
     EXPECT_GE(d->GetSupportCountdown(), 20.0f);
 }
 
+
+TEST_F(DrivingState, ATurboBurnsOnlyWithTheUpgradeOneStoredAndNoneBurningAndAPickupRefillsIt) {
+    const StdUpgrade* turbo = trade.world().FindStdUpgrade(STD_UPGRADE_TURBO);
+    ASSERT_NE(turbo, nullptr);
+    // Without the upgrade: nothing is given at the start, nothing burns, nothing is taken.
+    auto* d = new Driving;
+    ASSERT_GT(Start(d), 0);
+    EXPECT_EQ(trade.career().m_TurboCount, 0);
+    trade.career().m_TurboCount = 1;
+    d->OnTurboPressed();
+    EXPECT_EQ(trade.career().m_TurboCount, 1);
+    d->OnCollectedTurbo();
+    EXPECT_EQ(trade.career().m_TurboCount, 1);
+    root.KillChildState();
+    root.Tick();
+    // With it: one turbo at the start; pressed, it burns (draining) and a second press
+    // does nothing; a pickup while it burns refills the meter instead of storing one.
+    trade.career().GetCurrentTable()->SetOwned(turbo);
+    trade.career().m_TurboCount = 0;
+    d = new Driving;
+    ASSERT_GT(Start(d), 0);
+    EXPECT_EQ(trade.career().m_TurboCount, 1);
+    d->OnTurboPressed();
+    EXPECT_EQ(trade.career().m_TurboCount, 0);
+    EXPECT_EQ(d->TurboMeter().GetClipState(), GSDrainMeter::DRAINING);
+    d->OnTurboPressed();
+    EXPECT_EQ(trade.career().m_TurboCount, 0);
+    d->OnCollectedTurbo();
+    EXPECT_EQ(trade.career().m_TurboCount, 0) << "one burning counts as one held";
+    EXPECT_FLOAT_EQ(d->TurboMeter().GetFraction(), 1.0f);
+}
+
 } // namespace
 
 // The quad-damage knock over the rigid-body world: the victim's velocity changes by

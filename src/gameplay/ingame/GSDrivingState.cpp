@@ -5,11 +5,14 @@
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "core/RandNum.h"
+#include "core/Text.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/world/GSLandBlockExtra.h"
 #include "shell/GameClock.h"
+#include "sound/Music.h"
+#include "states/menu/MenuButtons.h"
 #include "states/GSMessage.h"
 #include "trading/world/CareerState.h"
 #include "trading/world/CheatTable.h"
@@ -22,6 +25,7 @@
 #include "world/managers/RegionalMoverMgr.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 GSVehicle* g_LastQuadDamageVictim = nullptr;
@@ -130,6 +134,10 @@ void GSDrivingState::Setup() {
         g_Hud.SetHudDialog(&m_TurboMeter);
         g_Hud.GetCashDisplay().Icon().Restart();
     }
+    if (profile != nullptr) {
+        m_Radio = std::make_unique<RadioPlayer>(profile->m_Radio);
+        m_Radio->Show(true);
+    }
     m_DeliveryWon = 0;
     m_Arrival = nullptr;
     m_Career = career;
@@ -150,6 +158,7 @@ void GSDrivingState::Setup() {
     m_UnloadStep = 0;
     m_Stopped = 0;
     m_GoSeen = 0;
+    m_GoFromMovie = 0;
     m_CountdownShown = 0;
     m_MoviePlaying = 0;
     m_TruckReady = 1;
@@ -164,12 +173,19 @@ int32_t GSDrivingState::Load() {
     case 1:
         m_TurboMeter.Load("turbo", g_GraphicsBank, GameBank(GSGameState::ON_ROAD_SOUND));
         m_BonusClock.Clip().Load("right_title", g_GraphicsBank);
-        m_Countdown.Load("potWarning", g_GraphicsBank);
+        {
+            // The ten-second countdown comes in the language of the texts.
+            const char* suffix = text::GetLanguageSuffix();
+            char countdown[32];
+            std::snprintf(countdown, sizeof countdown, "potWarning%s", suffix ? suffix : "_ENG");
+            m_Countdown.Load(countdown, g_GraphicsBank);
+        }
         m_QuadDamage.Load(g_GraphicsBank);
         ++m_LoadStep;
         break;
     case 2:
-        if (m_BonusClock.Clip().IsReady() && m_QuadDamage.IsReady() && m_TurboMeter.IsReady() &&
+        if ((m_Radio == nullptr || m_Radio->Load(GameBank(GSGameState::ON_ROAD_SOUND))) &&
+            m_BonusClock.Clip().IsReady() && m_QuadDamage.IsReady() && m_TurboMeter.IsReady() &&
             m_Countdown.IsReady()) {
             ++m_LoadStep;
         }
@@ -219,7 +235,10 @@ int32_t GSDrivingState::Load() {
 
 void GSDrivingState::GoListener::OnLabel(FlashDialog* /*dialog*/, const char* name, int32_t /*index*/,
                                          float /*time*/) {
-    if (name != nullptr && std::strcmp(name, kGoLabel) == 0) m_Owner->ReleaseTruck();
+    if (name != nullptr && std::strcmp(name, kGoLabel) == 0) {
+        m_Owner->m_GoFromMovie = 1;
+        m_Owner->ReleaseTruck();
+    }
 }
 
 void GSDrivingState::ReleaseTruck() {
@@ -229,6 +248,7 @@ void GSDrivingState::ReleaseTruck() {
 
 void GSDrivingState::Stop() {
     m_CrashCash.Stop();
+    Music::Pause();
     m_Stopped = 1;
 }
 
@@ -241,6 +261,7 @@ void GSDrivingState::OnLeaveRequested() {
 
 bool GSDrivingState::UnloadParts() {
     bool done = m_CrashCash.Unload();
+    if (m_Radio != nullptr) done = m_Radio->Unload() && done;
     done = m_QuadDamage.Unload() && done;
     done = m_TurboMeter.Unload() && done;
     done = m_Countdown.Unload() && done;
@@ -268,6 +289,7 @@ int32_t GSDrivingState::Unload() {
 }
 
 void GSDrivingState::Cleanup() {
+    if (m_Radio != nullptr) m_Radio->Hide(true);
     if (GSHud::IsBuilt()) {
         g_Hud.RemoveHudDialog(&m_BonusClock);
         g_Hud.RemoveHudDialog(&m_TurboMeter);
@@ -297,7 +319,13 @@ void GSDrivingState::OnMessage(States::GSMessage* message) {
     if (message == nullptr) return;
     const char* text = message->text;
     if (std::strcmp(text, "REACHED") == 0) {
-        OnReached(g_GameWorld ? g_GameWorld->FindLocationByActionPoint(message->value) : nullptr);
+        Location* location = g_GameWorld ? g_GameWorld->FindLocationByActionPoint(message->value) : nullptr;
+        if (location == nullptr) {
+            DebugPrint("ERROR: GSDrivingState: REACHED names no town (action point %d); ignored\n",
+                       static_cast<int>(message->value));
+        } else {
+            OnReached(location);
+        }
     } else if (std::strcmp(text, "SMASHTIME") == 0) {
         int32_t cash = 0;
         float time = 0.0f;
@@ -319,6 +347,7 @@ void GSDrivingState::OnMessage(States::GSMessage* message) {
     } else if (std::strcmp(text, "CollectedATurbo") == 0) {
         OnCollectedTurbo();
     } else if (std::strcmp(text, "UNPAUSE") == 0) {
+        if (m_Stopped) Music::Resume();
         m_Stopped = 0;
     } else if (std::strcmp(text, "EXITNOW") == 0) {
         if (m_Career != nullptr) {
@@ -350,6 +379,7 @@ int32_t GSDrivingState::UpdatePlay() {
     // 2-3: the chase, the turbo, crash cash and quad damage.
     UpdateChaseEvent();
     m_TurboMeter.Update();
+    if (m_Radio != nullptr) m_Radio->Update(g_StepTime, MenuInput::ButtonPressed(RadioPlayer::kRadioButton, false));
     m_CrashCash.Update(g_StepTime);
     m_QuadDamage.Update();
     // 4: a town.

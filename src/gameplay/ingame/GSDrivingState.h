@@ -11,6 +11,7 @@
 #include "gameplay/hud/EventClips.h"
 #include "gameplay/hud/GSTimeDisplay.h"
 #include "gameplay/hud/QuadDamage.h"
+#include "gameplay/hud/RadioPlayer.h"
 #include "gameplay/hud/CrashCash.h"
 #include "gameplay/ingame/GSLocalMessage.h"
 #include "gameplay/ingame/GSStagedState.h"
@@ -19,6 +20,7 @@
 #include "trading/world/WorldRecords.h"
 
 #include <cstdint>
+#include <memory>
 
 class CareerState;
 class GSVehicle;
@@ -77,6 +79,8 @@ public:
     // --- Read by tests and the HUD. ---
     int32_t GetLoadStep() const { return m_LoadStep; }
     bool IsGoSeen() const { return m_GoSeen != 0; }
+    // The truck was handed over by the countdown movie's "go" (not for want of one).
+    bool IsGoFromMovie() const { return m_GoFromMovie != 0; }
     bool IsBonusDecided() const { return m_BonusDecided != 0; }
     bool IsWon() const { return m_DeliveryWon != 0; }
     bool IsChaseStarted() const { return m_ChaseStarted != 0; }
@@ -90,6 +94,8 @@ public:
     GSQuadDamage& QuadDamage() { return m_QuadDamage; }
     GSCrashCash& CrashCash() { return m_CrashCash; }
     FlashMovieDialog& CountdownMovie() { return m_CountdownMovie; }
+    // The profile's radio while driving (null without a profile).
+    RadioPlayer* GetRadio() { return m_Radio.get(); }
 
 protected:
     // Where the state reaches the in-game state (tests record them instead).
@@ -138,7 +144,9 @@ private:
     uint8_t m_BonusDecided = 0;
     uint8_t m_CountdownShown = 0;
     uint8_t m_GoSeen = 0;
+    uint8_t m_GoFromMovie = 0;
     uint8_t m_TruckReady = 1;
     uint8_t m_MoviePlaying = 0;
     Location* m_Arrival = nullptr;
+    std::unique_ptr<RadioPlayer> m_Radio;
 };

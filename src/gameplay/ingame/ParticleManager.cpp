@@ -151,9 +151,10 @@ bool GSParticlePool::Init(Archive* archive, int32_t index) {
 
 GSPooledParticleManager::~GSPooledParticleManager() {
     if (m_Archive != nullptr) {
+        // At the program's end the archive system lets go of its archives itself.
         DebugPrint("[GSParticleManager::~GSParticleManager] WARNING: Particle manager released from destructor "
                    "without waiting for unload\n");
-        ReleaseArchive(&m_Archive);
+        m_Archive = nullptr;
     }
     if (GetInstance() == this) SetInstance(nullptr);
 }
