@@ -278,7 +278,9 @@ TEST_F(DrivingState, ATurboBurnsOnlyWithTheUpgradeOneStoredAndNoneBurningAndAPic
     root.Tick();
     // With it: one turbo at the start; pressed, it burns (draining) and a second press
     // does nothing; a pickup while it burns refills the meter instead of storing one.
+    trade.career().GetCurrentTable()->Init();
     trade.career().GetCurrentTable()->SetOwned(turbo);
+    ASSERT_TRUE(trade.career().HasTurboUpgrade());
     trade.career().m_TurboCount = 0;
     d = new Driving;
     ASSERT_GT(Start(d), 0);

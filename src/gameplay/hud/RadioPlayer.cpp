@@ -1,6 +1,7 @@
 #include "gameplay/hud/RadioPlayer.h"
 
 #include "core/DataBanks.h"
+#include "core/Cfile.h"
 #include "core/DebugPrint.h"
 #include "core/Text.h"
 #include "frontend/MusicTheme.h"
@@ -56,6 +57,12 @@ RadioPlayer::~RadioPlayer() {
 bool RadioPlayer::Load(T_ARCBANK* bank) {
     if (!m_ArchiveTried) {
         m_ArchiveTried = true;
+        Cfile header;
+        if (header.Open("RadioSoundArc.hdr", Cfile::MODE_READ) == 0) {
+            DebugPrint("ERROR: Radio: %s is missing; the radio tunes silently\n", kSoundArchive);
+            return true;
+        }
+        header.Close();
         m_Archive = SoundArcBank_c::StreamArchive(bank ? bank : g_SoundBank, kSoundArchive, 1, -1);
         if (m_Archive == nullptr) {
             DebugPrint("ERROR: Radio: %s could not be streamed; the radio tunes silently\n", kSoundArchive);

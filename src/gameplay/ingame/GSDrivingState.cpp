@@ -289,7 +289,8 @@ int32_t GSDrivingState::Unload() {
 }
 
 void GSDrivingState::Cleanup() {
-    if (m_Radio != nullptr) m_Radio->Hide(true);
+    // At the program's end the profile (and its radio) may already have gone.
+    if (m_Radio != nullptr && g_PlayerProfile != nullptr) m_Radio->Hide(true);
     if (GSHud::IsBuilt()) {
         g_Hud.RemoveHudDialog(&m_BonusClock);
         g_Hud.RemoveHudDialog(&m_TurboMeter);
