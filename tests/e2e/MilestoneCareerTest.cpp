@@ -569,7 +569,7 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     // set-up runs as its child; Alt+F4 puts the quit question over the game.
     for (const char* name : {"GSCharacterSelectState", "GSPCEnterNameState", "AutoSaveState", "GSPCEnterNameState",
                              "GSProfileMenuState", "GSMainMenuState", "GSFrontEndState", "GSGameState",
-                             "SceneInitState", "GSGameState", "GSPCQuitConfirm", "GSConfirmDialogState"}) {
+                             "SceneInitState", "GSGameState", "GSDrivingState", "GSPCQuitConfirm", "GSConfirmDialogState"}) {
         expected.push_back(name);
     }
     EXPECT_EQ(one.states, expected) << Joined(one.states);

@@ -184,7 +184,8 @@ int32_t GSDrivingState::Load() {
         ++m_LoadStep;
         break;
     case 2:
-        if ((m_Radio == nullptr || m_Radio->Load(GameBank(GSGameState::ON_ROAD_SOUND))) &&
+        // The radio's sounds live in the sound bank, which outlasts the game's own banks.
+        if ((m_Radio == nullptr || m_Radio->Load(nullptr)) &&
             m_BonusClock.Clip().IsReady() && m_QuadDamage.IsReady() && m_TurboMeter.IsReady() &&
             m_Countdown.IsReady()) {
             ++m_LoadStep;
