@@ -17,7 +17,9 @@ void ObjectRef::Set(Object* target) {
     }
 }
 
-Object::~Object() {
+Object::~Object() { DropReferences(); }
+
+void Object::DropReferences() {
     // Every node in the list is an ObjectRef: only ObjectRef::Set links nodes here.
     while (m_References.IsLinked()) {
         ObjectRef* last = static_cast<ObjectRef*>(m_References.prev);

@@ -128,6 +128,8 @@ public:
     bool IsLocked() const { return m_Locked != 0; }
     // Whether any reference points at the object.
     bool IsReferenced() const { return m_References.IsLinked(); }
+    // Every reference to the object lets go of it (a pooled object taken back).
+    void DropReferences();
 
     // The chain of tags for derived classes: Object's own word ends every chain.
     static bool TypeChainHas(const uint32_t* tag) { return tag == &s_TypeWord; }

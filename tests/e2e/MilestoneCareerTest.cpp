@@ -23,6 +23,7 @@
 #include "frontend/pc/SaveFiles.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/CameraSlots.h"
+#include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "platform/dshow/DShowTestHooks.h"
@@ -157,6 +158,9 @@ struct RunRecord {
     // and map shown again once the scene has gone.
     std::vector<HudFrame> hud;
     bool hudAtRestAfterScene = false;
+    // The driving state: the truck held until the countdown's "go", then the player's.
+    bool driving = false, heldBeforeGo = false, goFromMovie = false;
+    int32_t controlAfterGo = -1;
 };
 
 struct MilestoneCareer : GameLoopTest {
@@ -408,10 +412,27 @@ struct MilestoneCareer : GameLoopTest {
                 break;
             }
             case GAME: {
-                // Two seconds to settle on the road, then a frame through the game camera.
+                // The driving state plays its start countdown and hands the truck over on
+                // "go"; then two seconds to settle on the road and a frame through the
+                // game camera.
                 VehicleMover* truck = GSGameState::GetPlayerTruck();
                 if (truck == nullptr) {
                     g_QuitFlag = 1;
+                    break;
+                }
+                if (!r.driving) {
+                    GSGameState* game = GSGameState::GetInstance();
+                    auto* driving = dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2));
+                    if (driving != nullptr && !r.heldBeforeGo) {
+                        r.heldBeforeGo = !driving->IsGoSeen() && truck->m_ControlMode == VehicleMover::CONTROL_PARKED;
+                    }
+                    if (driving != nullptr && driving->GetLoadStep() > 6) {
+                        r.driving = true;
+                        r.goFromMovie = driving->IsGoFromMovie();
+                        r.controlAfterGo = truck->m_ControlMode;
+                        since = at;
+                    }
+                    if (at - since > 900) g_QuitFlag = 1; // astray: fails below
                     break;
                 }
                 if (at - since == 120) {
@@ -557,7 +578,7 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     // set-up runs as its child; Alt+F4 puts the quit question over the game.
     for (const char* name : {"GSCharacterSelectState", "GSPCEnterNameState", "AutoSaveState", "GSPCEnterNameState",
                              "GSProfileMenuState", "GSMainMenuState", "GSFrontEndState", "GSGameState",
-                             "SceneInitState", "GSGameState", "GSPCQuitConfirm", "GSConfirmDialogState"}) {
+                             "SceneInitState", "GSGameState", "GSDrivingState", "GSPCQuitConfirm", "GSConfirmDialogState"}) {
         expected.push_back(name);
     }
     EXPECT_EQ(one.states, expected) << Joined(one.states);
@@ -614,6 +635,11 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     EXPECT_TRUE(one.cameraFollows);
     EXPECT_TRUE(one.trailerJoined);
     EXPECT_TRUE(one.countsAtRestInGame);
+    // The driving state starts: "CountdownFlash" holds the truck until its "go".
+    EXPECT_TRUE(one.driving);
+    EXPECT_TRUE(one.heldBeforeGo);
+    EXPECT_TRUE(one.goFromMovie);
+    EXPECT_EQ(one.controlAfterGo, VehicleMover::CONTROL_PLAYER);
     // The frame through the game camera: the red truck ahead of the camera on the road,
     // the level's green ground on either side (above the HUD's map and speedometer).
     ASSERT_GT(one.game.width, 0);

@@ -1,10 +1,13 @@
 // libFuzzer target for the in-game state's two script scopes: the block swaps'
 // "BLOCKSWAPS" scope and the game's land-block extra ("LANDBLOCKEXTRA { } GSLANDBLOCKEXTRA
 // { ... }"), over a land of four block records and the program's hidden-object table.
-// The input's first byte chooses the reader; the rest is the script. Nothing may be
-// written past the swap table, the extra's three hidden objects or the table of five.
+// The particle manager's script is the third. The input's first byte chooses the reader
+// (its value modulo 3); the rest is the script. Nothing may be written past the swap
+// table, the extra's three hidden objects, the table of five or the particle script's
+// declared definitions, and its counts stay within their limits.
 
 #include "core/ScriptReader.h"
+#include "gameplay/ingame/ParticleScript.h"
 #include "gameplay/world/GSBlockSwapManager.h"
 #include "gameplay/world/GSLandBlockExtra.h"
 #include "trading/world/HiddenObjects.h"
@@ -35,7 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 4096) return 0;
     ScriptReader reader;
     if (!reader.OpenBuffer(data + 1, static_cast<int>(size - 1), "fuzz")) return 0;
-    if (data[0] & 1) {
+    if (data[0] % 3 == 2) {
+        GSParticleScript script;
+        script.ReadAll(reader);
+        if (script.GetDefinitionCount() > script.GetDeclaredCount() ||
+            script.GetDeclaredCount() > GSParticleScript::kMaxDefinitions ||
+            script.GetMaxVehicles() > GSParticleScript::kMaxVehicles) {
+            std::abort();
+        }
+        for (int32_t i = 0; i < script.GetDefinitionCount(); ++i) {
+            const GSParticleDefinition& d = script.GetDefinition(i);
+            if (d.instances < 0 || d.instances > GSParticleScript::kMaxInstances || d.name[sizeof d.name - 1] != 0 ||
+                d.instanceName[sizeof d.instanceName - 1] != 0) {
+                std::abort();
+            }
+        }
+    } else if (data[0] & 1) {
         g_HiddenObjects.Clear();
         LandBlockExtra* extra = GSLandBlockExtra::Create(0);
         extra->m_Owner = Land::GetBlockRecord(static_cast<int32_t>(data[0] >> 1) % 4);

@@ -1,6 +1,7 @@
 // The HUD movies' pictures and manifests: the cash icon ("left_title"), the delivery clip
 // ("right_title"), the mission countdown in five languages ("potWarning_<lang>") and
-// the turbo meter ("turbo"). Their FL1 sources are data/hud/*.fl1src.
+// the turbo meter ("turbo") and the driving state's start countdown ("CountdownFlash").
+// Their FL1 sources are data/hud/*.fl1src.
 #include "HudData.h"
 
 #include <cstdio>
@@ -115,7 +116,11 @@ bool WriteMovies(Output& out) {
         pictures.insert(pictures.end(), digits.begin(), digits.end());
         if (!SaveManifest(out, archive, MovieManifest(out, archive, "potWarning", pictures))) return false;
     }
-    return true;
+    // The driving state's start countdown: 3, 2, 1 and "GO!".
+    if (!SavePicture(out, Word("GO!"), "movie_go")) return false;
+    return SaveManifest(out, "CountdownFlash",
+                        MovieManifest(out, "CountdownFlash", "CountdownFlash",
+                                      {"movie_digit3", "movie_digit2", "movie_digit1", "movie_go"}));
 }
 
 } // namespace huddata

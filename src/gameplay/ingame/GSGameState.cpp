@@ -10,6 +10,8 @@
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/GSDrivingState.h"
+#include "gameplay/ingame/ParticleManager.h"
 #include "gameplay/ingame/GSRigidBodyContacts.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/GSStagedState.h"
@@ -97,7 +99,6 @@ void Absent(bool& logged, const char* what) {
     logged = true;
     DebugPrint("GSGameState: %s is not in the game yet; the step goes on without it\n", what);
 }
-bool s_ParticlesLogged = false;
 
 bool ScriptArchiveExists(const char* name) {
     char archive[64];
@@ -135,6 +136,7 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     GameStateLink::SetRunning(this);
     g_SwapShowTruck = nullptr;
     m_Locals.SetHost(this);
+    GSDrivingState::Register();
     g_HudVisible = 1;
     InGameHudLinks::Install();
     m_InGameSounds = SoundArcBank_c::StreamArchive(g_SoundBank, "inGameSounds", 1, -1);
@@ -244,8 +246,9 @@ int32_t GSGameState::Load() {
     case 8: ++m_LoadStep; break;
     case 9: m_LoadStep += LoadInGameSounds() ? 1 : 0; break;
     case 10:
-        Absent(s_ParticlesLogged, "the particle manager");
-        ++m_LoadStep;
+        if (Waited("the particle manager", g_ParticleManager.Init("simpleparticles.ls", g_GraphicsBank), false)) {
+            ++m_LoadStep;
+        }
         break;
     case 11:
         if (GSTopState* top = GSTopState::Instance()) top->PopLoadScreen();
@@ -266,7 +269,9 @@ void GSGameState::Stop() {
 
 int32_t GSGameState::Unload() {
     switch (m_UnloadStep) {
-    case 0: ++m_UnloadStep; break; // the particles come with their part
+    case 0:
+        if (Waited("the particle manager to go", g_ParticleManager.Unload(), false)) ++m_UnloadStep;
+        break;
     case 1:
         if (Waited("the HUD to unload", g_Hud.Unload(), false)) ++m_UnloadStep;
         break;

@@ -9,6 +9,7 @@
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GameWorldSetup.h"
+#include "gameplay/ingame/ParticleManager.h"
 #include "gameplay/world/GSSkyBanks.h"
 #include "input/Controllers.h"
 #include "shell/GameClock.h"
@@ -77,6 +78,7 @@ int32_t GSGameState::Update() {
     if (camera != nullptr) camera->Update();
     g_Hud.Update();
     MaterialFrameTicker::Instance().Update(g_GameTimeSeconds, g_FixedStepLength);
+    g_ParticleManager.Update(g_FixedStepLength);
     // 10-11: the listener at the camera, the skids.
     PlaceGameWorldListener();
     Skids::Update();
@@ -126,6 +128,7 @@ void GSGameState::Draw() {
     Sky::Render();
     if (GameCamera* game = ObjectCast<GameCamera>(camera)) game->RenderLandPrePass();
     camera->Render();
+    g_ParticleManager.Draw();
     // The HUD shows over the game camera's picture only.
     const CameraSlots::Slot& slot = g_CameraSlots.GetSlot(g_CameraSlots.GetCurrentIndex());
     const bool gameCamera = slot.kind == CameraSlots::GAME_CAMERA;

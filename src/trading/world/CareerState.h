@@ -119,6 +119,7 @@ public:
     int32_t m_StopProfit = 0;    // not saved
     int32_t m_SecondCounter = 0; // set outside the career (saved)
     int32_t m_Cash = 0;
+    int32_t m_TurboCount = 0; // turbos stored for the drive (not saved)
     int32_t m_Character = -1; // the character's name id (29 to 32), -1 before a career
     StartingStatus* m_StartingStatus = nullptr;
     Location* m_CurrentLocation = nullptr;
