@@ -93,13 +93,6 @@ T_ARCBANK* MakeModeBank(const BankRow& row) {
 // locations name none yet.
 int32_t TownLandBlock(const Location* /*town*/) { return -1; }
 
-// One log line for each part of the game that is not there yet.
-void Absent(bool& logged, const char* what) {
-    if (logged) return;
-    logged = true;
-    DebugPrint("GSGameState: %s is not in the game yet; the step goes on without it\n", what);
-}
-
 bool ScriptArchiveExists(const char* name) {
     char archive[64];
     std::snprintf(archive, sizeof archive, "%s.arc", name);

@@ -103,7 +103,6 @@ public:
     GSRouteTracker& GetRouteTracker() { return m_RouteTracker; }
 
     GSLocalStateManager& GetLocalStates() { return m_Locals; }
-    SampleArchive* GetInGameSounds() const { return m_InGameSounds; }
     uint32_t GetLoadStep() const { return m_LoadStep; }
     uint32_t GetUnloadStep() const { return m_UnloadStep; }
     bool IsEnding() const { return m_Ending != 0; }
