@@ -430,7 +430,9 @@ struct MilestoneCareer : GameLoopTest {
                         r.driving = true;
                         r.goFromMovie = driving->IsGoFromMovie();
                         r.controlAfterGo = truck->m_ControlMode;
-                        since = at;
+                        // The standing frame is read on the next frame: the truck has
+                        // stood through the countdown.
+                        since = at - 119;
                     }
                     if (at - since > 900) g_QuitFlag = 1; // astray: fails below
                     break;
