@@ -214,7 +214,7 @@ void Parser::ActionPoints() {
         e.global = r.ReadInt() != 0 ? 1 : 0;
         if (e.index < 0) {
             // -1 .. -5 name the request's extra ids 1 .. 5.
-            const int32_t slot = -e.index - 1;
+            const int32_t slot = e.index >= -EXTRA_IDS ? -e.index - 1 : EXTRA_IDS;
             if (slot < EXTRA_IDS) {
                 e.index = extra ? extra[slot] : -1;
             } else {

@@ -93,10 +93,13 @@ TEST(CutSceneRead, ActionPointsTakeTheRequestsExtraIds) {
     EXPECT_EQ(data.actionPoints[1].index, 2);
     EXPECT_EQ(data.actionPoints[2].index, 11);
     EXPECT_EQ(data.actionPoints[2].global, 1);
-    // An index past the five extra ids is refused (any index).
-    CutSceneData bad;
-    EXPECT_EQ(Read("APS { 1  4 -6 0 } END", bad, extra), 1);
-    EXPECT_EQ(bad.actionPoints[0].index, -1);
+    // An index past the five extra ids is refused (any index), down to the smallest
+    // 32-bit value.
+    for (const char* text : {"APS { 1  4 -6 0 } END", "APS { 1  4 -2147483648 0 } END"}) {
+        CutSceneData bad;
+        EXPECT_EQ(Read(text, bad, extra), 1) << text;
+        EXPECT_EQ(bad.actionPoints[0].index, -1) << text;
+    }
 }
 
 TEST(CutSceneRead, SamplesEndTwoSecondsLaterFromVersion54) {
