@@ -153,6 +153,7 @@ struct RunRecord {
     TestImage game;
     Vec3 truckAt{0, 0, 0}, truckDriven{0, 0, 0}, standFrom{0, 0, 0}, standTo{0, 0, 0};
     float drivenAlongRoad = 0.0f, drivenAcross = 0.0f;
+    int driveFramesLooked = 0, driveFramesOnGrass = 0;
     bool trailerJoined = false;
     // The HUD read standing and while driving; its polled steps idle and the speedometer
     // and map shown again once the scene has gone.
@@ -459,6 +460,22 @@ struct MilestoneCareer : GameLoopTest {
                     g_QuitFlag = 1;
                     break;
                 }
+                // Every tenth frame of the drive shows grass on both sides of the road (the
+                // sky drawn under the land must never cover it). GV_DUMP_FRAMES names a
+                // folder for these frames, to look at by eye.
+                if ((at - since) % 10 == 0 && at - since <= 180) {
+                    const TestImage frame = Presented();
+                    ++r.driveFramesLooked;
+                    bool grass = true;
+                    for (int x : {40, 520}) {
+                        grass = grass && MeanChannel(frame, x, 270, x + 80, 330, 8) >
+                                             MeanChannel(frame, x, 270, x + 80, 330, 16) + 50.0;
+                    }
+                    if (grass) ++r.driveFramesOnGrass;
+                    if (const char* dump = std::getenv("GV_DUMP_FRAMES")) {
+                        WritePpm(std::string(dump) + "/drive" + std::to_string(at - since) + ".ppm", frame);
+                    }
+                }
                 if (at - since == 170) r.hud.push_back(ReadHud(Presented(), truck)); // at speed
                 if (at - since == 180) {
                     PushKey(SDL_SCANCODE_UP, false);
@@ -656,6 +673,8 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     EXPECT_NEAR(one.truckAt.x, 40.0f, 1.0f);
     EXPECT_NEAR(one.truckAt.z, 124.0f, 1.0f);
     EXPECT_GT(one.drivenAlongRoad, 5.0f);
+    EXPECT_GE(one.driveFramesLooked, 17);
+    EXPECT_EQ(one.driveFramesOnGrass, one.driveFramesLooked);
     EXPECT_LT(one.drivenAcross, 2.0f);
     const Vec3 crept = one.standTo - one.standFrom;
     EXPECT_LT(crept.Length(), 0.05f);

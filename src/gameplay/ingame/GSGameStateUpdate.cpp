@@ -1,6 +1,7 @@
 // The in-game state's per-step update, its event pass and its drawing.
 #include "gameplay/ingame/GSGameState.h"
 
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/MaterialFrameTicker.h"
 #include "camera/Camera.h"
 #include "camera/GameCamera.h"
@@ -125,7 +126,13 @@ void GSGameState::Draw() {
     Camera* camera = GetCurrentCamera();
     if (camera == nullptr || !camera->IsEnabled()) return;
     camera->SetupRender();
+    GrSetDrawPriority(1);
+    // The sky goes down first, on the sky layer: the land and the movers always cover it.
+    GrSetSkyPass(true);
+    GrSetRenderLayer(0);
     Sky::Render();
+    GrSetRenderLayer(1);
+    GrSetSkyPass(false);
     if (GameCamera* game = ObjectCast<GameCamera>(camera)) game->RenderLandPrePass();
     camera->Render();
     g_ParticleManager.Draw();

@@ -344,6 +344,7 @@ float GrGetSpecularBrightness() { return g_SpecularBrightness; }
 void GrSetCullMode(int32_t code) { Renderer()->setCullMode(code == 1 ? 2 : code == 2 ? 3 : 1); }
 
 void GrSetRenderLayer(uint8_t layer) { Renderer()->m_Layer = layer; }
+void GrSetSkyPass(bool on) { Renderer()->setSkyPass(on ? 1 : 0); }
 
 void GrSetMirrorView(uint8_t on) { g_MirrorView = on ? 1 : 0; }
 

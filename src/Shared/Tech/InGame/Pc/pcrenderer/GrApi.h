@@ -119,6 +119,8 @@ float GrGetSpecularBrightness();
 // 1 clockwise, 2 counter-clockwise, anything else no culling.
 void GrSetCullMode(int32_t code);
 void GrSetRenderLayer(uint8_t layer);
+// Meshes queued while the sky pass is on draw before the world's, whatever their depth.
+void GrSetSkyPass(bool on);
 // Set only while the land draws the mirror view.
 void GrSetMirrorView(uint8_t on);
 uint8_t GrGetMirrorView();
