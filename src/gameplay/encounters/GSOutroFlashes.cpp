@@ -52,6 +52,11 @@ void OutroFlash::Close() {
     m_Dialog.Detach();
 }
 
+void OutroFlash::UseMovie(FlashData* movie) {
+    m_Source = movie;
+    m_Dialog.SetMovie(movie != nullptr ? movie : &m_Movie);
+}
+
 void OutroFlash::SetMovie(const char* name, T_ARCBANK* bank) {
     StrCopyCut(m_NextName, sizeof(m_NextName), name ? BuildResourceName(name, 1) : "");
     m_NextBank = bank;
@@ -68,7 +73,7 @@ void OutroFlash::Update() {
     switch (m_Phase) {
     case IDLE:
         if (m_NextName[0] != '\0') {
-            m_Movie.Load(m_NextName, m_NextBank, g_SoundBank, nullptr, 0);
+            if (m_Source == nullptr) m_Movie.Load(m_NextName, m_NextBank, g_SoundBank, nullptr, 0);
             m_Dialog.Stop();
             m_NextName[0] = '\0';
             m_NextBank = nullptr;
@@ -77,14 +82,16 @@ void OutroFlash::Update() {
             m_Phase = DONE;
         }
         break;
-    case LOADING:
-        if (m_Movie.IsReady() && (playOut || skip)) {
-            m_OutroLabel = m_Movie.FindLabelIndex(kOutroLabel);
+    case LOADING: {
+        FlashData* movie = m_Source != nullptr ? m_Source : &m_Movie;
+        if (movie->IsReady() && (playOut || skip)) {
+            m_OutroLabel = movie->FindLabelIndex(kOutroLabel);
             playOut = 0;
             m_Dialog.PlayAll();
             m_Phase = PLAYING;
         }
         break;
+    }
     case PLAYING: {
         // A movie without the outro label has its outro at its end.
         const bool atOutro = m_OutroLabel >= 0 ? m_Dialog.HasReachedLabel(m_OutroLabel) : m_Dialog.IsFinished();
@@ -98,8 +105,8 @@ void OutroFlash::Update() {
         }
         break;
     case UNLOADING:
-        if (m_Movie.Unload()) {
-            m_Dialog.SetMovie(&m_Movie);
+        if (m_Source != nullptr || m_Movie.Unload()) {
+            m_Dialog.SetMovie(m_Source != nullptr ? m_Source : &m_Movie);
             m_Phase = DONE;
         }
         break;

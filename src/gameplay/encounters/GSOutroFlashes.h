@@ -30,6 +30,9 @@ public:
     void Draw();
     // Stops and detaches the dialog (before the movie goes).
     void Close();
+    // Plays a movie of the caller's (already loaded, kept by the caller) in place of the
+    // named ones: the names still pace the phases, but nothing is streamed.
+    void UseMovie(FlashData* movie);
 
     int32_t GetPhase() const { return m_Phase; }
     const char* GetNextName() const { return m_NextName; }
@@ -44,6 +47,7 @@ private:
     int32_t m_Phase = IDLE;
     FlashDialog m_Dialog;
     FlashArcData m_Movie;
+    FlashData* m_Source = nullptr;
     char m_NextName[64] = {};
     T_ARCBANK* m_NextBank = nullptr;
     int32_t m_OutroLabel = -1;
