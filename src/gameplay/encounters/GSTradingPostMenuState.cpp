@@ -6,6 +6,7 @@
 #include "gameplay/encounters/GSTradingPost.h"
 #include "shell/GameClock.h"
 #include "states/GSMessage.h"
+#include "states/gui/MenuItem.h"
 #include "states/menu/FESounds.h"
 #include "states/menu/MenuSlider.h"
 #include "trading/world/CareerState.h"
@@ -97,8 +98,10 @@ void GSTradingPostMenuState::Cleanup() {
 }
 
 void GSTradingPostMenuState::OnMessage(States::GSMessage* message) {
-    if (message != nullptr && message->value == 1 && (message->code == kSelectCode || message->code == kBackCode)) {
-        OnSelect(message->code);
+    // The strip's button presses: select and back.
+    if (message != nullptr && message->fromMenu && message->code == MENU_PRESSED &&
+        (message->itemId == MenuPanel::ID_SELECT || message->itemId == MenuPanel::ID_BACK)) {
+        OnSelect(static_cast<int32_t>(message->itemId));
         return;
     }
     GSMenuState::OnMessage(message);

@@ -21,8 +21,8 @@ public:
     static constexpr const char* kLogoName = "CITYOPTSLOGO";
     enum Entry : int32_t { SHOP = 0, BAR = 1, LEAVE = 2, QUIT = 3, ENTRY_COUNT = 4 };
     static constexpr uint32_t kEntryTexts[ENTRY_COUNT] = {124, 125, 126, 178};
-    static constexpr int32_t kSelectCode = 2;
-    static constexpr int32_t kBackCode = 3;
+    static constexpr int32_t kSelectCode = MenuPanel::ID_SELECT;
+    static constexpr int32_t kBackCode = MenuPanel::ID_BACK;
     static constexpr int32_t kFirstTip = 473;
     static constexpr uint32_t kHelpDepth = 65423;
 

@@ -14,6 +14,7 @@
 #include "frontend/pc/GSPCLoadSaveState.h"
 #include "gameplay/encounters/GSCutSceneState.h"
 #include "gameplay/encounters/GSTradingPost.h"
+#include "gameplay/encounters/GSTradingPostMenuState.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "states/StateHooks.h"
 #include "trading/world/CareerState.h"
@@ -213,6 +214,42 @@ TEST_F(TradingPost, LeavingAsksFirstAndTheAnswerTakesTheTruckBackToTheRoad) {
     EXPECT_EQ(seen.posted[0].extra, town->m_APointNumber);
     EXPECT_EQ(g_PlayerProfile->m_AtTradingPost, 0);
     ASSERT_GE(StepUntil([&] { return root.GetChild() == nullptr; }, 60), 0);
+}
+
+} // namespace
+
+namespace {
+
+class Menu2 : public GSTradingPostMenuState {
+public:
+    explicit Menu2(int32_t selection) : GSTradingPostMenuState(selection) {}
+    std::vector<std::pair<std::string, int32_t>> posts;
+
+protected:
+    void Post(const char* text, int32_t sound) override { posts.emplace_back(text, sound); }
+};
+
+TEST(TradingPostMenu, SelectPostsTheEntrysMessageAndBackLeaves) {
+    struct Case {
+        int32_t selection, code;
+        const char* message;
+        int32_t sound;
+    };
+    const Case cases[] = {
+        {0, 2, "EXIT:SHOP", 1}, {1, 2, "EXIT:BAR", 1}, {2, 2, "EXIT:LEAVE", 1},
+        {3, 2, "EXIT:QUIT", 1}, {1, 3, "EXIT:LEAVE", 0}, {0, 4, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        Menu2 menu(c.selection);
+        menu.OnSelect(c.code);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(menu.posts.empty()) << "code " << c.code;
+            continue;
+        }
+        ASSERT_EQ(menu.posts.size(), 1u) << c.message;
+        EXPECT_EQ(menu.posts[0].first, c.message);
+        EXPECT_EQ(menu.posts[0].second, c.sound) << c.message;
+    }
 }
 
 } // namespace
