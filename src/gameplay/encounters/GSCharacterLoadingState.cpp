@@ -128,8 +128,7 @@ bool GSCharacterLoadingState::MakeOwnBanks() {
 }
 
 void GSCharacterLoadingState::BindGame() {
-    GSGameState* game = dynamic_cast<GSGameState*>(GetParent());
-    if (game == nullptr) game = GSGameState::GetInstance();
+    GSGameState* game = FindGameState(this);
     m_Game = game;
     if (game == nullptr) return;
     m_Slots.first = &game->m_CharManagers[m_Pair][0];

@@ -22,6 +22,11 @@ int32_t CountMoversOfType(int32_t type) {
     return count;
 }
 
+GSGameState* FindGameState(States::BaseState* state) {
+    GSGameState* game = state ? dynamic_cast<GSGameState*>(state->GetParent()) : nullptr;
+    return game != nullptr ? game : GSGameState::GetInstance();
+}
+
 MoverMgr* CreateEncounterManager(MoverMgrDesc desc) {
     desc.deleteAtOnce = 1;
     MoverMgr* manager = ManagerBanks::CreateNewManager(desc);
@@ -56,8 +61,7 @@ GSLocalState::GSLocalState(const LocalStateParams& params) : GSStagedState(0), m
 }
 
 void GSLocalState::BindGame() {
-    GSGameState* game = dynamic_cast<GSGameState*>(GetParent());
-    if (game == nullptr) game = GSGameState::GetInstance();
+    GSGameState* game = FindGameState(this);
     m_Slots.game = game;
     m_Slots.manager = game ? &game->m_LocalManager : nullptr;
     m_Slots.graphicsBank = game ? game->GetBank(GSGameState::LOCAL) : nullptr;

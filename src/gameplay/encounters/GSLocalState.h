@@ -98,3 +98,6 @@ MoverMgr* CreateEncounterManager(MoverMgrDesc desc);
 // Polled release of the manager in a slot: asks it to release on the first call; true
 // (and the slot cleared) once it has settled and is deleted, or when there is none.
 bool ReleaseEncounterManager(MoverMgr*& slot);
+// The in-game state a gameplay state runs under: its parent when that is the in-game
+// state, else the running one (null outside a game).
+GSGameState* FindGameState(States::BaseState* state);

@@ -30,8 +30,7 @@ GSRoamingState::~GSRoamingState() {
 }
 
 void GSRoamingState::BindGame() {
-    GSGameState* game = dynamic_cast<GSGameState*>(GetParent());
-    if (game == nullptr) game = GSGameState::GetInstance();
+    GSGameState* game = FindGameState(this);
     m_Slots.game = game;
     m_Slots.manager = game ? &game->m_RoamingManager : nullptr;
     m_Slots.graphicsBank = game ? game->GetBank(GSGameState::ROAMING) : nullptr;
