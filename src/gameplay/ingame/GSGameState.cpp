@@ -10,6 +10,8 @@
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/encounters/GSCharacterLoadingState.h"
+#include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/ParticleManager.h"
 #include "gameplay/ingame/GSRigidBodyContacts.h"
@@ -130,6 +132,8 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     g_SwapShowTruck = nullptr;
     m_Locals.SetHost(this);
     GSDrivingState::Register();
+    GSCharacterLoadingState::Register();
+    GSTradingPost::Register();
     g_HudVisible = 1;
     InGameHudLinks::Install();
     m_InGameSounds = SoundArcBank_c::StreamArchive(g_SoundBank, "inGameSounds", 1, -1);
