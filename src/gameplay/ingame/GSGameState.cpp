@@ -7,6 +7,8 @@
 #include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
+#include "gameplay/encounters/GSParkingState.h"
+#include "gameplay/encounters/GSSummaryScreen.h"
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -130,6 +132,8 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     g_SwapShowTruck = nullptr;
     m_Locals.SetHost(this);
     GSDrivingState::Register();
+    GSLocalStateManager::SetMaker(GSParkingState::kLocalType, &GSParkingState::Make);
+    GSLocalStateManager::SetMaker(GSSummaryScreen::kLocalType, &GSSummaryScreen::Make);
     g_HudVisible = 1;
     InGameHudLinks::Install();
     m_InGameSounds = SoundArcBank_c::StreamArchive(g_SoundBank, "inGameSounds", 1, -1);
