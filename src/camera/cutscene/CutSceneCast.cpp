@@ -6,6 +6,8 @@
 
 #include "camera/cutscene/CutSceneState.h"
 
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/WideScreen.h"
 #include "camera/Camera.h"
 #include "core/Archive.h"
 #include "core/ArcBank.h"
@@ -634,4 +636,9 @@ int32_t CutSceneState::Unload() {
     return 0;
 }
 
-void CutSceneState::Draw() {}
+void CutSceneState::Draw() {
+    // The letterbox: a black bar of the bar level's height at the top and the bottom.
+    if (g_WideScreen != 0 || bars.level <= 0) return;
+    GrDrawFilledRect(0, 0, g_CutSceneBarDepth, 640, bars.level, 0xFF000000u);
+    GrDrawFilledRect(0, 480 - bars.level, g_CutSceneBarDepth, 640, bars.level, 0xFF000000u);
+}

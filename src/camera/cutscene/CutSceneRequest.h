@@ -76,6 +76,8 @@ using CutSceneFinishedCallback = void (*)(int32_t value);
 extern CutSceneHook g_CutSceneBeginHook;
 extern CutSceneHook g_CutSceneEndHook;
 extern CutSceneFinishedCallback g_CutSceneFinishedCallback;
+// The depth of the two black bars the playing cut-scene draws (not in widescreen).
+extern int32_t g_CutSceneBarDepth;
 
 namespace CutScene {
 

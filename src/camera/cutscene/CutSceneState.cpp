@@ -28,6 +28,7 @@
 
 CutSceneHook g_CutSceneBeginHook = nullptr;
 CutSceneHook g_CutSceneEndHook = nullptr;
+int32_t g_CutSceneBarDepth = 65325;
 CutSceneFinishedCallback g_CutSceneFinishedCallback = nullptr;
 
 namespace {
@@ -391,6 +392,8 @@ void CutSceneState::OnMessage(States::GSMessage* message) {
         endRequested = 1;
     } else if (StrEqual(text, "PAUSE")) {
         paused = 1;
+    } else if (StrEqual(text, "UNPAUSE")) {
+        paused = 0;
     } else if (StrEqual(text, "DIS-SKIP")) {
         skipEnabled = 0;
     } else if (StrEqual(text, "EN-SKIP")) {

@@ -6,6 +6,9 @@
 
 #include "camera/cutscene/CutSceneState.h"
 
+#include <cstdio>
+
+#include "core/Archive.h"
 #include "core/DebugPrint.h"
 #include "core/StringUtils.h"
 #include "world/land/GameLoadScript.h"
@@ -52,6 +55,16 @@ void CutSceneDataRead::Setup() {
 
 int32_t CutSceneDataRead::Load() {
     if (slot < 0 || done) return 0;
+    // A missing file would be waited for without end: it is not read (the clean-up
+    // reports it and finishes the cut-scene at once).
+    char archive[sizeof(cutSceneName) + 8];
+    std::snprintf(archive, sizeof(archive), "%s.arc", cutSceneName);
+    if (!read && GetArchiveFileSize(archive) < 0) {
+        DebugPrint("ERROR: cut-scene %s: the file %s is missing\n", cutSceneName, archive);
+        GameLoadScript::RemoveArchiveSlot(slot);
+        slot = -1;
+        return 0;
+    }
     done = GameLoadScript::RunScript(cutSceneName, bank, slot);
     return done ? 0 : -1;
 }

@@ -12,6 +12,8 @@
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/encounters/GSCharacterLoadingState.h"
+#include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/ParticleManager.h"
 #include "gameplay/ingame/GSRigidBodyContacts.h"
@@ -134,6 +136,8 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     GSDrivingState::Register();
     GSLocalStateManager::SetMaker(GSParkingState::kLocalType, &GSParkingState::Make);
     GSLocalStateManager::SetMaker(GSSummaryScreen::kLocalType, &GSSummaryScreen::Make);
+    GSCharacterLoadingState::Register();
+    GSTradingPost::Register();
     g_HudVisible = 1;
     InGameHudLinks::Install();
     m_InGameSounds = SoundArcBank_c::StreamArchive(g_SoundBank, "inGameSounds", 1, -1);

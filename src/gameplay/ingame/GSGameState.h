@@ -116,6 +116,9 @@ public:
     RegionalMoverMgr* m_TrafficManager = nullptr;
     MoverMgr* m_RoamingManager = nullptr;
     MoverMgr* m_LocalManager = nullptr;
+    // The character loading's managers: two per manager pair and one shared for minis.
+    MoverMgr* m_CharManagers[2][2] = {};
+    MoverMgr* m_MiniCharManager = nullptr;
     int32_t m_PlayerTruckType = -1;
     int32_t m_PlayerTrailerType = -1;
     int32_t m_OtherVehicleType = -1;

@@ -10,6 +10,7 @@
 #include "shell/GameClock.h"
 #include "states/BaseState.h"
 #include "states/flash/GameplayServices.h"
+#include "trading/world/CareerState.h"
 #include "trading/world/GameLaunchInfo.h"
 #include "trading/world/PlayerProfile.h"
 #include "world/Events.h"
@@ -476,7 +477,26 @@ void GSLocalStateManager::Spawn(GSLocalMessage& head) {
         RaiseBlock(g_BlockPause);
     }
     if (head.type == 5 || (head.type == 7 && head.mode == 2)) ReleaseModeBanks(6);
+    const bool tradingPost = head.type == 17;
+    if (tradingPost) g_HudVisible = 0;
     StartState(state, head.type, &head);
+    // (The message is gone from its slot now.)
+    if (tradingPost) StartTownCharacters();
+}
+
+void GSLocalStateManager::StartTownCharacters() {
+    // The player's character for the town, loaded beside the post as type 13 (no queued
+    // message is removed).
+    Maker maker = GetMaker(13);
+    if (maker == nullptr) return;
+    GSLocalMessage m;
+    m.type = 13;
+    m.mode = 1;
+    m.payload.params.moverCount = g_PlayerProfile ? g_PlayerProfile->GetCareer().GetCharacterIndex() : 0;
+    m.payload.zeros[0] = 1;             // one character
+    m.payload.minusOnes[0] = 491520;    // its animation budget
+    m.payload.flags[0] = 1;             // one mover of it
+    if (States::BaseState* state = maker(m)) StartState(state, 13, nullptr);
 }
 
 void GSLocalStateManager::StartState(States::BaseState* state, int32_t type, GSLocalMessage* message) {

@@ -96,6 +96,8 @@ private:
     bool ClearWay(GSLocalMessage& head);
     void Spawn(GSLocalMessage& head);
     void StartState(States::BaseState* state, int32_t type, GSLocalMessage* message);
+    // After the trading post: the town's character loading as type 13.
+    void StartTownCharacters();
     // Asks a running type to leave once per spawn; true when it was running.
     bool Leave(int32_t type);
     int32_t RunningKind(int32_t type) const;

@@ -117,6 +117,7 @@ public:
     uint8_t m_NameCheck = 0; // the first save asks before overwriting a save of the name
     uint8_t m_NameSet = 0;   // the player has entered a name
     uint8_t m_InTown = 0;
+    uint8_t m_AtTradingPost = 0; // set while the town's trading post runs
     uint8_t m_AtSubTrader = 0;
     uint8_t m_ChaseSuppressed = 0;
     uint8_t m_DeliveryFailed = 0;

@@ -1,0 +1,132 @@
+#include "gameplay/encounters/GSTradingPostMenuState.h"
+
+#include "core/DebugPrint.h"
+#include "core/Text.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/encounters/GSTradingPost.h"
+#include "shell/GameClock.h"
+#include "states/GSMessage.h"
+#include "states/menu/FESounds.h"
+#include "states/menu/MenuSlider.h"
+#include "trading/world/CareerState.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
+
+namespace {
+
+constexpr int32_t kSoundCancel = 0;
+constexpr int32_t kSoundSelect = 1;
+constexpr int32_t kSoundError = 4;
+
+} // namespace
+
+GSTradingPostMenuState::GSTradingPostMenuState(int32_t selection) : m_Selection(selection) {
+    SetName(kStateName);
+    if (m_Selection < 0 || m_Selection >= ENTRY_COUNT) m_Selection = SHOP;
+}
+
+GSTradingPostMenuState::~GSTradingPostMenuState() = default;
+
+void GSTradingPostMenuState::Setup() {
+    if (GSTopState* top = GSTopState::Instance()) top->EnableButtonPrompts();
+    SetLogoName(kLogoName);
+    GSMenuState::Setup();
+    m_Strip.SetAlignment(1, 4);
+    m_Strip.SetPosition(320, 470, true);
+    m_Strip.SetDepth(65336);
+    AttachDialog(&m_Strip, 0);
+    m_Strip.GetFrame().ShapeWide();
+    m_Strip.SetMargins(10, 10);
+    for (int32_t i = 0; i < ENTRY_COUNT; ++i) {
+        char16_t wide[64] = {};
+        text::Get(kEntryTexts[i]).ToWide(wide, 64);
+        m_Texts[i] = wide;
+        m_Values[i] = m_Texts[i].c_str();
+    }
+    m_Slider = std::make_unique<MenuSlider>(u"", m_Values, ENTRY_COUNT, m_Selection, true);
+    m_Slider->SetWidth(40, true);
+    m_Strip.GetItemList().Resize(1);
+    m_Strip.GetItemList().AddItem(m_Slider.get(), false);
+    m_Strip.SetOption(0, 1);
+    m_Strip.SetOption(1, 1);
+    m_Strip.ActivateFocusGroup();
+    m_Strip.Show();
+    PlayerProfile* profile = g_PlayerProfile;
+    const Location* here = profile ? profile->GetCareer().m_CurrentLocation : nullptr;
+    m_MissionHere = g_GameWorld && here && g_GameWorld->HasAvailableMissionAt(here) ? 1 : 0;
+}
+
+int32_t GSTradingPostMenuState::Load() {
+    const int32_t base = GSMenuState::Load();
+    if (!m_IconLoaded) m_IconLoaded = m_HelpIcon.Load();
+    return base == 0 && m_IconLoaded ? 0 : -1;
+}
+
+int32_t GSTradingPostMenuState::GetEntry() const { return m_Slider ? m_Slider->GetValue() : m_Selection; }
+
+int32_t GSTradingPostMenuState::Update() {
+    const bool settled = m_Slider && m_Slider->IsSettled();
+    if (m_MissionHere) m_HelpIcon.SetShown(settled && GetEntry() == BAR, GetTimer());
+    GSTopState* top = GSTopState::Instance();
+    const bool covered = top && (top->IsFadedOut() || top->IsLoadScreenRequested());
+    if (!m_FirstTipShown && settled && !covered) {
+        m_FirstTipShown = 1;
+        DebugPrint("GSTradingPostMenuState: tip %d is not shown (no tip screen in the game yet)\n", kFirstTip);
+    }
+    return GSMenuState::Update();
+}
+
+void GSTradingPostMenuState::Draw() {
+    GSMenuState::Draw();
+    if (m_MissionHere && m_Slider && m_Slider->IsSettled()) m_HelpIcon.Draw(m_Slider->GetClientRect(), kHelpDepth);
+}
+
+int32_t GSTradingPostMenuState::Unload() {
+    const int32_t base = GSMenuState::Unload();
+    const bool icon = m_HelpIcon.Unload();
+    return base == 0 && icon ? 0 : -1;
+}
+
+void GSTradingPostMenuState::Cleanup() {
+    if (GSTopState* top = GSTopState::Instance()) top->DisableButtonPrompts();
+    m_Strip.DeactivateFocusGroup();
+    m_Strip.GetItemList().Clear(true);
+    DetachDialog();
+    m_Slider.reset();
+    GSMenuState::Cleanup();
+}
+
+void GSTradingPostMenuState::OnMessage(States::GSMessage* message) {
+    if (message != nullptr && message->value == 1 && (message->code == kSelectCode || message->code == kBackCode)) {
+        OnSelect(message->code);
+        return;
+    }
+    GSMenuState::OnMessage(message);
+}
+
+void GSTradingPostMenuState::Post(const char* text, int32_t sound) {
+    Broadcast(GSTradingPost::kStateName, text, 0);
+    FESounds::Play(sound, 0.0f);
+}
+
+void GSTradingPostMenuState::OnSelect(int32_t code) {
+    const bool leaveLocked = m_Slider && m_Slider->IsValueLocked(LEAVE);
+    if (code == kBackCode) {
+        if (!leaveLocked) Post("EXIT:LEAVE", kSoundCancel);
+        return;
+    }
+    if (code != kSelectCode) return;
+    switch (GetEntry()) {
+    case SHOP: Post("EXIT:SHOP", kSoundSelect); break;
+    case BAR: Post("EXIT:BAR", kSoundSelect); break;
+    case LEAVE:
+        if (leaveLocked) {
+            FESounds::Play(kSoundError, 0.0f);
+        } else {
+            Post("EXIT:LEAVE", kSoundSelect);
+        }
+        break;
+    case QUIT: Post("EXIT:QUIT", kSoundSelect); break;
+    default: break;
+    }
+}
