@@ -156,7 +156,8 @@ void TipDialogState::Cleanup() {
 AudioTipState::AudioTipState(Tip* t) : GSStagedState(0), tip(t) { SetName(kStateName); }
 
 void AudioTipState::Setup() {
-    GSStagedState::Setup();
+    // No stage machine: the state ends by its own update.
+    States::BaseState::Setup();
     speech.Begin(tip);
 }
 

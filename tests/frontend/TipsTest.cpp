@@ -118,6 +118,13 @@ TEST_F(Tips, AMissingSpeechBankIsLoggedAndTheTipGoesOnWithoutSpeech) {
     EXPECT_TRUE(log.contains("NoSuchTipBank")) << log.text();
 }
 
+TEST_F(Tips, ASpokenTipWithNothingToSayEndsAtOnceAndIsFinished) {
+    auto* spoken = new AudioTipState(&tips.tips[1]);
+    frontEnd->SpawnState(spoken, false, false);
+    EXPECT_TRUE(StepUntil([&] { return frontEnd->GetChild() == nullptr; }, 10));
+    EXPECT_EQ(tips.tips[1].m_SpeechState, 4);
+}
+
 TEST(TipScroll, HoldingADirectionSpeedsTheScrollUpToThreeAndLettingGoResetsIt) {
     TipControl tips;
     FillTips(tips);

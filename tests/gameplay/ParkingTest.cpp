@@ -5,6 +5,10 @@
 
 #include "gameplay/encounters/GSParkingState.h"
 
+#include "gameplay/encounters/GSSummaryScreen.h"
+#include "gameplay/hud/GSHud.h"
+#include "gameplay/ingame/BlockCounters.h"
+
 #include "Headless.h"
 #include "TradeTestSupport.h"
 #include "shell/GameClock.h"
@@ -247,6 +251,63 @@ TEST_F(ParkingChallenge, TheBoxTakesPointsStrictlyInsideItsWidenedExtents) {
     p->SetBox(-1.0f, 1.0f, -8.0f, 8.0f, turned);
     EXPECT_TRUE(p->IsInsideBox(Vec3{7.0f, 0.0f, 0.5f}));
     EXPECT_FALSE(p->IsInsideBox(Vec3{0.5f, 0.0f, 7.0f}));
+}
+
+// The summary screen with a menu that ends after a few ticks, its post recorded.
+class Summary : public GSSummaryScreen {
+public:
+    Summary(int32_t point, std::vector<GSLocalMessage>* out) : GSSummaryScreen(point), posted(out) {}
+    std::vector<GSLocalMessage>* posted;
+
+protected:
+    class Menu : public States::BaseState {
+    public:
+        Menu() { SetName("Menu"); }
+        int32_t Update() override { return ++ticks > 3 ? 0 : -1; }
+        int ticks = 0;
+    };
+    void PostLocal(const GSLocalMessage& m) override { posted->push_back(m); }
+    States::BaseState* MakeMenu() override { return new Menu; }
+};
+
+TEST_F(ParkingChallenge, TheSummaryHoldsThePauseAndCameraWhileItsMenuRunsThenAsksForTheTownsPost) {
+    struct Case {
+        const char* name;
+        bool subTrader;
+        size_t posts;
+    };
+    const Case cases[] = {{"a town without a sub-trader opens its post", false, 1},
+                          {"a town with a sub-trader hands over to the spawner", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Trader& t : trade.world().m_Traders) {
+            if (t.m_CurrLocation == town) t.m_IsSubTrader = c.subTrader ? 1 : 0;
+        }
+        std::vector<GSLocalMessage> posted;
+        g_HudVisible = 1;
+        auto* s = new Summary(town->m_APointNumber, &posted);
+        root.SpawnState(s, false, false);
+        root.Tick();
+        root.Tick();
+        EXPECT_TRUE(s->IsMenuSpawned());
+        EXPECT_EQ(g_HudVisible, 0);
+        EXPECT_EQ(g_BlockPause, 1);
+        EXPECT_EQ(g_BlockCameraChange, 1);
+        EXPECT_EQ(g_BlockForceFeedback, 1);
+        for (int i = 0; i < 30 && root.GetChild() == s; ++i) root.Tick();
+        ASSERT_NE(root.GetChild(), s) << "phase " << int(s->GetPhase()) << " child " << (s->GetChild() != nullptr);
+        EXPECT_EQ(g_BlockPause, 0);
+        EXPECT_EQ(g_BlockCameraChange, 0);
+        EXPECT_EQ(g_BlockForceFeedback, 0);
+        ASSERT_EQ(posted.size(), c.posts);
+        if (c.posts == 1) {
+            EXPECT_EQ(posted[0].type, 17);
+            EXPECT_EQ(posted[0].mode, 4);
+            EXPECT_EQ(posted[0].extra, 1);
+            EXPECT_EQ(posted[0].fade, 1);
+        }
+    }
+    g_HudVisible = 1;
 }
 
 } // namespace

@@ -98,7 +98,9 @@ uint8_t GSParkingState::ShowBanner(const char* movie, int32_t amount) {
 }
 
 void GSParkingState::PostLocal(const GSLocalMessage& message) {
-    if (GSGameState* game = GSGameState::GetInstance()) game->PostLocalMessage(message);
+    // A game that is ending takes no more requests.
+    GSGameState* game = GSGameState::GetInstance();
+    if (game != nullptr && !game->IsEnding()) game->PostLocalMessage(message);
 }
 
 void GSParkingState::PlayKerching() { FESounds::Play(FESounds::SOUND_KERCHING, 0.0f); }

@@ -17,7 +17,9 @@ GSSummaryScreen::GSSummaryScreen(int32_t actionPoint) : GSStagedState(0), m_Acti
 States::BaseState* GSSummaryScreen::Make(const GSLocalMessage& message) { return new GSSummaryScreen(message.extra); }
 
 void GSSummaryScreen::PostLocal(const GSLocalMessage& message) {
-    if (GSGameState* game = GSGameState::GetInstance()) game->PostLocalMessage(message);
+    // A game that is ending takes no more requests.
+    GSGameState* game = GSGameState::GetInstance();
+    if (game != nullptr && !game->IsEnding()) game->PostLocalMessage(message);
 }
 
 States::BaseState* GSSummaryScreen::MakeMenu() { return new GSSummaryMenuState; }
@@ -30,7 +32,8 @@ bool GSSummaryScreen::HasSubTrader() const {
 }
 
 void GSSummaryScreen::Setup() {
-    GSStagedState::Setup();
+    // No stage machine: the state ends by its own update.
+    States::BaseState::Setup();
     g_HudVisible = 0;
     m_Backdrop.SetBackgroundValue(kBackdropDepth);
     m_Backdrop.Show();
@@ -63,7 +66,8 @@ int32_t GSSummaryScreen::Update() {
 void GSSummaryScreen::Draw() { m_Backdrop.DrawAll(); }
 
 void GSSummaryScreen::Stop() {
-    if (!HasSubTrader()) return;
+    m_SubTrader = HasSubTrader() ? 1 : 0;
+    if (!m_SubTrader) return;
     if (GSTopState* top = GSTopState::Instance()) {
         top->PushFade(true, true);
         m_FadePushed = 1;
@@ -87,8 +91,10 @@ void GSSummaryScreen::Cleanup() {
     LowerBlock(g_BlockPause);
     LowerBlock(g_BlockForceFeedback);
     LowerBlock(g_BlockCameraChange);
-    if (m_FadePushed) {
-        if (GSTopState* top = GSTopState::Instance()) top->PopFade(false, false);
+    if (m_SubTrader) {
+        if (m_FadePushed) {
+            if (GSTopState* top = GSTopState::Instance()) top->PopFade(false, false);
+        }
         m_FadePushed = 0;
     } else {
         GSLocalMessage post;

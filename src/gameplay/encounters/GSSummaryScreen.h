@@ -44,6 +44,7 @@ private:
     int32_t m_ActionPoint = -1;
     uint8_t m_MenuSpawned = 0;
     uint8_t m_FadePushed = 0;
+    uint8_t m_SubTrader = 0;
     uint8_t m_UnloadWaited = 0;
     uint8_t m_PromptsOn = 0;
 };
