@@ -17,6 +17,10 @@
 //   right_title               the delivery clip's movie
 //   potWarning_ENG ... _SPA   the mission countdown, its word in each language
 //   turbo                     the turbo meter
+//   PARKING_<lang>, Park_Passed_<lang>, Park_Failed_<lang>, bonus_lost_<lang>
+//                             the arrival's banners (data/hud/banner.fl1src)
+//   CITYOPTSLOGO_<lang>       the town options' logo
+//   SummaryScreen, ParkingBox the summary's plates and icon, the parking box
 //
 // Every name written is listed in the file "written.txt" of the output folder.
 
@@ -49,6 +53,9 @@ bool SaveManifest(Output& out, const std::string& archive, const std::string& te
 bool WriteMapAndDials(Output& out);
 // The four movies' pictures and manifests.
 bool WriteMovies(Output& out);
+
+// The arrival's banners, parking box, summary plates and town options' logo.
+bool WriteArrival(Output& out);
 
 // The demo towns' short names, in the order of the journey maps.
 const std::vector<std::string>& TownTags();

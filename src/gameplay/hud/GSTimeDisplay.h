@@ -159,6 +159,8 @@ public:
         m_Running = false;
     }
     int32_t GetPot() const { return m_Pot < 0 ? 0 : m_Pot; }
+    // A knock or a gift: the pot changes by the amount, never below 0.
+    void AddToPot(int32_t amount) { m_Pot = m_Pot + amount < 0 ? 0 : m_Pot + amount; }
 
 private:
     TextStyle m_TimeStyle;

@@ -7,6 +7,8 @@
 #include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
+#include "gameplay/encounters/GSParkingState.h"
+#include "gameplay/encounters/GSSummaryScreen.h"
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -132,6 +134,8 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     g_SwapShowTruck = nullptr;
     m_Locals.SetHost(this);
     GSDrivingState::Register();
+    GSLocalStateManager::SetMaker(GSParkingState::kLocalType, &GSParkingState::Make);
+    GSLocalStateManager::SetMaker(GSSummaryScreen::kLocalType, &GSSummaryScreen::Make);
     GSCharacterLoadingState::Register();
     GSTradingPost::Register();
     g_HudVisible = 1;

@@ -117,3 +117,11 @@ bool BonusTally::Serialize() {
     }
     return saveitem::Value(&m_ExtraTotal, EXTRA_TOTAL_VERSION);
 }
+
+int32_t BonusTally::GetWidestLabel(const std::function<int32_t(int32_t label)>& width) const {
+    int32_t widest = 0;
+    for (const Line& l : m_Lines) {
+        if (l.shown) widest = std::max(widest, width(l.label));
+    }
+    return widest;
+}

@@ -5,6 +5,7 @@
 // transporter and mission rewards. The summary pays it out (PlayerProfile::PayBonusTally).
 
 #include <cstdint>
+#include <functional>
 
 class BonusTally {
 public:
@@ -42,6 +43,9 @@ public:
     int32_t GetExtraTotal() const { return m_ExtraTotal; }
     void ClearExtraTotal() { m_ExtraTotal = 0; }
     int32_t CountShownLines() const;
+    // The widest label of the shown lines, measured by the caller's font (text id to
+    // pixels); 0 when no line is shown.
+    int32_t GetWidestLabel(const std::function<int32_t(int32_t label)>& width) const;
 
     // Saves or loads the two bytes, each line's shown byte and value, and the extra total.
     bool Serialize();

@@ -2,6 +2,7 @@
 
 #include "core/DebugPrint.h"
 
+#include <cstdio>
 #include <cstring>
 
 void Tip::OnRead() {
@@ -80,4 +81,41 @@ void TipControl::MarkTipShownUnlessConditional(int32_t textId) {
             tip.m_Shown = 1;
         }
     }
+}
+
+int32_t TipControl::FindTipForText(int32_t textId) const {
+    if (textId == 0 || m_Mode == 0) return -1;
+    for (int32_t i = 0; i < TIP_COUNT; ++i) {
+        const Tip& tip = tips[i];
+        if (tip.TextId == textId && (m_Mode != 1 || !tip.m_Shown)) return i;
+    }
+    return -1;
+}
+
+int32_t TipControl::FindTipForAudio(const char* audioName) const {
+    if (audioName == nullptr || audioName[0] == '\0' || m_Mode == 0) return -1;
+    for (int32_t i = 0; i < TIP_COUNT; ++i) {
+        const Tip& tip = tips[i];
+        if (std::strcmp(tip.AudioName, audioName) == 0 && (m_Mode != 1 || !tip.m_Shown)) return i;
+    }
+    return -1;
+}
+
+void TipControl::NoteShown(int32_t index) {
+    if (index < 0 || index >= TIP_COUNT) return;
+    if (!tips[index].Conditional) tips[index].m_Shown = 1;
+}
+
+void TipControl::SetNotify(const char* stateName, const char* message) {
+    std::snprintf(m_NotifyState, sizeof m_NotifyState, "%s", stateName ? stateName : "");
+    std::snprintf(m_NotifyMessage, sizeof m_NotifyMessage, "%s", message ? message : "");
+    m_NotifyPending = 1;
+}
+
+bool TipControl::TakeNotify(char* stateName, char* message) {
+    if (!m_NotifyPending) return false;
+    std::memcpy(stateName, m_NotifyState, TIP_NOTIFY_BYTES);
+    std::memcpy(message, m_NotifyMessage, TIP_NOTIFY_BYTES);
+    m_NotifyPending = 0;
+    return true;
 }

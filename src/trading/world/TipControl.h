@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace States {
+class BaseState;
+}
+
 constexpr int32_t TIP_COUNT = 53;
 constexpr int32_t TIP_DEFAULT_TITLE = 472;
 constexpr int32_t TIP_SPEECH_NAME_BYTES = 32; // 31 characters and the terminator
@@ -62,6 +66,25 @@ public:
     void MarkTipShownUnlessConditional(int32_t textId);
     // Saves or loads the count (53) and each tip's shown flag.
     bool Serialize();
+
+    // The tip a written tip of that text id (or a spoken tip of that audio name) would
+    // show: the first match, in mode 1 only among those not shown; -1 when none, when
+    // the id is 0 or the name empty, or when tips are off.
+    int32_t FindTipForText(int32_t textId) const;
+    int32_t FindTipForAudio(const char* audioName) const;
+    // Marks a tip that has been shown (a conditional tip stays unshown).
+    void NoteShown(int32_t index);
+    // A message broadcast to the named state when the next tip dialog closes.
+    void SetNotify(const char* stateName, const char* message);
+    // The stored request, cleared; false when none was pending.
+    bool TakeNotify(char* stateName, char* message);
+
+    // A written tip in a dialog over the paused game, spawned under the parent (or the
+    // running in-game state): true when shown. The caller's text replaces the tip's body.
+    // Built with the tip dialog (frontend/TipStates.cpp).
+    bool ShowTip(int32_t textId, const char* text = nullptr, States::BaseState* parent = nullptr);
+    // A spoken tip as the in-game state's sub-state 16: true when triggered.
+    bool TriggerAudioTip(const char* audioName);
 
     int32_t m_Mode = 1; // 0 tips off, 1 each tip once, 2 every time
     Tip tips[TIP_COUNT];

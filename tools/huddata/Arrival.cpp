@@ -1,0 +1,116 @@
+// The arrival's data: the parking banners and the summary's lost-bonus movie in each
+// language, the parking box's model, the summary screen's plates and unlock icon, and
+// the town options' logo in each language.
+#include "HudData.h"
+
+#include <string>
+
+namespace huddata {
+
+namespace {
+
+const char* const kSuffixes[5] = {"_ENG", "_FRE", "_GER", "_ITA", "_SPA"};
+
+struct BannerWords {
+    const char* movie;
+    const char* words[5];
+    uint32_t colour;
+};
+
+const BannerWords kBanners[] = {
+    {"PARKING", {"PARK IT!", "GAREZ-VOUS !", "EINPARKEN!", "PARCHEGGIA!", "\xC2\xA1" "APARCA!"}, Rgb(30, 90, 200)},
+    {"Park_Passed", {"PARKED!", "GAR\xC3\x89 !", "GEPARKT!", "PARCHEGGIATO!", "\xC2\xA1" "APARCADO!"}, Rgb(30, 150, 40)},
+    {"Park_Failed", {"TOO LATE!", "TROP TARD !", "ZU SP\xC3\x84T!", "TROPPO TARDI!", "\xC2\xA1TARDE!"}, Rgb(190, 30, 30)},
+    {"bonus_lost", {"BONUS LOST", "BONUS PERDU", "BONUS WEG", "BONUS PERSO", "BONO PERDIDO"}, Rgb(160, 20, 20)},
+};
+
+const char* const kCityOptions[5] = {"TOWN", "VILLE", "STADT", "CITT\xC3\x80", "CIUDAD"};
+
+Canvas Banner(const std::string& text, uint32_t colour) {
+    Canvas c(200, 40);
+    c.FillRoundRect(0, 2, 200, 36, 16, colour);
+    int pixels = 24;
+    while (pixels > 10 && Canvas::TextWidth(kBoldFace, pixels, text) > 184) --pixels;
+    c.DrawText(kBoldFace, pixels, text, 100, 20, Rgb(255, 255, 255), 1, Rgb(0, 0, 0));
+    return c;
+}
+
+Canvas Logo(const std::string& text) {
+    Canvas c(256, 64);
+    int pixels = 40;
+    while (pixels > 12 && Canvas::TextWidth(kBoldFace, pixels, text) > 240) --pixels;
+    c.DrawText(kBoldFace, pixels, text, 128, 32, Rgb(250, 210, 30), 2, Rgb(40, 20, 0));
+    return c;
+}
+
+Canvas Plate(int w, int h, uint32_t colour, bool edge) {
+    Canvas c(w, h);
+    if (edge) {
+        c.FillRoundRect(0, 0, w * 2, h, h / 3, colour);
+    } else {
+        c.FillRect(0, 0, w, h, colour);
+    }
+    return c;
+}
+
+Canvas UnlockIcon() {
+    Canvas c(48, 48);
+    c.FillEllipse(24, 24, 23, 23, Rgb(250, 210, 30));
+    c.FillRect(16, 22, 16, 14, Rgb(90, 60, 10));
+    c.FrameRect(18, 10, 12, 14, 3, Rgb(90, 60, 10));
+    return c;
+}
+
+std::string Material(const std::string& name, const std::string& picture) {
+    return "material " + name + "\nlayer 0 image=" + picture + "\n";
+}
+
+} // namespace
+
+bool WriteArrival(Output& out) {
+    for (const BannerWords& b : kBanners) {
+        for (int language = 0; language < 5; ++language) {
+            const std::string archive = std::string(b.movie) + kSuffixes[language];
+            const std::string picture = "banner_" + archive;
+            if (!SavePicture(out, Banner(b.words[language], b.colour), picture)) return false;
+            std::string m = "# The banner " + archive + ": its FL1 file and its word.\n";
+            m += "label " + archive + "\n";
+            m += "movie fl1 " + out.sources + "/banner.fl1src\n";
+            m += "picture P1 pictures/" + picture + ".png 21\n";
+            m += "material IM_1 vs=0 ps=0\nlayer 0 image=P1\n";
+            if (!SaveManifest(out, archive, m)) return false;
+        }
+    }
+    for (int language = 0; language < 5; ++language) {
+        const std::string archive = std::string("CITYOPTSLOGO") + kSuffixes[language];
+        if (!SavePicture(out, Logo(kCityOptions[language]), "logo_" + archive)) return false;
+        std::string m = "# The town options' logo: the material \"logo\".\n";
+        m += "picture LOGO_IMG pictures/logo_" + archive + ".png 26\n" + Material("logo", "LOGO_IMG");
+        if (!SaveManifest(out, archive, m)) return false;
+    }
+    // The summary screen: the body plates, large and small, and the unlock icon.
+    if (!SavePicture(out, Plate(32, 64, Argb(210, 20, 40, 90), false), "summary_bodymid") ||
+        !SavePicture(out, Plate(32, 64, Argb(210, 20, 40, 90), true), "summary_bodyedge") ||
+        !SavePicture(out, Plate(32, 32, Argb(220, 60, 20, 10), false), "summary_smlmid") ||
+        !SavePicture(out, Plate(32, 32, Argb(220, 60, 20, 10), true), "summary_smledge") ||
+        !SavePicture(out, UnlockIcon(), "summary_unlock")) {
+        return false;
+    }
+    std::string s = "# The arrival summary's plates and unlock icon.\n";
+    s += "picture BODYMID_IMG pictures/summary_bodymid.png 26\n";
+    s += "picture BODYEDGE_IMG pictures/summary_bodyedge.png 26\n";
+    s += "picture SMLMID_IMG pictures/summary_smlmid.png 26\n";
+    s += "picture SMLEDGE_IMG pictures/summary_smledge.png 26\n";
+    s += "picture UNLOCK_IMG pictures/summary_unlock.png 26\n";
+    s += Material("BODYBACKMID", "BODYMID_IMG") + Material("BODYBACKEDGE", "BODYEDGE_IMG");
+    s += Material("SML_BODYBACKMID", "SMLMID_IMG") + Material("SML_BODYBACKEDGE", "SMLEDGE_IMG");
+    s += Material("UNLOCK_ICON", "UNLOCK_IMG");
+    if (!SaveManifest(out, "SummaryScreen", s)) return false;
+    // The parking box: a flat frame 3 across and 12 along (the game widens it).
+    std::string p = "# The parking box laid out at a town's parking point.\n";
+    p += "label ParkArea\n";
+    p += "node ParkArea - box=-1.5,0,-6,1.5,0.05,6\n";
+    return SaveManifest(out, "ParkingBox", p);
+}
+
+} // namespace huddata
