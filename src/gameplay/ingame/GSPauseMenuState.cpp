@@ -16,6 +16,11 @@
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
 
+namespace {
+// A second press within this time does not sound the select again.
+constexpr float kSoundInterval = 0.1f;
+} // namespace
+
 // Resume, map, options, restart mission, quit.
 const uint32_t GSPauseMenuState::kPlaceTextIds[PLACE_COUNT] = {36, 258, 4, 612, 24};
 
@@ -105,16 +110,16 @@ void GSPauseMenuState::OnSelect(uint32_t itemId) {
         Broadcast(GSPauseState::kStateName, "EXIT:RESUMEGAME", 0);
         LeaveState();
     } else if (itemId == m_ItemIds[RESUME]) {
-        FESounds::Play(FESounds::SOUND_SELECT, 0.0f);
+        FESounds::Play(FESounds::SOUND_SELECT, kSoundInterval);
         Broadcast(GSPauseState::kStateName, "EXIT:RESUMEGAME", 0);
         LeaveState();
     } else if (itemId == m_ItemIds[MAP]) {
         SpawnState(new GSMapState, false, false);
     } else if (itemId == m_ItemIds[OPTIONS]) {
-        FESounds::Play(FESounds::SOUND_SELECT, 0.0f);
+        FESounds::Play(FESounds::SOUND_SELECT, kSoundInterval);
         GSOptionsState::OpenOn(this);
     } else if (itemId == m_ItemIds[RESTART]) {
-        FESounds::Play(FESounds::SOUND_SELECT, 0.0f);
+        FESounds::Play(FESounds::SOUND_SELECT, kSoundInterval);
         Ask(kPlaceTextIds[RESTART], InMission() ? RESTART_BODY_MISSION : PLAIN_BODY, kRestartWord);
     } else if (itemId == m_ItemIds[QUIT]) {
         Ask(kPlaceTextIds[QUIT], InMission() ? QUIT_BODY_MISSION : PLAIN_BODY, kQuitWord);

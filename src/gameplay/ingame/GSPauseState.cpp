@@ -42,15 +42,19 @@ void GSPauseState::Setup() {
     speech::Suspend();
 }
 
+void GSPauseState::PostQuitMessage(const GSLocalMessage& message) {
+    if (GSGameState* game = GSGameState::GetInstance()) game->PostLocalMessage(message);
+}
+
 void GSPauseState::StartQuit() {
+    // Type 12 forwards as type 1: the game finishes and the front end comes back.
+    GSLocalMessage m;
+    m.type = 12;
+    m.mode = 17;
+    m.SetPayloadWord(0, 1);
+    PostQuitMessage(m);
     GSGameState* game = GSGameState::GetInstance();
     if (game != nullptr) {
-        // Type 12 forwards as type 1: the game finishes and the front end comes back.
-        GSLocalMessage m;
-        m.type = 12;
-        m.mode = 17;
-        m.SetPayloadWord(0, 1);
-        game->PostLocalMessage(m);
         game->ClearHoboFlag();
         // The local states wind down at full speed while the pause holds the game state.
         game->SetSubStatesReduced(false);

@@ -11,6 +11,7 @@
 // held while it has a child). "EXIT:RESTARTMISSION:Y" is passed to every state.
 // "HIDE" and "SHOW" from the screens it opens count the backdrop down and up.
 
+#include "gameplay/ingame/GSLocalMessage.h"
 #include "states/BaseState.h"
 #include "states/widgets/MenuBackdrop.h"
 
@@ -40,6 +41,10 @@ public:
     bool IsBackdropDrawn() const { return m_ShowCount >= 1; }
     bool IsLoadScreenPushed() const { return m_LoadScreenPushed != 0; }
     MenuBackdrop& GetBackdrop() { return m_Backdrop; }
+
+protected:
+    // Hands the quit's local message to the running game.
+    virtual void PostQuitMessage(const GSLocalMessage& message);
 
 private:
     void StartQuit();

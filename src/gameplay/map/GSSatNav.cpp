@@ -164,6 +164,23 @@ bool GSSatNav::AddRouteEntry() {
     return AddEntry(ROUTE_ARCHIVE, name);
 }
 
+void GSSatNav::LoadRoute() {
+    m_RoutePending = false;
+    char name[32];
+    const bool route = RouteArchiveName(m_Start, m_Chosen, name, sizeof name);
+    if (ArcImageList::Entry* held = m_Images.FindAnyById(ROUTE_ARCHIVE)) {
+        if (route && std::strcmp(held->name, name) == 0) {
+            m_Shown = m_Chosen;
+            return;
+        }
+        m_Images.Remove(ROUTE_ARCHIVE);
+        m_RoutePending = route;
+        if (m_RoutePending) return;
+    }
+    if (route && AddEntry(ROUTE_ARCHIVE, name)) m_Images.ClearChanged();
+    m_Shown = m_Chosen;
+}
+
 void GSSatNav::Setup() {
     PlayerProfile* profile = g_PlayerProfile;
     GameWorld* world = g_GameWorld;
@@ -305,8 +322,7 @@ void GSSatNav::OnStageChanged(uint8_t stage) {
         m_Images.Remove(ROUTE_ARCHIVE);
         break;
     case LOAD:
-        if (AddRouteEntry()) m_Images.ClearChanged();
-        m_Shown = m_Chosen;
+        LoadRoute();
         break;
     case LOAD_WAIT: m_Images.ClearChanged(); break;
     case APPLY: {
@@ -334,7 +350,9 @@ void GSSatNav::OnStageChanged(uint8_t stage) {
             if (GSTopState* top = Top()) top->DisableButtonPrompts();
             m_OwnPrompt = false;
         }
-        SpawnState(new GSSatNavBonusMenuState(this), false, false);
+        // Over the town menu, which stays for a way back.
+        States::BaseState* host = GetChild() != nullptr ? GetChild() : this;
+        host->SpawnState(new GSSatNavBonusMenuState(this), false, false);
         QueueSpeech();
         break;
     }
@@ -376,6 +394,10 @@ int32_t GSSatNav::Update() {
         }
         break;
     case LOAD:
+        // A route of an earlier town still held its entry: the new one comes once it is free.
+        if (m_RoutePending && m_Images.FindAnyById(ROUTE_ARCHIVE) == nullptr) LoadRoute();
+        m_Images.ClearChanged();
+        break;
     case LOAD_WAIT:
     case WAIT:
     case UNLOAD: m_Images.ClearChanged(); break;

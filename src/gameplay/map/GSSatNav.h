@@ -102,6 +102,9 @@ private:
     // a route or the archive is missing); true when it was added.
     bool AddRouteEntry();
     bool AddEntry(int32_t id, const char* name);
+    // The route of the start and the chosen town into entry 1 (an earlier town's route
+    // is let go first); the shown route follows the chosen town.
+    void LoadRoute();
     bool SpeechSettled();
     void QueueSpeech();
     void MuteWorld(bool mute);
@@ -133,6 +136,7 @@ private:
     bool m_Muted = false;
     // The select prompt the sat-nav itself has turned on (and must turn off).
     bool m_OwnPrompt = false;
+    bool m_RoutePending = false;
 };
 
 // Set when the sat-nav has let go of its pictures (the bonus menu then draws nothing).

@@ -204,6 +204,10 @@ void GSSatNavMenuState::OnMessage(States::GSMessage* message) {
     GSDialogState::OnMessage(message);
 }
 
+void GSSatNavMenuState::OnChildEnded(States::BaseState*, bool isSubState) {
+    if (!isSubState) m_Panel.ActivateFocusGroup();
+}
+
 void GSSatNavMenuState::Draw() {
     GSDialogState::Draw();
     if (m_Slider == nullptr || m_Panel.GetStep() != MenuStrip::STEP_OPEN) return;
@@ -368,11 +372,10 @@ void GSSatNavBonusMenuState::Refresh() {
     Ascii(text::Get(130), cashLabel, sizeof cashLabel);
     std::snprintf(line, sizeof line, "%s %d:%02d  %s $%d X %d", timeLabel, m_Info->minutes, m_Info->seconds, cashLabel,
                   m_Info->cash, tier + 1);
-    static char16_t wide[128];
     int32_t i = 0;
-    for (; line[i] != '\0' && i < 127; ++i) wide[i] = char16_t(uint8_t(line[i]));
-    wide[i] = u'\0';
-    m_Info->SetLabel(wide);
+    for (; line[i] != '\0' && i < 127; ++i) m_Info->text[i] = char16_t(uint8_t(line[i]));
+    m_Info->text[i] = u'\0';
+    m_Info->SetLabel(m_Info->text);
 }
 
 void GSSatNavBonusMenuState::Back() {

@@ -53,6 +53,8 @@ public:
     void Cleanup() override;
     void Draw() override;
     void OnMessage(States::GSMessage* message) override;
+    // Back from the bonus menu: the list takes the focus again.
+    void OnChildEnded(States::BaseState* state, bool isSubState) override;
 
     // The list's towns in order (GetTownCount of them).
     int32_t GetTownCount() const { return m_Count; }
@@ -125,6 +127,8 @@ public:
     int32_t seconds = 0;
     int32_t cash = 0;
     int32_t tier = 0;
+    // The label: the time and the bonus, as the menu's refresh wrote them.
+    char16_t text[128] = {};
 };
 
 class GSSatNavBonusMenuState : public GSDialogState {
