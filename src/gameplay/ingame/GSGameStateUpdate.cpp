@@ -95,7 +95,10 @@ int32_t GSGameState::Update() {
         }
     }
     // 15: the pause key, read after the rest of the step.
-    if (g_BlockPause == 0 && MenuInput::ButtonPressed(kPauseButton, true)) SpawnState(new GSPauseState, false, false);
+    // Not over another child (a question the game asks): spawning would end it.
+    if (g_BlockPause == 0 && !HasActiveChild() && MenuInput::ButtonPressed(kPauseButton, true)) {
+        SpawnState(new GSPauseState, false, false);
+    }
     return -1;
 }
 
