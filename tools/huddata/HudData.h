@@ -21,6 +21,12 @@
 //                             the arrival's banners (data/hud/banner.fl1src)
 //   CITYOPTSLOGO_<lang>       the town options' logo
 //   SummaryScreen, ParkingBox the summary's plates and icon, the parking box
+//   GAMEPAUSEDLOGO_<language> the pause menu's logo (material "logo")
+//   SATNAV_<driver>           the journey planner's MAP, ICON_<driver>, ICON_<town tag>
+//   RT_<a>_<b>                a route's ROUTE and LOGO, for each ordered pair of towns
+//   BONUSMENU_<language>      ICON_0-2, TEXT_0-2, SELECT, TITLE
+//   COMB_<a>_<b>, SNBaseMap   the full-screen map's route picture (material MAP)
+//   PLAYERICON_<driver>       the full-screen map's player icon (material ICON_<driver>)
 //
 // Every name written is listed in the file "written.txt" of the output folder.
 
@@ -53,6 +59,8 @@ bool SaveManifest(Output& out, const std::string& archive, const std::string& te
 bool WriteMapAndDials(Output& out);
 // The four movies' pictures and manifests.
 bool WriteMovies(Output& out);
+// The pause logo, the journey planner's and the full-screen map's pictures.
+bool WritePauseAndSatNav(Output& out);
 
 // The arrival's banners, parking box, summary plates and town options' logo.
 bool WriteArrival(Output& out);

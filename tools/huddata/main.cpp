@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     huddata::Output out;
     out.sources = argv[1];
     out.folder = argv[2];
-    if (!huddata::WriteMapAndDials(out) || !huddata::WriteMovies(out) || !huddata::WriteArrival(out)) {
+    if (!huddata::WriteMapAndDials(out) || !huddata::WriteMovies(out) || !huddata::WriteArrival(out) ||
+        !huddata::WritePauseAndSatNav(out)) {
         std::fprintf(stderr, "huddata: %s\n", out.error.c_str());
         return 1;
     }

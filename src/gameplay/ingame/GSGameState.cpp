@@ -21,6 +21,7 @@
 #include "gameplay/ingame/GSStagedState.h"
 #include "gameplay/ingame/InGameHudLinks.h"
 #include "gameplay/ingame/SceneInitState.h"
+#include "gameplay/map/GSSatNav.h"
 #include "gameplay/world/GSBlockSwapManager.h"
 #include "gameplay/world/GSSkyBanks.h"
 #include "scene/T_INSTANCE.h"
@@ -138,6 +139,7 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     GSLocalStateManager::SetMaker(GSSummaryScreen::kLocalType, &GSSummaryScreen::Make);
     GSCharacterLoadingState::Register();
     GSTradingPost::Register();
+    GSSatNav::Register();
     g_HudVisible = 1;
     InGameHudLinks::Install();
     m_InGameSounds = SoundArcBank_c::StreamArchive(g_SoundBank, "inGameSounds", 1, -1);
@@ -328,6 +330,8 @@ void GSGameState::OnChildEnded(States::BaseState* state, bool isSubState) {
     if (!isSubState || state == nullptr) return;
     const int32_t id = state->GetSubStateId();
     if (id >= 0 && id < GSLocalStateManager::TYPES) m_Locals.Forget(state, id);
+    // The sat-nav hands the truck back to the road.
+    if (id == 5) ReturnToRoad();
 }
 
 void GSGameState::OnMessage(States::GSMessage* message) {
@@ -531,6 +535,10 @@ void GSGameState::ReturnToRoad() {
     if (VehicleMover* truck = GetPlayerTruck()) Land::SetFocusMover(truck, 0);
     if (T_INSTANCE* driver = DriverNode()) driver->Enable();
     Land::ActivateLandBlock();
+}
+
+void GSGameState::ClearHoboFlag() {
+    if (GSHud::IsBuilt()) g_Hud.GetCashDisplay().SetQuit();
 }
 
 void GSGameState::HideDriver() {

@@ -9,9 +9,9 @@
 // clean-up brings the front end back.
 //
 // It loads, updates, draws and unloads the HUD (g_Hud) and gives it the player's
-// vehicle (InGameHudLinks). The parts of play that come with later parts of the game
-// (particles, collectables, speed cameras, the pause state, the crash effects) are
-// absent: each such call logs one line the first time and the step goes on.
+// vehicle (InGameHudLinks). The pause key spawns the pause (GSPauseState) as its child.
+// The parts of play that come with later parts of the game (particles, collectables,
+// speed cameras, the crash effects) are absent: each such call logs one line the first time and the step goes on.
 
 #include "gameplay/ingame/GSLocalMessage.h"
 #include "gameplay/ingame/GSLocalStateManager.h"
@@ -77,6 +77,14 @@ public:
     void LeaveRoad() override;
     void ReturnToRoad() override;
     void HideDriver();
+    // A quit to the front end: the cash display stops counting as busy.
+    void ClearHoboFlag();
+    // Whether the local states get only their reduced tick while the game state has a
+    // child (the pause); a quit from the pause turns it off so that they wind down.
+    void SetSubStatesReduced(bool on) {
+        if (on) flags |= SubStatesFollowInhibitors;
+        else flags &= ~SubStatesFollowInhibitors;
+    }
     // The town action point of the journey's destination (kinds 21 and 22), or null.
     class UserData* FindTownActionPoint();
 

@@ -9,6 +9,7 @@
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/CameraSlots.h"
+#include "gameplay/ingame/GSPauseState.h"
 #include "gameplay/ingame/GameWorldSetup.h"
 #include "gameplay/ingame/ParticleManager.h"
 #include "gameplay/world/GSSkyBanks.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr float kThinkSeconds = 0.33333334f;
 constexpr uint8_t kForceFeedbackSteps = 60;
 constexpr int32_t kPauseButton = 5;
-bool s_PauseLogged = false;
 
 } // namespace
 
@@ -96,9 +96,9 @@ int32_t GSGameState::Update() {
         }
     }
     // 15: the pause key, read after the rest of the step.
-    if (g_BlockPause == 0 && MenuInput::ButtonPressed(kPauseButton, true) && !s_PauseLogged) {
-        s_PauseLogged = true;
-        DebugPrint("GSGameState: the pause state is not in the game yet; the pause key does nothing\n");
+    // Not over another child (a question the game asks): spawning would end it.
+    if (g_BlockPause == 0 && !HasActiveChild() && MenuInput::ButtonPressed(kPauseButton, true)) {
+        SpawnState(new GSPauseState, false, false);
     }
     return -1;
 }
