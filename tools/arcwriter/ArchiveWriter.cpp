@@ -625,6 +625,20 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
             if (!picturewriter::PictureFromPng(path(file), &e.record, &why)) {
                 return fail(why);
             }
+        } else if (kind == "solid") {
+            // An image of one colour, for demo pictures that need no drawing.
+            uint32_t width = 0, height = 0;
+            std::string colour;
+            if (!(words >> name >> width >> height >> colour) || width == 0 || height == 0 || width > 1024 ||
+                height > 1024) {
+                return fail("expected NAME WIDTH HEIGHT AARRGGBB (sizes 1 to 1024)");
+            }
+            if (colour.size() != 8 || colour.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+                return fail("expected the colour as eight hex digits AARRGGBB");
+            }
+            e.type = 1;
+            const uint32_t argb = uint32_t(std::stoul(colour, nullptr, 16));
+            e.record = picturewriter::PictureRecord(width, height, std::vector<uint32_t>(size_t(width) * height, argb));
         } else if (kind == "font") {
             int pixels = 0;
             if (!(words >> name >> file >> pixels)) {

@@ -1,0 +1,285 @@
+// The store state: the visit result, the idle delays, the storekeeper's lines driven by
+// the cut-scene's replies, a visit at a sub-trader played through the menu, the tabs and
+// the picker, the career gallery condition, and hostile trading data.
+#include "StoreFixture.h"
+#include "states/menu/FESounds.h"
+#include "states/menu/MenuSlider.h"
+#include "trading/towns/GSBuyState.h"
+#include "trading/towns/GSPickAmountState.h"
+#include "trading/towns/GSPriceGraphState.h"
+#include "trading/towns/GSSellState.h"
+#include "trading/towns/GSStoreState.h"
+#include "trading/towns/StoreList.h"
+
+#include <functional>
+
+using namespace storetest;
+
+TEST(StoreVisit, TheResultFollowsSalesPurchasesAndTheProfitBand) {
+    struct Case {
+        int32_t sales, purchases, profit;
+        VisitResult result;
+    };
+    const Case cases[] = {
+        {0, 0, 0, VisitResult::NoTrade},   {0, 2, 0, VisitResult::Even},    {1, 0, 101, VisitResult::Profit},
+        {1, 0, 100, VisitResult::Even},    {1, 0, -100, VisitResult::Even}, {1, 0, -101, VisitResult::Loss},
+        {2, 1, 5000, VisitResult::Profit},
+    };
+    for (const Case& c : cases) {
+        CareerStats stats;
+        stats.m_TrackedSales = c.sales;
+        stats.m_TrackedPurchases = c.purchases;
+        stats.m_TrackedProfit = c.profit;
+        EXPECT_EQ(GSStoreState::ComputeVisitResult(stats), c.result) << c.sales << " " << c.purchases << " " << c.profit;
+    }
+    EXPECT_EQ(GSStoreState::FarewellLine(VisitResult::NoTrade), 7);
+    EXPECT_EQ(GSStoreState::FarewellLine(VisitResult::Profit), 6);
+    EXPECT_EQ(GSStoreState::FarewellLine(VisitResult::Loss), 8);
+    EXPECT_EQ(GSStoreState::FarewellLine(VisitResult::Even), 8);
+}
+
+TEST(StoreVisit, IdleDelaysGrowThreefoldUpTo180Seconds) {
+    float delay = GSStoreState::kFirstIdleDelay;
+    const float expected[] = {30.0f, 90.0f, 180.0f, 180.0f};
+    for (float e : expected) {
+        delay = GSStoreState::NextIdleDelay(delay);
+        EXPECT_FLOAT_EQ(delay, e);
+    }
+}
+
+namespace {
+// A stand-in for the store's 3D scene: it only has to exist.
+class FakeScene : public States::BaseState {
+public:
+    FakeScene() { SetName("GSStore3DState"); }
+    int32_t Update() override { return -1; }
+};
+States::BaseState* MakeScene(Location*, StoreInitialLine*) { return new FakeScene(); }
+
+struct Store : StoreFixture {
+    void TearDown() override {
+        GSStoreState::SetServices(StoreServices{});
+        StoreFixture::TearDown();
+    }
+    Location* Town() { return &w().m_Locations[0]; }
+    // The store under a parent of that name, loaded without archives.
+    GSStoreState* Open(const char* parentName, bool townMode) {
+        parent = AddRecorder(parentName);
+        store = new GSStoreState(Town(), nullptr);
+        store->SetTownMode(townMode);
+        store->SetWithoutArchives(true);
+        parent->SpawnState(store, false, false);
+        EXPECT_TRUE(WaitFor([&] { return store->GetSubState(0) != nullptr && store->GetPhase() >= 0; }));
+        Steps(90); // the tabs set up and the menu strip opened
+        return store;
+    }
+    bool WaitFor(const std::function<bool()>& done, int limit = 600) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            Step();
+        }
+        return done();
+    }
+    GSStoreTabState* Tab(int id) { return static_cast<GSStoreTabState*>(store->GetSubState(id)); }
+    // Accepts menu value `value` (moving right from the current one).
+    void Choose(int value) {
+        while (store->GetMenuSlider()->GetValue() < value) {
+            Tap(27);
+            Steps(20);
+        }
+        Tap(28);
+        Steps(20);
+    }
+    Recorder* parent = nullptr;
+    GSStoreState* store = nullptr;
+};
+} // namespace
+
+TEST_F(Store, AtASubTraderTheStoreBuysSellsAndReportsTheVisitOnLeaving) {
+    trader()->m_IsSubTrader = 1;
+    GSStoreState* s = Open("GSSubTraderCameraState", false);
+    EXPECT_FALSE(s->HasScene());
+    EXPECT_TRUE(s->IsInputEnabled()) << "a sub-trader store takes input at once";
+    EXPECT_EQ(g_PlayerProfile->m_AtSubTrader, 1);
+    EXPECT_TRUE(s->GetMenuSlider()->IsValueLocked(1)) << "nothing to sell yet";
+
+    Choose(0);
+    ASSERT_EQ(s->GetCurrentTab(), 0);
+    GSStoreTabState* buy = Tab(0);
+    ASSERT_NE(buy->GetList(), nullptr);
+    EXPECT_EQ(buy->GetList()->GetSelectedRow()->nameTextId, 602);
+    sounds.clear();
+    Tap(28);
+    Steps(40);
+    ASSERT_NE(buy->GetPicker(), nullptr) << "select opens the picker";
+    EXPECT_EQ(buy->GetPicker()->GetDescription().maximum, 3) << "the stock";
+    EXPECT_EQ(buy->GetPicker()->GetDescription().reasonTextId, 169);
+    Tap(28);
+    Steps(40);
+    EXPECT_EQ(career().GetCash(), 1000 - 3 * 100);
+    EXPECT_EQ(career().m_TrailerHold.GetUnits(Resource(2)), 3);
+    EXPECT_EQ(Heard(FESounds::SOUND_KERCHING), 1);
+    EXPECT_EQ(buy->GetPicker(), nullptr);
+    EXPECT_FALSE(s->GetMenuSlider()->IsValueLocked(1)) << "sell is open with cargo aboard";
+
+    Tap(29);
+    Steps(10);
+    EXPECT_EQ(s->GetCurrentTab(), -1) << "back closes the tab";
+    Choose(1);
+    ASSERT_EQ(s->GetCurrentTab(), 1);
+    GSStoreTabState* sell = Tab(1);
+    Tap(28);
+    Steps(40);
+    ASSERT_NE(sell->GetPicker(), nullptr);
+    EXPECT_EQ(sell->GetPicker()->GetDescription().maximum, 3) << "the units held";
+    Tap(25);
+    Steps(5);
+    Tap(28);
+    Steps(40);
+    EXPECT_EQ(career().m_TrailerHold.GetUnits(Resource(2)), 1);
+    EXPECT_EQ(career().GetCash(), 700 + 2 * 150);
+
+    Tap(29);
+    Steps(10);
+    Tap(29);
+    Steps(10);
+    EXPECT_EQ(parent->Count("PL_VALUE"), 1);
+    // Two sold for 300 that cost 200: a profit of exactly 100 is "even".
+    EXPECT_EQ(parent->codes.back(), int32_t(VisitResult::Even));
+    EXPECT_TRUE(WaitFor([&] { return !parent->HasActiveChild(); }));
+}
+
+TEST_F(Store, WithoutAScene_TheTownStoreTakesInputAtOnceAndLeavesWithoutAFarewell) {
+    Recorder* cut = AddRecorder("CutSceneState");
+    Open("GSTradingPost", true);
+    EXPECT_FALSE(store->HasScene());
+    EXPECT_TRUE(store->IsInputEnabled());
+    Tap(29);
+    EXPECT_TRUE(WaitFor([&] { return !parent->HasActiveChild(); }));
+    EXPECT_EQ(cut->Count("CHANGELINE"), 0);
+}
+
+TEST_F(Store, TheStorekeeperGreetsThenIdlesAfter10_30_90And180Seconds) {
+    StoreServices services;
+    services.createScene = &MakeScene;
+    GSStoreState::SetServices(services);
+    Recorder* cut = AddRecorder("CutSceneState");
+    Open("GSTradingPost", true);
+    ASSERT_TRUE(store->HasScene());
+    EXPECT_EQ(store->GetPhase(), 0);
+    EXPECT_FALSE(store->IsInputEnabled());
+    EXPECT_EQ(store->GetInitialLine(0).lineCode, 1) << "first visit: line 1";
+
+    root.Broadcast("GSStoreState", "ENABLE", 0);
+    Steps(2);
+    EXPECT_EQ(store->GetPhase(), 1);
+    ASSERT_EQ(cut->Count("GETNUM_SUBLINES"), 1);
+    EXPECT_EQ(cut->codes.back(), 10) << "the chain starts with the upgrade lines";
+    root.Broadcast("GSStoreState", "NUM_UPGRADES", 2, 0);
+    Steps(2);
+    EXPECT_EQ(cut->codes.back(), 9);
+    Steps(58);
+    ASSERT_EQ(store->GetPhase(), 2) << "the zoom-in 1 s after ENABLE";
+    EXPECT_EQ(cut->codes.back(), 5);
+    root.Broadcast("GSStoreState", "CSDONEZOOMIN", 0);
+    Steps(2);
+    EXPECT_EQ(store->GetPhase(), 3);
+    EXPECT_EQ(cut->codes.back(), 1) << "the greeting of a first visit";
+    EXPECT_EQ(trader()->m_Met, 1);
+    root.Broadcast("GSStoreState", "CSDONEINTRO", 0);
+    Steps(2);
+    EXPECT_EQ(store->GetPhase(), 4);
+    EXPECT_TRUE(store->IsInputEnabled());
+    EXPECT_EQ(cut->codes.back(), 4) << "the menu wait";
+
+    const float delays[] = {10.0f, 30.0f, 90.0f, 180.0f, 180.0f};
+    for (float delay : delays) {
+        const int frames = int(delay * 60.0f);
+        Steps(frames - 5);
+        EXPECT_EQ(store->GetPhase(), 4) << "no idle line before " << delay << " s";
+        Steps(10);
+        ASSERT_EQ(store->GetPhase(), 5) << "an idle line after " << delay << " s";
+        EXPECT_EQ(cut->codes.back() & 0xFF, 9);
+        root.Broadcast("GSStoreState", "CSDONEIDLE", 0);
+        Steps(2);
+        EXPECT_EQ(store->GetPhase(), 4);
+    }
+
+    // Leaving plays the farewell; the store ends only after it.
+    Tap(29);
+    Steps(2);
+    EXPECT_EQ(store->GetPhase(), 7);
+    EXPECT_EQ(cut->codes.back() & 0xFF, 7) << "no trade: line 7";
+    Steps(30);
+    EXPECT_TRUE(parent->HasActiveChild());
+    root.Broadcast("GSStoreState", "CSDONEOUTRO", 0);
+    EXPECT_TRUE(WaitFor([&] { return !parent->HasActiveChild(); }));
+}
+
+TEST_F(Store, ACareerTotalAbove75000MeetsTheGalleryConditionOnLeaving) {
+    trader()->m_IsSubTrader = 1;
+    const std::pair<int32_t, uint8_t> cases[] = {{75000, 0}, {75001, 1}};
+    for (const auto& [total, met] : cases) {
+        w().m_GalleryMap.m_Conditions[115].met = 0;
+        career().GetStats().m_TotalProfit = total;
+        Open("GSSubTraderCameraState", false);
+        Tap(29);
+        ASSERT_TRUE(WaitFor([&] { return !parent->HasActiveChild(); }));
+        EXPECT_EQ(w().m_GalleryMap.m_Conditions[115].met, met) << total;
+        root.KillChildState();
+        Steps(2);
+    }
+}
+
+TEST_F(Store, HostileTradingDataOpensEveryTabListPickerAndChart) {
+    // Unit size 0, prices 0 and negative, a full stock of 36 entries, an empty trader.
+    std::string text = R"(
+        m_Containers [ 0 ] { #REF FLATBED m_NameId 97 m_Size 10 m_CompressedSize 10 m_NumSlots 36 m_Buyable }
+        m_Containers [ 3 ] { #REF CAB m_NameId 98 m_Size 0 m_NumSlots 0 }
+        m_Locations [ 0 ] { #REF TOWNA m_NameId 100 }
+        m_Locations [ 1 ] { #REF TOWNB m_NameId 101 }
+    )";
+    std::string stock;
+    for (int i = 0; i < 36; ++i) {
+        text += "m_Resources [ " + std::to_string(i) + " ] { #REF R" + std::to_string(i) + " m_NameId " +
+                std::to_string(600 + i) + " m_UnitSize " + std::to_string(i % 3 - 1) + " m_ContainerType FLATBED }\n";
+        stock += "m_Stock [ " + std::to_string(i) + " ] { m_Definition R" + std::to_string(i) +
+                 " m_CurrQuantity " + std::to_string(i - 3) + " m_PlayerCanBuy m_PlayerCanSell }\n";
+    }
+    text += "m_Traders [ 0 ] { #REF TRA m_NameId 110 m_CurrLocation TOWNA m_IsSubTrader\n" + stock + "}\n";
+    text += "m_Traders [ 1 ] { #REF EMPTY m_NameId 111 m_CurrLocation TOWNB }\n";
+    world.Read(text);
+    career().m_TrailerHold.SetContainer(&w().m_Containers[0], true);
+    career().m_CabHold.SetContainer(&w().m_Containers[3], true);
+    for (int i = 0; i < 36; ++i) {
+        trader()->m_Stock[i].m_CurrBuyPrice = i % 2 == 0 ? 0 : -i;
+        trader()->m_Stock[i].m_CurrSellPrice = -i;
+        career().m_TrailerHold.AddCargo(&w().m_Resources[i], 1, 5);
+    }
+    GSStoreState* s = Open("GSSubTraderCameraState", false);
+    for (int tab = 0; tab < 3; ++tab) {
+        ASSERT_TRUE(parent->HasActiveChild());
+        root.Broadcast("GSStoreState", "CHANGESUBSTATE", tab);
+        Steps(10);
+        EXPECT_EQ(s->GetCurrentTab(), tab);
+        for (int row = 0; row < 4; ++row) {
+            Tap(30); // the chart on the buy tab
+            Steps(10);
+            Tap(30);
+            Steps(40);
+            Tap(28); // the picker (or a dialog)
+            Steps(40);
+            Tap(24);
+            Tap(28);
+            Steps(40);
+            Tap(25);
+        }
+        Tap(29); // closes what is open over the list, or the tab
+        Steps(40);
+        ASSERT_TRUE(parent->HasActiveChild());
+        root.Broadcast("GSStoreState", "CLOSEBUYSELLUPGRADE", 0);
+        Steps(40);
+        EXPECT_EQ(s->GetCurrentTab(), -1);
+    }
+    EXPECT_GE(career().GetCash(), 0);
+}

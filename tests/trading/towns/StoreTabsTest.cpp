@@ -1,0 +1,100 @@
+// The trading tabs on their own under a store stand-in: the price chart from the buy
+// list, the offered trailer, and the sale of the last cargo.
+#include "StoreFixture.h"
+#include "states/menu/FESounds.h"
+#include "trading/towns/GSBuyState.h"
+#include "trading/towns/GSPickAmountState.h"
+#include "trading/towns/GSPriceGraphState.h"
+#include "trading/towns/GSSellState.h"
+#include "trading/towns/StoreList.h"
+
+#include <functional>
+
+using namespace storetest;
+
+namespace {
+struct Tabs : StoreFixture {
+    void SetUp() override {
+        StoreFixture::SetUp();
+        store = AddRecorder("GSStoreState");
+    }
+    // The tab as sub-state `id` of a recorder, set up and shown.
+    template <class Tab>
+    Tab* Open(int32_t id) {
+        auto* tab = new Tab(nullptr, trader());
+        store->SpawnSubState(id, tab, false, false);
+        Steps(30);
+        return tab;
+    }
+    Recorder* store = nullptr;
+};
+} // namespace
+
+TEST_F(Tabs, Button30OpensTheChartAndSelectThenOnlyClosesIt) {
+    auto* buy = Open<GSBuyState>(0);
+    ASSERT_NE(buy->GetList(), nullptr);
+    Tap(30);
+    Steps(5);
+    GSPriceGraphState* graph = buy->GetPriceGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_FALSE(buy->CanSwitchTab()) << "the chart holds the tab";
+    EXPECT_EQ(graph->GetResource(), Resource(2));
+    Tap(25); // the selection moves: the chart pages to the cab good
+    Steps(3);
+    EXPECT_EQ(graph->GetResource(), Resource(3));
+    Tap(28);
+    Steps(3);
+    EXPECT_EQ(buy->GetPicker(), nullptr) << "select only closes the chart";
+    EXPECT_EQ(graph->GetMode(), GSPriceGraphState::MODE_HIDING);
+    Steps(120);
+    EXPECT_EQ(buy->GetPriceGraph(), nullptr) << "gone once shrunk away";
+    EXPECT_TRUE(buy->CanSwitchTab());
+}
+
+TEST_F(Tabs, AResourceNoHoldTakesOffersTheTrailerInstead) {
+    auto* buy = Open<GSBuyState>(0);
+    Tap(25);
+    Tap(25); // the tanker good, greyed
+    Steps(2);
+    ASSERT_EQ(buy->GetList()->GetSelectedRow()->resource, Resource(0));
+    Tap(28);
+    Steps(5);
+    EXPECT_EQ(buy->GetPicker(), nullptr);
+    ASSERT_TRUE(buy->HasActiveChild()) << "a confirm dialog";
+    EXPECT_STREQ(buy->GetChild()->GetName(), "GSConfirmDialogState");
+    root.Broadcast("GSBuyState", "CONFIRM:Y", 0);
+    Steps(3);
+    EXPECT_EQ(store->Last("PROMPTTRAILER"), Resource(0)->m_Index);
+}
+
+TEST_F(Tabs, SellingTheLastCargoClosesTheTabAndSwapsTheLoad) {
+    career().m_TrailerHold.AddCargo(Resource(2), 2, 200); // 200 a unit
+    auto* sell = Open<GSSellState>(1);
+    ASSERT_EQ(sell->GetList()->GetRowCount(), 1);
+    Tap(28);
+    Steps(40);
+    ASSERT_NE(sell->GetPicker(), nullptr);
+    EXPECT_EQ(sell->GetPicker()->GetDescription().maximum, 2);
+    EXPECT_EQ(sell->GetPicker()->GetDescription().extra, 2 * 150 - 2 * 200) << "a loss on the row";
+    sounds.clear();
+    Tap(28);
+    Steps(40);
+    EXPECT_EQ(career().m_TrailerHold.GetUnits(Resource(2)), 0);
+    EXPECT_EQ(Heard(FESounds::SOUND_KERCHING), 1);
+    EXPECT_EQ(store->Count("CLOSEBUYSELLUPGRADE"), 1);
+    EXPECT_EQ(store->Count("TRAILERSWAP"), 1);
+}
+
+TEST_F(Tabs, BackingOutOfThePickerTradesNothingAndTellsTheStoreNothing) {
+    auto* buy = Open<GSBuyState>(0);
+    Tap(28);
+    Steps(40);
+    ASSERT_NE(buy->GetPicker(), nullptr);
+    sounds.clear();
+    Tap(29);
+    Steps(40);
+    EXPECT_EQ(career().GetCash(), 1000);
+    EXPECT_EQ(Heard(FESounds::SOUND_CANCEL), 1);
+    EXPECT_EQ(store->Count("TRAILERSWAP"), 0);
+    EXPECT_TRUE(buy->GetList()->IsShown()) << "the list is back";
+}
