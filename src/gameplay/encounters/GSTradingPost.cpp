@@ -192,7 +192,7 @@ void GSTradingPost::OpenTownState(int32_t selection, States::BaseState* state, c
     SendToCutScene("PAUSE", 0, 0);
 }
 
-States::BaseState* GSTradingPost::MakeShop(Location* /*town*/) { return nullptr; }
+States::BaseState* GSTradingPost::MakeShop(Location* town) { return s_ShopMaker ? s_ShopMaker(town) : nullptr; }
 
 States::BaseState* GSTradingPost::MakeBar(Location* /*town*/) { return nullptr; }
 

@@ -71,18 +71,25 @@ public:
     int32_t GetLoadScreensHeld() const { return m_LoadScreensHeld; }
     const CutSceneRequest& GetRequest() const { return m_Request; }
 
+    // Makes the town's store; installed by the store's library at start-up (it builds on
+    // this one). Null: the shop is not in the game (logged, the menu stays).
+    using ShopMaker = States::BaseState* (*)(Location* town);
+    static void SetShopMaker(ShopMaker maker) { s_ShopMaker = maker; }
+
 protected:
-    // The shop and the bar of the town (subsystem 10), spawned as the child on "EXIT:SHOP"
+    // The shop and the bar of the town, spawned as the child on "EXIT:SHOP"
     // and "EXIT:BAR"; null while the game has none (logged, the menu stays).
     virtual States::BaseState* MakeShop(Location* town);
     virtual States::BaseState* MakeBar(Location* town);
     // Shows a tip once; true when it opened a dialog.
     virtual bool OpenTip(int32_t textId);
+
     virtual void PostLocal(const GSLocalMessage& message);
     // Spawns the menu as the child with the selection.
     virtual void OpenMenu(int32_t selection);
 
 private:
+    static inline ShopMaker s_ShopMaker = nullptr;
     void PushLoadScreen(bool plain);
     void PopLoadScreen();
     void OpenTownState(int32_t selection, States::BaseState* state, const char* what);

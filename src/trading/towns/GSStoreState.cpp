@@ -2,6 +2,8 @@
 // storekeeper's cut-scene lines are in StoreCutScene.cpp.
 #include "trading/towns/GSStoreState.h"
 
+#include "gameplay/encounters/GSTradingPost.h"
+
 #include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "core/DataBanks.h"
@@ -626,6 +628,14 @@ void GSStoreState::UpdateResourceSound() {
             resourceSound->SetSample(sampleArchive, "ICON", false);
         }
     }
+}
+
+void InstallTownStore() {
+    GSTradingPost::SetShopMaker([](Location* town) -> States::BaseState* {
+        auto* store = new GSStoreState(town, nullptr);
+        store->SetTownMode(true);
+        return store;
+    });
 }
 
 GSStoreState* SpawnStore(States::BaseState* parent, Location* location, bool townMode) {

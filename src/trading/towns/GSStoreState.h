@@ -202,3 +202,6 @@ private:
 // sub-trader and the parent says otherwise); the store, or null when it could not be
 // made.
 GSStoreState* SpawnStore(States::BaseState* parent, Location* location, bool townMode);
+
+// Lets the town's trading post open this store on "EXIT:SHOP".
+void InstallTownStore();
