@@ -10,6 +10,7 @@
 #include "frontend/GlobalTopState.h"
 #include "frontend/MenuText.h"
 #include "gameplay/ingame/GSGameState.h"
+#include "gameplay/ingame/WorldSounds.h"
 #include "scene/Material.h"
 #include "scene/PCMaterial.h"
 #include "shell/GameClock.h"
@@ -46,23 +47,7 @@ constexpr int32_t kLineTop = 16;
 constexpr int32_t kNumberGap = 27;
 
 // Menus shown over the game silence the world while they are up.
-void MuteWorld(bool mute) {
-    for (int32_t i = 0; i < Land::LOADED_ENTRIES; ++i) {
-        LandBlock* block = Land::GetLoadedBlock(i);
-        if (block == nullptr) continue;
-        if (mute) {
-            block->StopPointSounds();
-        } else {
-            block->StartPointSounds();
-        }
-    }
-    if (mute) {
-        g_World.MuteMovers();
-    } else {
-        g_World.UnmuteMovers();
-    }
-    SmashableUserData::SetSoundVolumeScale(mute ? 0.0f : 1.0f);
-}
+void MuteWorld(bool mute) { MuteWorldSounds(mute, Land::LOADED_ENTRIES); }
 
 TextStyle LineStyle(uint8_t flags, uint32_t colour, float scale) {
     return StyleWith(GSMenuGraphics::SmallTextStyle, flags, colour, scale);

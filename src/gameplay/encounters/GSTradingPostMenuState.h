@@ -51,7 +51,6 @@ protected:
 private:
     MenuStrip m_Strip;
     std::unique_ptr<MenuSlider> m_Slider;
-    int32_t m_SliderItem = -1;
     uint8_t m_FirstTipShown = 0;
     HelpIcon m_HelpIcon;
     int32_t m_Selection = 0;

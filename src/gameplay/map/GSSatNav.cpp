@@ -1,5 +1,7 @@
 #include "gameplay/map/GSSatNav.h"
 
+#include "gameplay/ingame/WorldSounds.h"
+
 #include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
@@ -128,21 +130,7 @@ bool GSSatNav::RouteArchiveName(const Location* start, const Location* chosen, c
 }
 
 void GSSatNav::MuteWorld(bool mute) {
-    for (int32_t i = 0; i < 4; ++i) {
-        if (LandBlock* block = Land::GetLoadedBlock(i)) {
-            if (mute) {
-                block->StopPointSounds();
-            } else {
-                block->StartPointSounds();
-            }
-        }
-    }
-    if (mute) {
-        g_World.MuteMovers();
-    } else {
-        g_World.UnmuteMovers();
-    }
-    SmashableUserData::SetSoundVolumeScale(mute ? 0.0f : 1.0f);
+    MuteWorldSounds(mute, 4);
     m_Muted = mute;
 }
 

@@ -34,6 +34,7 @@ public:
 
 class TrailerGauge : public GUIElement {
 public:
+    using GUIElement::Init;
     // The images of the store archive and the hold.
     void Init(Archive* storeArchive, CargoHold* hold, uint32_t flags);
     // A null hold keeps the current one. Takes the type image by the container, resets
