@@ -32,6 +32,7 @@
 #include "shell/pc/PCArchiveFileManager.h"
 #include "shell/pc/PCTimer.h"
 #include "sound/Music.h"
+#include "trading/towns/GSBarState.h"
 #include "trading/towns/GSStoreState.h"
 #include "sound/Sound.h"
 #include "sound/Speech.h"
@@ -103,6 +104,7 @@ bool InGame::init() {
     TopStates::PreInit();
     TopStates::Init();
     InstallTownStore();
+    InstallTownBar();
     m_MenuArchive = LoadArchive("PCMENUARC");
     if (m_MenuArchive) {
         m_MousePointerImage = static_cast<ArchivePC*>(m_MenuArchive)->GetImage("PCMOUSE", false);

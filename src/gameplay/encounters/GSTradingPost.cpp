@@ -194,7 +194,7 @@ void GSTradingPost::OpenTownState(int32_t selection, States::BaseState* state, c
 
 States::BaseState* GSTradingPost::MakeShop(Location* town) { return s_ShopMaker ? s_ShopMaker(town) : nullptr; }
 
-States::BaseState* GSTradingPost::MakeBar(Location* /*town*/) { return nullptr; }
+States::BaseState* GSTradingPost::MakeBar(Location* town) { return s_BarMaker ? s_BarMaker(town) : nullptr; }
 
 bool GSTradingPost::OpenTip(int32_t textId) {
     // The tip dialogs come with the tips' screens: the tip is not shown.

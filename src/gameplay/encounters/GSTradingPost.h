@@ -75,6 +75,8 @@ public:
     // this one). Null: the shop is not in the game (logged, the menu stays).
     using ShopMaker = States::BaseState* (*)(Location* town);
     static void SetShopMaker(ShopMaker maker) { s_ShopMaker = maker; }
+    // The same for the town's bar.
+    static void SetBarMaker(ShopMaker maker) { s_BarMaker = maker; }
 
 protected:
     // The shop and the bar of the town, spawned as the child on "EXIT:SHOP"
@@ -90,6 +92,7 @@ protected:
 
 private:
     static inline ShopMaker s_ShopMaker = nullptr;
+    static inline ShopMaker s_BarMaker = nullptr;
     void PushLoadScreen(bool plain);
     void PopLoadScreen();
     void OpenTownState(int32_t selection, States::BaseState* state, const char* what);
