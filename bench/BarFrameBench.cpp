@@ -91,6 +91,7 @@ bool SetUp() {
     g_Bench = b;
     States::SetStepTimeSource(&b->step);
     if (!ReadDemoWorld()) return false;
+    g_GameWorld->m_TipControl.m_Mode = 0; // no tip dialogs over the bar
     for (int i = 0; i < 4; ++i) b->root.Tick();
     GSBarState::SetSceneMaker([](Location*, BarCharacter*) -> States::BaseState* { return new SceneStandIn(); });
     b->bar = new GSBarState(g_GameWorld->GetLocation(0));
@@ -99,7 +100,11 @@ bool SetUp() {
     for (int i = 0; i < 20; ++i) b->root.Tick();
     b->root.Broadcast(GSBarState::kStateName, "ENABLE", 0);
     for (int i = 0; i < 120 && b->bar->GetMenu() == nullptr; ++i) b->root.Tick();
-    if (b->bar->GetMenu() == nullptr) return false;
+    if (b->bar->GetMenu() == nullptr) {
+        std::fprintf(stderr, "BarFrameBench: the bar opened no menu (stage %d, enabled %d)\n", int(b->bar->GetStage()),
+                     int(b->bar->IsEnabled()));
+        return false;
+    }
     // Past the arrival, with the talk chain's lines counting as played (no cut-scene).
     for (int i = 0; i < 240; ++i) b->root.Tick();
 
