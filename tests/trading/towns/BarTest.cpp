@@ -138,6 +138,30 @@ TEST_F(Bar, AFirstVisitGreetsOffersTheJobAndADeclineReturnsToTheWait) {
     EXPECT_EQ(Actions(), (std::vector<int32_t>{0, 1, 6, 7})) << "the met barman offers the juror (who cannot be paid)";
 }
 
+TEST_F(Bar, WithTheJurorHintTheBarmansEntryLocksAndTheJurorsIsSelected) {
+    JurorOf(0)->m_Active = 1;
+    w().m_Missions[3].m_status.bits = 0; // no job
+    Open(0);
+    EXPECT_EQ(bar->GetJurorLine(), 10) << "an active juror not met yet: the hint";
+    EXPECT_EQ(bar->GetTalkLine(), 6);
+    Arrive();
+    Finish(); // the first-visit greeting
+    Finish(); // the talk about the juror
+    EXPECT_EQ(cut->LastLine(), 6);
+    EXPECT_EQ(cut->LastReply(), "BARMAN2");
+    Finish();
+    ASSERT_TRUE(WaitFor([&] { return bar->GetMenu() != nullptr && bar->GetMenu()->GetSlider() != nullptr; }));
+    Steps(2);
+    GSBarMenuState* menu = bar->GetMenu();
+    ASSERT_EQ(Actions(), (std::vector<int32_t>{0, 1, 6, 7}));
+    EXPECT_TRUE(menu->GetSlider()->IsValueLocked(0)) << "the barman has had his say";
+    EXPECT_EQ(menu->GetSlider()->GetValue(), menu->GetJurorValue());
+    Steps(60); // the strip has slid in
+    Tap(28);
+    Steps(3);
+    EXPECT_EQ(cut->LastReply(), "TALKJUROR2") << "accept talks to the juror";
+}
+
 TEST_F(Bar, AnAcceptedJobLaunchesItsMissionOnlyAfterTheAnswerLine) {
     w().m_barMen[2].m_Met = 1;
     Open(1);
