@@ -1,11 +1,20 @@
 ; The demo level's script: its land blocks and the movers the game keeps ready.
 ;
 ; Land block physics archives are "<name>p.arc" and their land scripts "<name>ls";
-; block 0 has its sounds in "blk00.hdr", block 1 none.
+; block 0 has its sounds in "blk00.hdr", the others none.
 LANDBLOCK-PHYSICS-NAME-POSTFIX BLANK
 LANDBLOCK 0 blk00
 LANDBLOCK 1 blk01
 NOSOUND-LANDBLOCK 1
+; The town stores' shops (forced in by the store while it is open), without sounds.
+LANDBLOCK 42 blk42
+LANDBLOCK 44 blk44
+LANDBLOCK 46 blk46
+LANDBLOCK 48 blk48
+NOSOUND-LANDBLOCK 42
+NOSOUND-LANDBLOCK 44
+NOSOUND-LANDBLOCK 46
+NOSOUND-LANDBLOCK 48
 
 ; Block 0 carries an extra with animators, which its land script fills, and the game's
 ; part: the parked truck shown at the town ("PARKTRUCK") and a crate by the road that

@@ -183,6 +183,23 @@ TEST(LevelWriter, ABlocksPhysicsFileIsLaidOutAsTheLandReadsIt) {
     EXPECT_EQ(I16(b, mesh + 8), 8);
     EXPECT_FLOAT_EQ(F32(b, mesh + 48 + 16 * 15 + 4), 1.0f) << "the plane record faces up";
     EXPECT_FLOAT_EQ(F32(b, mesh + 48 + 16 * 15 + 12), 1.0f) << "its fourth value";
+
+    // A place's index is its place among the places unless given.
+    levelwriter::Level shop;
+    ASSERT_TRUE(levelwriter::ParseSource("block 42 blk42 cells 0 0 0 0\n"
+                                         "place a 600 10 0 10\n"
+                                         "place shop 900 20 0 20 index 3\n",
+                                         &shop, &error))
+        << error;
+    std::vector<uint8_t> s;
+    ASSERT_TRUE(levelwriter::BuildBlock(shop, 42, &s, &error)) << error;
+    const uint32_t cell = U32(s, 8);
+    ASSERT_EQ(U32(s, cell + 40), 2u);
+    const uint32_t table = U32(s, cell + 36);
+    EXPECT_EQ(I16(s, U32(s, table) + 80), 600);
+    EXPECT_EQ(I16(s, U32(s, table) + 82), 0);
+    EXPECT_EQ(I16(s, U32(s, table + 4) + 80), 900);
+    EXPECT_EQ(I16(s, U32(s, table + 4) + 82), 3);
 }
 
 TEST(LevelWriter, BlockLinesAreCheckedAndAMissingBlockIsRefused) {

@@ -192,7 +192,8 @@ bool ParseBlockLine(const std::string& kind, std::istringstream& words, Level* l
         }
         while (words >> option) {
             const bool ok = (option == "turn" && (words >> p.turn)) || (option == "kind" && (words >> p.kind)) ||
-                            (option == "radius" && (words >> p.radius) && p.radius >= 0.0f);
+                            (option == "radius" && (words >> p.radius) && p.radius >= 0.0f) ||
+                            (option == "index" && (words >> p.index) && p.index >= 0);
             if (!ok) return fail("unknown place option " + option);
         }
         level->places.push_back(p);
@@ -322,7 +323,7 @@ bool BuildBlock(const Level& level, int16_t number, std::vector<uint8_t>* result
         const size_t record = placesAt + kPoint * i;
         Placement(out, record, p.position, p.turn);
         out.U16(record + 80, static_cast<uint16_t>(p.type));
-        out.U16(record + 82, static_cast<uint16_t>(i));
+        out.U16(record + 82, static_cast<uint16_t>(p.index >= 0 ? p.index : static_cast<int32_t>(i)));
         out.U16(record + 86, static_cast<uint16_t>(p.kind));
         out.F32(record + 92, p.radius);
     }

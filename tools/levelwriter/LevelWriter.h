@@ -48,10 +48,12 @@
 //                                           the ground of the rectangle stands HEIGHT
 //                                           higher
 //   patch BLOCK X0 Z0 X1 Z1 material M      the ground of the rectangle is material M
-//   place NAME TYPE X Y Z [turn DEGREES] [kind K] [radius R]
+//   place NAME TYPE X Y Z [turn DEGREES] [kind K] [radius R] [index I]
 //                                           an action point of type number TYPE in the
 //                                           cell (and block) under it; R is the record's
-//                                           last word as an f32 (a point sound's reach)
+//                                           last word as an f32 (a point sound's reach);
+//                                           its index I (its place among the places
+//                                           unless given)
 // Each path's geometry (its centre line with a point every 16 units, edge lines at half
 // its width on either side, 4 units a lane, and its lane lines) goes with the block under
 // its middle; every cell a path's road crosses lists that stretch of points. Cells list

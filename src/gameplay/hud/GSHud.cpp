@@ -273,6 +273,8 @@ bool GSHud::LoadSpeedo(bool useGeneric, bool unloadOnly) {
         std::memcpy(m_Speedo.previousName, m_Speedo.name, sizeof m_Speedo.name);
         m_Speedo.Reset();
         std::snprintf(m_Speedo.name, sizeof m_Speedo.name, "%.*s", HudSpeedo::kNameLength - 1, wanted);
+        // The map's trim is an image of the dial's archive: it goes with it.
+        m_MapTrim.Set(nullptr, nullptr);
         if (m_Speedo.archive) ReleaseArchive(&m_Speedo.archive);
         ++m_SpeedoStep;
         return false;

@@ -1,4 +1,5 @@
 #include "gameplay/map/GSSatNav.h"
+#include "gameplay/ingame/TownFlags.h"
 
 #include "gameplay/ingame/WorldSounds.h"
 
@@ -170,6 +171,7 @@ void GSSatNav::LoadRoute() {
 }
 
 void GSSatNav::Setup() {
+    ClearTownFlags();
     PlayerProfile* profile = g_PlayerProfile;
     GameWorld* world = g_GameWorld;
     // 1-2.

@@ -4,6 +4,7 @@
 // volume, and a text drawn in a font in a box.
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/Font.h"
+#include "states/menu/BoxText.h"
 
 #include <cstdint>
 
@@ -31,13 +32,8 @@ void PlayFrontEndSound(int32_t sound);
 // The sample at full volume, when there is one, it is bound and a voice is free.
 void PlaySample(Sound* sound);
 
-// The text in the font within the box at the depth, in the colour and at the scale,
-// aligned by TextStyle flags; nothing without a font. The size drawn when asked.
-void DrawText(TextPrinter* font, const lstring& text, const Rect& box, uint32_t depth, uint32_t colour, float scale,
-              uint8_t flags, TextSize* size = nullptr);
-// The same for a plain 8-bit text.
-void DrawText(TextPrinter* font, const char* text, const Rect& box, uint32_t depth, uint32_t colour, float scale,
-              uint8_t flags, TextSize* size = nullptr);
+// The text in the font within the box (the menu toolkit's, shared with the store).
+using BoxText::DrawText;
 // A colour's alpha multiplied by a factor 0..1.
 uint32_t ScaleAlpha(uint32_t colour, float factor);
 

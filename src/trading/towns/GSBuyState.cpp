@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "frontend/GSConfirmDialogState.h"
 #include "states/menu/FESounds.h"
+#include "states/menu/MenuButtons.h"
 #include "trading/towns/GSPickAmountState.h"
 #include "trading/towns/GSPriceGraphState.h"
 #include "trading/towns/StoreList.h"
@@ -14,6 +15,16 @@
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+// The question before a trailer is bought for the resource (its name formatted in).
+constexpr uint32_t kTrailerPromptText = 186;
+// The tips: more room in the cab (with the cab upgrade's name), and the price chart's button.
+constexpr int32_t kCabRoomTip = 653;
+constexpr int32_t kCabUpgrade = 288;
+constexpr int32_t kChartTip = 664;
+constexpr int32_t kChartButton = 30;
+} // namespace
 
 GSBuyState::GSBuyState(Archive* storeArchive, Trader* trader) : GSStoreTabState(storeArchive, trader) {
     SetName(kStateName);
@@ -59,6 +70,12 @@ bool GSBuyState::CanSwitchTab() { return GSStoreTabState::CanSwitchTab() && GetP
 
 void GSBuyState::CloseOverlays() {
     if (GSPriceGraphState* graph = GetPriceGraph()) graph->Close();
+}
+
+void GSBuyState::OnMaximized() {
+    lstring tip;
+    text::Format(&tip, text::Get(uint32_t(kChartTip)), MenuInput::ButtonCode(kChartButton));
+    StoreUi::ShowTip(kChartTip, &tip, this);
 }
 
 void GSBuyState::BeforeDialogUpdate() {
@@ -153,7 +170,9 @@ void GSBuyState::OfferTrailer(const ResourceDef* resource) {
         ask->AddChoice(23, 'C', true);
         return;
     }
-    prompt.Format(text::Get(185), name);
+    // Text 185 is the trailers' heading (the upgrade tab's title for a trailer): the
+    // question that names the resource has a text of its own.
+    prompt.Format(text::Get(kTrailerPromptText), name);
     ask = new GSConfirmDialogState(&prompt, &text::Get(235), GetName(), "CONFIRM");
     SpawnState(ask, false, false);
     ask->AddChoice(21, 'Y', false);
@@ -178,6 +197,11 @@ void GSBuyState::OnPicked(int32_t amount) {
         Sound(bought > 0 ? FESounds::SOUND_KERCHING : FESounds::SOUND_ERROR);
     }
     if (list != nullptr) list->Refresh(true, nullptr, false);
+    if (bought > 0 && selected->TravelsInCab() && !career->HasUpgrade(kCabUpgrade)) {
+        lstring tip;
+        tip.Format(text::Get(kCabRoomTip), text::Get(uint32_t(kCabUpgrade)));
+        StoreUi::ShowTip(kCabRoomTip, &tip, this);
+    }
     if (bought > 0) {
         Broadcast(kStoreState, "TRAILERSWAP", 0);
         if (tipSeen && g_GameWorld != nullptr) g_GameWorld->m_TipControl.MarkTipShown(477);

@@ -34,6 +34,8 @@ public:
     bool CanSwitchTab() override;
     void FillTabDesc(StoreTabDesc* tabDesc) override { tabDesc->tabIndex = 0; }
     void CloseOverlays() override;
+    // Opening the tab shows the price chart's tip.
+    void OnMaximized() override;
 
     // The largest purchase: cash / price (0 for a price below 1), the free space in
     // whole units and the stock; ties go to the stock, then to the space.

@@ -1,7 +1,8 @@
 // The sell tab.
 #include "trading/towns/GSSellState.h"
 
-#include "core/DebugPrint.h"
+#include "core/LString.h"
+#include "core/Text.h"
 #include "states/menu/FESounds.h"
 #include "trading/towns/GSPickAmountState.h"
 #include "trading/towns/StoreList.h"
@@ -10,6 +11,11 @@
 #include "trading/world/WorldRecords.h"
 
 #include <cstring>
+
+namespace {
+// The tip when the trader does not take the resource (the trader's and the resource's names).
+constexpr int32_t kRefusedTip = 671;
+} // namespace
 
 GSSellState::GSSellState(Archive* storeArchive, Trader* trader) : GSStoreTabState(storeArchive, trader) {
     SetName(kStateName);
@@ -44,7 +50,10 @@ void GSSellState::OnMessage(States::GSMessage* message) {
             if (row == nullptr || row->resource == nullptr) return;
             selected = row->resource;
             if (trader == nullptr || !trader->CanPlayerSell(selected)) {
-                DebugPrint("Store: the trader does not buy resource %d\n", selected->m_NameId);
+                lstring tip;
+                tip.Format(text::Get(kRefusedTip), text::Get(uint32_t(trader != nullptr ? trader->m_NameId : 0)),
+                           text::Get(uint32_t(selected->m_NameId)));
+                StoreUi::ShowTip(kRefusedTip, &tip, this);
                 return;
             }
             const int32_t units = UnitsHeld(Career(), selected);

@@ -3,6 +3,11 @@
 #include "trading/towns/GSStoreState.h"
 
 #include "gameplay/encounters/GSTradingPost.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "gameplay/ingame/SceneInitState.h"
+#include "gameplay/ingame/TownFlags.h"
+#include "gameplay/ingame/WorldSounds.h"
+#include "world/land/Land.h"
 
 #include "core/ArcBank.h"
 #include "core/Archive.h"
@@ -20,6 +25,7 @@
 #include "trading/towns/GSSellState.h"
 #include "trading/towns/GSUpgradeTruckState.h"
 #include "trading/towns/StoreIconSet.h"
+#include "trading/towns/StoreUi.h"
 #include "trading/world/CareerState.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
@@ -33,6 +39,8 @@ StoreServices g_Services;
 constexpr const char* kStoreArchive = "STORE";
 constexpr int32_t kSceneLocalState = 9;
 constexpr int32_t kTipTrader = 106;
+// The juror's payment tip (the juror's town and name formatted in).
+constexpr int32_t kJurorTip = 662;
 
 CareerState* Career() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
 
@@ -111,6 +119,7 @@ void GSStoreState::BuildMenu() {
 
 void GSStoreState::Setup() {
     GSDialogState::Setup();
+    g_StoreTabClosed = 0;
     CareerState* career = Career();
     if (AtSubTrader()) {
         SendToCutScene("USERCAMERACONTROL", 1, cameraRequest.Handle());
@@ -138,8 +147,8 @@ void GSStoreState::Setup() {
                                      ? trader->NextVisitVersion(career->GetCharacterIndex())
                                      : 0;
         introLineCode = met ? greeting * 256 + 2 : 1;
-        initialLines[0].first = 0;
-        initialLines[0].lineCode = introLineCode;
+        initialLines[0].key = 0;
+        initialLines[0].blockCode = introLineCode;
         States::BaseState* scene = g_Services.createScene != nullptr ? g_Services.createScene(location, initialLines)
                                                                        : nullptr;
         if (scene != nullptr) {
@@ -147,10 +156,7 @@ void GSStoreState::Setup() {
             hasScene = true;
         } else {
             DebugPrint("Store: no 3D scene for this town; the storekeeper stays silent\n");
-            hasScene = false;
-            inputEnabled = true;
-            menuShown = true;
-            phase = 4;
+            GoOnWithoutScene();
         }
     } else {
         menuShown = true;
@@ -158,6 +164,13 @@ void GSStoreState::Setup() {
     soundRequest[0] = '\0';
     bindSample = false;
     idles = upgrades = 1;
+}
+
+void GSStoreState::GoOnWithoutScene() {
+    hasScene = false;
+    inputEnabled = true;
+    menuShown = true;
+    phase = 4;
 }
 
 void GSStoreState::CreateTabs() {
@@ -246,15 +259,22 @@ void GSStoreState::SwitchTabs() {
     GSStoreTabState* current = Tab(currentTab);
     if (wantedTab == -1) {
         if (current == nullptr || current->CanSwitchTab()) {
-            if (current != nullptr) current->SetMinimized(true);
+            if (current != nullptr) {
+                current->SetMinimized(true);
+                g_StoreTabClosed = 1;
+            }
         } else {
             refused = true;
         }
     } else {
         GSStoreTabState* wanted = Tab(wantedTab);
         if (current != nullptr) {
-            if (current->CanSwitchTab()) current->SetMinimized(true);
-            else refused = true;
+            if (current->CanSwitchTab()) {
+                current->SetMinimized(true);
+                g_StoreTabClosed = 1;
+            } else {
+                refused = true;
+            }
         }
         if (!refused && wanted != nullptr && wanted->CanSwitchTab()) wanted->SetMinimized(false);
     }
@@ -279,6 +299,7 @@ int32_t GSStoreState::Update() {
         return RunLeaveSequence();
     }
     if (currentTab == -1) {
+        if (GSTopState* top = GSTopState::Instance(); top == nullptr || !top->IsLoadScreenRequested()) ShowJurorTip();
         GSDialogState::Update();
     }
     if (townMode && hasScene) DriveCutScene();
@@ -287,6 +308,17 @@ int32_t GSStoreState::Update() {
     PollTrailerSwaps();
     UpdateResourceSound();
     return -1;
+}
+
+void GSStoreState::ShowJurorTip() {
+    if (g_JurorTipShown || !g_StoreTabClosed || g_GameWorld == nullptr) return;
+    const Juror* juror = g_GameWorld->GetCurrentJuror();
+    CareerState* career = Career();
+    if (juror == nullptr || career == nullptr || !juror->CanBePaid(career->GetCash())) return;
+    const uint32_t town = juror->m_currLocation != nullptr ? uint32_t(juror->m_currLocation->m_NameId) : 0;
+    lstring tip;
+    tip.Format(text::Get(uint32_t(kJurorTip)), text::Get(town), text::Get(uint32_t(juror->m_nameId)));
+    if (StoreUi::ShowTip(kJurorTip, &tip, this)) g_JurorTipShown = 1;
 }
 
 void GSStoreState::AddPrompts() {
@@ -343,6 +375,13 @@ void GSStoreState::OnMessage(States::GSMessage* message) {
             CountSubLines(text, message->code);
             return;
         }
+    }
+    if (std::strcmp(text, "NO3DSCENE") == 0) {
+        if (townMode && hasScene) {
+            DebugPrint("Store: the 3D scene could not start; the storekeeper stays silent\n");
+            GoOnWithoutScene();
+        }
+        return;
     }
     if (std::strcmp(text, "ENABLE") == 0) {
         if (townMode && hasScene) {
@@ -631,6 +670,19 @@ void GSStoreState::UpdateResourceSound() {
 }
 
 void InstallTownStore() {
+    StoreServices services;
+    services.waitLocalState = [](int32_t type) {
+        GSGameState* game = GSGameState::GetInstance();
+        return game == nullptr || game->WaitLocalState(type);
+    };
+    services.swapTrailer = [](int32_t trailerType) { return SwapPlayerTrailer(trailerType); };
+    services.swapTruck = [](bool atSubTrader) { return SwapPlayerTruck(atSubTrader); };
+    services.muteWorld = [](bool mute) { MuteWorldSounds(mute, Land::LOADED_ENTRIES); };
+    services.createScene = [](Location* town, StoreInitialLine* block) -> States::BaseState* {
+        if (town == nullptr || GSStore3DState::FindShop(town->m_APointNumber) == nullptr) return nullptr;
+        return new GSStore3DState(town, block);
+    };
+    GSStoreState::SetServices(services);
     GSTradingPost::SetShopMaker([](Location* town) -> States::BaseState* {
         auto* store = new GSStoreState(town, nullptr);
         store->SetTownMode(true);

@@ -6,8 +6,8 @@
 //
 // Town mode: the trading post spawns the store (SpawnStore). A 3D scene is queued through
 // the registered scene factory; without one (no factory, a town outside the six shops,
-// a scene that is refused) the store has no cut-scene: input is enabled at once and
-// leaving needs no farewell (logged).
+// a scene that is refused), or when its cut-scene cannot start ("NO3DSCENE"), the store
+// has no cut-scene: input is enabled at once and leaving needs no farewell (logged).
 // Sub-trader mode: no scene and no lines; leaving reports the visit result to
 // "GSSubTraderCameraState" as "PL_VALUE".
 //
@@ -21,6 +21,7 @@
 #include "frontend/LoadWait.h"
 #include "states/gui/DialogState.h"
 #include "states/menu/MenuPanel.h"
+#include "trading/towns/GSStore3DState.h"
 
 #include <cstdint>
 
@@ -39,14 +40,6 @@ using CutSceneLineRequest = CutSceneReplyRecord;
 // How the visit went.
 enum class VisitResult : int32_t { NoTrade = 0, Profit = 1, Loss = 2, Even = 3 };
 
-// One entry of the block of initial lines handed to the 3D scene.
-struct StoreInitialLine {
-    int32_t first = -1;
-    int32_t second = 0;
-    int32_t lineCode = 0;
-    uint8_t flag = 0;
-    int32_t fifth = -1;
-};
 
 struct StoreServices {
     // True once no local state of the type runs.
@@ -127,6 +120,8 @@ public:
 private:
     void BuildMenu();
     void CreateTabs();
+    // No storekeeper: the menu takes input at once and leaving needs no farewell.
+    void GoOnWithoutScene();
     void SwitchTabs();
     void DriveCutScene();
     void PlayLine(int32_t newPhase, const char* reply, int32_t lineCode, bool withRequest, int32_t camera, bool skip);
@@ -146,6 +141,9 @@ private:
     void CountSubLines(const char* text, int32_t count);
     bool MenuButtonPressed() const;
     void AddPrompts();
+    // Tip 662 once between two sat-nav starts, after a tab has closed, when the current
+    // juror can be paid with the player's cash.
+    void ShowJurorTip();
     void SendToCutScene(const char* text, int32_t code, int32_t value);
     class GSStoreTabState* Tab(int32_t id) const;
     void OfferTrailer(int32_t resourceIndex);

@@ -8,6 +8,8 @@
 #include "frontend/GlobalTopState.h"
 #include "states/menu/FESounds.h"
 #include "states/menu/GSMenuGraphics.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/TipControl.h"
 
 #include <string_view>
 
@@ -36,31 +38,19 @@ void Prompt(int32_t button, uint32_t textId) {
     }
 }
 
+bool ShowTip(int32_t textId, const lstring* text, States::BaseState* parent) {
+    if (g_GameWorld == nullptr) return false;
+    if (text == nullptr) return g_GameWorld->m_TipControl.ShowTip(textId, nullptr, parent);
+    char body[512];
+    text->ToAscii(body, int32_t(sizeof body));
+    return g_GameWorld->m_TipControl.ShowTip(textId, body, parent);
+}
+
 Sprite2D* Image(Archive* archive, const char* name) {
     if (archive == nullptr || !archive->IsLoaded()) {
         return nullptr;
     }
     return static_cast<Sprite2D*>(static_cast<ArchivePC*>(archive)->GetImage(name, false));
-}
-
-void DrawText(TextPrinter* font, const lstring& text, const Rect& box, uint32_t depth, uint32_t colour, float scale,
-              uint8_t flags) {
-    if (font == nullptr) {
-        return;
-    }
-    TextStyle style = font->OwnStyle();
-    style.colour = colour;
-    style.scale = scale;
-    style.flags = flags;
-    font->UseStyle(&style);
-    TextSize drawn{0, 0};
-    font->Draw(&drawn, text, box, depth);
-    font->UseStyle(nullptr);
-}
-
-void DrawText(TextPrinter* font, const char* text, const Rect& box, uint32_t depth, uint32_t colour, float scale,
-              uint8_t flags) {
-    DrawText(font, lstring(text, false), box, depth, colour, scale, flags);
 }
 
 void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t depth, uint32_t colour) {

@@ -4,12 +4,16 @@
 // images of the store archive, texts drawn in a box and the text of a text id.
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/Font.h"
+#include "states/menu/BoxText.h"
 
 #include <cstdint>
 
 class Archive;
 class Sprite2D;
 class lstring;
+namespace States {
+class BaseState;
+}
 
 namespace StoreUi {
 
@@ -22,16 +26,16 @@ void SetSoundListener(SoundListener listener, void* context);
 // A prompt on the top state's bar for this frame (nothing without a top state).
 void Prompt(int32_t button, uint32_t textId);
 
+// A written tip of the world's tip control over `parent`, its body the formatted text
+// when given; true when it opened (nothing without a world or a tip of that text id).
+bool ShowTip(int32_t textId, const lstring* text, States::BaseState* parent);
+
 // An image of a loaded archive; null without the archive, before it has loaded, or when
 // it has no image of that name.
 Sprite2D* Image(Archive* archive, const char* name);
 
-// The text in the font within the box, in the colour and at the scale, aligned by
-// TextStyle flags; nothing without a font.
-void DrawText(TextPrinter* font, const lstring& text, const Rect& box, uint32_t depth, uint32_t colour, float scale,
-              uint8_t flags);
-void DrawText(TextPrinter* font, const char* text, const Rect& box, uint32_t depth, uint32_t colour, float scale,
-              uint8_t flags);
+// The text in the font within the box (the menu toolkit's, shared with the casino).
+using BoxText::DrawText;
 // A filled rectangle of the 640 x 480 screen.
 void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t depth, uint32_t colour);
 // A menu font by name (null before the menu graphics are up).

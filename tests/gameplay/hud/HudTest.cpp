@@ -407,6 +407,11 @@ TEST_F(HudTest, TheMiniMapSitsBesideTheSpeedometer) {
     MapIcon second;
     g_Hud.AddPlayerMapIcon(&second, &truck, 2);
     EXPECT_EQ(second.image, static_cast<ArchivePC*>(g_Hud.GetIconArchive())->GetImage("IMG_MAPPLAYER2", false));
+    // Letting the dial go (a town's screens) takes the trim's picture with it: the trim
+    // must not draw from an archive that has gone.
+    ASSERT_NE(g_Hud.GetMapTrim().GetImage(), nullptr);
+    ASSERT_TRUE(Poll([] { return g_Hud.LoadSpeedo(false, true); }));
+    EXPECT_EQ(g_Hud.GetMapTrim().GetImage(), nullptr);
     // The map clears and the land's archive goes.
     ASSERT_TRUE(Poll([] { return ClearMapAndLoadPendingLand(&g_Hud); }));
     EXPECT_FALSE(map.IsSetUp());

@@ -1,18 +1,12 @@
 #pragma once
-// The casino tests' state tree: a fixed 1/60 s step, the lstring pool, a controller in
-// player one's slot whose presses and releases the test sets, a root and, under it, a
+// The casino tests' state tree (the trading tests' fixture) with, under the root, a
 // state that keeps every message it receives (named as the test needs: the panel's
 // owner, or "GSBarState" for the casino). For the card tables: a game that loads without
 // its archives over the demo career, stepped until a condition holds, with the panel's
 // presses reported to it and its deck stacked after a stake.
 
-#include "GuiStates.h"
-#include "Headless.h"
+#include "../TradingFixture.h"
 #include "TradeTestSupport.h"
-#include "core/LString.h"
-#include "input/Controller.h"
-#include "input/Controllers.h"
-#include "states/StateServices.h"
 #include "trading/casino/Card.h"
 #include "trading/casino/GSCasinoCardDealerState.h"
 #include "trading/casino/GSCasinoControlPanelState.h"
@@ -29,58 +23,13 @@
 
 namespace casinotest {
 
-class Pad : public Controller {
-public:
-    void Update() override {}
-    bool IsAnalog(int) override { return false; }
-    bool IsPressed(int button) override { return pressed.count(button) != 0; }
-    bool IsReleased(int button) override { return released.count(button) != 0; }
-    float GetValue(int button) override { return pressed.count(button) ? 1.0f : 0.0f; }
-    void ClearInput() override { ++clears; }
-    uint32_t GetTextCode(int button) override { return 1000u + uint32_t(button); }
-    void NextStep() {
-        pressed.clear();
-        released.clear();
-    }
-    std::set<int> pressed;
-    std::set<int> released;
-    int clears = 0;
-};
+using tradingtest::Pad;
+using tradingtest::Recorder;
 
-// Keeps the texts, values and codes of the messages it receives.
-class Recorder : public States::BaseState {
-public:
-    explicit Recorder(const char* stateName) { SetName(stateName); }
-    int32_t Update() override { return -1; }
-    void OnMessage(States::GSMessage* message) override {
-        texts.push_back(message->text);
-        values.push_back(message->value);
-        codes.push_back(message->code);
-    }
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const std::string& t : texts) n += t == text ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> texts;
-    std::vector<int32_t> values;
-    std::vector<int32_t> codes;
-};
-
-struct CasinoFixture : testing::Test {
+struct CasinoFixture : tradingtest::TradingFixture {
     void SetUp() override {
-        States::SetStepTimeSource(&stepTime);
-        lstring::InitSlots(400);
-        savedPad = g_Controllers[0];
-        g_Controllers[0] = &pad;
+        TradingFixture::SetUp();
         root.Start();
-    }
-    void TearDown() override {
-        root.KillChildState();
-        root.Shutdown();
-        g_Controllers[0] = savedPad;
-        lstring::Release();
-        States::SetStepTimeSource(nullptr);
     }
     // A recorder under the root, ticked until it runs.
     Recorder* AddRecorder(const char* name) {
@@ -89,25 +38,6 @@ struct CasinoFixture : testing::Test {
         root.Tick();
         return recorder;
     }
-    void Step() {
-        root.Tick();
-        pad.NextStep();
-    }
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) Step();
-    }
-    // The button goes down for one step and comes up in the next.
-    void Tap(int button) {
-        pad.pressed.insert(button);
-        Step();
-        pad.released.insert(button);
-        Step();
-    }
-
-    float stepTime = 1.0f / 60.0f;
-    Pad pad;
-    Controller* savedPad = nullptr;
-    TestRoot root;
 };
 
 } // namespace casinotest

@@ -1,70 +1,23 @@
 #pragma once
-// The store tests' state tree: a fixed 1/60 s step, the lstring pool, a pad in player
-// one's slot, a root with recorders named as the states the store talks to, the sounds
-// asked for, and a small trading world: one trader at TOWNA selling a tanker good, a
+// The store tests' state tree (the trading tests' fixture) with recorders named as the
+// states the store talks to side by side under the root, the sounds asked for, and a
+// small trading world: one trader at TOWNA selling a tanker good, a
 // flatbed good and a cab good and buying back a fridge good; the player pulls a flatbed.
 
-#include "GuiStates.h"
-#include "Headless.h"
+#include "../TradingFixture.h"
 #include "TradeTestSupport.h"
-#include "core/LString.h"
-#include "input/Controller.h"
-#include "input/Controllers.h"
-#include "states/StateServices.h"
 #include "trading/towns/StoreUi.h"
 #include "trading/world/TradeRecords.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
 namespace storetest {
 
-class Pad : public Controller {
-public:
-    void Update() override {}
-    bool IsAnalog(int) override { return false; }
-    bool IsPressed(int button) override { return pressed.count(button) != 0; }
-    bool IsReleased(int button) override { return released.count(button) != 0; }
-    float GetValue(int button) override { return pressed.count(button) ? 1.0f : 0.0f; }
-    void ClearInput() override {}
-    uint32_t GetTextCode(int button) override { return 1000u + uint32_t(button); }
-    void NextStep() {
-        pressed.clear();
-        released.clear();
-    }
-    std::set<int> pressed;
-    std::set<int> released;
-};
-
-// Keeps what it receives.
-class Recorder : public States::BaseState {
-public:
-    explicit Recorder(const char* stateName) { SetName(stateName); }
-    int32_t Update() override { return -1; }
-    void OnMessage(States::GSMessage* message) override {
-        texts.push_back(message->text);
-        values.push_back(message->value);
-        codes.push_back(message->code);
-    }
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const std::string& t : texts) n += t == text ? 1 : 0;
-        return n;
-    }
-    // The value of the last message with that text (-9999 when none came).
-    int32_t Last(const std::string& text) const {
-        for (size_t i = texts.size(); i-- > 0;) {
-            if (texts[i] == text) return values[i];
-        }
-        return -9999;
-    }
-    std::vector<std::string> texts;
-    std::vector<int32_t> values;
-    std::vector<int32_t> codes;
-};
+using tradingtest::Pad;
+using tradingtest::Recorder;
 
 constexpr const char* kWorld = R"(
     m_Containers [ 0 ] { #REF TANKER m_NameId 95 m_Size 100 m_CompressedSize 100 m_NumSlots 4 m_Buyable m_CashValue 5000 }
@@ -89,12 +42,9 @@ constexpr const char* kWorld = R"(
         m_Stock [ 3 ] { m_Definition IRON m_CurrQuantity 0 m_MinQuantity 0 m_MaxQuantity 100 m_MinPrice 10 m_MaxPrice 20 m_PlayerCanSell } }
 )";
 
-struct StoreFixture : testing::Test {
+struct StoreFixture : tradingtest::TradingFixture {
     void SetUp() override {
-        States::SetStepTimeSource(&stepTime);
-        lstring::InitSlots(400);
-        savedPad = g_Controllers[0];
-        g_Controllers[0] = &pad;
+        TradingFixture::SetUp();
         StoreUi::SetSoundListener(&StoreFixture::Heard, this);
         ASSERT_EQ(world.Read(kWorld), 0);
         career().m_TrailerHold.SetContainer(Container(2), true);
@@ -107,12 +57,8 @@ struct StoreFixture : testing::Test {
         root.Start();
     }
     void TearDown() override {
-        root.KillChildState();
-        root.Shutdown();
+        TradingFixture::TearDown();
         StoreUi::SetSoundListener(nullptr, nullptr);
-        g_Controllers[0] = savedPad;
-        lstring::Release();
-        States::SetStepTimeSource(nullptr);
     }
     static void Heard(int32_t sound, void* self) { static_cast<StoreFixture*>(self)->sounds.push_back(sound); }
     int Heard(int32_t sound) const {
@@ -128,20 +74,6 @@ struct StoreFixture : testing::Test {
         root.Tick();
         return recorder;
     }
-    void Step() {
-        root.Tick();
-        pad.NextStep();
-    }
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) Step();
-    }
-    // The button goes down for one step and comes up in the next.
-    void Tap(int button) {
-        pad.pressed.insert(button);
-        Step();
-        pad.released.insert(button);
-        Step();
-    }
 
     GameWorld& w() { return world.world(); }
     CareerState& career() { return world.career(); }
@@ -154,11 +86,7 @@ struct StoreFixture : testing::Test {
         trader()->m_Stock[entry].m_CurrSellPrice = sell;
     }
 
-    float stepTime = 1.0f / 60.0f;
-    Pad pad;
-    Controller* savedPad = nullptr;
     TradeWorld world;
-    TestRoot root;
     std::vector<int32_t> sounds;
     int recorders = 0;
 };

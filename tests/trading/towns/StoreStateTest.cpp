@@ -168,7 +168,7 @@ TEST_F(Store, TheStorekeeperGreetsThenIdlesAfter10_30_90And180Seconds) {
     ASSERT_TRUE(store->HasScene());
     EXPECT_EQ(store->GetPhase(), 0);
     EXPECT_FALSE(store->IsInputEnabled());
-    EXPECT_EQ(store->GetInitialLine(0).lineCode, 1) << "first visit: line 1";
+    EXPECT_EQ(store->GetInitialLine(0).blockCode, 1) << "first visit: line 1";
 
     root.Broadcast("GSStoreState", "ENABLE", 0);
     Steps(2);
