@@ -17,8 +17,9 @@ NOSOUND-LANDBLOCK 46
 NOSOUND-LANDBLOCK 48
 
 ; Block 0 carries an extra with animators, which its land script fills, and the game's
-; part: the parked truck shown at the town ("PARKTRUCK") and a crate by the road that
-; vanishes for good once the player's truck passes the focus gate (trigger 101, index 7).
+; part: the parked truck shown at the town ("PARKTRUCK"), a crate by the road that
+; vanishes for good once the player's truck passes the focus gate (trigger 101, index 7),
+; and the quad-damage pickup ("QUADPICKUP") that stands on the land's point 704.
 LANDBLOCKEXTRA 0 0
 {
     LANDBLOCKEXTRA
@@ -29,6 +30,7 @@ LANDBLOCKEXTRA 0 0
     {
         HST { 1 HIDDENCRATE 101 7 }
         PARK_INST { PARKTRUCK }
+        QUADDAMAGE { QUADPICKUP }
     }
 }
 

@@ -156,6 +156,11 @@ public:
         return slot >= 0 && slot < PATH_CURSORS ? &m_PathCursors[slot] : nullptr;
     }
     PathCursor* GetCurrentPathCursor() override { return m_CurrentPathCursor; }
+    // Where the vehicle stands on the road: the current cursor when one is chosen (it
+    // overrides), else its first cursor.
+    const PathCursor* GetPathRecord() const {
+        return m_CurrentPathCursor != nullptr ? m_CurrentPathCursor : &m_PathCursors[0];
+    }
     int32_t GetSpawnStartState() const override { return m_Spawnable ? m_DefaultControlMode : 0; }
     // ARCHIVE: with LANDBLOCK the level reader's archives are kept as well.
     void CommandArchive(const char* word) override;

@@ -1,6 +1,7 @@
 // The HUD movies' pictures and manifests: the cash icon ("left_title"), the delivery clip
 // ("right_title"), the mission countdown in five languages ("potWarning_<lang>") and
-// the turbo meter ("turbo") and the driving state's start countdown ("CountdownFlash").
+// the turbo meter ("turbo"), the driving state's start countdown ("CountdownFlash") and the
+// speed camera's warning in five languages ("SPEEDTRAP_<lang>").
 // Their FL1 sources are data/hud/*.fl1src.
 #include "HudData.h"
 
@@ -65,6 +66,18 @@ Canvas Digit(int n) {
     return c;
 }
 
+// A warning sign: a red ring with a camera's body and lens in it.
+Canvas CameraSign() {
+    Canvas c(60, 60);
+    c.FillEllipse(30, 30, 29, 29, Rgb(220, 30, 30));
+    c.FillEllipse(30, 30, 23, 23, Rgb(250, 250, 250));
+    c.FillRoundRect(14, 22, 32, 20, 4, Rgb(30, 30, 30));
+    c.FillRect(24, 18, 12, 5, Rgb(30, 30, 30));
+    c.FillEllipse(30, 32, 7, 7, Rgb(200, 200, 200));
+    c.FillEllipse(30, 32, 4, 4, Rgb(30, 30, 30));
+    return c;
+}
+
 Canvas MeterFrame() {
     Canvas c(100, 40);
     c.FillRoundRect(0, 0, 100, 40, 8, Argb(200, 10, 10, 20));
@@ -118,9 +131,23 @@ bool WriteMovies(Output& out) {
     }
     // The driving state's start countdown: 3, 2, 1 and "GO!".
     if (!SavePicture(out, Word("GO!"), "movie_go")) return false;
-    return SaveManifest(out, "CountdownFlash",
-                        MovieManifest(out, "CountdownFlash", "CountdownFlash",
-                                      {"movie_digit3", "movie_digit2", "movie_digit1", "movie_go"}));
+    if (!SaveManifest(out, "CountdownFlash",
+                      MovieManifest(out, "CountdownFlash", "CountdownFlash",
+                                    {"movie_digit3", "movie_digit2", "movie_digit1", "movie_go"}))) {
+        return false;
+    }
+    // The speed camera's warning in each language: the camera sign and the word.
+    if (!SavePicture(out, CameraSign(), "movie_camsign")) return false;
+    const char* const trapWords[5] = {"SPEED CAMERA", "RADAR", "BLITZER", "AUTOVELOX", "RADAR"};
+    for (int language = 0; language < 5; ++language) {
+        const std::string archive = std::string("SPEEDTRAP") + suffixes[language];
+        const std::string word = "movie_trap" + std::string(suffixes[language]);
+        if (!SavePicture(out, Word(trapWords[language]), word) ||
+            !SaveManifest(out, archive, MovieManifest(out, archive, "SPEEDTRAP", {"movie_camsign", word}))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace huddata

@@ -53,6 +53,11 @@ void GSSlidePanel::Hide(bool instant) {
 
 void GSSlidePanel::SetTextId(uint32_t id) { m_Text = &text::Get(id); }
 
+void GSSlidePanel::SetText(const lstring& text) {
+    m_OwnText = text;
+    m_Text = &m_OwnText;
+}
+
 void GSSlidePanel::SetTextColour(uint32_t argb) { Split(argb, m_TextColour); }
 
 void GSSlidePanel::SetShadowColour(uint32_t argb) { Split(argb, m_ShadowColour); }

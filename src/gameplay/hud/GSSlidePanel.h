@@ -23,6 +23,8 @@ public:
     bool IsSlidingIn() const { return m_State == POPPING; }
     bool IsSlidingOut() const { return m_State == FADING; }
     void SetTextId(uint32_t id);
+    // A text of the panel's own (a formatted one); kept until the next text is set.
+    void SetText(const lstring& text);
     // ARGB words.
     void SetTextColour(uint32_t argb);
     void SetShadowColour(uint32_t argb);
@@ -39,4 +41,5 @@ private:
     int32_t m_State = HIDDEN;
     ValueTween m_Progress;
     const lstring* m_Text = nullptr;
+    lstring m_OwnText;
 };

@@ -37,6 +37,7 @@
 #include "vehicle/VehicleMover.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
+#include "gameplay/world/GSSpeedCamera.h"
 #include "world/land/Land.h"
 #include "world/managers/RegionalMoverMgr.h"
 #include "world/movers/UserData.h"
@@ -154,6 +155,7 @@ GSGameState::~GSGameState() {
     // A game that ends without its Unload (the program quitting from it) lets go of the
     // HUD's and the map's archives before every archive goes.
     if (GSHud::IsBuilt()) g_Hud.ReleaseHeld();
+    GSSpeedCameraBonusManager::Get().Reset();
     Land::ReleaseMapArchive();
     InGameHudLinks::Remove();
     ReleaseAllBanks();
@@ -279,6 +281,8 @@ int32_t GSGameState::Unload() {
         if (Waited("the HUD to unload", g_Hud.Unload(), false)) ++m_UnloadStep;
         break;
     case 2:
+        // The speed cameras' archives are in the on-road banks, which go next step.
+        if (!Waited("the speed cameras to unload", GSSpeedCameraBonusManager::Get().Unload(), false)) break;
         SkyBanks::UpdateLoad();
         if (Waited("the second sky bank", SkyBanks::DropArcBank2(), false)) ++m_UnloadStep;
         break;

@@ -10,11 +10,12 @@
 //
 // It loads, updates, draws and unloads the HUD (g_Hud) and gives it the player's
 // vehicle (InGameHudLinks). The pause key spawns the pause (GSPauseState) as its child.
-// The parts of play that come with later parts of the game (particles, collectables,
-// speed cameras, the crash effects) are absent: each such call logs one line the first time and the step goes on.
+// It owns the collectable manager (the pickups lying in the world) and drives the speed
+// cameras (GSSpeedCameraBonusManager) each step.
 
 #include "gameplay/ingame/GSLocalMessage.h"
 #include "gameplay/ingame/GSLocalStateManager.h"
+#include "gameplay/world/GSCollectableManager.h"
 #include "gameplay/world/GSRouteTracker.h"
 #include "states/BaseState.h"
 #include "states/flash/GameplayServices.h"
@@ -111,6 +112,7 @@ public:
     GSRouteTracker& GetRouteTracker() { return m_RouteTracker; }
 
     GSLocalStateManager& GetLocalStates() { return m_Locals; }
+    GSCollectableManager& GetCollectables() { return m_Collectables; }
     uint32_t GetLoadStep() const { return m_LoadStep; }
     uint32_t GetUnloadStep() const { return m_UnloadStep; }
     bool IsEnding() const { return m_Ending != 0; }
@@ -147,6 +149,7 @@ private:
     static GSGameState* s_Instance;
 
     SampleArchive* m_InGameSounds = nullptr;
+    GSCollectableManager m_Collectables;
     T_ARCBANK* m_Banks[BANK_COUNT] = {};
     uint32_t m_LoadStep = 0;
     uint32_t m_UnloadStep = 0;

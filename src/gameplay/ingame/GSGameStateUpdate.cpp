@@ -13,6 +13,7 @@
 #include "gameplay/ingame/GameWorldSetup.h"
 #include "gameplay/ingame/ParticleManager.h"
 #include "gameplay/world/GSSkyBanks.h"
+#include "gameplay/world/GSSpeedCamera.h"
 #include "input/Controllers.h"
 #include "shell/GameClock.h"
 #include "states/menu/MenuButtons.h"
@@ -69,6 +70,7 @@ int32_t GSGameState::Update() {
     if (!paused) Land::Think();
     g_World.ThinkMovers();
     if (camera != nullptr) camera->Think();
+    m_Collectables.Think();
     // 8-9: the step time back; the land, the movers and the camera.
     GameClock::SetStepTime(g_FixedStepLength);
     if (!paused) {
@@ -86,6 +88,9 @@ int32_t GSGameState::Update() {
     // 12: the event pass.
     ProcessEvents();
     if (!paused) Events::EndFrame(0.02f);
+    // 13: the collectables and the speed cameras.
+    m_Collectables.Update();
+    GSSpeedCameraBonusManager::Get().Update(g_FixedStepLength);
     // 14: force feedback comes back once, a second after the last block was lifted.
     if (g_BlockForceFeedback == 0) {
         if (g_ForceFeedbackDelay < kForceFeedbackSteps) {
@@ -106,6 +111,8 @@ int32_t GSGameState::Update() {
 void GSGameState::ProcessEvents() {
     Land::PostUpdateExtras();
     g_World.PreStepMovers();
+    GSSpeedCameraBonusManager::Get().CheckAll();
+    m_Collectables.PostUpdate();
     m_Locals.CheckTriggers();
 }
 
@@ -139,7 +146,11 @@ void GSGameState::Draw() {
     // The HUD shows over the game camera's picture only.
     const CameraSlots::Slot& slot = g_CameraSlots.GetSlot(g_CameraSlots.GetCurrentIndex());
     const bool gameCamera = slot.kind == CameraSlots::GAME_CAMERA;
-    if (gameCamera) g_Hud.Draw();
+    if (gameCamera) {
+        m_Collectables.Draw();
+        g_Hud.Draw();
+        GSSpeedCameraBonusManager::Get().Draw();
+    }
     camera->EndRender();
     // Another camera shows for one frame at a time: the game camera comes back.
     if (!gameCamera) g_CameraSlots.Select(CameraSlots::GAME_CAMERA);

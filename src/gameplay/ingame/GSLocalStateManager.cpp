@@ -1,4 +1,5 @@
 #include "gameplay/ingame/GSLocalStateManager.h"
+#include "gameplay/world/GSSpeedCamera.h"
 
 #include "core/DebugPrint.h"
 #include "frontend/GlobalTopState.h"
@@ -305,9 +306,13 @@ bool GSLocalStateManager::ClearWay(GSLocalMessage& head) {
             clear = false;
         }
     };
-    // Before the train or a town: the HUD's speedometer goes, its map is cleared and
-    // the land's map archive let go (the speed cameras come with their part).
+    // Before the train or a town: the speed cameras go, the HUD's speedometer goes, its
+    // map is cleared and the land's map archive let go.
+    auto camerasGone = [&]() {
+        if (!GSSpeedCameraBonusManager::Get().Unload()) clear = false;
+    };
     auto hudAtRest = [&]() {
+        camerasGone();
         if (!GSHud::IsBuilt()) return;
         if (!g_Hud.LoadSpeedo(false, true)) clear = false;
         if (!ClearMapAndLoadPendingLand(&g_Hud)) clear = false;
@@ -365,6 +370,7 @@ bool GSLocalStateManager::ClearWay(GSLocalMessage& head) {
         leave(4);
         return clear && !IsRunning(17);
     case 15:
+        camerasGone();
         leave(3);
         leave(2);
         leave(6);

@@ -57,6 +57,10 @@ public:
     uint32_t GetResultArgument() const { return m_ResultArgument; }
     int32_t GetKind() const { return m_Kind; }
     void SetKind(int32_t kind) { m_Kind = kind; }
+    // Whether the chase or encounter shows itself now (a police chase with its chase
+    // flag, a biker chase or a hobo encounter with its widget playing): a speed camera
+    // then pays without its flash. False for every other state.
+    virtual bool IsChaseShowing() const { return false; }
 
 protected:
     // One stage step of the running stage; every branch answers -1.

@@ -9,6 +9,7 @@
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GSGameState.h"
+#include "gameplay/world/GSSpeedCamera.h"
 #include "gameplay/world/GSBlockSwapManager.h"
 #include "gameplay/world/GSSkyBanks.h"
 #include "input/Controllers.h"
@@ -547,9 +548,23 @@ int32_t SceneInitState::Update() {
         HandOver();
         m_Step = 31;
         break;
-    case 31:
+    case 31: ++m_Step; break;
     case 32:
-    case 33: ++m_Step; break; // collectables and speed cameras come with their parts
+        game->GetCollectables().Start();
+        m_Step = 33;
+        break;
+    case 33: {
+        // Leaving: the speed cameras go; a mission has none; else they load.
+        GSSpeedCameraBonusManager& cameras = GSSpeedCameraBonusManager::Get();
+        if (m_Launch.m_LeaveToFrontEnd) {
+            if (Wait("the speed cameras to unload", cameras.Unload(), false, false)) m_Step = 34;
+        } else if (m_Launch.m_Mission.missionGame) {
+            m_Step = 34;
+        } else if (Wait("the speed cameras", cameras.Load(), false, false)) {
+            m_Step = 34;
+        }
+        break;
+    }
     case 34:
         if (Wait("the speedometer", LoadSpeedo(), false, false)) {
             // Hidden while the scene is built; the scene's clean-up shows them again.

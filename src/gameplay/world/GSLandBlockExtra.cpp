@@ -3,6 +3,10 @@
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "gameplay/world/GSCollectable.h"
+#include "trading/world/PlayerProfile.h"
+#include "world/movers/UserData.h"
 #include "scene/T_INSTANCE.h"
 #include "trading/world/HiddenObjects.h"
 #include "world/Events.h"
@@ -13,6 +17,9 @@
 #include <cstring>
 
 namespace {
+
+// The action point the quad-damage pickup stands on (raised by 1).
+constexpr int32_t kQuadDamagePoint = 704;
 
 const char* BlockName(const LandBlock* block) { return block ? block->m_Name : "?"; }
 
@@ -172,14 +179,40 @@ void GSLandBlockExtra::Activate() {
             }
         }
     }
-    // The quad-damage pickup comes with the collectables.
-    if (m_QuadDamageName[0] != '\0') {
-        DebugPrint("GSLandBlockExtra: the quad-damage pickup %s of %s waits for the collectables\n", m_QuadDamageName,
-                   BlockName(m_Owner));
+    if (m_QuadDamageName[0] != '\0') PlaceQuadDamage();
+}
+
+void GSLandBlockExtra::PlaceQuadDamage() {
+    GSGameState* game = GSGameState::GetInstance();
+    Archive* archive = m_Owner != nullptr ? m_Owner->m_GraphicsArchive : nullptr;
+    const bool mission = g_PlayerProfile != nullptr && g_PlayerProfile->m_LaunchInfo.m_Mission.missionGame != 0;
+    if (game == nullptr || archive == nullptr || mission || m_QuadArchive != nullptr) return;
+    GSCollectableManager& collectables = game->GetCollectables();
+    if (!collectables.RegisterArchive(archive, 1, m_QuadDamageName)) return;
+    m_QuadArchive = archive;
+    UserData* point = Land::FindFirstActionPoint(kQuadDamagePoint, -1, -1);
+    if (point == nullptr) {
+        DebugPrint("WARNING: GSLandBlockExtra: %s names the quad-damage pickup %s but the land has no point of kind "
+                   "%d\n",
+                   BlockName(m_Owner), m_QuadDamageName, kQuadDamagePoint);
+        return;
     }
+    auto* pickup = new GSQuadDamagePickup;
+    if (collectables.AddCollectable(pickup, archive) < 0) {
+        delete pickup;
+        return;
+    }
+    Matrix4 at = point->GetMatrix();
+    at.m[13] += 1.0f;
+    pickup->SetMatrix(at);
+    pickup->SetTargetState("GSDrivingState");
 }
 
 void GSLandBlockExtra::Deactivate() {
+    if (m_QuadArchive != nullptr) {
+        if (GSGameState* game = GSGameState::GetInstance()) game->GetCollectables().UnRegisterArchive(m_QuadArchive);
+    }
+    m_QuadArchive = nullptr;
     m_Active = false;
     m_ParkInstance = nullptr;
 }

@@ -36,7 +36,8 @@ public:
     void PostUpdate() override;
 
     // The block is in: collected hidden objects hidden, the park instance found and
-    // shown or hidden as it was last set.
+    // shown or hidden as it was last set, and (outside missions) the quad-damage pickup
+    // put in the world.
     void Activate();
     void Deactivate();
     // The player's truck passing a hidden object's trigger collects it.
@@ -51,10 +52,14 @@ public:
     T_INSTANCE* m_ParkInstance = nullptr;
     char m_ParkName[NAME_BYTES] = {};
     char m_QuadDamageName[NAME_BYTES] = {};
+    // The block's archive while it is registered with the game's collectables for the
+    // quad-damage pickup (at the land's first action point of kind 704).
+    class Archive* m_QuadArchive = nullptr;
     uint8_t m_ParkShown = 0;
     bool m_Active = false;
 
 private:
+    void PlaceQuadDamage();
     bool ReadGameScope(ScriptReader& reader);
     bool ReadHidden(ScriptReader& reader);
     T_INSTANCE* FindNode(const char* name) const;
