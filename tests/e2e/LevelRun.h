@@ -2,13 +2,20 @@
 // The level runs' shared steps: the game world set up again with the land as the
 // in-game state makes it, the demo level's load polled one step a call as the in-game
 // state's load does ("materials.ls", "physicsmaterials.ls", "track.ls", then
-// "GlobalPhysics.arc"), and one step of the in-game update's order.
+// "GlobalPhysics.arc"), one step of the in-game update's order, and a career game
+// started under the top state as the main menu's "Play" starts one.
 
 #include "camera/Camera.h"
 #include "core/DataBanks.h"
+#include "frontend/GSMainMenuState.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSGameState.h"
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GameWorldSetup.h"
 #include "shell/GameClock.h"
+#include "trading/world/GameLaunchInfo.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
 #include "world/Events.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
@@ -82,6 +89,25 @@ inline void InGameStep(std::vector<std::pair<int, int>>* blockEvents = nullptr,
     g_World.PreStepMovers();
     if (observe) observe();
     Events::EndFrame(0.02f);
+}
+
+// A new career of the driver (its character name id) named `name`, begun and in career
+// mode, and the in-game state in place of the top state's screen (the title or the
+// front end) with the launch block the main menu's "Play" builds for a begun career.
+// False when the world, the profile, the top state or the driver is missing.
+inline bool StartCareerGame(int32_t driver, const char* name) {
+    GSTopState* top = GSTopState::Instance();
+    const StartingStatus* status = g_GameWorld ? g_GameWorld->FindStartingStatus(driver) : nullptr;
+    if (top == nullptr || g_PlayerProfile == nullptr || status == nullptr) return false;
+    PlayerProfile& profile = *g_PlayerProfile;
+    profile.StartCareer(status->m_NameId);
+    profile.GetCareer().m_Character = driver;
+    profile.SetName(name);
+    profile.m_CareerBegun = 1;
+    GameLaunchInfo launch;
+    GSMainMenuState::BuildCareer(&launch);
+    top->SpawnSubState(0, new GSGameState(launch), true, false);
+    return true;
 }
 
 } // namespace levelrun

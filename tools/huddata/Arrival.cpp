@@ -3,6 +3,7 @@
 // the town options' logo in each language.
 #include "HudData.h"
 
+#include <cstdio>
 #include <string>
 
 namespace huddata {
@@ -106,10 +107,37 @@ bool WriteArrival(Output& out) {
     s += Material("SML_BODYBACKMID", "SMLMID_IMG") + Material("SML_BODYBACKEDGE", "SMLEDGE_IMG");
     s += Material("UNLOCK_ICON", "UNLOCK_IMG");
     if (!SaveManifest(out, "SummaryScreen", s)) return false;
-    // The parking box: a flat frame 3 across and 12 along (the game widens it).
+    // The parking box: a flat frame 3 across and 12 along (the game widens it), painted
+    // as a yellow outline a quarter of a unit wide just above the road, seen from either
+    // side.
+    Canvas paint(8, 8);
+    paint.FillRect(0, 0, 8, 8, Rgb(250, 210, 30));
+    if (!SavePicture(out, paint, "parkbox_paint")) return false;
+    struct Strip {
+        float x0, z0, x1, z1;
+    };
+    const Strip strips[4] = {{-1.5f, -6.0f, -1.25f, 6.0f}, {1.25f, -6.0f, 1.5f, 6.0f},
+                             {-1.25f, 5.75f, 1.25f, 6.0f}, {-1.25f, -6.0f, 1.25f, -5.75f}};
+    std::string indices = "index PARKQUADS";
+    std::string vertices = "vertex PARKFRAME 24";
+    for (int i = 0; i < 4; ++i) {
+        const Strip& q = strips[i];
+        const int b = i * 4;
+        for (int k : {0, 2, 1, 0, 3, 2, 0, 1, 2, 0, 2, 3}) indices += " " + std::to_string(b + k);
+        char corner[160];
+        std::snprintf(corner, sizeof corner,
+                      "  %.2f 0.03 %.2f 0xFFFFFFFF 0 1  %.2f 0.03 %.2f 0xFFFFFFFF 1 1  %.2f 0.03 %.2f 0xFFFFFFFF 1 0"
+                      "  %.2f 0.03 %.2f 0xFFFFFFFF 0 0",
+                      q.x0, q.z0, q.x1, q.z0, q.x1, q.z1, q.x0, q.z1);
+        vertices += corner;
+    }
     std::string p = "# The parking box laid out at a town's parking point.\n";
+    p += "picture PARKPAINT_IMG pictures/parkbox_paint.png 21\n";
+    p += "material PARKPAINT vs=0 ps=0\nlayer 0 image=PARKPAINT_IMG\n";
+    p += indices + "\n" + vertices + "\n";
+    p += "mesh PARKMESH flags=1\ngroup PARKPAINT PARKQUADS PARKFRAME 0 16\nlist 0 48 0 16\n";
     p += "label ParkArea\n";
-    p += "node ParkArea - box=-1.5,0,-6,1.5,0.05,6\n";
+    p += "meshinst ParkArea - mesh=0 box=-1.5,0,-6,1.5,0.05,6\n";
     return SaveManifest(out, "ParkingBox", p);
 }
 

@@ -2,6 +2,7 @@
 #include "gameplay/encounters/GSParkingState.h"
 
 #include "actors/vehicles/GSVehicle.h"
+#include "camera/Camera.h"
 #include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "core/ArchivePC.h"
@@ -10,6 +11,7 @@
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/hud/HudText.h"
 #include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "input/Controllers.h"
 #include "scene/Material.h"
@@ -366,7 +368,24 @@ void GSParkingState::StepHook() {
 
 // --- Drawing. ---
 
+void GSParkingState::DrawBox() {
+    Camera* camera = GetCurrentCamera();
+    if (m_Box == nullptr || !m_BoxLaidOut || camera == nullptr || !camera->IsEnabled()) return;
+    // The box lies on the road, part of the world the current camera shows: drawn through
+    // that camera with the world's priority, layer and lighting.
+    camera->SetupRender();
+    GrSetDrawPriority(1);
+    GrSetRenderLayer(1);
+    GrSetLightingObject(nullptr);
+    const Matrix4& frame = m_Frame;
+    GrSetRenderModePoint(frame.m[12], frame.m[13], frame.m[14]);
+    GrSetRenderMode(2);
+    m_Box->Draw();
+    camera->EndRender();
+}
+
 void GSParkingState::Draw() {
+    DrawBox();
     if (!GSHud::IsShowing() || g_GamePaused) return;
     for (const PopUp& p : m_PopUps) {
         if (p.amount < 0) continue;

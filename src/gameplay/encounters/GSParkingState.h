@@ -121,6 +121,8 @@ private:
     void SetUpTimer();
     void ShowResultBanner(const char* movie, int32_t amount);
     void LayOutBox();
+    // The laid-out box model, through the current camera.
+    void DrawBox();
     // A vehicle's two reference points, in the world.
     void ReferencePoints(VehicleMover* vehicle, Vec3* front, Vec3* rear) const;
     void RemoveTimer();

@@ -197,9 +197,8 @@ States::BaseState* GSTradingPost::MakeShop(Location* town) { return s_ShopMaker 
 States::BaseState* GSTradingPost::MakeBar(Location* town) { return s_BarMaker ? s_BarMaker(town) : nullptr; }
 
 bool GSTradingPost::OpenTip(int32_t textId) {
-    // The tip dialogs come with the tips' screens: the tip is not shown.
-    DebugPrint("GSTradingPost: tip %d is not shown (no tip screen in the game yet)\n", textId);
-    return false;
+    // A tip not yet shown opens as a dialog over the post; the menu comes back once it closes.
+    return g_GameWorld != nullptr && g_GameWorld->m_TipControl.ShowTip(textId, nullptr, this);
 }
 
 void GSTradingPost::PostLocal(const GSLocalMessage& message) {
@@ -226,12 +225,18 @@ void GSTradingPost::AskLeave() {
     if (juror == nullptr || juror->m_currLocation != here) {
         if (tips) tips->MarkTipShown(kLeaveTip);
     }
-    if (OpenTip(kLeaveTip)) return;
+    if ((m_LeaveTipsShown & 1) == 0 && OpenTip(kLeaveTip)) {
+        m_LeaveTipsShown |= 1;
+        return;
+    }
     const bool carrying = career != nullptr && career->GetCargoSpace(nullptr) > 0;
     if (carrying || (career != nullptr && career->m_Cash < kLowCash)) {
         if (tips) tips->MarkTipShown(kCargoTip);
     }
-    if (OpenTip(kCargoTip)) return;
+    if ((m_LeaveTipsShown & 2) == 0 && OpenTip(kCargoTip)) {
+        m_LeaveTipsShown |= 2;
+        return;
+    }
     const int32_t body = career != nullptr && career->GetCargoSpace(nullptr) >= 1 ? kLeaveCargoText : kLeaveEmptyText;
     auto* ask = new GSConfirmDialogState(&text::Get(body), &text::Get(kLeaveTitleText), kStateName, "CONFIRM");
     ask->AddChoice(kYesText, 'Y', false);

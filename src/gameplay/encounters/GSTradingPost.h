@@ -8,7 +8,9 @@
 //
 // A cut-scene that ends without "ENABLE" (a missing or damaged file) does not hold the
 // post: it enables itself (logged) and the menu opens over the standing scene. The load
-// screens the post pushes are popped by the post, each once.
+// screens the post pushes are popped by the post, each once. A leave tip stops the first
+// leave of a visit only: however the tips are set (every time, or a tip that shows
+// again), the next leave goes on to the question, so the town can always be left.
 
 #include "camera/cutscene/CutSceneRequest.h"
 #include "gameplay/ingame/GSLocalMessage.h"
@@ -109,6 +111,7 @@ private:
     CutSceneReplyRecord m_LineRecord;
     uint8_t m_Arrival = 0;
     uint8_t m_CutSceneSeen = 0;
+    uint8_t m_LeaveTipsShown = 0; // bit 0 the leave tip, bit 1 the cargo tip, this visit
     int32_t m_LoadScreensHeld = 0;
     char m_CutSceneName[64] = {};
 };

@@ -47,7 +47,8 @@ void GSTradingPostMenuState::Setup() {
     m_Slider = std::make_unique<MenuSlider>(u"", m_Values, ENTRY_COUNT, m_Selection, true);
     m_Slider->SetWidth(40, true);
     m_Strip.GetItemList().Resize(1);
-    m_Strip.GetItemList().AddItem(m_Slider.get(), false);
+    // The state owns the slider: the list only lists it.
+    m_Strip.GetItemList().AddItem(m_Slider.get(), true);
     m_Strip.SetOption(0, 1);
     m_Strip.SetOption(1, 1);
     m_Strip.ActivateFocusGroup();
@@ -72,7 +73,7 @@ int32_t GSTradingPostMenuState::Update() {
     const bool covered = top && (top->IsFadedOut() || top->IsLoadScreenRequested());
     if (!m_FirstTipShown && settled && !covered) {
         m_FirstTipShown = 1;
-        DebugPrint("GSTradingPostMenuState: tip %d is not shown (no tip screen in the game yet)\n", kFirstTip);
+        if (g_GameWorld != nullptr) g_GameWorld->m_TipControl.ShowTip(kFirstTip, nullptr, this);
     }
     return GSMenuState::Update();
 }

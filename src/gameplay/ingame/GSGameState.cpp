@@ -400,6 +400,9 @@ void GSGameState::StartGame(const GameLaunchInfo& launch) {
         }
     }
     if (!posted) {
+        // A career game drives the journey of the career's current delivery: the
+        // arrival, the town's land block and the HUD's target town go by its destination.
+        if (profile != nullptr && !l.m_Mission.missionGame) profile->BeginJourney();
         if (profile != nullptr && profile->m_StatusBytes[0] != 0) {
             CreateModeBanks(false, false, false, true, true);
             GameLaunchInfo::SetupMission(nullptr, true, 0, -1, false, -1, -1);

@@ -156,9 +156,20 @@ void PlayerProfile::StartCareer(int32_t startingStatusId) {
     }
     if (StartingStatus* status = g_GameWorld->FindStartingStatusById(startingStatusId)) {
         m_Career.StartCareer(status, true);
+        if (status->m_Location != nullptr && status->m_IntroDestination != nullptr &&
+            status->m_Location != status->m_IntroDestination) {
+            const DeliveryBonus* first = g_GameWorld->FindDeliveryBonus(status->m_Location, status->m_IntroDestination);
+            if (first != nullptr) m_Career.m_Delivery = *first;
+            m_Career.m_Delivery.ResetChoice();
+        }
     } else {
         DebugPrint("PlayerProfile::StartCareer: the world has no starting status %d\n", startingStatusId);
     }
+}
+
+void PlayerProfile::BeginJourney() {
+    m_JourneyStart = m_Career.m_Delivery.m_Location;
+    m_JourneyDestination = m_Career.m_Delivery.m_Destination;
 }
 
 void PlayerProfile::PayBonusTally() {

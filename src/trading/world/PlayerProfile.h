@@ -51,8 +51,12 @@ public:
     void ResetSettings();
     // A new career from the starting status with that name id: Reset, ResetSettings
     // unless the settings are kept, then the career from the record (when the world has
-    // it) with fresh statistics.
+    // it) with fresh statistics. The career's first delivery runs from the status's
+    // town to its first destination (the world's contract for the pair, no time chosen).
     void StartCareer(int32_t startingStatusId);
+    // The journey now driven: its start and destination from the career's current
+    // delivery (a new career's first one, or the one the journey planner set).
+    void BeginJourney();
     // Pays the tally's total times (the delivery's option + 1); nothing without an option.
     // The tally is reset either way.
     void PayBonusTally();

@@ -76,6 +76,37 @@ TEST_F(ProfileLife, StartingACareerKeepsTheSettingsOnlyWhenAsked) {
     EXPECT_NE(log.text().find("no starting status 12345"), std::string::npos);
 }
 
+TEST_F(ProfileLife, ACareerBeginsWithTheJourneyToItsFirstDestination) {
+    // Status 803 starts in TOWND for TOWNA, the demo's contract TOWND-TOWNA (60, 45 and
+    // 30 s); status 801 in TOWNB for TOWNC (70, 55, 40 s). No time is chosen yet.
+    struct Case {
+        int32_t status;
+        int from, to;
+        float firstTime;
+    };
+    for (const Case& k : {Case{803, 3, 0, 60.0f}, Case{801, 1, 2, 70.0f}}) {
+        SCOPED_TRACE(k.status);
+        c().GetDelivery().m_Option = 2;
+        p().StartCareer(k.status);
+        const DeliveryBonus& d = c().GetDelivery();
+        EXPECT_EQ(d.m_Location, &w().m_Locations[k.from]);
+        EXPECT_EQ(d.m_Destination, &w().m_Locations[k.to]);
+        EXPECT_EQ(d.m_Time[0], k.firstTime);
+        EXPECT_EQ(d.m_Option, -1);
+        // The game's start takes the journey from the delivery.
+        EXPECT_EQ(p().m_JourneyDestination, nullptr) << "not before a game begins it";
+        p().BeginJourney();
+        EXPECT_EQ(p().m_JourneyStart, &w().m_Locations[k.from]);
+        EXPECT_EQ(p().m_JourneyDestination, &w().m_Locations[k.to]);
+    }
+    // A status without a first destination leaves the delivery empty.
+    w().m_StartingStatus[0].m_IntroDestination = nullptr;
+    p().StartCareer(800);
+    EXPECT_EQ(c().GetDelivery().m_Destination, nullptr);
+    p().BeginJourney();
+    EXPECT_EQ(p().m_JourneyDestination, nullptr);
+}
+
 TEST_F(ProfileLife, TheTallyKeepsTheLargestOrAddsAndPaysByTheDeliveryOption) {
     BonusTally& tally = c().m_BonusTally;
     for (int amount : {50, 80, 60}) {
