@@ -1,11 +1,17 @@
 // libFuzzer target for the game's vehicle sections: the input is read as the sections
 // that follow the vehicle scopes ("GSVEHICLE", then each class's own: "GSTRUCK",
-// "GSPLAYERTRUCK" with its "INCAB" scope and animators, "GSTRAILER", "GSTRAFFIC") by
+// "GSPLAYERTRUCK" with its "INCAB" scope and animators, "GSTRAILER", "GSTRAFFIC",
+// "GSCOPCAR", "GSBIKER", "GSPOWERUPTRUCK", "GSTRUCKITTRUCK", "GSMISSIONVEHICLE",
+// "GSSCHOOLBUS", "GSMISSIONAMBULANCE") by
 // every game vehicle class a level keyword makes, as the level reader reads a type
 // entry. Each vehicle goes afterwards; nothing may be read past the input, loop for ever
 // or be left behind.
 
+#include "actors/vehicles/GSActionTrucks.h"
+#include "actors/vehicles/GSBiker.h"
+#include "actors/vehicles/GSCopCar.h"
 #include "actors/vehicles/GSExplosiveTruck.h"
+#include "actors/vehicles/GSMissionVehicles.h"
 #include "actors/vehicles/GSPlayerTruck.h"
 #include "actors/vehicles/GSTrailer.h"
 #include "actors/vehicles/GSTraffic.h"
@@ -41,7 +47,16 @@ GSVehicle* Make(int which) {
     case 4: return new GSTraffic(true, 0);
     case 5: return new GSExplosiveTruck(false, "garrow");
     case 6: return new GSExplosiveTruck(true, "arrow");
-    default: return new GSRepairTruck;
+    case 7: return new GSRepairTruck;
+    case 8: return new GSCopCar;
+    case 9: return new GSBiker;
+    case 10: return new GSPowerupTruck;
+    case 11: return new GSTruckItTruck;
+    case 12: return new GSMissionVehicle;
+    case 13: return new GSSchoolBus;
+    case 14: return new GSMissionAmbulance;
+    case 15: return new GSMonkeyTruck;
+    default: return new GSBananaTruck;
     }
 }
 
@@ -50,7 +65,7 @@ GSVehicle* Make(int which) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_FuzzWorld == nullptr) SetUp();
     const std::string text = "MOVER { } VEHICLE-MOVER { } " + std::string(reinterpret_cast<const char*>(data), size);
-    for (int which = 0; which < 8; ++which) {
+    for (int which = 0; which < 17; ++which) {
         GSVehicle* vehicle = Make(which);
         if (!g_FuzzWorld->AddMover(vehicle)) abort();
         ScriptReader reader;

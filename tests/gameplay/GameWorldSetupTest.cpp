@@ -3,7 +3,12 @@
 
 #include "Headless.h"
 #include "MenuTestSupport.h"
+#include "actors/ai/AIRaceBrain.h"
+#include "actors/vehicles/GSActionTrucks.h"
+#include "actors/vehicles/GSBiker.h"
+#include "actors/vehicles/GSCopCar.h"
 #include "actors/vehicles/GSExplosiveTruck.h"
+#include "actors/vehicles/GSMissionVehicles.h"
 #include "actors/vehicles/GSPlayerTruck.h"
 #include "actors/vehicles/GSTrailer.h"
 #include "actors/vehicles/GSTraffic.h"
@@ -301,6 +306,17 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
              return t && t->hiOctane && std::string(t->beaconName) == "arrow";
          }},
         {"GSREPAIRTRUCK", [](Object* o) { return ObjectCast<GSRepairTruck>(o) != nullptr; }},
+        {"TRUCK", [](Object* o) { return ObjectCast<GSTruck>(o) && dynamic_cast<AIRaceBrain*>(ObjectCast<GSTruck>(o)->m_Brain); }},
+        {"COPCAR", [](Object* o) { return ObjectCast<GSCopCar>(o) != nullptr; }},
+        {"MISSIONVEHICLE",
+         [](Object* o) { return ObjectCast<GSMissionVehicle>(o) && !ObjectCast<GSSchoolBus>(o); }},
+        {"MISSIONAMBULANCE", [](Object* o) { return ObjectCast<GSMissionAmbulance>(o) != nullptr; }},
+        {"MISSIONMONKEYTRUCK", [](Object* o) { return ObjectCast<GSMonkeyTruck>(o) != nullptr; }},
+        {"MISSIONBANANATRUCK", [](Object* o) { return ObjectCast<GSBananaTruck>(o) != nullptr; }},
+        {"POWERUPTRUCK", [](Object* o) { return ObjectCast<GSPowerupTruck>(o) && ObjectCast<GSTraffic>(o); }},
+        {"BIKE", [](Object* o) { return ObjectCast<GSBiker>(o) != nullptr; }},
+        {"GSTRUCKITTRUCK", [](Object* o) { return ObjectCast<GSTruckItTruck>(o) && !ObjectCast<GSTraffic>(o); }},
+        {"GSSCHOOLBUS", [](Object* o) { return ObjectCast<GSSchoolBus>(o) != nullptr; }},
     };
     for (const Made& m : kMade) {
         log.clear();
@@ -308,14 +324,6 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
         EXPECT_TRUE(m.is(made)) << m.keyword;
         EXPECT_FALSE(log.contains("not in the game yet")) << m.keyword;
         delete made;
-    }
-    const char* const kVehicles[] = {"COPCAR",         "MISSIONVEHICLE", "MISSIONAMBULANCE", "MISSIONMONKEYTRUCK",
-                                     "MISSIONBANANATRUCK", "POWERUPTRUCK", "BIKE",           "GSTRUCKITTRUCK",
-                                     "GSSCHOOLBUS"};
-    for (const char* keyword : kVehicles) {
-        log.clear();
-        EXPECT_EQ(GSGameLoadScript::CreateVehicle(keyword), nullptr);
-        EXPECT_TRUE(log.contains(std::string("CreateVehicle ") + keyword)) << keyword;
     }
     // The comparison is exact: other words, other cases and null make nothing, silently.
     log.clear();

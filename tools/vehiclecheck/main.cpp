@@ -7,7 +7,11 @@
 // The model archives the scripts name (ARCHIVE) are opened from the working folder; their
 // scenes (SCENE, and the cab's scene node) are not checked.
 
+#include "actors/vehicles/GSActionTrucks.h"
+#include "actors/vehicles/GSBiker.h"
+#include "actors/vehicles/GSCopCar.h"
 #include "actors/vehicles/GSExplosiveTruck.h"
+#include "actors/vehicles/GSMissionVehicles.h"
 #include "actors/vehicles/GSPlayerTruck.h"
 #include "actors/vehicles/GSTrailer.h"
 #include "actors/vehicles/GSTraffic.h"
@@ -53,13 +57,19 @@ void OnLog(const char* message, void*) {
 }
 
 // The vehicle classes the scripts may name: the plain vehicle of "GENERIC" (a car's
-// chassis), police cars (a race car's chassis), bikes, and the game's vehicles by their
-// level keywords (each reads its own sections after the vehicle scopes). A "TRUCK" races:
-// it has no brain of its own yet, which it logs.
+// chassis) and the game's vehicles by their level keywords (each reads its own sections
+// after the vehicle scopes).
 Object* MakeVehicle(const char* type) {
     if (StrEqual(type, "GENERIC")) return new VehicleMover(0);
-    if (StrEqual(type, "COPCAR")) return new VehicleMover(4);
-    if (StrEqual(type, "BIKE")) return new VehicleMover(1);
+    if (StrEqual(type, "COPCAR")) return new GSCopCar;
+    if (StrEqual(type, "BIKE")) return new GSBiker;
+    if (StrEqual(type, "POWERUPTRUCK")) return new GSPowerupTruck;
+    if (StrEqual(type, "GSTRUCKITTRUCK")) return new GSTruckItTruck;
+    if (StrEqual(type, "MISSIONVEHICLE")) return new GSMissionVehicle;
+    if (StrEqual(type, "GSSCHOOLBUS")) return new GSSchoolBus;
+    if (StrEqual(type, "MISSIONAMBULANCE")) return new GSMissionAmbulance;
+    if (StrEqual(type, "MISSIONMONKEYTRUCK")) return new GSMonkeyTruck;
+    if (StrEqual(type, "MISSIONBANANATRUCK")) return new GSBananaTruck;
     if (StrEqual(type, "PLAYER_TRUCK_QUORBEL")) return new GSQuorbelPlayerTruck;
     if (StrEqual(type, "PLAYER_TRUCK")) return new GSPlayerTruck;
     if (StrEqual(type, "TRUCK")) return new GSTruck(true);

@@ -89,8 +89,8 @@ public:
     // off-line movement).
     void updateCommon();
     // Turns this step's route round to the way the cursor faces; the saved plan count.
-    int32_t turnAround(PathCursor* cursor);
-    void followLeader();
+    virtual int32_t turnAround(PathCursor* cursor);
+    virtual void followLeader();
     virtual bool mayOvertake() const { return false; }
 
     // ---- Gates (BrainGates.cpp) ----------------------------------------------------------------

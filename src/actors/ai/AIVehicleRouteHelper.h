@@ -43,14 +43,14 @@ public:
 
     // One candidate on a path travelled in a direction; false when it is skipped.
     bool addNearby(VehicleMover* other, LandPath* path, int32_t direction, float sidewaysOffset);
-    void assessNearby();
+    virtual void assessNearby();
     // The time to close on a record (negative: no threat), with the conflict flag.
     // The gap to a record corrected for the bend of the road between the two (the
     // inner lane of a bend is shorter than the outer).
     float bendCorrectedGap(const NearbyVehicle& record, float gap, float ownLo, float ownHi) const;
     float closingTime(const NearbyVehicle& record, float gap, float relativeSpeed, float ownLo, float ownHi,
                       bool* conflict) const;
-    float followSpeed(const NearbyVehicle& record);
+    virtual float followSpeed(const NearbyVehicle& record);
     // Narrows the window of gate i (and the two after it) to pass beside the record.
     int32_t avoidSideways(int32_t gate, const NearbyVehicle& record);
     // False means follow.

@@ -2,6 +2,7 @@
 
 #include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
+#include "states/flash/GameplayServices.h"
 #include "world/Events.h"
 #include "world/World.h"
 
@@ -39,27 +40,32 @@ float GSExplosiveTruck::TakeDamage(Event* event, Mover* other, float amount, con
     return d;
 }
 
-void GSExplosiveTruck::Blast() {
-    World* world = m_World;
+void GSExplosiveTruck::Blast() { BlastAround(this, hiOctane); }
+
+void GSExplosiveTruck::BlastAround(Mover* source, bool spareRig) {
+    World* world = source->m_World;
     if (world == nullptr) return;
-    const Vec3 p = GetPosition();
+    const GameStateLink* game = GameStateLink::GetRunning();
+    const VehicleMover* truck = game ? game->PlayerTruck() : nullptr;
+    const VehicleMover* trailer = game ? game->PlayerTrailer() : nullptr;
+    const Vec3 p = source->GetPosition();
     for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {
         Mover* m = world->GetMover(s);
-        if (m == nullptr || m == this || !m->IsEnabled()) continue;
-        if (hiOctane) {
+        if (m == nullptr || m == source || !m->IsEnabled()) continue;
+        if (spareRig) {
             const auto* v = ObjectCast<VehicleMover>(m);
-            if (v && v->IsPlayerDriven(true)) continue;
+            if (m == truck || m == trailer || (v && v->IsPlayerDriven(true))) continue;
         }
         const Vec3 d = m->GetPosition() - p;
         const float d2 = d.LengthSquared();
         if (!(d2 < BLAST_RADIUS * BLAST_RADIUS)) continue;
         const float share = std::fmin(d2 > 0.0f ? 1.0f / d2 : 0.022f, 0.022f);
-        // A mover on top of the truck has no direction to be pushed in.
+        // A mover on top of the source has no direction to be pushed in.
         const float distance = std::sqrt(d2);
         if (distance >= MIN_PUSH_DISTANCE) m->AddForce(d * (share * 250000000.0f / distance));
         if (d2 < 0.1f) {
-            Event blast(this);
-            m->TakeDamage(&blast, this, std::fmin(share * 1500.0f, 50.0f), m->ToLocal(p));
+            Event blast(source);
+            m->TakeDamage(&blast, source, std::fmin(share * 1500.0f, 50.0f), m->ToLocal(p));
         }
     }
 }

@@ -25,6 +25,10 @@ public:
     void Explode();
     // The blast on the world's movers.
     void Blast();
+    // A blast from a mover on every other enabled mover of its world within 10 units: a
+    // push away from it (none closer than 0.01, where there is no direction) and, right
+    // on top of it, damage. With `spareRig` the player's truck and trailer are left out.
+    static void BlastAround(Mover* source, bool spareRig);
 
     bool exploded = false;
     float explosionHeight = 0.0f;

@@ -1,15 +1,13 @@
 #include "actors/vehicles/GSTruck.h"
 
+#include "actors/ai/AIRaceBrain.h"
+
 GSTruck::GSTruck(bool raceBrain) : GSVehicle(true, false, KIND) {
     m_ProjectorValue = 100.0f;
     if (raceBrain && m_Brain == nullptr) {
-        // The racing brain is not in the game yet: the truck keeps no brain and stands
-        // unless the player or a state drives it.
-        static bool logged = false;
-        if (!logged) {
-            logged = true;
-            DebugPrint("WARNING: GSTruck: no race brain yet; the truck has no brain\n");
-        }
+        auto* brain = new AIRaceBrain(this);
+        SetBrain(brain);
+        brain->reset();
     }
 }
 

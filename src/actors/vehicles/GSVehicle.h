@@ -101,6 +101,10 @@ public:
     int32_t damagedEngineSmokeDef = -1;
     int32_t lastGear = 0;
     float timeSinceGearChange = 0.0f;
+    // What the spawner reads: the chase word (1 while a chase drives the vehicle, -1 for
+    // the power-up truck) and the flag that keeps the vehicle off the route tracker.
+    int32_t chaseWord = 0;
+    bool untracked = false;
 
 protected:
     // Every record whose live instance has gone is given definition -1.

@@ -64,6 +64,8 @@ public:
     T_ARCBANK* GetLocalBank() const override { return m_Banks[LOCAL]; }
     int32_t GetHoldOff() const override { return m_HudHoldOff; }
     void SetHoldOff(int32_t steps) override { m_HudHoldOff = steps; }
+    VehicleMover* PlayerTruck() const override { return GetPlayerTruck(); }
+    VehicleMover* PlayerTrailer() const override { return GetPlayerTrailer(); }
 
     // --- Starting and ending play. ---
     States::BaseState* HostState() override { return this; }

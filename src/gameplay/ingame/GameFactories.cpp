@@ -1,6 +1,10 @@
 #include "gameplay/ingame/GameFactories.h"
 
+#include "actors/vehicles/GSActionTrucks.h"
+#include "actors/vehicles/GSBiker.h"
+#include "actors/vehicles/GSCopCar.h"
 #include "actors/vehicles/GSExplosiveTruck.h"
+#include "actors/vehicles/GSMissionVehicles.h"
 #include "actors/vehicles/GSPlayerTruck.h"
 #include "actors/vehicles/GSTrailer.h"
 #include "actors/vehicles/GSTraffic.h"
@@ -40,6 +44,15 @@ Object* MakeTraffic() { return new GSTraffic(true, 0); }
 Object* MakeExplosiveTruck() { return new GSExplosiveTruck(false, "garrow"); }
 Object* MakeHiOctaneTruck() { return new GSExplosiveTruck(true, "arrow"); }
 Object* MakeRepairTruck() { return new GSRepairTruck; }
+Object* MakeCopCar() { return new GSCopCar; }
+Object* MakeMissionVehicle() { return new GSMissionVehicle; }
+Object* MakeAmbulance() { return new GSMissionAmbulance; }
+Object* MakeMonkeyTruck() { return new GSMonkeyTruck; }
+Object* MakeBananaTruck() { return new GSBananaTruck; }
+Object* MakePowerupTruck() { return new GSPowerupTruck; }
+Object* MakeBiker() { return new GSBiker; }
+Object* MakeTruckItTruck() { return new GSTruckItTruck; }
+Object* MakeSchoolBus() { return new GSSchoolBus; }
 
 // The other classes come with the game's actors and vehicles; until then their rows
 // make nothing.
@@ -66,15 +79,15 @@ const FactoryRow kVehicles[] = {
     {"TRUCK", "GSTruck", &MakeTruck},
     {"TRAILER", "GSTrailer", &MakeTrailer},
     {"TRAFFIC", "GSTraffic", &MakeTraffic},
-    {"COPCAR", "GSCopCar", nullptr},
-    {"MISSIONVEHICLE", "GSMissionVehicle", nullptr},
-    {"MISSIONAMBULANCE", "GSMissionAmbulance", nullptr},
-    {"MISSIONMONKEYTRUCK", "GSMonkeyTruck", nullptr},
-    {"MISSIONBANANATRUCK", "GSBananaTruck", nullptr},
-    {"POWERUPTRUCK", "GSPowerupTruck", nullptr},
-    {"BIKE", "GSBiker", nullptr},
-    {"GSTRUCKITTRUCK", "GSTruckItTruck", nullptr},
-    {"GSSCHOOLBUS", "GSSchoolBus", nullptr},
+    {"COPCAR", "GSCopCar", &MakeCopCar},
+    {"MISSIONVEHICLE", "GSMissionVehicle", &MakeMissionVehicle},
+    {"MISSIONAMBULANCE", "GSMissionAmbulance", &MakeAmbulance},
+    {"MISSIONMONKEYTRUCK", "GSMonkeyTruck", &MakeMonkeyTruck},
+    {"MISSIONBANANATRUCK", "GSBananaTruck", &MakeBananaTruck},
+    {"POWERUPTRUCK", "GSPowerupTruck", &MakePowerupTruck},
+    {"BIKE", "GSBiker", &MakeBiker},
+    {"GSTRUCKITTRUCK", "GSTruckItTruck", &MakeTruckItTruck},
+    {"GSSCHOOLBUS", "GSSchoolBus", &MakeSchoolBus},
     {"GSEXPLOSIVETRUCK", "GSExplosiveTruck", &MakeExplosiveTruck},
     {"HIOCTANETRUCK", "GSExplosiveTruck", &MakeHiOctaneTruck},
     {"GSREPAIRTRUCK", "GSRepairTruck", &MakeRepairTruck},

@@ -8,6 +8,7 @@
 class GUIElement;
 class Mover;
 class T_ARCBANK;
+class VehicleMover;
 
 // Set while the player is being moved between places (the transition overlay runs).
 extern bool g_TransitionZone;
@@ -29,6 +30,9 @@ public:
     // when it is made and leaves it when it is destroyed. Nothing without a tracker.
     virtual void TrackVehicle(Mover* vehicle) { (void)vehicle; }
     virtual void UntrackVehicle(Mover* vehicle) { (void)vehicle; }
+    // The player's truck and trailer; null when there are none.
+    virtual VehicleMover* PlayerTruck() const { return nullptr; }
+    virtual VehicleMover* PlayerTrailer() const { return nullptr; }
 
 protected:
     ~GameStateLink() = default;
