@@ -5,11 +5,13 @@
 // accepted (a load of the saved career binds it again); a new resolution with its restart
 // notice, kept in the settings file; a game pad chosen as the device, with its defaults
 // and its force feedback; FRANCAIS, after which the options show their French
-// texts; the statistics of the career; the credits rolling up the screen.
+// texts; the statistics of the career; the credits rolling up the screen; and the
+// options of the in-game pause menu, whose accepted volumes the career's save keeps.
 
 #include "GameLoop.h"
 #include "VirtualPad.h"
 #include "MainMenuSteps.h"
+#include "QuestionKeys.h"
 #include "ScreenRead.h"
 
 #include "frontend/GSCreditsState.h"
@@ -25,12 +27,17 @@
 #include "frontend/pc/GSPCGraphicsMenuState.h"
 #include "frontend/pc/GSPCLoadGameState.h"
 #include "frontend/GSConfirmDialogState.h"
+#include "gameplay/ingame/GSDrivingState.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "gameplay/ingame/GSPauseMenuState.h"
+#include "gameplay/ingame/GSPauseState.h"
 #include "input/Controllers.h"
 #include "frontend/ControllerConfigBackup.h"
 #include "input/PCController.h"
 #include "core/Text.h"
 #include "shell/pc/PCSettings.h"
 #include "sound/Speech.h"
+#include "states/StateHooks.h"
 #include "sound/SpeechBank.h"
 #include "states/menu/MenuButton.h"
 #include "states/menu/MenuList.h"
@@ -439,6 +446,95 @@ TEST_F(OptionsLoop, TheCreditsRiseUpTheScreenFadingInAtTheBottomAndOutAtTheTop) 
     EXPECT_EQ(seen[1].alpha, 255);
     EXPECT_LT(seen[2].alpha, 255) << "fading out at the top";
     EXPECT_GT(seen[1].brightness, seen[0].brightness) << "brighter once it has risen";
+}
+
+// In a career's drive: the pause key, the pause menu's options (no language, no credits,
+// the buttons 12 apart), the effects volume changed and accepted; then the quit to the
+// front end, where a load of the career's save gives the accepted volume back.
+TEST_F(OptionsLoop, ThePauseMenusOptionsLeaveOutLanguageAndCreditsAndTheirAcceptedVolumesAreSaved) {
+    const auto pauseMenu = [] {
+        GSGameState* game = GSGameState::GetInstance();
+        return ChildAs<GSPauseMenuState>(game != nullptr ? ChildAs<GSPauseState>(game) : nullptr);
+    };
+    const auto options = [pauseMenu] { return ChildAs<GSOptionsState>(pauseMenu()); };
+    const auto sound = [options] { return ChildAs<GSSoundMenuState>(options()); };
+    bool inFrontEnd = true, language = true, credits = true, stats = false;
+    int32_t gap = 0, accepted = -1, afterLoad = -1;
+    uint32_t questionAt = 0;
+    bool answered = false;
+    OpenMainMenuSteps(run);
+    // "Play" has the first focus; a career already begun drives on (its quit goes back
+    // to the front end, where the opening mission's would start the career).
+    run.Do("career begun", [] { g_PlayerProfile->m_CareerBegun = 1; })
+        .Tap(SDL_SCANCODE_RETURN, "play")
+        .Wait(
+            [] {
+                GSGameState* game = GSGameState::GetInstance();
+                if (!Running(game) || game->GetChild() != nullptr) return false;
+                auto* driving = dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2));
+                return driving != nullptr && driving->GetLoadStep() > 6;
+            },
+            "driving", 1800)
+        .Frames(10)
+        .Tap(SDL_SCANCODE_ESCAPE, "pause")
+        .Wait([&] { return Running(pauseMenu()) && pauseMenu()->GetStrip().GetStep() == MenuStrip::STEP_OPEN; },
+              "pause menu", 300)
+        .TapUntil(SDL_SCANCODE_DOWN, [&] { return Focused(pauseMenu()->GetButton(GSPauseMenuState::OPTIONS)); },
+                  "options focused")
+        .Tap(SDL_SCANCODE_RETURN, "options")
+        .Wait([&] { return Running(options()) && options()->GetStrip().GetStep() == MenuStrip::STEP_OPEN; },
+              "options menu", 600)
+        .Do("the places", [&] {
+            inFrontEnd = options()->IsInFrontEnd();
+            language = options()->GetButton(GSOptionsState::PLACE_LANGUAGE) != nullptr;
+            credits = options()->GetButton(GSOptionsState::PLACE_CREDITS) != nullptr;
+            stats = options()->GetButton(GSOptionsState::PLACE_STATS) != nullptr;
+            gap = options()->GetItemGap();
+        })
+        .Tap(SDL_SCANCODE_RETURN, "sound (the first place)")
+        .Wait([&] { return Running(sound()) && Focused(sound()->GetSlider(0)); }, "sound screen", 900)
+        .TapUntil(SDL_SCANCODE_LEFT, [&] { return sound()->GetSlider(0)->GetValue() <= 16383 - 5 * 512; },
+                  "effects down")
+        .Do("accepted", [&] { accepted = sound()->GetSlider(0)->GetValue(); })
+        .Tap(SDL_SCANCODE_RETURN, "accept")
+        .Wait([&] { return Running(options()) && options()->GetChild() == nullptr && !IsAutoSaveBusy(); },
+              "back at the pause's options", 900)
+        .Tap(SDL_SCANCODE_ESCAPE, "options left")
+        .Wait([&] { return Running(pauseMenu()) && pauseMenu()->GetChild() == nullptr; }, "pause menu again", 300)
+        .TapUntil(SDL_SCANCODE_DOWN, [&] { return Focused(pauseMenu()->GetButton(GSPauseMenuState::QUIT)); },
+                  "quit focused")
+        .Tap(SDL_SCANCODE_RETURN, "quit")
+        .Wait(
+            [&] {
+                auto* box = pauseMenu() != nullptr ? ChildAs<GSConfirmDialogState>(pauseMenu()) : nullptr;
+                if (box == nullptr) return answered;
+                if (box->GetChoiceButton(0) == nullptr) return false;
+                if (questionAt++ > 30 && StepTowardsYes(box, questionAt) == YesStep::Selected) answered = true;
+                return false;
+            },
+            "quit answered", 300)
+        // Well within the game's 30 s bound on each of its unload's waits.
+        .Wait([] { return GSGameState::GetInstance() == nullptr && Running(FrontEndMenu()) &&
+                          FrontEndMenu()->GetStrip().GetStep() == MenuStrip::STEP_OPEN; },
+              "the front end's main menu", 1200)
+        .Do("forget the volumes", [] {
+            MusicTheme::Current().Clear();
+            MusicTheme::Current().Apply();
+        })
+        .TapUntil(SDL_SCANCODE_DOWN, [] { return Focused(FrontEndMenu()->GetButton(2)); }, "options focused")
+        .Tap(SDL_SCANCODE_RETURN, "options")
+        .Wait([] { return Running(Options()) && Options()->GetStrip().GetStep() == MenuStrip::STEP_OPEN; },
+              "the front end's options");
+    LoadSave();
+    run.Do("loaded", [&] { afterLoad = MusicTheme::Current().GetEffectsVolume(); });
+    Play();
+    EXPECT_FALSE(inFrontEnd);
+    EXPECT_FALSE(language);
+    EXPECT_FALSE(credits);
+    EXPECT_TRUE(stats);
+    EXPECT_EQ(gap, 12);
+    EXPECT_LE(accepted, 16383 - 5 * 512);
+    EXPECT_EQ(afterLoad, accepted) << "the save written from the pause holds the accepted volume";
 }
 
 } // namespace

@@ -298,6 +298,9 @@ int32_t GSGameState::Unload() {
         g_PlayerMover = nullptr;
         Land::SetFocusMover(nullptr, 0);
         Land::DeactivateAll();
+        // The level's global physics goes with the land's clean-up, so that the next
+        // step's wait for "GlobalPhysics.arc" to leave the list can end.
+        Land::ReleaseGlobalPhyData();
         ++m_UnloadStep;
         break;
     case 7:
