@@ -18,6 +18,9 @@
 #include "frontend/PlayVideoState.h"
 #include "platform/dshow/DShowTestHooks.h"
 #include "sound/Music.h"
+#include "sound/Speech.h"
+#include "sound/SpeechBank.h"
+#include "states/menu/FESounds.h"
 #include "states/menu/MenuButton.h"
 #include "trading/world/CheatTable.h"
 #include "trading/world/GameWorld.h"
@@ -33,6 +36,13 @@ namespace {
 GSEnterCheatState* CheatEntry() { return ChildAs<GSEnterCheatState>(FrontEndMenu()); }
 GSGallery* Gallery() { return ChildAs<GSGallery>(FrontEndMenu()); }
 GSGalleryViewer* Viewer() { return ChildAs<GSGalleryViewer>(Gallery()); }
+
+// Whether a line of the bank is queued or playing.
+bool Speaks(SpeechBank* bank) {
+    if (bank == nullptr) return false;
+    SpeechLine* line = bank->FindLine(GSEnterCheatState::kSpeechLine);
+    return speech::IsCurrentBank(bank) || (line != nullptr && speech::FindQueued(bank, line) >= 0);
+}
 
 // The enabled missions and how many of them the mission menu would open.
 struct MissionCount {
@@ -87,23 +97,45 @@ struct CheatGalleryLoop : GameLoopTest {
     ScriptedRun run;
 };
 
-TEST_F(CheatGalleryLoop, QuendraxOpensEveryMissionTheMissionMenuLists) {
-    MissionCount before, after;
-    bool on = false;
+TEST_F(CheatGalleryLoop, QuendraxOpensEveryMissionTheMissionMenuListsAndASecondEntryClosesThemWithoutALine) {
+    MissionCount before, after, afterOff;
+    bool on = true, off = true;
+    bool bankOfDriver = false, spokenOn = false, spokenOff = true;
     OpenMainMenu();
-    run.Do("before", [&] { before = CountMissions(); });
+    // The driver's front-end sounds, as the profile menu loads them before the main menu:
+    // the cheat entry speaks in that driver's voice.
+    run.Wait([] { return FESounds::LoadForCharacter(32); }, "the driver's sounds", 900)
+        .Do("before", [&] { before = CountMissions(); });
     EnterCheat("QUENDRAX");
     run.Do("after", [&] {
         on = ChildAs<GSInformCheatState>(CheatEntry())->IsOn();
         after = CountMissions();
+        const SpeechBank* bank = CheatEntry()->GetSpeechBank();
+        bankOfDriver = bank != nullptr && std::strcmp(bank->GetName(), "CheatSpeech_AM") == 0;
+        spokenOn = Speaks(CheatEntry()->GetSpeechBank());
     });
+    // The line has ended by the time the notice has gone (1.5 s against a line of 1 s).
+    run.Wait([] { return CheatEntry()->GetChild() == nullptr && !Speaks(CheatEntry()->GetSpeechBank()); },
+             "notice and line gone", 300);
+    EnterCheat("QUENDRAX");
+    run.Do("switched off", [&] {
+        off = !ChildAs<GSInformCheatState>(CheatEntry())->IsOn();
+        afterOff = CountMissions();
+    })
+        .Frames(5)
+        .Do("no line", [&] { spokenOff = Speaks(CheatEntry()->GetSpeechBank()); });
     LeaveCheatEntry();
     Play();
     EXPECT_TRUE(on);
-    EXPECT_TRUE(CheatTable::IsOn(CheatTable::MISSIONS));
     ASSERT_GT(before.listed, 0) << "the demo world lists missions";
     EXPECT_LT(before.open, before.listed) << "not every mission is open before";
     EXPECT_EQ(after.open, after.listed);
+    EXPECT_TRUE(bankOfDriver) << "the cheat lines of driver 32";
+    EXPECT_TRUE(spokenOn) << "\"CheatActivated\" said when the cheat goes on";
+    EXPECT_TRUE(off);
+    EXPECT_FALSE(CheatTable::IsOn(CheatTable::MISSIONS));
+    EXPECT_EQ(afterOff.open, before.open) << "the missions closed again";
+    EXPECT_FALSE(spokenOff) << "no line when the cheat goes off";
 }
 
 TEST_F(CheatGalleryLoop, TeskuniOpensTheGalleryWhoseViewerShowsAPicturePlaysATrackAndAClip) {

@@ -223,7 +223,7 @@ TEST_F(OptionsLoop, ButtonSeventySevenBoundToAnotherKeyIsSavedAndALoadedCareerBi
     EXPECT_EQ(afterLoad, kKeyT) << "the save's bindings applied";
 }
 
-TEST_F(OptionsLoop, APadChosenAsTheDeviceTakesItsDefaultsAndItsForceFeedbackIsKeptOnAccept) {
+TEST_F(OptionsLoop, APadChosenAsTheDeviceTakesItsDefaultsItsForceFeedbackIsKeptOnAcceptAndBackRestoresIt) {
     using Config = GSPCControllerConfigState;
     DInputSetVirtualJoysticksOnly(true);
     VirtualPad gamePad; // attached before start-up, with rumble: device 2 has force feedback
@@ -232,6 +232,8 @@ TEST_F(OptionsLoop, APadChosenAsTheDeviceTakesItsDefaultsAndItsForceFeedbackIsKe
     const auto ready = [&] { return Running(screen()) && screen()->GetList() && screen()->GetList()->IsViewReady(); };
     int32_t devices = 0, secondDevice = -1, keyboardFeedback = 0, padFeedback = 0, storedDevice = -1;
     bool changedOnSwitch = false, rowsDiffer = false, feedbackAfterAccept = false, feedbackOffOnKeyboard = false;
+    bool feedbackRestored = false;
+    int32_t restoredDevice = -1;
     uint32_t storedSize = 0;
     std::string keyboardText;
     OpenOptions();
@@ -276,6 +278,11 @@ TEST_F(OptionsLoop, APadChosenAsTheDeviceTakesItsDefaultsAndItsForceFeedbackIsKe
         .Do("feedback off", [&] { feedbackOffOnKeyboard = PCController::GetForceFeedbackOption() == 0; })
         .Tap(SDL_SCANCODE_ESCAPE, "back");
     BackAtOptions();
+    // Back put the stored bindings back: the pad with its force feedback.
+    run.Do("restored", [&] {
+        restoredDevice = pad()->GetSelectedDevice();
+        feedbackRestored = PCController::GetForceFeedbackOption() == 1;
+    });
     Play();
     DInputSetVirtualJoysticksOnly(false);
     EXPECT_EQ(devices, 2);
@@ -288,6 +295,8 @@ TEST_F(OptionsLoop, APadChosenAsTheDeviceTakesItsDefaultsAndItsForceFeedbackIsKe
     EXPECT_EQ(padFeedback, 2);
     EXPECT_TRUE(feedbackAfterAccept);
     EXPECT_TRUE(feedbackOffOnKeyboard);
+    EXPECT_EQ(restoredDevice, 2) << "back restores the stored device";
+    EXPECT_TRUE(feedbackRestored) << "and its force feedback";
 }
 
 TEST_F(OptionsLoop, ANewResolutionGivesTheRestartNoticeAndTheSettingsFileKeepsIt) {
