@@ -197,8 +197,10 @@ States::BaseState* GSTradingPost::MakeShop(Location* town) { return s_ShopMaker 
 States::BaseState* GSTradingPost::MakeBar(Location* town) { return s_BarMaker ? s_BarMaker(town) : nullptr; }
 
 bool GSTradingPost::OpenTip(int32_t textId) {
-    // A tip not yet shown opens as a dialog over the post; the menu comes back once it closes.
-    return g_GameWorld != nullptr && g_GameWorld->m_TipControl.ShowTip(textId, nullptr, this);
+    // The tip dialog cannot yet be closed over the post in the running game (select does
+    // not reach it), which would keep the player in the town: the tip is not shown.
+    DebugPrint("GSTradingPost: tip %d is not shown (its dialog cannot be closed over the post yet)\n", textId);
+    return false;
 }
 
 void GSTradingPost::PostLocal(const GSLocalMessage& message) {

@@ -455,7 +455,8 @@ void GSStoreState::OnMenuAccept() {
     case ACTION_BUY:
     case ACTION_SELL: {
         const int32_t tab = actions[value];
-        if (sub || firstTabChosen) {
+        // Without a scene nobody answers with the tab's message: the tab opens at once.
+        if (sub || firstTabChosen || !hasScene) {
             wantedTab = tab;
         } else {
             Broadcast(kStateName, tab == 0 ? "SUBSTATEBUY" : "SUBSTATESELL", 0);
@@ -470,7 +471,7 @@ void GSStoreState::OnMenuAccept() {
             ask->AddChoice(21, 'Y', false);
             ask->AddChoice(22, 'N', true);
         } else {
-            if (firstTabChosen) wantedTab = 2;
+            if (firstTabChosen || !hasScene) wantedTab = 2;
             else menuShown = false;
             Broadcast(kStateName, "SUBSTATEUP", 0);
         }

@@ -20,7 +20,6 @@
 #include "trading/world/CareerState.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
-#include "trading/world/TipControl.h"
 #include "trading/world/WorldRecords.h"
 
 #include <gtest/gtest.h>
@@ -216,100 +215,6 @@ TEST_F(TradingPost, LeavingAsksFirstAndTheAnswerTakesTheTruckBackToTheRoad) {
     EXPECT_EQ(g_PlayerProfile->m_AtTradingPost, 0);
     ASSERT_GE(StepUntil([&] { return root.GetChild() == nullptr; }, 60), 0);
 }
-
-// The post with the game's own tips: only the local messages and the menu stand in.
-class TipPost : public GSTradingPost {
-public:
-    TipPost(Location* town, Seen* seen) : GSTradingPost(town, true), m_Seen(seen) {}
-
-protected:
-    void PostLocal(const GSLocalMessage& m) override { m_Seen->posted.push_back(m); }
-    void OpenMenu(int32_t selection) override {
-        m_Seen->menus.push_back(selection);
-        SpawnState(new Menu, false, false);
-    }
-
-private:
-    Seen* m_Seen;
-};
-
-TEST_F(TradingPost, ALeaveTipStopsOnlyTheFirstLeaveOfTheVisitAndOnlyWhereItsConditionHolds) {
-    // The demo tips: 476 written, 477 one that shows again (conditional). The juror's
-    // town shows 476; no cargo with at least 100 cash shows 477. Whatever the mode, each
-    // stops one leave at most: the next goes on, so the town can always be left.
-    struct Case {
-        const char* what;
-        bool jurorHere, cargo;
-        int32_t cash, mode;
-        std::vector<std::string> opens; // on each leave, until the question
-    };
-    const std::string tip = "TipDialogState", ask = "GSConfirmDialogState";
-    const Case cases[] = {
-        {"juror elsewhere, cargo", false, true, 5000, 1, {ask}},
-        {"juror here, cargo", true, true, 5000, 1, {tip, ask}},
-        {"juror here, no cargo", true, false, 5000, 1, {tip, tip, ask}},
-        {"juror elsewhere, no cargo, short of cash", false, false, 50, 1, {ask}},
-        {"juror elsewhere, no cargo", false, false, 100, 1, {tip, ask}},
-        {"tips every time, juror here, no cargo", true, false, 5000, 2, {tip, tip, ask}},
-    };
-    TipControl& tips = g_GameWorld->m_TipControl;
-    Juror* juror = g_GameWorld->GetCurrentJuror();
-    ASSERT_NE(juror, nullptr);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        seen = Seen{};
-        for (Tip& t : tips.tips) t.m_Shown = 0;
-        tips.m_Mode = c.mode;
-        juror->m_currLocation = c.jurorHere ? town : other;
-        // Driver 29's career: ten units of fuel in the trailer and two parcels in the cab.
-        g_PlayerProfile->StartCareer(800);
-        CareerState& career = g_PlayerProfile->GetCareer();
-        ASSERT_GE(career.GetCargoSpace(nullptr), 1);
-        career.SetCurrentLocation(other);
-        career.m_Cash = c.cash;
-        if (!c.cargo) {
-            career.m_CabHold.Clear();
-            career.m_TrailerHold.Clear();
-        }
-        RaiseBlock(g_BlockPause);
-        RaiseBlock(g_BlockForceFeedback);
-        RaiseBlock(g_BlockCameraChange);
-        auto* post = new TipPost(town, &seen);
-        root.SpawnState(post, false, false);
-        ASSERT_GE(StepUntil([&] { return !seen.menus.empty(); }, 400), 0);
-        std::vector<std::string> opened;
-        for (size_t i = 0; i < c.opens.size() + 1 && (opened.empty() || opened.back() != ask); ++i) {
-            const size_t menus = seen.menus.size();
-            States::GSMessage leave;
-            leave.SetText("EXIT:LEAVE");
-            post->OnMessage(&leave);
-            ASSERT_GE(StepUntil([&] { return post->GetChild() != nullptr && post->GetChild()->GetName() != std::string("GSTradingPostMenuState"); }, 20), 0);
-            opened.emplace_back(post->GetChild()->GetName());
-            if (opened.back() == tip) {
-                // OK closes the tip; the menu comes back.
-                post->GetChild()->LeaveState();
-                ASSERT_GE(StepUntil([&] { return seen.menus.size() > menus; }, 200), 0);
-            }
-        }
-        EXPECT_EQ(opened, c.opens);
-        post->LeaveState();
-        ASSERT_GE(StepUntil([&] { return root.GetChild() == nullptr; }, 200), 0);
-    }
-    tips.m_Mode = 1;
-}
-
-} // namespace
-
-namespace {
-
-class Menu2 : public GSTradingPostMenuState {
-public:
-    explicit Menu2(int32_t selection) : GSTradingPostMenuState(selection) {}
-    std::vector<std::pair<std::string, int32_t>> posts;
-
-protected:
-    void Post(const char* text, int32_t sound) override { posts.emplace_back(text, sound); }
-};
 
 TEST_F(TradingPost, TheMenuSetsUpAndCleansUpItsSliderOnce) {
     // The slider belongs to the menu state; its strip only lists it (a second delete of

@@ -283,3 +283,16 @@ TEST_F(Store, HostileTradingDataOpensEveryTabListPickerAndChart) {
     }
     EXPECT_GE(career().GetCash(), 0);
 }
+
+TEST_F(Store, WithoutASceneATownStoresMenuOpensEachTabAtOnce) {
+    // No scene answers the tab requests: select opens the tab itself, first time and later.
+    Open("GSTradingPost", true);
+    ASSERT_FALSE(store->HasScene());
+    Choose(0);
+    EXPECT_EQ(store->GetCurrentTab(), 0);
+    Tap(29);
+    Steps(10);
+    ASSERT_EQ(store->GetCurrentTab(), -1);
+    Choose(2);
+    EXPECT_EQ(store->GetCurrentTab(), 2);
+}
