@@ -134,8 +134,8 @@ int32_t GSBar3DState::Load() {
             CharacterRequest request;
             request.characterCount = 0;
             for (int32_t i = 0; i < m_Row->characterCount && i < GSBarState::kCharacters; ++i) {
-                if (m_Block[i].flag != 0) continue;
-                m_Block[i].second = GetTableNumber(m_Row->characters[i]);
+                if (m_Block[i].deactivate != 0) continue;
+                m_Block[i].moverId = GetTableNumber(m_Row->characters[i]);
                 request.characters[request.characterCount++] = m_Row->characters[i];
             }
             for (int32_t b = 0; b < 3; ++b) request.animationBudgets[b] = m_Row->budgets[b] * 4096;

@@ -135,9 +135,9 @@ void GSBarState::Setup() {
         m_TalkLine = m_TalkKind;
     }
     static constexpr int32_t kKindExtra[9] = {-1, -1, -1, 0, -1, -1, 1, 2, 3};
-    m_Characters[0].first = 0;
-    m_Characters[0].lineCode = m_GreetingLine;
-    m_Characters[0].fifth = kKindExtra[m_TalkKind];
+    m_Characters[0].key = 0;
+    m_Characters[0].blockCode = m_GreetingLine;
+    m_Characters[0].variant = kKindExtra[m_TalkKind];
 
     bool hint = false;
     m_JurorLine = JurorLine(m_Juror, career != nullptr ? career->GetCash() : 0, character, &hint);
@@ -145,13 +145,13 @@ void GSBarState::Setup() {
     const bool cheat = CheatTable::IsOn(kRivalCheat);
     const bool settledRival = m_Juror != nullptr && m_Juror->m_nameId == kRivalNameId && m_Juror->m_bribeRemaining <= 0;
     const bool active = m_Juror != nullptr && m_Juror->m_Active != 0;
-    m_Characters[1].first = 1;
-    m_Characters[1].lineCode = m_JurorLine;
-    m_Characters[1].flag = (cheat || m_Juror == nullptr || (!active && !settledRival)) ? 1 : 0;
+    m_Characters[1].key = 1;
+    m_Characters[1].blockCode = m_JurorLine;
+    m_Characters[1].deactivate = (cheat || m_Juror == nullptr || (!active && !settledRival)) ? 1 : 0;
     if (m_Location != nullptr && m_Location->m_APointNumber == 3) {
-        m_Characters[2].first = 2;
-        m_Characters[2].lineCode = m_JurorLine;
-        m_Characters[2].flag = active ? 0 : 1;
+        m_Characters[2].key = 2;
+        m_Characters[2].blockCode = m_JurorLine;
+        m_Characters[2].deactivate = active ? 0 : 1;
     }
 
     States::BaseState* scene = g_SceneMaker != nullptr ? g_SceneMaker(m_Location, m_Characters)

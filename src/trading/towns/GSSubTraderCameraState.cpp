@@ -163,9 +163,9 @@ int32_t GSSubTraderCameraState::Load() {
             m_IntroLine = LINE_GREETING_FIRST;
             m_Trader->m_Met = 1;
         }
-        m_Block[0].first = 0;
-        m_Block[0].second = GetTableNumber(m_CharacterIndex);
-        m_Block[0].lineCode = m_IntroLine;
+        m_Block[0].key = 0;
+        m_Block[0].moverId = GetTableNumber(m_CharacterIndex);
+        m_Block[0].blockCode = m_IntroLine;
         g_CutSceneFinishedCallback = nullptr;
         m_Request.Reset();
         m_Request.sceneBank = g_GraphicsBank;

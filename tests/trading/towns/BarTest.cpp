@@ -276,7 +276,7 @@ TEST_F(Bar, TalkingToTheJurorMeetsHimShowsHisDemandAndReturnsToTheBar) {
 TEST_F(Bar, ABarWithoutBarmanOrJurorOffersOnlyTheWayOut) {
     Open(3);
     EXPECT_EQ(Actions(), (std::vector<int32_t>{7}));
-    EXPECT_EQ(bar->GetCharacter(1).flag, 1) << "no juror to stand there";
+    EXPECT_EQ(bar->GetCharacter(1).deactivate, 1) << "no juror to stand there";
     Arrive();
     Finish();
     EXPECT_EQ(cut->LastLine(), 16) << "no barman to greet: the wait";
@@ -287,7 +287,7 @@ TEST_F(Bar, WithCheatSixTheJurorIsAbsentAndTheSettledRivalStandsInHisBar) {
     CheatTable::Toggle(GSBarState::kRivalCheat);
     Open(0);
     EXPECT_EQ(bar->GetJurorLine(), 20);
-    EXPECT_EQ(bar->GetCharacter(1).flag, 1) << "absent";
+    EXPECT_EQ(bar->GetCharacter(1).deactivate, 1) << "absent";
     CheatTable::Toggle(GSBarState::kRivalCheat);
     post->KillChildState();
     Steps(5);
@@ -297,9 +297,9 @@ TEST_F(Bar, WithCheatSixTheJurorIsAbsentAndTheSettledRivalStandsInHisBar) {
     w().m_barMen[1].m_Met = 1;
     Open(2);
     EXPECT_EQ(bar->GetJurorLine(), 20);
-    EXPECT_EQ(bar->GetCharacter(1).flag, 0) << "the settled rival is there though not active";
-    EXPECT_EQ(bar->GetCharacter(2).first, 2) << "bar number 3 has a second juror place";
-    EXPECT_EQ(bar->GetCharacter(2).flag, 1);
+    EXPECT_EQ(bar->GetCharacter(1).deactivate, 0) << "the settled rival is there though not active";
+    EXPECT_EQ(bar->GetCharacter(2).key, 2) << "bar number 3 has a second juror place";
+    EXPECT_EQ(bar->GetCharacter(2).deactivate, 1);
     EXPECT_EQ(Actions(), (std::vector<int32_t>{0, 3, 6, 7}));
 }
 

@@ -109,7 +109,7 @@ TEST_F(SubTraderVisit, GreetingStoreNoStoreAgainYesAndFarewellThenEverythingIsBa
     EXPECT_EQ(trailer->m_ControlMode, 3);
     EXPECT_FALSE(truck->IsVisible());
     EXPECT_EQ(camera.GetGSMode(), 32);
-    EXPECT_EQ(visit->GetBlockEntry(0).second, 252) << "the table number of character 7";
+    EXPECT_EQ(visit->GetBlockEntry(0).moverId, 252) << "the table number of character 7";
 
     ASSERT_TRUE(WaitFor([&] { return visit->GetChild() != nullptr; })) << "the store";
     Steps(2);
