@@ -62,13 +62,14 @@ public:
     bool IsActive() const { return m_Active != 0; }
     float GetApproachValue() const { return m_ApproachValue; }
     T_INSTANCE* GetModel() const { return m_Model; }
-    UserData* GetBasePoint() const { return m_Base; }
+    UserData* GetBasePoint() const;
 
 private:
     int32_t m_Number = 0;
-    UserData* m_Base = nullptr;
-    UserData* m_Trip = nullptr;
-    UserData* m_Approach = nullptr;
+    // The land's points (let go of when the land releases them).
+    ObjectRef m_Base;
+    ObjectRef m_Trip;
+    ObjectRef m_Approach;
     uint8_t m_Active = 0;
     float m_ApproachValue = 0.0f;
     T_INSTANCE* m_Model = nullptr;
