@@ -4,6 +4,7 @@
 #include "actors/vehicles/GSPlayerTruck.h"
 #include "core/ArcBank.h"
 #include "core/Archive.h"
+#include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "core/GFS.h"
 #include "core/LString.h"
@@ -202,9 +203,10 @@ bool GSSpeedCameraBonusManager::Load() {
             m_Archive = bank->StreamArchive(kArchiveName, -1, -1, 0);
         }
         m_Movie.Load(BuildResourceName(kMovieName, 1), bank, nullptr, nullptr, 0);
-        if (T_ARCBANK* sounds = game->GetBank(GSGameState::ON_ROAD_SOUND)) {
-            m_SampleArchive = SoundArcBank_c::StreamArchive(sounds, kSampleArchive, 1, -1);
-        }
+        // The sample archive goes into the program's sound bank: the game's mode banks are
+        // deleted at once when a game ends without its unload, while a released sample
+        // archive may still hold its slot.
+        if (g_SoundBank != nullptr) m_SampleArchive = SoundArcBank_c::StreamArchive(g_SoundBank, kSampleArchive, 1, -1);
         if (m_SampleArchive == nullptr) {
             DebugPrint("ERROR: GSSpeedCameraBonusManager: %s could not be streamed; the flash is silent\n",
                        kSampleArchive);

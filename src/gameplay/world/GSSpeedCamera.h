@@ -9,8 +9,8 @@
 //
 // One manager (GSSpeedCameraBonusManager::Get) owns the seven cameras, the camera
 // archive "SPEEDCAMERA.ARC" (its instance "SpdCam" stands at the current camera), the
-// movie and the sample archive "SPEEDCAMERA_SND" (sample "Flash"), all in the in-game
-// state's on-road banks. The scene's set-up loads it, the town's way in unloads it.
+// movie in the in-game state's on-road bank, and the sample archive "SPEEDCAMERA_SND"
+// (sample "Flash") in the program's sound bank. The scene's set-up loads it, the town's way in unloads it.
 //
 // Sequence states: 0 idle; approach 1 movie, 2 a 2 s pause, 3 the text sliding in, 4
 // shown for 1.5 s, 5 sliding out, 6 idle; trip 7 the flash, 9 the photo, then 0.
