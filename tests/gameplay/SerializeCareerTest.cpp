@@ -122,7 +122,8 @@ TEST_F(CareerSave, TheVolumesAndTheRecordFollowTheProfile) {
     const auto items = profilelayout::Items(0);
     const size_t profileEnd = static_cast<size_t>(items.back().offset + items.back().size);
     const uint32_t blob = record.size(0);
-    ASSERT_EQ(data.size(), profileEnd + 12 + 8 + blob);
+    // The speed cameras close it: the count 7 and a zero word for each.
+    ASSERT_EQ(data.size(), profileEnd + 12 + 8 + blob + 32);
     EXPECT_EQ(std::string(data.begin(), data.begin() + 11), "PROFILEDATA");
     EXPECT_EQ(savebytes::GetU32(data, profileEnd), 1000u);
     EXPECT_EQ(savebytes::GetU32(data, profileEnd + 4), 2000u);
@@ -130,11 +131,26 @@ TEST_F(CareerSave, TheVolumesAndTheRecordFollowTheProfile) {
     EXPECT_EQ(savebytes::GetU32(data, profileEnd + 12), 1u);
     EXPECT_EQ(savebytes::GetU32(data, profileEnd + 16), blob);
     EXPECT_EQ(std::memcmp(&data[profileEnd + 20], record.block(0), blob), 0);
+    EXPECT_EQ(savebytes::GetU32(data, profileEnd + 20 + blob), 7u);
+    for (size_t at = profileEnd + 24 + blob; at < data.size(); at += 4) EXPECT_EQ(savebytes::GetU32(data, at), 0u);
+}
+
+TEST_F(CareerSave, ASaveThatEndsBeforeTheSpeedCamerasStillLoads) {
+    const Bytes data = savebytes::Data(Save());
+    ChangeEverything();
+    const Bytes older(data.begin(), data.end() - 32);
+    EXPECT_TRUE(Load(savebytes::Archive(older)));
+    EXPECT_EQ(MusicTheme::Current().GetEffectsVolume(), 1000);
+    // A cut inside the cameras' items is a damaged save.
+    LogCapture log;
+    const Bytes cut(data.begin(), data.end() - 4);
+    EXPECT_FALSE(Load(savebytes::Archive(cut)));
+    EXPECT_TRUE(log.contains("Read past the end")) << log.text();
 }
 
 TEST_F(CareerSave, ABadSaveFailsAndAppliesNeitherVolumesNorBindings) {
     const Bytes data = savebytes::Data(Save());
-    const size_t countAt = data.size() - 8 - record.size(0);
+    const size_t countAt = data.size() - 32 - 8 - record.size(0);
     ChangeEverything();
     const uint32_t defaultSize = record.size(0);
     const Bytes defaultBlob(record.block(0), record.block(0) + defaultSize);
@@ -143,7 +159,7 @@ TEST_F(CareerSave, ABadSaveFailsAndAppliesNeitherVolumesNorBindings) {
     savebytes::SetU32(threeEntries, countAt, 3);
     Bytes oversize = data;
     savebytes::SetU32(oversize, countAt + 4, 4097);
-    Bytes cutShort(data.begin(), data.end() - 1);
+    Bytes cutShort(data.begin(), data.end() - 33);
     Bytes longer = data;
     longer.push_back(0);
     const struct {

@@ -3,11 +3,24 @@
 #include "core/DebugPrint.h"
 #include "core/GFS.h"
 #include "frontend/MusicTheme.h"
+#include "gameplay/world/GSSpeedCamera.h"
 #include "trading/world/PlayerProfile.h"
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+namespace {
+
+// While loading: whether the data holds bytes not read yet.
+bool HasDataLeft() {
+    uint32_t length = 0;
+    std::memcpy(&length, GFS::GetBase(), sizeof length);
+    const int32_t used = GFS::GetUsed();
+    return used >= 0 && static_cast<uint32_t>(used) < length;
+}
+
+} // namespace
 
 bool SerializeCareer() {
     if (!GFS::IsActive()) {
@@ -28,6 +41,12 @@ bool SerializeCareer() {
     }
     if (!MusicTheme::Current().Serialize(*loaded)) {
         DebugPrint("ERROR: SerializeCareer: the audio settings could not be %s\n", direction);
+        return false;
+    }
+    // The speed cameras' items close the save. A save written before they were kept ends
+    // with the settings: it loads without them.
+    if ((!loading || HasDataLeft()) && !GSSpeedCameraBonusManager::Get().Serialize()) {
+        DebugPrint("ERROR: SerializeCareer: the speed cameras could not be %s\n", direction);
         return false;
     }
     // An item that fails ends the run.

@@ -4,6 +4,7 @@
 #include "actors/vehicles/GSPlayerTruck.h"
 #include "core/ArcBank.h"
 #include "core/Archive.h"
+#include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "core/GFS.h"
 #include "core/LString.h"
@@ -79,20 +80,21 @@ void PictureShown(uint8_t /*id*/, uint32_t /*argument*/) { GSSpeedCameraBonusMan
 
 // ---- A camera ----------------------------------------------------------------------------
 
+UserData* GSSpeedCamera::GetBasePoint() const { return static_cast<UserData*>(m_Base.Get()); }
+
 bool GSSpeedCamera::Init(int32_t number) {
     SetModel(nullptr);
-    m_Base = m_Trip = m_Approach = nullptr;
     m_Number = number;
-    m_Base = Land::FindFirstActionPoint(kBasePoint, number, -1);
-    m_Trip = Land::FindFirstActionPoint(kTripPoint, number, -1);
-    m_Approach = Land::FindFirstActionPoint(kApproachPoint, number, -1);
-    m_Active = m_Base != nullptr && m_Trip != nullptr && m_Approach != nullptr ? 1 : 0;
+    m_Base.Set(Land::FindFirstActionPoint(kBasePoint, number, -1));
+    m_Trip.Set(Land::FindFirstActionPoint(kTripPoint, number, -1));
+    m_Approach.Set(Land::FindFirstActionPoint(kApproachPoint, number, -1));
+    m_Active = m_Base && m_Trip && m_Approach ? 1 : 0;
     return m_Active != 0;
 }
 
 void GSSpeedCamera::Update(float dt) {
     if (m_Model == nullptr) return;
-    if (m_Base != nullptr) m_Model->SetMatrix(m_Base->GetMatrix().m);
+    if (const UserData* base = GetBasePoint()) m_Model->SetMatrix(base->GetMatrix().m);
     m_Model->AdvanceAnim(dt);
 }
 
@@ -100,23 +102,23 @@ bool GSSpeedCamera::Render() { return m_Model != nullptr && m_Model->Draw(); }
 
 bool GSSpeedCamera::Enable() {
     if (!Object::Enable()) return false;
-    for (UserData* p : {m_Base, m_Trip, m_Approach}) {
-        if (p != nullptr) p->Enable();
+    for (ObjectRef* p : {&m_Base, &m_Trip, &m_Approach}) {
+        if (Object* point = p->Get()) point->Enable();
     }
     return true;
 }
 
 void GSSpeedCamera::Disable() {
     Object::Disable();
-    for (UserData* p : {m_Base, m_Trip, m_Approach}) {
-        if (p != nullptr) p->Disable();
+    for (ObjectRef* p : {&m_Base, &m_Trip, &m_Approach}) {
+        if (Object* point = p->Get()) point->Disable();
     }
 }
 
 void GSSpeedCamera::SetModel(T_INSTANCE* model) {
-    if (GSHud::IsBuilt() && m_Base != nullptr) {
-        if (model != nullptr && m_Model == nullptr) g_Hud.AddMapIcon(m_Base, 7, false);
-        if (model == nullptr && m_Model != nullptr) g_Hud.RemoveMapIcons(m_Base);
+    if (GSHud::IsBuilt() && m_Base) {
+        if (model != nullptr && m_Model == nullptr) g_Hud.AddMapIcon(GetBasePoint(), 7, false);
+        if (model == nullptr && m_Model != nullptr) g_Hud.RemoveMapIcons(GetBasePoint());
     }
     m_Model = model;
 }
@@ -183,7 +185,13 @@ GSSpeedCameraBonusManager& GSSpeedCameraBonusManager::Get() {
 }
 
 bool GSSpeedCameraBonusManager::Load() {
-    if (m_Loaded) return true;
+    if (m_Loaded) {
+        // A scene built again: the cameras find their points in the land as it is now.
+        for (GSSpeedCamera& c : m_Cameras) c.SetModel(nullptr);
+        m_Current = nullptr;
+        for (int32_t i = 0; i < kCameras; ++i) m_Cameras[i].Init(i);
+        return true;
+    }
     GSGameState* game = GSGameState::GetInstance();
     T_ARCBANK* bank = game != nullptr ? game->GetBank(GSGameState::ON_ROAD) : nullptr;
     if (bank == nullptr) return true;
@@ -195,9 +203,10 @@ bool GSSpeedCameraBonusManager::Load() {
             m_Archive = bank->StreamArchive(kArchiveName, -1, -1, 0);
         }
         m_Movie.Load(BuildResourceName(kMovieName, 1), bank, nullptr, nullptr, 0);
-        if (T_ARCBANK* sounds = game->GetBank(GSGameState::ON_ROAD_SOUND)) {
-            m_SampleArchive = SoundArcBank_c::StreamArchive(sounds, kSampleArchive, 1, -1);
-        }
+        // The sample archive goes into the program's sound bank: the game's mode banks are
+        // deleted at once when a game ends without its unload, while a released sample
+        // archive may still hold its slot.
+        if (g_SoundBank != nullptr) m_SampleArchive = SoundArcBank_c::StreamArchive(g_SoundBank, kSampleArchive, 1, -1);
         if (m_SampleArchive == nullptr) {
             DebugPrint("ERROR: GSSpeedCameraBonusManager: %s could not be streamed; the flash is silent\n",
                        kSampleArchive);

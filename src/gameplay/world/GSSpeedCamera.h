@@ -9,8 +9,8 @@
 //
 // One manager (GSSpeedCameraBonusManager::Get) owns the seven cameras, the camera
 // archive "SPEEDCAMERA.ARC" (its instance "SpdCam" stands at the current camera), the
-// movie and the sample archive "SPEEDCAMERA_SND" (sample "Flash"), all in the in-game
-// state's on-road banks. The scene's set-up loads it, the town's way in unloads it.
+// movie in the in-game state's on-road bank, and the sample archive "SPEEDCAMERA_SND"
+// (sample "Flash") in the program's sound bank. The scene's set-up loads it, the town's way in unloads it.
 //
 // Sequence states: 0 idle; approach 1 movie, 2 a 2 s pause, 3 the text sliding in, 4
 // shown for 1.5 s, 5 sliding out, 6 idle; trip 7 the flash, 9 the photo, then 0.
@@ -62,13 +62,14 @@ public:
     bool IsActive() const { return m_Active != 0; }
     float GetApproachValue() const { return m_ApproachValue; }
     T_INSTANCE* GetModel() const { return m_Model; }
-    UserData* GetBasePoint() const { return m_Base; }
+    UserData* GetBasePoint() const;
 
 private:
     int32_t m_Number = 0;
-    UserData* m_Base = nullptr;
-    UserData* m_Trip = nullptr;
-    UserData* m_Approach = nullptr;
+    // The land's points (let go of when the land releases them).
+    ObjectRef m_Base;
+    ObjectRef m_Trip;
+    ObjectRef m_Approach;
     uint8_t m_Active = 0;
     float m_ApproachValue = 0.0f;
     T_INSTANCE* m_Model = nullptr;

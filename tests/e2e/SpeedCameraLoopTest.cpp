@@ -1,0 +1,210 @@
+// The demo road's quad-damage pickup and speed camera in the played game: the whole game
+// headless on the demo tree; once the title is up a career starts and the in-game state
+// builds its scene (as "Play" does). When the driving state has handed the truck over,
+// the rig is set on the road just short of the pickup (block 0's extra put it on the
+// land's point 704): the pickup is taken and the driving state's quad display starts.
+// Then the rig is sent east along the road well over 70 mph, past camera 0's approach
+// and trip gates: the screen flashes white (the frame read back), and the bonus tally's
+// line 7 gains (mph - 70) x the juror's speed-camera rate.
+
+#include "GameLoop.h"
+#include "ScreenRead.h"
+#include "VirtualPad.h"
+
+#include "actors/ai/AIBrain.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSDrivingState.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "gameplay/world/GSCollectable.h"
+#include "gameplay/world/GSSpeedCamera.h"
+#include "shell/InGame.h"
+#include "trading/world/GameLaunchInfo.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
+#include "trading/world/WorldRecords.h"
+#include "vehicle/VehicleMover.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int32_t kDriver = 32;
+constexpr float kQuadX = 85.0f;  // the demo level's point 704
+constexpr float kSendSpeed = 42.0f; // metres a second: about 94 mph
+
+bool TitleUp() {
+    GSTopState* top = GSTopState::Instance();
+    States::BaseState* title = top ? top->GetSubState(0) : nullptr;
+    return title != nullptr && std::strcmp(title->GetName(), "GSPressStartState") == 0 && g_GameWorld != nullptr;
+}
+
+void StartCareer() {
+    const StartingStatus* status = g_GameWorld->FindStartingStatus(kDriver);
+    g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : kDriver);
+    g_PlayerProfile->GetCareer().m_Character = kDriver;
+    GameLaunchInfo launch;
+    GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);
+    GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::TRAILER_CAREER,
+                                           -1);
+    GSTopState::Instance()->SpawnSubState(0, new GSGameState(launch), true, false);
+}
+
+// The truck and its trailer moved along x to `x` (the truck), each keeping its heading,
+// with a velocity along x.
+void SetRig(float x, float speed) {
+    VehicleMover* truck = GSGameState::GetPlayerTruck();
+    const float by = x - truck->GetPosition().x;
+    for (VehicleMover* v : {truck, GSGameState::GetPlayerTrailer()}) {
+        if (v == nullptr) continue;
+        Matrix4 rows = v->GetMatrix();
+        const Vec3 at = v->GetPosition() + Vec3{by, 0.0f, 0.0f};
+        rows.m[12] = rows.m[13] = rows.m[14] = 0.0f;
+        v->PlaceOnLand(at, rows, true, 0.2f, false);
+        v->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
+        if (v->m_Brain) v->m_Brain->resetPathCursors();
+    }
+}
+
+GSDrivingState* Driving() {
+    GSGameState* game = GSGameState::GetInstance();
+    return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
+}
+
+enum Phase { BOOT, SCENE, TO_PICKUP, PICKUP, SEND, FLASH, DONE };
+
+struct Seen {
+    Phase phase = BOOT;
+    int since = 0;
+    bool pickupPlaced = false;
+    bool camerasLoaded = false;
+    bool cameraFound = false;
+    bool quadStarted = false;
+    int32_t quadState = -1;
+    int32_t tallyBefore = -1;
+    int32_t tallyAfter = -1;
+    int32_t readout = -1;
+    int32_t rate = -1;
+    bool tripped = false;
+    int flashFrames = 0;
+    TestImage before, flash;
+    std::string reached;
+};
+
+struct SpeedCameraLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        lastFrame = 2500;
+    }
+};
+
+} // namespace
+
+TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysAboveSeventy) {
+    Seen seen;
+    LogCapture log;
+    onFrame = [&](uint32_t) {
+        ++seen.since;
+        auto next = [&](Phase p, const char* name) {
+            seen.phase = p;
+            seen.since = 0;
+            seen.reached = name;
+        };
+        GSGameState* game = GSGameState::GetInstance();
+        GSSpeedCameraBonusManager& cameras = GSSpeedCameraBonusManager::Get();
+        switch (seen.phase) {
+        case BOOT:
+            if (TitleUp() && g_PlayerProfile != nullptr) {
+                StartCareer();
+                next(SCENE, "scene");
+            }
+            break;
+        case SCENE: {
+            // The scene is up and the countdown has handed the truck over.
+            GSDrivingState* driving = Driving();
+            if (game != nullptr && game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr &&
+                driving != nullptr && driving->GetLoadStep() > 6) {
+                seen.camerasLoaded = cameras.IsLoaded();
+                seen.cameraFound = cameras.FindCamera(0) != nullptr;
+                GSCollectableManager& c = game->GetCollectables();
+                for (int32_t i = 0; i < GSCollectableManager::kSlots; ++i) {
+                    auto* quad = ObjectCast<GSQuadDamagePickup>(c.GetSlot(i));
+                    if (quad != nullptr && std::fabs(quad->GetPosition().x - kQuadX) < 0.5f) seen.pickupPlaced = true;
+                }
+                seen.before = Presented();
+                next(TO_PICKUP, "to the pickup");
+            }
+            break;
+        }
+        case TO_PICKUP:
+            // Set down on the pickup, at rest.
+            SetRig(kQuadX, 0.0f);
+            next(PICKUP, "pickup");
+            break;
+        case PICKUP: {
+            GSDrivingState* driving = Driving();
+            if (driving != nullptr && driving->QuadDamage().IsActive()) {
+                seen.quadStarted = true;
+                seen.quadState = driving->QuadDamage().Display().GetState();
+                seen.tallyBefore = g_PlayerProfile->GetCareer().GetBonusTally().GetLineValue(7);
+                seen.rate = g_GameWorld->GetCurrentJuror()->m_speedCamValue;
+                // Sent east with the throttle down: the approach at x 110, the trip at 140.
+                SetRig(100.0f, kSendSpeed);
+                PushKey(SDL_SCANCODE_UP, true);
+                next(SEND, "send");
+            }
+            if (seen.since > 60) next(DONE, "no quad damage");
+            break;
+        }
+        case SEND:
+            // The frame drawn after the trip: its flash (alpha 255, falling by 50 a
+            // frame) covers the screen.
+            if (cameras.GetSequence() == 7 || cameras.GetSequence() == 9 || cameras.GetFlashAlpha() > 0) {
+                seen.tripped = true;
+                if (cameras.GetFlashAlpha() < 255) {
+                    seen.flash = Presented();
+                    next(FLASH, "flash");
+                }
+            }
+            if (seen.since > 100) next(DONE, "no trip");
+            break;
+        case FLASH:
+            if (cameras.GetFlashAlpha() > 0) ++seen.flashFrames;
+            if (seen.since > 30) {
+                PushKey(SDL_SCANCODE_UP, false);
+                seen.tallyAfter = g_PlayerProfile->GetCareer().GetBonusTally().GetLineValue(7);
+                seen.readout = cameras.GetReadout().value;
+                next(DONE, "done");
+            }
+            break;
+        case DONE: g_QuitFlag = 1; break;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_EQ(seen.reached, "done") << log.text();
+    EXPECT_TRUE(seen.camerasLoaded);
+    EXPECT_TRUE(seen.cameraFound) << "camera 0's three points are in the demo level";
+    EXPECT_TRUE(seen.pickupPlaced) << "block 0's quad-damage pickup on point 704";
+    EXPECT_TRUE(seen.quadStarted);
+    EXPECT_EQ(seen.quadState, GSQuadDisplay::INTRO);
+    // The flash frame is white all over; the frame before it was not.
+    ASSERT_GT(seen.flash.width, 0);
+    for (int shift : {16, 8, 0}) {
+        EXPECT_GT(MeanChannel(seen.flash, 40, 40, 600, 440, shift), 240.0) << "channel " << shift;
+    }
+    EXPECT_LT(MeanChannel(seen.before, 40, 40, 600, 440, 8), 200.0) << "the road before the flash";
+    EXPECT_GE(seen.flashFrames, 1);
+    EXPECT_LE(seen.flashFrames, 5) << "six frames in all, the first read above";
+    // The bonus: (mph - 70) x the juror's rate on line 7.
+    EXPECT_GT(seen.readout, 70);
+    EXPECT_EQ(seen.tallyAfter - seen.tallyBefore, (seen.readout - 70) * seen.rate);
+    EXPECT_FALSE(log.contains("GSSpeedCameraBonusManager: SPEEDCAMERA")) << log.text();
+    EXPECT_FALSE(log.contains("GSSpeedCameraBonusManager::CheckEvents] WARNING"));
+}
