@@ -469,18 +469,20 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_FLOAT_EQ(seen.iceFriction, 0.2f);
     EXPECT_TRUE(seen.smashableTypes);
     // The global file: three roads, four junctions (the crate spots are block 0's), the
-    // five start points, four town road points and four parking points, eight regions (the two blocks', the
-    // signal junction's, the first town's, two skies and two traffic groups).
+    // five start points, four town road points and four parking points, the speed camera's base and
+    // its two gates, the quad-damage point; nine regions (the two blocks', the signal junction's, the
+    // first town's, two skies, two traffic groups and the power-up truck's drop stretch).
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 'GlobalPhysics.arc'."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 3 paths."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 19 global actionpoints."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 23 global actionpoints."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 4 path nodes."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 8 regions."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 9 regions."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalFidBin, finished loading GlobalPhysics.arc'."));
     EXPECT_EQ(seen.paths, 3);
     EXPECT_EQ(seen.junctions, 4);
-    EXPECT_EQ(seen.actionPoints, 19) << "the junctions, the stop line, the focus gate and the thirteen points";
-    EXPECT_EQ(seen.regions, 8);
+    EXPECT_EQ(seen.actionPoints, 23)
+        << "the junctions, the stop line, the focus gate, the thirteen points, the camera's three and the pickup's";
+    EXPECT_EQ(seen.regions, 9);
     EXPECT_EQ(seen.joinedAtMiddle, 3) << "the two halves of the main road and the side road";
     // Block 0 came in stage by stage and activated with its sound and land script.
     EXPECT_TRUE(log.contains("LandBlock::Activate, loading landblock blk00"));

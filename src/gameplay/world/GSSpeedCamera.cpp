@@ -193,7 +193,12 @@ bool GSSpeedCameraBonusManager::Load() {
         return true;
     }
     GSGameState* game = GSGameState::GetInstance();
-    T_ARCBANK* bank = game != nullptr ? game->GetBank(GSGameState::ON_ROAD) : nullptr;
+    // Nothing is loaded in a game without its on-road bank. The model and the movie go
+    // into the program's graphics bank, as the HUD's do: the game's mode banks are
+    // deleted at once when a game ends without its unload, and an archive released just
+    // before would still hold a slot of them.
+    if (game == nullptr || game->GetBank(GSGameState::ON_ROAD) == nullptr) return true;
+    T_ARCBANK* bank = g_GraphicsBank;
     if (bank == nullptr) return true;
     if (!m_LoadStarted) {
         m_LoadStarted = 1;

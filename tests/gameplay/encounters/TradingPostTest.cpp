@@ -227,6 +227,15 @@ TEST_F(TradingPost, TheMenuSetsUpAndCleansUpItsSliderOnce) {
     ASSERT_GE(StepUntil([&] { return root.GetChild() == nullptr; }, 200), 0);
 }
 
+class Menu2 : public GSTradingPostMenuState {
+public:
+    explicit Menu2(int32_t selection) : GSTradingPostMenuState(selection) {}
+    std::vector<std::pair<std::string, int32_t>> posts;
+
+protected:
+    void Post(const char* text, int32_t sound) override { posts.emplace_back(text, sound); }
+};
+
 TEST(TradingPostMenu, SelectPostsTheEntrysMessageAndBackLeaves) {
     struct Case {
         int32_t selection, code;
