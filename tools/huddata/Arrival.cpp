@@ -123,7 +123,10 @@ bool WriteArrival(Output& out) {
     for (int i = 0; i < 4; ++i) {
         const Strip& q = strips[i];
         const int b = i * 4;
-        for (int k : {0, 2, 1, 0, 3, 2, 0, 1, 2, 0, 2, 3}) indices += " " + std::to_string(b + k);
+        for (int k : {0, 2, 1, 0, 3, 2, 0, 1, 2, 0, 2, 3}) {
+            indices += ' ';
+            indices += std::to_string(b + k);
+        }
         char corner[160];
         std::snprintf(corner, sizeof corner,
                       "  %.2f 0.03 %.2f 0xFFFFFFFF 0 1  %.2f 0.03 %.2f 0xFFFFFFFF 1 1  %.2f 0.03 %.2f 0xFFFFFFFF 1 0"

@@ -45,6 +45,7 @@ public:
     // is active (answers lookups) only when all three exist.
     bool Init(int32_t number);
     // The model takes the base point's place and its animation runs on.
+    using Object::Update;
     void Update(float dt);
     bool Render() override;
     bool Enable() override;

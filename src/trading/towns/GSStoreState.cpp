@@ -372,7 +372,7 @@ void GSStoreState::OnMessage(States::GSMessage* message) {
             return;
         }
         if (std::strncmp(text, "NUM_", 4) == 0) {
-            CountSubLines(text, message->code);
+            CountSubLines(text, message->value);
             return;
         }
     }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,7 +108,11 @@ TEST_F(Manager, APoolServesItsSizeAndTheRegistryCountsRegistrations) {
 TEST_F(Manager, AnEleventhArchiveIsRefusedAndTheRegistryStaysAsItWas) {
     LogCapture log;
     std::vector<std::unique_ptr<Archive>> archives;
-    for (int i = 0; i < 11; ++i) archives.push_back(std::make_unique<Archive>(i, ("A" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 11; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "A%d", i);
+        archives.push_back(std::make_unique<Archive>(i, name));
+    }
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(manager.RegisterArchive(archives[i].get(), 1, nullptr));
     EXPECT_FALSE(manager.RegisterArchive(archives[10].get(), 1, nullptr));
     EXPECT_TRUE(log.contains("refused"));

@@ -175,7 +175,7 @@ TEST_F(Store, TheStorekeeperGreetsThenIdlesAfter10_30_90And180Seconds) {
     EXPECT_EQ(store->GetPhase(), 1);
     ASSERT_EQ(cut->Count("GETNUM_SUBLINES"), 1);
     EXPECT_EQ(cut->codes.back(), 10) << "the chain starts with the upgrade lines";
-    root.Broadcast("GSStoreState", "NUM_UPGRADES", 2, 0);
+    root.Broadcast("GSStoreState", "NUM_UPGRADES", 2); // the cut-scene answers in the value
     Steps(2);
     EXPECT_EQ(cut->codes.back(), 9);
     Steps(58);
