@@ -175,10 +175,13 @@ void BaseState::ProcessMessages() {
             }
         }
     }
+    // The slot is freed before its message is handled: a message the handler sends (to
+    // this state itself, say) may take that slot, and must not be cleared after it.
     for (GSMessage& message : messages) {
         if (message.pending) {
-            OnMessage(&message);
+            GSMessage handled = message;
             message.pending = false;
+            OnMessage(&handled);
         }
     }
 }

@@ -117,6 +117,9 @@ int32_t Units(const CargoHold& hold, int32_t nameId) {
     return units;
 }
 
+// Units of a cargo in both holds.
+int32_t Units(const CareerState& c, int32_t nameId) { return Units(c.m_CabHold, nameId) + Units(c.m_TrailerHold, nameId); }
+
 // Yellow pixels (the parking box's paint) in the frame's middle, where the road ahead of
 // the truck lies.
 int YellowPixels(const TestImage& image) {
@@ -131,6 +134,7 @@ int YellowPixels(const TestImage& image) {
 }
 
 struct Trade {
+    int32_t nameId = 0;
     int32_t cashBefore = 0, cashAfter = 0, price = 0, amount = 0, unitsBefore = 0, unitsAfter = 0;
 };
 
@@ -175,9 +179,7 @@ struct TradingLoop : GameLoopTest {
 
 } // namespace
 
-// Not yet run to its end: its steps up to the store's trade and the leave have run, the
-// rest (question, planner, the road, the reload) and its checks have not been seen to pass.
-TEST_F(TradingLoop, DISABLED_DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
+TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
     RunOne one;
     ScriptedRun run;
     auto truck = [] { return GSGameState::GetPlayerTruck(); };
@@ -203,12 +205,15 @@ TEST_F(TradingLoop, DISABLED_DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
                 one.yellowBefore = YellowPixels(Presented());
                 PushKey(SDL_SCANCODE_UP, true);
             })
-        // Off the throttle a little before the town, then braked to a stop inside it.
-        .Wait([&] { return truck() != nullptr && truck()->GetPosition().x > 150.0f; }, "to the town", 900)
+        // Off the throttle well before the town; braked near the parking box (its point is at
+        // x 225), so that it stops beside the box, on the town's ground, with the box's frame
+        // in view behind the truck. Stopped a little off the box, it does not park.
+        .Wait([&] { return truck() != nullptr && truck()->GetPosition().x > 100.0f; }, "to the town", 900)
         .Do("coast", [] { PushKey(SDL_SCANCODE_UP, false); })
-        .Wait([&] { return Find<GSParkingState>() != nullptr; }, "parking", 600)
+        .Wait([&] { return Find<GSParkingState>() != nullptr && truck()->GetPosition().x > 203.0f; }, "parking", 600)
         .Do("brake", [] { PushKey(SDL_SCANCODE_DOWN, true); })
-        .Wait([&] { return truck()->m_Speed < 0.05f; }, "stopped", 600)
+        // Let go as soon as it stands: held longer, the brake reverses it out of the town.
+        .Wait([&] { return truck()->m_Speed < 0.5f; }, "stopped", 600)
         .Do("let go", [] { PushKey(SDL_SCANCODE_DOWN, false); })
         .Frames(10)
         .Do("the box",
@@ -277,7 +282,7 @@ TEST_F(TradingLoop, DISABLED_DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
                 one.bought.cashAfter = c.m_Cash;
                 one.bought.unitsAfter = Units(c.m_TrailerHold, 600);
             })
-        // Back to the strip; the sell tab; one parcel of the cab's three.
+        // Back to the strip; the sell tab; one unit of its first row.
         .TapUntil(SDL_SCANCODE_ESCAPE, [&] { return store->GetCurrentTab() == -1; }, "close buy", 20)
         .TapUntil(SDL_SCANCODE_RIGHT, [&] { return store->GetMenuSlider()->GetValue() == 1; }, "to sell", 10)
         .TapUntil(SDL_SCANCODE_RETURN, [&] { return store->GetCurrentTab() == 1; }, "sell tab", 20)
@@ -298,7 +303,9 @@ TEST_F(TradingLoop, DISABLED_DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
                 one.sold.cashBefore = c.m_Cash;
                 one.sold.price = tab->GetPicker()->GetDescription().price;
                 one.sold.amount = tab->GetPicker()->GetCurrentAmount();
-                one.sold.unitsBefore = Units(c.m_CabHold, 603);
+                const ResourceDef* sold = tab->GetPicker()->GetDescription().resource;
+                one.sold.nameId = sold != nullptr ? sold->m_NameId : 0;
+                one.sold.unitsBefore = Units(c, one.sold.nameId);
                 PushKey(SDL_SCANCODE_RETURN, true);
             })
         .Do("sell up", [] { PushKey(SDL_SCANCODE_RETURN, false); })
@@ -307,7 +314,7 @@ TEST_F(TradingLoop, DISABLED_DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
             [&] {
                 const CareerState& c = g_PlayerProfile->GetCareer();
                 one.sold.cashAfter = c.m_Cash;
-                one.sold.unitsAfter = Units(c.m_CabHold, 603);
+                one.sold.unitsAfter = Units(c, one.sold.nameId);
                 one.careerAfterTrade = DescribeCareer();
             })
         // Out of the store: the menu comes back.
@@ -414,8 +421,8 @@ TEST_F(TradingLoop, DISABLED_DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
     EXPECT_EQ(one.bought.unitsAfter, one.bought.unitsBefore + 3);
     EXPECT_EQ(one.bought.cashAfter, one.bought.cashBefore - 3 * one.bought.price);
     EXPECT_EQ(one.sold.amount, 1);
-    EXPECT_EQ(one.sold.unitsBefore, 3) << "driver 32's three parcels";
-    EXPECT_EQ(one.sold.unitsAfter, 2);
+    EXPECT_GT(one.sold.unitsBefore, 0);
+    EXPECT_EQ(one.sold.unitsAfter, one.sold.unitsBefore - 1);
     EXPECT_EQ(one.sold.cashAfter, one.sold.cashBefore + one.sold.price);
     // Leaving asks first.
     EXPECT_EQ(one.tipsBeforeConfirm, 0);
@@ -451,6 +458,8 @@ TEST_F(TradingLoop, DISABLED_DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
     std::ostringstream cash;
     cash << " cash " << one.sold.cashAfter << " ";
     EXPECT_NE(loaded.find(cash.str()), std::string::npos) << loaded;
-    EXPECT_NE(loaded.find(" 603x2"), std::string::npos) << loaded;
-    EXPECT_NE(one.careerAfterTrade.find(" 603x2"), std::string::npos);
+    std::ostringstream left;
+    left << " " << one.sold.nameId << "x" << one.sold.unitsAfter << " ";
+    EXPECT_NE(loaded.find(left.str()), std::string::npos) << loaded;
+    EXPECT_NE(one.careerAfterTrade.find(left.str()), std::string::npos) << one.careerAfterTrade;
 }

@@ -72,6 +72,23 @@ TEST_F(Messages, PriorityOrderAndDroppedPriorities) {
     EXPECT_EQ(journal.With("A.Message:").size(), 4u); // the dropped one never comes
 }
 
+TEST_F(Messages, AMessageAStateSendsItselfWhileHandlingOneArrivesAfterIt) {
+    // The first slot's handler drops the rest of the queue and then sends one to the same
+    // state, which takes the slot just handled: it is kept for the next pass, not cleared
+    // with the handled one.
+    ScriptedState* a = RunningChild("A");
+    a->onMessage = [](ScriptedState* self, GSMessage* m) {
+        if (strcmp(m->text, "press") != 0) return;
+        self->ClearMessages();
+        self->Broadcast("A", "again", 7);
+    };
+    root.Broadcast("A", "press", 0);
+    root.Tick();
+    root.Tick();
+    EXPECT_EQ(journal.With("A.Message:"), (std::vector<std::string>{"A.Message:press:0", "A.Message:again:7"}));
+    EXPECT_EQ(a->CountPendingMessages(), 0);
+}
+
 TEST_F(Messages, BroadcastReachesTheWholeTreeByNameAndTheEngineTextsAct) {
     ScriptedState* a = RunningChild("A");
     ScriptedState* side = Make("Side");

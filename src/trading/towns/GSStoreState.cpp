@@ -451,6 +451,9 @@ void GSStoreState::OnMenuAccept() {
     const int32_t value = slider->GetValue();
     if (value < 0 || value > 3 || slider->IsValueLocked(value)) return;
     const bool sub = AtSubTrader();
+    // A message to this state itself is sent after the queue is cleared, or it would be
+    // cleared with the menu's other presses and the tab would never open.
+    const char* toSelf = nullptr;
     switch (actions[value]) {
     case ACTION_BUY:
     case ACTION_SELL: {
@@ -459,7 +462,7 @@ void GSStoreState::OnMenuAccept() {
         if (sub || firstTabChosen || !hasScene) {
             wantedTab = tab;
         } else {
-            Broadcast(kStateName, tab == 0 ? "SUBSTATEBUY" : "SUBSTATESELL", 0);
+            toSelf = tab == 0 ? "SUBSTATEBUY" : "SUBSTATESELL";
             menuShown = false;
         }
         break;
@@ -473,7 +476,7 @@ void GSStoreState::OnMenuAccept() {
         } else {
             if (firstTabChosen || !hasScene) wantedTab = 2;
             else menuShown = false;
-            Broadcast(kStateName, "SUBSTATEUP", 0);
+            toSelf = "SUBSTATEUP";
         }
         break;
     default:
@@ -481,6 +484,7 @@ void GSStoreState::OnMenuAccept() {
         break;
     }
     ClearMessages();
+    if (toSelf != nullptr) Broadcast(kStateName, toSelf, 0);
 }
 
 void GSStoreState::OnBack() {

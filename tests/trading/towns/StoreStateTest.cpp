@@ -296,3 +296,29 @@ TEST_F(Store, WithoutASceneATownStoresMenuOpensEachTabAtOnce) {
     Choose(2);
     EXPECT_EQ(store->GetCurrentTab(), 2);
 }
+
+TEST_F(Store, WithASceneTheFirstBuyChoiceHidesTheMenuUntilItsOwnMessageOpensTheTab) {
+    StoreServices services;
+    services.createScene = &MakeScene;
+    GSStoreState::SetServices(services);
+    AddRecorder("CutSceneState");
+    Open("GSTradingPost", true);
+    ASSERT_TRUE(store->HasScene());
+    root.Broadcast("GSStoreState", "ENABLE", 0);
+    Steps(2);
+    root.Broadcast("GSStoreState", "NUM_UPGRADES", 2);
+    Steps(60);
+    root.Broadcast("GSStoreState", "CSDONEZOOMIN", 0);
+    Steps(2);
+    root.Broadcast("GSStoreState", "CSDONEINTRO", 0);
+    Steps(2);
+    ASSERT_EQ(store->GetPhase(), 4);
+    ASSERT_TRUE(store->IsMenuShown());
+    Steps(30);
+
+    // The press that sends "SUBSTATEBUY" is cleared from the queue with the other menu
+    // messages of that update; the store's own message must still arrive after it.
+    Choose(0);
+    EXPECT_EQ(store->GetCurrentTab(), 0);
+    EXPECT_TRUE(store->IsMenuShown());
+}
