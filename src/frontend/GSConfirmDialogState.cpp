@@ -111,6 +111,9 @@ void GSConfirmDialogState::TakeChoices() {
 
 void GSConfirmDialogState::Setup() {
     BaseState::Setup();
+    // The window posts its presses to its owner by name; a derived box that took a name of
+    // its own after the window was opened would otherwise never hear them.
+    window.SetOwnerName(GetName());
     window.GetItemList().Resize(MaxChoices);
     TakeChoices();
 }

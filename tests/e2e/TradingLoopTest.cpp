@@ -326,7 +326,7 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
                 return Find<GSStoreState>() == nullptr && Running(menu) && menu->GetSlider()->IsSettled();
             },
             "menu again", 600)
-        // Leave: the question (no tip dialog over the post yet).
+        // Leave: the question (the post's tips are not shown over it yet).
         .TapUntil(SDL_SCANCODE_RIGHT,
                   [&] {
                       auto* menu = Find<GSTradingPostMenuState>();

@@ -87,6 +87,8 @@ TEST_F(Tips, AWrittenTipOpensOverThePausedGameAndItsNotifyReachesTheCallerWhenIt
     EXPECT_EQ(dialog->GetWindow().GetBodyLimit(), 150);
     EXPECT_EQ(dialog->Speech().GetState(), 3) << "no audio name: nothing to say";
     ASSERT_TRUE(StepUntil([&] { return dialog->GetChoiceItemId(0) != 0; }));
+    // The window posts its presses to the box by the box's own name.
+    EXPECT_STREQ(dialog->GetWindow().GetOwnerName(), TipDialogState::kStateName);
     States::GSMessage ok;
     ok.code = MENU_PRESSED;
     ok.fromMenu = 1;
