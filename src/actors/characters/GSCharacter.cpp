@@ -88,7 +88,11 @@ Mover* GSCharacter::Clone() {
 }
 
 void GSCharacter::SyncFromBody() {
-    if (GetPath() != nullptr) SetPosition(m_Target);
+    // The point reached on the path's current segment; without a segment (nothing has
+    // walked one yet) the character stays where it is rather than jump to its target.
+    if (GetPath() != nullptr && m_SegmentDirection.LengthSquared() > 0.0f) {
+        SetPosition(m_SegmentStart + m_SegmentDirection * m_PathParameter);
+    }
     Character::SyncFromBody();
 }
 

@@ -39,8 +39,8 @@ public:
     GSCharacter() = default;
 
     Mover* Clone() override;
-    // Moves to the point the path movement has reached (when it follows a path), then
-    // reads the body back.
+    // Moves to the point the path movement has reached on its current segment (when it
+    // follows a path), then reads the body back.
     void SyncFromBody() override;
 };
 
