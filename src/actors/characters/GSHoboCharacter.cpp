@@ -84,7 +84,7 @@ void GSHoboCharacter::CheckBalance() {
 
 void GSHoboCharacter::DangerTimer(float animTime) {
     if (!(animTime > DANGER_TIME) || !(g_GameTimeSeconds > m_NextDangerTime)) return;
-    SetStep(RandNum::RandPercent() < 50.0f ? 0 : 1);
+    SetStep(DangerSide(RandNum::RandPercent()));
     if (GameStateLink* game = GameStateLink::GetRunning()) game->TriggerAudioTip("HoboDanger");
     m_NextDangerTime = g_GameTimeSeconds + RandNum::RandFloatRange(DANGER_MIN_SECONDS, DANGER_MAX_SECONDS);
 }

@@ -51,6 +51,8 @@ public:
 
     bool CanBoard();
     void CheckBalance();
+    // The side of a danger sway for a random percentage: 0 below 50, else 1.
+    static int32_t DangerSide(float percent) { return percent < 50.0f ? 0 : 1; }
     float GetBalance() const { return m_Balance.energy; }
     void SetOwner(HoboOwner* owner) { m_Owner = owner; }
     HoboOwner* GetOwner() const { return m_Owner; }

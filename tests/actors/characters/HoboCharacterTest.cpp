@@ -172,6 +172,11 @@ TEST_F(Hobo, TheDangerTimerSwaysHimAndHeReturnsToHisRide) {
     EXPECT_EQ(link.tips, (std::vector<std::string>{"HoboDanger"}));
     EXPECT_GE(hobo->m_NextDangerTime, g_GameTimeSeconds + 5.0f);
     EXPECT_LT(hobo->m_NextDangerTime, g_GameTimeSeconds + 8.0f);
+    // Even odds: exactly 50 is the second side.
+    EXPECT_EQ(GSHoboCharacter::DangerSide(0.0f), 0);
+    EXPECT_EQ(GSHoboCharacter::DangerSide(49.99f), 0);
+    EXPECT_EQ(GSHoboCharacter::DangerSide(50.0f), 1);
+    EXPECT_EQ(GSHoboCharacter::DangerSide(99.99f), 1);
     Step(hobo);
     Step(hobo);
     Anim(sway)->playing = false;
