@@ -4,9 +4,13 @@
 // "GSCOPCAR", "GSBIKER", "GSPOWERUPTRUCK", "GSTRUCKITTRUCK", "GSMISSIONVEHICLE",
 // "GSSCHOOLBUS", "GSMISSIONAMBULANCE") by
 // every game vehicle class a level keyword makes, as the level reader reads a type
-// entry. Each vehicle goes afterwards; nothing may be read past the input, loop for ever
-// or be left behind.
+// entry; and as the "CHARACTER" scope (with its move network) by every game character
+// class, whose network is then reset and run a few steps. Each vehicle and character
+// goes afterwards; nothing may be read past the input, loop for ever or be left behind.
 
+#include "actors/characters/GSBikerCharacter.h"
+#include "actors/characters/GSHoboCharacter.h"
+#include "actors/characters/GSSmallMovers.h"
 #include "actors/vehicles/GSActionTrucks.h"
 #include "actors/vehicles/GSBiker.h"
 #include "actors/vehicles/GSCopCar.h"
@@ -16,6 +20,7 @@
 #include "actors/vehicles/GSTrailer.h"
 #include "actors/vehicles/GSTraffic.h"
 #include "core/ScriptReader.h"
+#include "scene/anim/MoveMan.h"
 #include "shell/GameClock.h"
 #include "vehicle/Chassis.h"
 #include "world/Events.h"
@@ -60,6 +65,15 @@ GSVehicle* Make(int which) {
     }
 }
 
+Character* MakeCharacter(int which) {
+    switch (which) {
+    case 0: return new GSCharacter;
+    case 1: return new GSHoboCharacter;
+    case 2: return new GSBikerCharacter;
+    default: return new GSAlien;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,6 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vehicle->ReadScript(reader);
         reader.CloseAll();
         delete vehicle;
+    }
+    const std::string figure = "MOVER { } PATH-MOVER { } " + std::string(reinterpret_cast<const char*>(data), size);
+    for (int which = 0; which < 4; ++which) {
+        Character* character = MakeCharacter(which);
+        if (!g_FuzzWorld->AddMover(character)) abort();
+        ScriptReader reader;
+        reader.OpenBuffer(figure.data(), static_cast<int>(figure.size()), "fuzz.chr");
+        reader.NextToken();
+        character->ReadScript(reader);
+        reader.CloseAll();
+        character->Reset();
+        for (int step = 0; step < 4; ++step) {
+            GameClock::SetTimeSeconds(g_GameTimeSeconds + 1.0f / 60.0f);
+            character->SyncFromBody();
+            if (MoveMan* network = character->GetMoveMan()) network->Update();
+        }
+        delete character;
     }
     if (g_FuzzWorld->GetMoverCount() != 0 || Chassis::GetRegisteredCount() != 0) abort();
     if (!Chassis::GetGlobalList().empty()) abort(); // a part was left behind

@@ -4,6 +4,9 @@
 #include "Headless.h"
 #include "MenuTestSupport.h"
 #include "actors/ai/AIRaceBrain.h"
+#include "actors/characters/GSBikerCharacter.h"
+#include "actors/characters/GSHoboCharacter.h"
+#include "actors/characters/GSSmallMovers.h"
 #include "actors/vehicles/GSActionTrucks.h"
 #include "actors/vehicles/GSBiker.h"
 #include "actors/vehicles/GSCopCar.h"
@@ -260,7 +263,7 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
     const FactoryRow* characters = GetCharacterRows(&count);
     LogCapture log;
     // "GENERIC" makes a plain mover, "PATHMOVER" a path mover and "CHARACTER" a
-    // character; the other classes are not in the game yet.
+    // character.
     Object* generic = GSCreateCharacter("GENERIC", 0, 0);
     EXPECT_NE(ObjectCast<Mover>(generic), nullptr);
     EXPECT_EQ(ObjectCast<PathMover>(generic), nullptr);
@@ -272,11 +275,38 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
     Object* figure = GSCreateCharacter("CHARACTER", 0, 0);
     EXPECT_NE(ObjectCast<Character>(figure), nullptr);
     delete figure;
+    // The game's characters, each by its own type test and a class it must not be.
+    struct Character_ {
+        const char* keyword;
+        bool (*is)(Object*);
+    };
+    const Character_ kCharacters[] = {
+        {"GSCHARACTER", [](Object* o) { return ObjectCast<GSCharacter>(o) && !ObjectCast<GSHijacker>(o); }},
+        {"HOBOCHARACTER", [](Object* o) { return ObjectCast<GSHoboCharacter>(o) != nullptr; }},
+        {"BIKERCHARACTER", [](Object* o) { return ObjectCast<GSBikerCharacter>(o) != nullptr; }},
+        {"ALIEN", [](Object* o) { return ObjectCast<GSAlien>(o) && ObjectCast<GSCharacter>(o); }},
+        {"ROCK", [](Object* o) { return ObjectCast<GSRock>(o) && !ObjectCast<Character>(o); }},
+        {"GSCOLLECTABLEMOVER", [](Object* o) { return ObjectCast<GSCollectableMover>(o) != nullptr; }},
+    };
+    for (const Character_& c : kCharacters) {
+        log.clear();
+        Object* made = GSCreateCharacter(c.keyword, 0, 0);
+        EXPECT_TRUE(c.is(made)) << c.keyword;
+        EXPECT_FALSE(log.contains("not in the game yet")) << c.keyword;
+        delete made;
+    }
+    // The classes still missing are known and logged.
+    int missing = 0;
     for (int i = 3; i < count; ++i) {
+        bool made = false;
+        for (const Character_& c : kCharacters) made = made || std::string(c.keyword) == characters[i].keyword;
+        if (made) continue;
+        ++missing;
         log.clear();
         EXPECT_EQ(GSCreateCharacter(characters[i].keyword, 0, 0), nullptr);
         EXPECT_TRUE(log.contains(std::string("the class ") + characters[i].className)) << characters[i].keyword;
     }
+    EXPECT_EQ(missing, 3) << "the UFO, the police helicopter and the police officer";
     // "GENERIC" makes a plain vehicle mover.
     Object* vehicle = GSGameLoadScript::CreateVehicle("GENERIC");
     EXPECT_NE(ObjectCast<VehicleMover>(vehicle), nullptr);

@@ -174,9 +174,29 @@ bool GSPlayerTruck::GetTrailerChassisPosition(Vec3* out) const {
 
 // ---- The step ----------------------------------------------------------------------------------------
 
+bool GSPlayerTruck::GetSwayReading(Vec3* out) const {
+    if (m_Body == nullptr) return false;
+    if (out) *out = swayReading;
+    return true;
+}
+
 void GSPlayerTruck::Update() {
     // The damage cap on the throttle, consumed by the next control filtering.
     if (throttleCut <= 0.0f) throttleCut = (1.0f - m_Health / 100.0f) * 0.2f;
+    if (m_Body != nullptr) {
+        // The change of velocity over the step, in the truck's axes (row 0 sideways, row 2
+        // forward, row 1 up).
+        const Vec3 v = m_LinearVelocity;
+        if (swayMeasured && g_StepTime > 0.0f) {
+            const Vec3 a = (v - swayVelocity) * (1.0f / g_StepTime);
+            swayReading = Vec3{a.Dot(Row(m_Matrix, 0)), a.Dot(Row(m_Matrix, 2)), a.Dot(Row(m_Matrix, 1))};
+        }
+        swayVelocity = v;
+        swayMeasured = true;
+    } else {
+        swayMeasured = false;
+        swayReading = Vec3{0.0f, 0.0f, 0.0f};
+    }
     GSVehicle::Update();
     animGraph.Update(g_StepTime);
     if (controlLocks == 0) {

@@ -66,6 +66,9 @@ public:
     void SetTrailerChassis(Object* chassis) { trailerChassisRef.Set(chassis); }
     void SetTrailerBrakeShare(float share) { trailerBrakeShare = share; }
     void StartFlash() { flashStart = true; }
+    // How hard the truck swings: its acceleration over the last step in its own axes (x
+    // sideways, y forward, z up); false, and `out` untouched, without a physics body.
+    bool GetSwayReading(Vec3* out) const;
 
     // ---- Fields ------------------------------------------------------------------------------
     float engineAssistBase = 0.6f;
@@ -82,6 +85,10 @@ public:
     bool bullBarsApplied = false;
     bool flashStart = false;
     float flashTimer = 0.0f;
+    // The sway reading and the velocity it was measured from (none until a step has run).
+    Vec3 swayReading{0.0f, 0.0f, 0.0f};
+    Vec3 swayVelocity{0.0f, 0.0f, 0.0f};
+    bool swayMeasured = false;
 
 protected:
     // The trailer joined to the truck, or null.

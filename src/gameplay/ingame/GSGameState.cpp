@@ -176,6 +176,10 @@ VehicleMover* GSGameState::GetPlayerTrailer() {
     return ObjectCast<VehicleMover>(g_World.FindMoverByType(s_Instance->m_PlayerTrailerType));
 }
 
+bool GSGameState::TriggerAudioTip(const char* audioName) {
+    return g_GameWorld != nullptr && g_GameWorld->m_TipControl.TriggerAudioTip(audioName);
+}
+
 void GSGameState::Setup() {
     GameClock::Pause();
     m_LoadStep = 0;

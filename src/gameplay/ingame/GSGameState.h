@@ -66,6 +66,8 @@ public:
     void SetHoldOff(int32_t steps) override { m_HudHoldOff = steps; }
     VehicleMover* PlayerTruck() const override { return GetPlayerTruck(); }
     VehicleMover* PlayerTrailer() const override { return GetPlayerTrailer(); }
+    bool IsLocalStateRunning(int32_t type) const override { return m_Locals.IsRunning(type); }
+    bool TriggerAudioTip(const char* audioName) override;
 
     // --- Starting and ending play. ---
     States::BaseState* HostState() override { return this; }

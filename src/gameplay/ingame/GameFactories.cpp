@@ -1,5 +1,8 @@
 #include "gameplay/ingame/GameFactories.h"
 
+#include "actors/characters/GSBikerCharacter.h"
+#include "actors/characters/GSHoboCharacter.h"
+#include "actors/characters/GSSmallMovers.h"
 #include "actors/vehicles/GSActionTrucks.h"
 #include "actors/vehicles/GSBiker.h"
 #include "actors/vehicles/GSCopCar.h"
@@ -34,6 +37,11 @@ namespace {
 Object* MakeMover() { return new Mover; }
 Object* MakePathMover() { return new PathMover; }
 Object* MakeCharacter() { return new Character; }
+Object* MakeGSCharacter() { return new GSCharacter; }
+Object* MakeBikerCharacter() { return new GSBikerCharacter; }
+Object* MakeHoboCharacter() { return new GSHoboCharacter; }
+Object* MakeAlien() { return new GSAlien; }
+Object* MakeRock() { return new GSRock; }
 // The generic vehicle has a car's chassis.
 Object* MakeVehicleMover() { return new VehicleMover(0); }
 Object* MakeQuorbelPlayerTruck() { return new GSQuorbelPlayerTruck; }
@@ -54,21 +62,21 @@ Object* MakeBiker() { return new GSBiker; }
 Object* MakeTruckItTruck() { return new GSTruckItTruck; }
 Object* MakeSchoolBus() { return new GSSchoolBus; }
 
-// The other classes come with the game's actors and vehicles; until then their rows
-// make nothing.
+// The police helicopter, the UFO and the police officer are not in the game yet: their
+// rows make nothing (logged).
 const FactoryRow kCharacters[] = {
     {"GENERIC", "Mover", &MakeMover},
     {"PATHMOVER", "PathMover", &MakePathMover},
     {"CHARACTER", "Character", &MakeCharacter},
-    {"GSCHARACTER", "GSCharacter", nullptr},
+    {"GSCHARACTER", "GSCharacter", &MakeGSCharacter},
     {"GSUFO", "GSUFO", nullptr},
     {"GSPOLICEHELICOPTER", "GSPoliceHelicopter", nullptr},
     // The collectable movers' keywords are asked here (GSCollectableMover::Create).
-    {"BIKERCHARACTER", "GSBikerCharacter", nullptr},
+    {"BIKERCHARACTER", "GSBikerCharacter", &MakeBikerCharacter},
     {"POLICECHARACTER", "GSPoliceCharacter", nullptr},
-    {"HOBOCHARACTER", "GSHoboCharacter", nullptr},
-    {"ALIEN", "GSAlien", nullptr},
-    {"ROCK", "GSRock", nullptr},
+    {"HOBOCHARACTER", "GSHoboCharacter", &MakeHoboCharacter},
+    {"ALIEN", "GSAlien", &MakeAlien},
+    {"ROCK", "GSRock", &MakeRock},
 };
 constexpr int kCollectableRow = 6;
 
@@ -125,7 +133,7 @@ Object* GSCreateCharacter(const char* keyword, int32_t /*a*/, int32_t /*b*/) {
     if (Object* made = Make(kCharacters, keyword, "GSCreateCharacter", 0, kCollectableRow)) {
         return made;
     }
-    // No collectable mover exists yet: GSCollectableMover::Create accepts no keyword.
+    if (Object* made = GSCollectableMover::Create(keyword, 0, 0)) return made;
     return Make(kCharacters, keyword, "GSCreateCharacter", kCollectableRow, count);
 }
 

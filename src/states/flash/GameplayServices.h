@@ -33,6 +33,17 @@ public:
     // The player's truck and trailer; null when there are none.
     virtual VehicleMover* PlayerTruck() const { return nullptr; }
     virtual VehicleMover* PlayerTrailer() const { return nullptr; }
+    // Whether a local state (sub-state) of that type code runs (6: a police or biker
+    // chase); none without a local-state manager.
+    virtual bool IsLocalStateRunning(int32_t type) const {
+        (void)type;
+        return false;
+    }
+    // A spoken tip of the trading world by its audio name; false when none was triggered.
+    virtual bool TriggerAudioTip(const char* audioName) {
+        (void)audioName;
+        return false;
+    }
 
 protected:
     ~GameStateLink() = default;
