@@ -16,6 +16,7 @@
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/ParticleManager.h"
+#include "gameplay/world/GSTrainState.h"
 #include "gameplay/ingame/GSRigidBodyContacts.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/GSStagedState.h"
@@ -141,6 +142,7 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     GSCharacterLoadingState::Register();
     GSTradingPost::Register();
     GSSatNav::Register();
+    GSTrainState::Register();
     g_HudVisible = 1;
     InGameHudLinks::Install();
     m_InGameSounds = SoundArcBank_c::StreamArchive(g_SoundBank, "inGameSounds", 1, -1);
@@ -252,6 +254,7 @@ int32_t GSGameState::Load() {
     case 9: m_LoadStep += LoadInGameSounds() ? 1 : 0; break;
     case 10:
         if (Waited("the particle manager", g_ParticleManager.Init("simpleparticles.ls", g_GraphicsBank), false)) {
+            m_CrashEffects.FindEffectDefinitions();
             ++m_LoadStep;
         }
         break;
@@ -275,7 +278,10 @@ void GSGameState::Stop() {
 int32_t GSGameState::Unload() {
     switch (m_UnloadStep) {
     case 0:
-        if (Waited("the particle manager to go", g_ParticleManager.Unload(), false)) ++m_UnloadStep;
+        if (Waited("the particle manager to go", g_ParticleManager.Unload(), false)) {
+            m_CrashEffects.ClearDefinitions();
+            ++m_UnloadStep;
+        }
         break;
     case 1:
         if (Waited("the HUD to unload", g_Hud.Unload(), false)) ++m_UnloadStep;
