@@ -15,6 +15,7 @@
 #include "gameplay/encounters/GSCharacterLoadingState.h"
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/GSDrivingState.h"
+#include "gameplay/encounters/GSSubTraderState.h"
 #include "gameplay/ingame/ParticleManager.h"
 #include "gameplay/world/GSTrainState.h"
 #include "gameplay/ingame/GSRigidBodyContacts.h"
@@ -128,6 +129,12 @@ void SetNoPlay(GameLaunchInfo& l) {
     l.m_Mission.missionGame = 0;
 }
 
+// Local type 7 by its mode: the roadside sub-trader, else the parking event.
+States::BaseState* MakeLocalEncounter(const GSLocalMessage& message) {
+    if (message.mode == GSSubTraderState::kLocalMode) return GSSubTraderState::Make(message);
+    return GSParkingState::Make(message);
+}
+
 } // namespace
 
 GSGameState::GSGameState(const GameLaunchInfo& launch) {
@@ -137,7 +144,7 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     g_SwapShowTruck = nullptr;
     m_Locals.SetHost(this);
     GSDrivingState::Register();
-    GSLocalStateManager::SetMaker(GSParkingState::kLocalType, &GSParkingState::Make);
+    GSLocalStateManager::SetMaker(GSParkingState::kLocalType, &MakeLocalEncounter);
     GSLocalStateManager::SetMaker(GSSummaryScreen::kLocalType, &GSSummaryScreen::Make);
     GSCharacterLoadingState::Register();
     GSTradingPost::Register();
