@@ -49,7 +49,6 @@ struct CrateScene {
         g_World.Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, kStep, 25, 3, 1);
         Events::Init(4096);
         Events::EndFrame(0.02f);
-        const Matrix4 identity = Matrix4::Identity();
         Mover* slab = Box(Vec3{60.0f, 1.0f, 60.0f}, 0, 0.0f);
         slab->SetPosition(Vec3{0.0f, -0.5f, 0.0f});
         slab->FreezeHeld();
@@ -69,7 +68,6 @@ struct CrateScene {
             crate->SetLaunchSpin(Vec3{w[0], w[1], w[2]});
             manager.AddCollectable(crate, nullptr);
         }
-        (void)identity;
         // The crates find their movers and are launched before the timing starts.
         manager.Update();
         manager.Update();
