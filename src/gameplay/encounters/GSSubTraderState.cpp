@@ -32,7 +32,7 @@ constexpr int32_t kCharacterLoadingMode = 17;
 constexpr int32_t kSatNavType = 5;
 constexpr int32_t kPoliceChaseType = 6;
 constexpr int32_t kPoliceKind = 11;
-constexpr int32_t kAnimationBudget = 1638400;
+constexpr int32_t kTraderAnimationBudget = 1638400;
 constexpr int32_t kHighlightScheme = 4;
 
 // The police chase runs (in its chase or caught phase).
@@ -92,7 +92,7 @@ void GSSubTraderState::Setup() {
             CharacterRequest request;
             request.characters[0] = m_CharacterNumber;
             request.characterCount = 1;
-            request.animationBudgets[0] = kAnimationBudget;
+            request.animationBudgets[0] = kTraderAnimationBudget;
             GSLocalMessage m;
             m.type = kCharacterLoadingType;
             m.mode = kCharacterLoadingMode;
