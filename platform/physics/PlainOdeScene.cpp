@@ -79,6 +79,12 @@ void PlainOdeScene::Step(float seconds) {
     dJointGroupEmpty(m_Contacts);
 }
 
+void PlainOdeScene::SetVelocity(int32_t n, const float linear[3], const float angular[3]) {
+    dBodyID b = m_Bodies[static_cast<size_t>(n)];
+    dBodySetLinearVel(b, linear[0], linear[1], linear[2]);
+    dBodySetAngularVel(b, angular[0], angular[1], angular[2]);
+}
+
 void PlainOdeScene::GetPosition(int32_t n, float position[3]) const {
     const dReal* p = dBodyGetPosition(m_Bodies[static_cast<size_t>(n)]);
     for (int i = 0; i < 3; ++i) position[i] = static_cast<float>(p[i]);

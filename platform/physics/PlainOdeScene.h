@@ -39,6 +39,8 @@ public:
     void AddBox(const float size[3], const float position[3], float mass);
     void SetSurfaces(const Surface& ground, const Surface& bodies);
     void Step(float seconds);
+    // The launch of the n-th box with a body: its linear and angular velocity.
+    void SetVelocity(int32_t n, const float linear[3], const float angular[3]);
     // The position of the n-th box with a body.
     void GetPosition(int32_t n, float position[3]) const;
     int32_t GetEnabledBodyCount() const;

@@ -468,19 +468,19 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_FLOAT_EQ(seen.roadFriction, 1.0f);
     EXPECT_FLOAT_EQ(seen.iceFriction, 0.2f);
     EXPECT_TRUE(seen.smashableTypes);
-    // The global file: three roads, four junctions (the crate spots are block 0's), the
-    // five start points, four town road points and four parking points, the speed camera's base and
+    // The global file: three roads and the railway's two halves, seven junctions (the
+    // road's four and the railway's three; the crate spots are block 0's), the five start points, four town road points and four parking points, the speed camera's base and
     // its two gates, the quad-damage point; nine regions (the two blocks', the signal junction's, the
     // first town's, two skies, two traffic groups and the power-up truck's drop stretch).
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 'GlobalPhysics.arc'."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 3 paths."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 23 global actionpoints."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 4 path nodes."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 5 paths."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 26 global actionpoints."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 7 path nodes."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 9 regions."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalFidBin, finished loading GlobalPhysics.arc'."));
-    EXPECT_EQ(seen.paths, 3);
-    EXPECT_EQ(seen.junctions, 4);
-    EXPECT_EQ(seen.actionPoints, 23)
+    EXPECT_EQ(seen.paths, 5);
+    EXPECT_EQ(seen.junctions, 7);
+    EXPECT_EQ(seen.actionPoints, 26)
         << "the junctions, the stop line, the focus gate, the thirteen points, the camera's three and the pickup's";
     EXPECT_EQ(seen.regions, 9);
     EXPECT_EQ(seen.joinedAtMiddle, 3) << "the two halves of the main road and the side road";

@@ -594,10 +594,12 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
                                            "GSPressStartState", "GSFrontEndState",       "GSProfileMenuState"};
     std::vector<std::string> expected = boot;
     // Then "Play": the main menu and the front end leave for the game state, whose scene
-    // set-up runs as its child; Alt+F4 puts the quit question over the game.
+    // set-up runs as its child; the train and the drive start under it; Alt+F4 puts the
+    // quit question over the game.
     for (const char* name : {"GSCharacterSelectState", "GSPCEnterNameState", "AutoSaveState", "GSPCEnterNameState",
                              "GSProfileMenuState", "GSMainMenuState", "GSFrontEndState", "GSGameState",
-                             "SceneInitState", "GSGameState", "GSDrivingState", "GSPCQuitConfirm", "GSConfirmDialogState"}) {
+                             "SceneInitState", "GSTrainState", "GSDrivingState", "GSPCQuitConfirm",
+                             "GSConfirmDialogState"}) {
         expected.push_back(name);
     }
     EXPECT_EQ(one.states, expected) << Joined(one.states);

@@ -83,6 +83,8 @@ public:
 
     // ---- Fields ------------------------------------------------------------------------------
     float lastHitTime = 0.0f;
+    // The game time of the vehicle's last burst of crash bits (-1: none yet).
+    float lastCrashBitsTime = -1.0f;
     int32_t controlLocks = 0;
     bool noOwnShadow = false;
     GSWheelEmitterGroup wheelEffects[WHEEL_GROUPS];

@@ -15,7 +15,9 @@
 #include "gameplay/encounters/GSCharacterLoadingState.h"
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/GSDrivingState.h"
+#include "gameplay/encounters/GSSubTraderState.h"
 #include "gameplay/ingame/ParticleManager.h"
+#include "gameplay/world/GSTrainState.h"
 #include "gameplay/ingame/GSRigidBodyContacts.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/GSStagedState.h"
@@ -127,6 +129,12 @@ void SetNoPlay(GameLaunchInfo& l) {
     l.m_Mission.missionGame = 0;
 }
 
+// Local type 7 by its mode: the roadside sub-trader, else the parking event.
+States::BaseState* MakeLocalEncounter(const GSLocalMessage& message) {
+    if (message.mode == GSSubTraderState::kLocalMode) return GSSubTraderState::Make(message);
+    return GSParkingState::Make(message);
+}
+
 } // namespace
 
 GSGameState::GSGameState(const GameLaunchInfo& launch) {
@@ -136,11 +144,12 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     g_SwapShowTruck = nullptr;
     m_Locals.SetHost(this);
     GSDrivingState::Register();
-    GSLocalStateManager::SetMaker(GSParkingState::kLocalType, &GSParkingState::Make);
+    GSLocalStateManager::SetMaker(GSParkingState::kLocalType, &MakeLocalEncounter);
     GSLocalStateManager::SetMaker(GSSummaryScreen::kLocalType, &GSSummaryScreen::Make);
     GSCharacterLoadingState::Register();
     GSTradingPost::Register();
     GSSatNav::Register();
+    GSTrainState::Register();
     g_HudVisible = 1;
     InGameHudLinks::Install();
     m_InGameSounds = SoundArcBank_c::StreamArchive(g_SoundBank, "inGameSounds", 1, -1);
@@ -256,6 +265,7 @@ int32_t GSGameState::Load() {
     case 9: m_LoadStep += LoadInGameSounds() ? 1 : 0; break;
     case 10:
         if (Waited("the particle manager", g_ParticleManager.Init("simpleparticles.ls", g_GraphicsBank), false)) {
+            m_CrashEffects.FindEffectDefinitions();
             ++m_LoadStep;
         }
         break;
@@ -279,7 +289,10 @@ void GSGameState::Stop() {
 int32_t GSGameState::Unload() {
     switch (m_UnloadStep) {
     case 0:
-        if (Waited("the particle manager to go", g_ParticleManager.Unload(), false)) ++m_UnloadStep;
+        if (Waited("the particle manager to go", g_ParticleManager.Unload(), false)) {
+            m_CrashEffects.ClearDefinitions();
+            ++m_UnloadStep;
+        }
         break;
     case 1:
         if (Waited("the HUD to unload", g_Hud.Unload(), false)) ++m_UnloadStep;

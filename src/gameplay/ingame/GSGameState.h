@@ -13,6 +13,7 @@
 // It owns the collectable manager (the pickups lying in the world) and drives the speed
 // cameras (GSSpeedCameraBonusManager) each step.
 
+#include "gameplay/ingame/CrashEffects.h"
 #include "gameplay/ingame/GSLocalMessage.h"
 #include "gameplay/ingame/GSLocalStateManager.h"
 #include "gameplay/world/GSCollectableManager.h"
@@ -117,6 +118,7 @@ public:
 
     GSLocalStateManager& GetLocalStates() { return m_Locals; }
     GSCollectableManager& GetCollectables() { return m_Collectables; }
+    CrashEffects& GetCrashEffects() { return m_CrashEffects; }
     uint32_t GetLoadStep() const { return m_LoadStep; }
     uint32_t GetUnloadStep() const { return m_UnloadStep; }
     bool IsEnding() const { return m_Ending != 0; }
@@ -154,6 +156,7 @@ private:
 
     SampleArchive* m_InGameSounds = nullptr;
     GSCollectableManager m_Collectables;
+    CrashEffects m_CrashEffects;
     T_ARCBANK* m_Banks[BANK_COUNT] = {};
     uint32_t m_LoadStep = 0;
     uint32_t m_UnloadStep = 0;

@@ -114,6 +114,10 @@ void GSGameState::ProcessEvents() {
     GSSpeedCameraBonusManager::Get().CheckAll();
     m_Collectables.PostUpdate();
     m_Locals.CheckTriggers();
+    m_CrashEffects.HandleObjectCollisions();
+    m_CrashEffects.HandleMoverCollisions();
+    m_CrashEffects.HandleSmashes();
+    m_CrashEffects.HandleDestroyedMovers();
 }
 
 void GSGameState::UpdateRegions() {

@@ -1,0 +1,134 @@
+// The crash effects of the event pass: which hits make sparks and crash bits, the
+// quarter-second spacing of crash bits, the stun of near traffic, and the truck against
+// its own trailer.
+
+#include "actors/vehicles/GSTraffic.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/CrashEffects.h"
+#include "shell/GameClock.h"
+#include "world/Events.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+constexpr int32_t kStreak = 1, kTrail = 2, kBits = 3, kGlass = 4;
+
+struct CountingSink : CrashParticleSink {
+    std::map<int32_t, int> added;
+    void AddStreak(int32_t system, const Vec3&, const Vec3&, float, float) override { ++added[system]; }
+    void AddParticle(int32_t system, const Vec3&, const Vec3&, float, float, float) override { ++added[system]; }
+    void SpawnEffect(int32_t definition, const Vec3&, const Vec3&, float) override { ++added[100 + definition]; }
+    int Sparks() { return added[kStreak] + added[kTrail]; }
+    int Bits() { return added[kBits] + added[kGlass]; }
+};
+
+// Every chance comes up and every range gives its low end.
+struct SureEffects : CrashEffects {
+    int32_t Roll(int32_t) override { return 0; }
+    float RollRange(float a, float) override { return a; }
+};
+
+struct Crash : ::testing::Test {
+    void SetUp() override {
+        GameClock::ResetAll();
+        GameClock::SetStepTime(1.0f / 60.0f);
+        effects.SetIndices(7, 8, kStreak, kTrail, kBits, kGlass);
+        effects.SetSink(&sink);
+        truck.SetMatrix(Matrix4::Identity()); // forward along +z
+        car.SetMatrix(Matrix4::Identity());
+        car.m_Nearness = 100.0f;
+    }
+    void TearDown() override {
+        g_PlayerMover = nullptr;
+        GameClock::ResetAll();
+    }
+    // The truck runs into the car at `speed` along z; `direction` is the event's.
+    void Hit(float speed, const Vec3& direction) {
+        truck.m_LinearVelocity = Vec3{0.0f, 0.0f, speed};
+        MoverCollisionEvent e(&truck, &car, speed * speed, 0.0f, Vec3{0, 0, 2}, Vec3{0, 0, speed}, direction);
+        effects.OnMoverCollision(e);
+    }
+    CountingSink sink;
+    SureEffects effects;
+    GSTraffic truck{false, 2};
+    GSTraffic car{false, 0};
+};
+
+TEST_F(Crash, SparksFrom175AndCrashBitsAbove325HeadOnOrAbove1300Glancing) {
+    const Vec3 headOn{0.0f, 0.0f, 1.0f};
+    const Vec3 glancing{0.8f, 0.0f, 0.6f}; // dot with forward 0.6 < 0.707
+    struct Case {
+        float speed; // strength = speed^2
+        Vec3 direction;
+        bool sparks;
+        bool bits;
+    };
+    const Case cases[] = {
+        {13.0f, headOn, false, false},   // 169
+        {14.0f, headOn, true, false},    // 196
+        {18.0f, headOn, true, false},    // 324
+        {19.0f, headOn, true, true},     // 361
+        {36.0f, glancing, true, false},  // 1296
+        {37.0f, glancing, true, true},   // 1369
+    };
+    float clock = 0.0f;
+    for (const Case& c : cases) {
+        sink.added.clear();
+        clock += 1.0f; // well past the crash bits' spacing
+        GameClock::SetTimeSeconds(clock);
+        Hit(c.speed, c.direction);
+        EXPECT_EQ(sink.Sparks() > 0, c.sparks) << c.speed;
+        EXPECT_EQ(sink.Bits() > 0, c.bits) << c.speed;
+    }
+}
+
+TEST_F(Crash, CrashBitsOfOneVehicleComeAtMostEveryQuarterSecond) {
+    const Vec3 headOn{0.0f, 0.0f, 1.0f};
+    struct Step {
+        float time;
+        bool bits;
+    };
+    const Step steps[] = {{10.0f, true}, {10.1f, false}, {10.2f, false}, {10.26f, true}, {10.3f, false}};
+    for (const Step& s : steps) {
+        sink.added.clear();
+        GameClock::SetTimeSeconds(s.time);
+        Hit(25.0f, headOn);
+        EXPECT_EQ(sink.Bits() > 0, s.bits) << s.time;
+    }
+}
+
+TEST_F(Crash, NearTrafficIsStunnedForTwoSecondsAndFarTrafficIsNot) {
+    car.holdTimer = -0.1f;
+    Hit(5.0f, Vec3{0, 0, 1});
+    EXPECT_FLOAT_EQ(car.holdTimer, 2.0f);
+    car.holdTimer = -0.1f;
+    car.m_Nearness = 10001.0f; // beyond 100
+    Hit(5.0f, Vec3{0, 0, 1});
+    EXPECT_FLOAT_EQ(car.holdTimer, -0.1f);
+}
+
+TEST_F(Crash, TheTruckAgainstItsOwnTrailerMakesNoEffects) {
+    g_PlayerMover = &truck;
+    car.m_Owner = &truck; // the truck's trailer
+    car.holdTimer = -0.1f;
+    GameClock::SetTimeSeconds(5.0f);
+    Hit(40.0f, Vec3{0, 0, 1});
+    EXPECT_TRUE(sink.added.empty());
+    EXPECT_FLOAT_EQ(car.holdTimer, -0.1f) << "nor is it stunned";
+}
+
+TEST_F(Crash, ObjectHitsGiveSparksAndDustOnlyFrom150AndOnAMaterialWithTheSparkKind) {
+    // Material 0 reads the default record, whose particle kind is -1: nothing at any speed.
+    truck.m_LinearVelocity = Vec3{0.0f, 0.0f, 30.0f};
+    ObjectCollisionEvent plain(&truck, 900.0f, 0.0f, Vec3{0, 0, 2}, Vec3{0, 0, 30}, 0, 0, 1.0f, Vec3{0, 0, 1});
+    effects.OnObjectCollision(plain);
+    EXPECT_TRUE(sink.added.empty());
+    // The strength of a glancing scrape: 900 x (1 - 0.99) is floored at 900 x 0.02 = 18.
+    EXPECT_FLOAT_EQ(CrashEffects::ImpactStrength(Vec3{0, 0, 30}, 0.99f), 18.0f);
+    EXPECT_FLOAT_EQ(CrashEffects::ImpactStrength(Vec3{0, 0, 30}, 0.5f), 450.0f);
+}
+
+} // namespace
