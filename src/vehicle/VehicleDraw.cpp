@@ -558,7 +558,7 @@ void VehicleMover::SetupDisks() {
     bool anyCaliper = false;
     for (const WheelVisual& record : m_WheelVisuals) anyCaliper |= record.caliper != nullptr;
     if (!anyCaliper) return;
-    auto* sceneArchive = static_cast<ArchivePC*>(m_GraphicsArchive);
+    auto* sceneArchive = dynamic_cast<ArchivePC*>(m_GraphicsArchive);
     for (int32_t i = 0; i < m_AxleCount && i < MAX_AXLES; ++i) {
         Axle* axle = m_Axles[i];
         if (axle == nullptr || axle->m_BrakeDisc || sceneArchive == nullptr) continue;

@@ -69,7 +69,7 @@ TEST_F(DemoArchives, FrontEndSoundsPlayAsPlainVoices) {
     EXPECT_GT(peak, 0.05f) << "it is heard";
 }
 
-TEST_F(DemoArchives, MaterialsArePositionalWithDistancesAndTheScrapeAndSkidLoop) {
+TEST_F(DemoArchives, MaterialsArePositionalWithDistancesAndTheScrapeSkidAndSirensLoop) {
     SampleArchive* a = LoadPacked("materials");
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->GetState(), SoundArchive::STATE_READY);
@@ -82,7 +82,7 @@ TEST_F(DemoArchives, MaterialsArePositionalWithDistancesAndTheScrapeAndSkidLoop)
         loops += r->loop == 1 ? 1 : 0;
     }
     EXPECT_GE(a->GetRecordCount(), 2);
-    EXPECT_EQ(loops, 2) << "the scrape and the tyre's skid";
+    EXPECT_EQ(loops, 6) << "the scrape, the tyre's skid and the four sirens";
     SoundListener* listener = Sound::AllocListener();
     Sound3d metal;
     ASSERT_TRUE(metal.SetSample(a, "metal", true));

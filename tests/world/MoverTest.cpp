@@ -2,6 +2,7 @@
 // freezing, reset, damage, the hit timer, forces, the order of body and shape, copies.
 
 #include "WorldFixture.h"
+#include "core/Archive.h"
 
 #include <cmath>
 
@@ -178,6 +179,18 @@ TEST_F(WorldFixture, AMaterialOutsideTheThreeIsRefused) {
     EXPECT_FALSE(m->SetCollisionMaterial(3));
     EXPECT_TRUE(log.contains("material 3 is not 0, 1 or 2"));
     EXPECT_EQ(McdModelGetMaterial(m->m_Model), world.GetMaterialId(1));
+}
+
+// A model archive that did not open is a plain archive (not a scene archive): it has no
+// materials to find or list.
+TEST_F(WorldFixture, AModelArchiveThatDidNotOpenHasNoMaterials) {
+    Archive failed(-1, "MISSING.arc");
+    Mover m;
+    m.m_GraphicsArchive = &failed;
+    EXPECT_EQ(m.FindMaterial("GlowFlashB", false), nullptr);
+    EXPECT_EQ(m.FindMaterial("GlowFlashB", true), nullptr);
+    m.PrintMaterials();
+    m.m_GraphicsArchive = nullptr;
 }
 
 } // namespace

@@ -105,6 +105,7 @@ void AIRaceBrain::update() {
     if (v->m_PhysicsLevel == 0) {
         currentGate = -1;
     } else if (v->m_CurrentPathCursor) {
+        v->EnableLandCollisions();
         detectCrash();
     }
 }
@@ -304,11 +305,19 @@ void AIGameRaceBrain::clearChaseTarget() {
 void AIGameRaceBrain::chaseUpdate() {
     VehicleMover* v = mover;
     VehicleMover* target = getChaseTarget();
-    if (target == nullptr) return;
+    if (target == nullptr) {
+        v->EnableLandCollisions();
+        return;
+    }
     updateChaseOffset();
     setLeader(target);
     updateCommon();
-    if (Enabled(route.paths[0]) && v->m_PhysicsLevel == 0) currentGate = -1;
+    if (!Enabled(route.paths[0])) return;
+    if (v->m_PhysicsLevel == 0) {
+        currentGate = -1;
+    } else {
+        v->EnableLandCollisions();
+    }
 }
 
 void AIGameRaceBrain::update() {

@@ -74,6 +74,8 @@ void AIVehicleBrain::update() {
             currentGate = -1;
         } else if (v->m_CurrentPathCursor) {
             updateGates();
+            // A spawned vehicle starts without land collisions; driving on its route gives them back.
+            v->EnableLandCollisions();
         }
     }
 }

@@ -82,6 +82,8 @@ Vec3 GSCopCar::QueueOffset(int32_t index) {
 
 void GSCopCar::StartChase(int32_t index) {
     chaseWord = 1;
+    // The car's sample archive comes with its script, after the constructor's binding.
+    BindSirens();
     if (!sirenOn) {
         flashTimer = burstTimer = 0.0f;
         flashPhase = false;
@@ -181,6 +183,8 @@ void GSCopCar::UpdateSiren() {
         playing = 2;
     }
     (voice == &sirenVoice ? burstVoice : sirenVoice).Stop();
+    // A stopped voice gave its slot back; a sounding one takes a slot first.
+    if (voice->GetSlot() == nullptr && !voice->AcquireSlot()) return;
     voice->SetPosition(GetPosition());
     voice->SetVelocity(m_LinearVelocity);
     voice->SetVolume(Volume(v));

@@ -225,6 +225,9 @@ void GSMissionAmbulance::Update() {
         }
         if (voice) {
             (voice == &shortVoice ? longVoice : shortVoice).Stop();
+        }
+        // A stopped voice gave its slot back; a sounding one takes a slot first.
+        if (voice && (voice->GetSlot() != nullptr || voice->AcquireSlot())) {
             voice->SetPosition(GetPosition());
             voice->SetVelocity(m_LinearVelocity);
             voice->Play();

@@ -244,8 +244,9 @@ void Mover::InsertModel() {
 // ---- Materials ------------------------------------------------------------------------------
 
 void* Mover::FindMaterial(const char* name, bool exact) {
-    if (m_GraphicsArchive == nullptr || name == nullptr) return nullptr;
-    ArchivePC* archive = static_cast<ArchivePC*>(m_GraphicsArchive);
+    // An archive that did not open is a plain archive with no materials.
+    ArchivePC* archive = dynamic_cast<ArchivePC*>(m_GraphicsArchive);
+    if (archive == nullptr || name == nullptr) return nullptr;
     const int32_t count = archive->GetMaterialCount();
     for (int32_t i = 0; i < count; ++i) {
         const char* candidate = archive->GetMaterialName(i);
@@ -257,8 +258,8 @@ void* Mover::FindMaterial(const char* name, bool exact) {
 }
 
 void Mover::PrintMaterials() {
-    if (m_GraphicsArchive == nullptr) return;
-    ArchivePC* archive = static_cast<ArchivePC*>(m_GraphicsArchive);
+    ArchivePC* archive = dynamic_cast<ArchivePC*>(m_GraphicsArchive);
+    if (archive == nullptr) return;
     const int32_t count = archive->GetMaterialCount();
     for (int32_t i = 0; i < count; ++i) {
         const char* name = archive->GetMaterialName(i);

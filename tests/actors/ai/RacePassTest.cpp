@@ -7,6 +7,7 @@
 #include "actors/ai/AIRaceBrain.h"
 #include "actors/ai/AIRaceRouteHelper.h"
 #include "actors/ai/AIVehicleBrain.h"
+#include "actors/ai/GSAIBrain.h"
 #include "vehicle/VehicleMover.h"
 #include "world/movers/UserData.h"
 
@@ -86,6 +87,40 @@ TEST_F(RacePass, ARacerClosingOnASlowerCarPlansAGapBesideIt) {
         if (std::fabs(p.x - 62.0f) <= 2.2f) nearest = std::fmin(nearest, std::fabs(p.z - 100.0f));
     }
     EXPECT_GT(nearest, 1.0f) << "the line passes beside, not through, the car";
+}
+
+// A vehicle the spawner puts on the road starts without land collisions; whichever brain
+// drives it gives them back once it runs on its route (the chase brain also without a
+// target).
+TEST_F(RacePass, EachBrainGivesASpawnedVehicleItsLandCollisionsBackOnItsRoute) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        AIBrain* (*make)(VehicleMover*);
+    };
+    const Case cases[] = {
+        {"traffic", 4, [](VehicleMover* v) -> AIBrain* { return new AIVehicleBrain(v); }},
+        {"race", 8, [](VehicleMover* v) -> AIBrain* { return new AIRaceBrain(v); }},
+        {"chase", 6, [](VehicleMover* v) -> AIBrain* { return new GSAIBrain(v); }},
+    };
+    float x = 42.0f;
+    for (const Case& c : cases) {
+        VehicleMover* v = Car(Vec3{x, 0, 100}, 5.0f, c.mode);
+        x += 40.0f;
+        AIBrain* brain = c.make(v);
+        v->SetBrain(brain);
+        brain->reset();
+        v->m_ControlMode = c.mode;
+        v->DisableLandCollisions();
+        Step(v);
+        Step(v);
+        EXPECT_EQ(v->m_LandCollisions, 1) << c.name;
+        v->SetControlMode(VehicleMover::CONTROL_PARKED);
+        v->DisableLandCollisions();
+        Step(v);
+        EXPECT_EQ(v->m_LandCollisions, 0) << c.name << ": a parked vehicle is left alone";
+        v->Disable();
+    }
 }
 
 } // namespace

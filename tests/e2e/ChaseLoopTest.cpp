@@ -1,0 +1,343 @@
+// The chase vehicles in the played game: the whole game headless on the demo tree; once
+// the title is up a career starts and the in-game state builds its scene. When the
+// driving state has handed the truck over, the game's vehicles are made from their demo
+// scripts on the main road (which runs east, along x) and run under their own brains:
+//  - a racing lorry ("TRUCK", the race brain) starts behind a traffic car held to 6 units
+//    a second and passes it;
+//  - three police cars placed behind the player's rig are spawned (the spawner's hook):
+//    each tells the state named "GSCopState" "Spawned:Policecar", and that state starts a
+//    chase of the three; while the player drives east at 11 units a second they close up
+//    on the truck with their lights flashing (a frame read back while the camera looks
+//    back shows the blue and the red lights, a frame before the chase neither) and their
+//    sirens sounding; then the state ends the chase and the sirens and lights stop.
+
+#include "GameLoop.h"
+#include "LevelRun.h"
+#include "VirtualPad.h"
+
+#include "actors/vehicles/GSCopCar.h"
+#include "actors/vehicles/GSTraffic.h"
+#include "actors/vehicles/GSTruck.h"
+#include "actors/ai/AIBrain.h"
+#include "actors/ai/GSAIBrain.h"
+#include "core/ScriptReader.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSDrivingState.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "shell/InGame.h"
+#include "sound/pc/Sound3dSlot.h"
+#include "states/BaseState.h"
+#include "vehicle/VehicleMover.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int32_t kDriver = 32;
+
+bool TitleUp() {
+    GSTopState* top = GSTopState::Instance();
+    States::BaseState* title = top ? top->GetSubState(0) : nullptr;
+    return title != nullptr && std::strcmp(title->GetName(), "GSPressStartState") == 0 && g_GameWorld != nullptr;
+}
+
+GSDrivingState* Driving() {
+    GSGameState* game = GSGameState::GetInstance();
+    return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
+}
+
+// Facing east: the forward row is +x.
+Matrix4 East() {
+    Matrix4 m = Matrix4::Identity();
+    m.m[0] = 0.0f;
+    m.m[2] = -1.0f;
+    m.m[8] = 1.0f;
+    m.m[10] = 0.0f;
+    return m;
+}
+
+// The first vehicle type of a demo vehicle script, made in the world.
+template <class T> T* MakeVehicle(const char* file) {
+    ScriptReader reader;
+    T* made = nullptr;
+    if (reader.OpenFile(file)) {
+        reader.NextToken();
+        if (reader.TokenIs("VEHICLE-MOVER-TYPE")) made = ObjectCast<T>(ReadVehicleMoverType(&g_World, reader));
+    }
+    reader.CloseAll();
+    return made;
+}
+
+// Placed on the land at (x, z) facing east, moving east at `speed`, enabled, its brain's
+// cursors on the road there.
+void Place(VehicleMover* v, float x, float z, float speed) {
+    v->PlaceOnLand(Vec3{x, 2.0f, z}, East(), true, 0.2f, false);
+    v->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
+    v->Enable();
+    if (v->m_Brain) v->m_Brain->resetPathCursors();
+}
+
+// Taken off the road (to the land north of it, `slot` apart) and disabled, so that it is
+// no obstacle to the vehicles that come after it.
+void Park(VehicleMover* v, int slot) {
+    v->PlaceOnLand(Vec3{20.0f + 8.0f * static_cast<float>(slot), 2.0f, 40.0f}, East(), true, 0.2f, false);
+    v->SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
+    v->Disable();
+}
+
+// The truck and its trailer moved along x so that the truck stands at `x`, each keeping
+// its heading and place across the road, moving east at `speed`.
+void SetRig(float x, float speed) {
+    VehicleMover* truck = GSGameState::GetPlayerTruck();
+    const float by = x - truck->GetPosition().x;
+    for (VehicleMover* v : {truck, GSGameState::GetPlayerTrailer()}) {
+        if (v == nullptr) continue;
+        Matrix4 rows = v->GetMatrix();
+        const Vec3 at = v->GetPosition() + Vec3{by, 0.0f, 0.0f};
+        rows.m[12] = rows.m[13] = rows.m[14] = 0.0f;
+        v->PlaceOnLand(at, rows, true, 0.2f, false);
+        v->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
+        if (v->m_Brain) v->m_Brain->resetPathCursors();
+    }
+}
+
+// A point in a vehicle's own frame (x to its side, z ahead).
+Vec3 Local(const VehicleMover* v, const Vec3& p) {
+    const Matrix4& m = v->GetMatrix();
+    const Vec3 d = p - v->GetPosition();
+    return Vec3{d.x * m.m[0] + d.y * m.m[1] + d.z * m.m[2], d.x * m.m[4] + d.y * m.m[5] + d.z * m.m[6],
+                d.x * m.m[8] + d.y * m.m[9] + d.z * m.m[10]};
+}
+
+// Pixels of a frame that are plainly the flash parts' blue (or red).
+int FlashPixels(const TestImage& image, bool blue) {
+    int n = 0;
+    for (uint32_t p : image.argb) {
+        const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+        if (blue ? (b > 180 && r < 60 && g < 60) : (r > 180 && b < 60 && g < 60)) ++n;
+    }
+    return n;
+}
+
+bool Sounding(const Sound3d& voice) { return voice.GetSlot() != nullptr && voice.GetSlot()->IsLive(); }
+
+// The police chase state's stand-in: on the third "Spawned:Policecar" it starts the chase
+// of the test's three cars; the test asks it to end the chase. It counts the spawn
+// messages into `spawned`.
+class CopState : public States::BaseState {
+public:
+    CopState(CopState** live, GSCopCar** cars, int* spawned) : m_Live(live), m_Cars(cars), m_Spawned(spawned) {
+        SetName("GSCopState");
+        *m_Live = this;
+    }
+    ~CopState() override { *m_Live = nullptr; }
+    int32_t Update() override { return -1; }
+    void OnMessage(States::GSMessage* message) override {
+        if (std::strcmp(message->text, "Spawned:Policecar") == 0 && ++*m_Spawned == 3) {
+            for (int32_t i = 0; i < 3; ++i) m_Cars[i]->StartChase(i);
+        }
+        BaseState::OnMessage(message);
+    }
+    void EndChase() {
+        for (int32_t i = 0; i < 3; ++i) m_Cars[i]->EndChase();
+    }
+
+private:
+    CopState** m_Live;
+    GSCopCar** m_Cars;
+    int* m_Spawned;
+};
+
+enum Phase { BOOT, SCENE, RACE, COPS, DONE };
+
+struct Seen {
+    Phase phase = BOOT;
+    int since = 0;
+    std::string reached;
+    bool made = false;
+    float rigZ = 0.0f;
+    // The race.
+    float racerStartBehind = 0.0f;
+    float passedBy = -1e9f;
+    float widestAbreast = 0.0f;
+    // The police.
+    int spawnedMessages = 0;
+    float lastCarStart = 0.0f, lastCarEnd = 0.0f;
+    int chaseFrames = 0;
+    int flashToggles = 0;
+    int sirenFrames = 0;
+    int bluePixels = 0, redPixels = 0;
+    int bluePixelsBefore = -1, redPixelsBefore = -1;
+    bool quietAfter = false;
+    bool darkAfter = false;
+    bool patrolAfter = false;
+};
+
+struct ChaseLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        lastFrame = 2000;
+    }
+};
+
+} // namespace
+
+TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
+    Seen seen;
+    LogCapture log;
+    CopState* cops = nullptr;
+    GSCopCar* copCars[3] = {};
+    GSTruck* racer = nullptr;
+    GSTraffic* slow = nullptr;
+    bool lastShown = false;
+    bool throttle = false;
+    // The player's foot: the throttle held while `more`, let go otherwise.
+    auto pedal = [&](bool more) {
+        if (more != throttle) PushKey(SDL_SCANCODE_UP, more);
+        throttle = more;
+    };
+    onFrame = [&](uint32_t) {
+        ++seen.since;
+        auto next = [&](Phase p, const char* name) {
+            seen.phase = p;
+            seen.since = 0;
+            seen.reached = name;
+        };
+        GSGameState* game = GSGameState::GetInstance();
+        VehicleMover* truck = GSGameState::GetPlayerTruck();
+        VehicleMover* trailer = GSGameState::GetPlayerTrailer();
+        switch (seen.phase) {
+        case BOOT:
+            if (TitleUp() && levelrun::StartCareerGame(kDriver, "Chaser")) next(SCENE, "scene");
+            break;
+        case SCENE: {
+            GSDrivingState* driving = Driving();
+            if (game == nullptr || game->GetChild() != nullptr || truck == nullptr || trailer == nullptr ||
+                driving == nullptr || driving->GetLoadStep() <= 6) {
+                if (seen.since > 600) next(DONE, "no scene");
+                break;
+            }
+            seen.rigZ = truck->GetPosition().z;
+            racer = MakeVehicle<GSTruck>("demoracetruck.veh");
+            slow = MakeVehicle<GSTraffic>("demotraffic.veh");
+            for (GSCopCar*& car : copCars) car = MakeVehicle<GSCopCar>("democop.veh");
+            seen.made = racer && slow && copCars[0] && copCars[1] && copCars[2];
+            if (!seen.made) {
+                next(DONE, "not made");
+                break;
+            }
+            for (VehicleMover* v : {static_cast<VehicleMover*>(copCars[0]), static_cast<VehicleMover*>(copCars[1]),
+                                    static_cast<VehicleMover*>(copCars[2])}) {
+                v->Disable();
+            }
+            // The race: the player's rig waits at x 40; the racer starts 15 behind the
+            // slow car, both in the truck's lane.
+            SetRig(40.0f, 0.0f);
+            Place(racer, 75.0f, seen.rigZ, 14.0f);
+            Place(slow, 90.0f, seen.rigZ, 6.0f);
+            slow->SetControlMode(VehicleMover::CONTROL_TRAFFIC);
+            slow->m_OwnSpeedLimit = 6.0f;
+            slow->EnableSpeedLimit(true);
+            seen.racerStartBehind = slow->GetPosition().x - racer->GetPosition().x;
+            next(RACE, "race");
+            break;
+        }
+        case RACE: {
+            const Vec3 rel = racer->GetPosition() - slow->GetPosition();
+            if (std::fabs(rel.x) < 4.0f) seen.widestAbreast = std::fmax(seen.widestAbreast, std::fabs(rel.z));
+            // The drive's own chase request (which ends any police chase) comes first.
+            GSDrivingState* driving = Driving();
+            if (rel.x > 8.0f && driving != nullptr && driving->IsChaseStarted()) {
+                seen.passedBy = rel.x;
+                Park(racer, 0);
+                Park(slow, 1);
+                // The police: three cars behind the rig at x 70, spawned.
+                SetRig(70.0f, 0.0f);
+                seen.bluePixelsBefore = FlashPixels(Presented(), true);
+                seen.redPixelsBefore = FlashPixels(Presented(), false);
+                // The police chase state's stand-in, beside the game under the top state.
+                GSTopState::Instance()->SpawnSubState(40, new CopState(&cops, copCars, &seen.spawnedMessages), false,
+                                                      false);
+                for (int i = 0; i < 3; ++i) {
+                    Place(copCars[i], 52.0f - 10.0f * static_cast<float>(i), seen.rigZ, 11.0f);
+                    copCars[i]->RandomisePerformance();
+                }
+                next(COPS, "cops");
+            } else if (seen.since > 300) {
+                next(DONE, "no pass");
+            }
+            break;
+        }
+        case COPS: {
+            GSCopCar** cars = copCars;
+            pedal(truck->m_Speed < 11.0f);
+            if (cars[0]->sirenOn) {
+                ++seen.chaseFrames;
+                if (cars[0]->flashShown[0] != lastShown) ++seen.flashToggles;
+                lastShown = cars[0]->flashShown[0];
+                if (Sounding(cars[0]->sirenVoice) || Sounding(cars[0]->burstVoice)) ++seen.sirenFrames;
+                // How far the last car lies behind the truck as the chase begins and ends.
+                const float behind = -Local(truck, cars[2]->GetPosition()).z;
+                if (seen.chaseFrames == 1) seen.lastCarStart = behind;
+                seen.lastCarEnd = behind;
+            }
+            // Looking back over the cab for a second, the frames read back.
+            if (seen.since == 130) PushKey(SDL_SCANCODE_W, true);
+            if (seen.since > 135 && seen.since < 150) {
+                const TestImage frame = Presented();
+                seen.bluePixels = std::max(seen.bluePixels, FlashPixels(frame, true));
+                seen.redPixels = std::max(seen.redPixels, FlashPixels(frame, false));
+            }
+            if (seen.since == 150) {
+                PushKey(SDL_SCANCODE_W, false);
+                if (cops) cops->EndChase();
+            }
+            if (seen.since == 152) {
+                seen.quietAfter = true;
+                seen.darkAfter = true;
+                seen.patrolAfter = true;
+                for (GSCopCar*& car : copCars) {
+                    seen.quietAfter = seen.quietAfter && !Sounding(car->sirenVoice) && !Sounding(car->burstVoice);
+                    for (bool shown : car->flashShown) seen.darkAfter = seen.darkAfter && !shown;
+                    seen.patrolAfter = seen.patrolAfter && car->onPatrol && car->ChaseBrain() == nullptr;
+                    Park(car, 2 + static_cast<int>(&car - &copCars[0]));
+                }
+                pedal(false);
+                next(DONE, "done");
+            }
+            break;
+        }
+        case DONE: g_QuitFlag = 1; break;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_EQ(seen.reached, "done") << log.text();
+    // The racer came from 15 behind, went past beside the slow car and ended ahead of it.
+    EXPECT_GT(seen.racerStartBehind, 10.0f);
+    EXPECT_GT(seen.passedBy, 8.0f);
+    EXPECT_GT(seen.widestAbreast, 1.5f) << "beside, not through";
+    // The police: announced to their chase state; the last car, spawned 38 behind, closes
+    // up on the truck.
+    EXPECT_EQ(seen.spawnedMessages, 3);
+    EXPECT_GT(seen.chaseFrames, 140);
+    EXPECT_GT(seen.lastCarStart - seen.lastCarEnd, 10.0f) << seen.lastCarStart << " " << seen.lastCarEnd;
+    // Lights: a phase every 0.2 s (four frames of 0.05 s), so about 35 changes in 7 s.
+    EXPECT_GE(seen.flashToggles, 25);
+    EXPECT_LE(seen.flashToggles, 45);
+    EXPECT_GT(seen.sirenFrames, seen.chaseFrames / 2);
+    EXPECT_EQ(seen.bluePixelsBefore, 0);
+    EXPECT_EQ(seen.redPixelsBefore, 0);
+    EXPECT_GT(seen.bluePixels, 20) << "the blue lights seen looking back";
+    EXPECT_GT(seen.redPixels, 20) << "the red lights seen looking back";
+    EXPECT_TRUE(seen.quietAfter);
+    EXPECT_TRUE(seen.darkAfter);
+    EXPECT_TRUE(seen.patrolAfter);
+}
