@@ -15,6 +15,15 @@ NOSOUND-LANDBLOCK 42
 NOSOUND-LANDBLOCK 44
 NOSOUND-LANDBLOCK 46
 NOSOUND-LANDBLOCK 48
+; The town bars (forced in by the bar while it is open), without sounds.
+LANDBLOCK 43 blk43
+LANDBLOCK 45 blk45
+LANDBLOCK 47 blk47
+LANDBLOCK 49 blk49
+NOSOUND-LANDBLOCK 43
+NOSOUND-LANDBLOCK 45
+NOSOUND-LANDBLOCK 47
+NOSOUND-LANDBLOCK 49
 
 ; Block 0 carries an extra with animators, which its land script fills, and the game's
 ; part: the parked truck shown at the town ("PARKTRUCK"), a crate by the road that

@@ -91,7 +91,15 @@ void GSBar3DState::Setup() {
         DebugPrint("GSBar3DState: the land has no bar block %d; the bar stands on the town's ground\n",
                    m_Row->sceneBlock);
     } else {
-        Land::SetForcedBlock(kInteriorEntry, m_Row->sceneBlock);
+        // The bar's block first; the blocks the rig stands on stay beside it, so that the
+        // player's vehicles keep their ground while the bar shows.
+        int32_t around[Land::LOADED_ENTRIES];
+        const int32_t count = Land::GetBlocksAroundFocus(around);
+        int32_t entry = kInteriorEntry;
+        Land::SetForcedBlock(entry++, m_Row->sceneBlock);
+        for (int32_t i = 0; i < count && entry < kForcedEntries; ++i) {
+            if (around[i] != m_Row->sceneBlock) Land::SetForcedBlock(entry++, around[i]);
+        }
         Land::ActivateLandBlock();
         m_BlockForced = true;
     }
@@ -102,11 +110,19 @@ void GSBar3DState::Setup() {
     }
     g_CutSceneFinishedCallback = nullptr;
     m_Request.Reset();
+    // Buttons 0, select and back skip a talk line (not the opening, which would end the
+    // cut-scene).
+    m_Request.skipButtons[4] = 0;
+    m_Request.skipButtons[5] = 28;
+    m_Request.skipButtons[6] = 29;
     m_Request.extraIds[0] = m_BarNumber; // the cut-scene names the bar's action points by it
     m_Request.sceneBank = g_GraphicsBank;
     m_Request.dataBank = g_DataBank;
     m_Request.soundBank = g_SoundBank;
     m_Request.ownerTag = 1;
+    // The character block: each character's number and the line it starts on (the list
+    // ends at the first entry without an actor).
+    m_Request.moverOverrides = m_Block;
     m_SavedBeginHook = g_CutSceneBeginHook;
     if (m_Row != nullptr && tag != nullptr && tag[0] != '\0') {
         std::snprintf(m_CutSceneName, sizeof m_CutSceneName, m_Row->fileFormat, tag);
@@ -194,7 +210,7 @@ void GSBar3DState::Stop() {
         m_LoadScreenHeld = true;
     }
     if (m_BlockForced) {
-        Land::SetForcedBlock(kInteriorEntry, Land::FORCED_NONE);
+        for (int32_t entry = kInteriorEntry; entry < kForcedEntries; ++entry) Land::SetForcedBlock(entry, Land::FORCED_NONE);
         Land::ActivateLandBlock();
         m_BlockForced = false;
     }

@@ -35,6 +35,7 @@ public:
     static constexpr int32_t kCameraPoint = 901;
     static constexpr int32_t kCameraMode = 32;
     static constexpr int32_t kInteriorEntry = 0;
+    static constexpr int32_t kForcedEntries = 3; // the bar's block and the rig's ground
     static constexpr int32_t kCutSceneSubState = 57;
 
     GSBar3DState(Location* location, BarCharacter* block);

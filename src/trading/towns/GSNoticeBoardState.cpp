@@ -76,7 +76,8 @@ int32_t GSNoticeBoardState::Load() {
 }
 
 void GSNoticeBoardState::PlayRange(const char* start, const char* end) {
-    if (m_MovieLoaded) m_Dialog.SetRangeByLabels(start, end, true);
+    // Played, not only framed: a range set on a stopped movie would never reach its end.
+    if (m_MovieLoaded) m_Dialog.PlayRange(start, end, true);
 }
 
 bool GSNoticeBoardState::SkipPressed() const {

@@ -168,10 +168,15 @@ int32_t GSSubTraderCameraState::Load() {
         m_Block[0].blockCode = m_IntroLine;
         g_CutSceneFinishedCallback = nullptr;
         m_Request.Reset();
+        // Buttons 0 and select skip a talk line (not the opening).
+        m_Request.skipButtons[4] = 0;
+        m_Request.skipButtons[5] = 28;
         m_Request.sceneBank = g_GraphicsBank;
         m_Request.dataBank = g_DataBank;
         m_Request.soundBank = g_SoundBank;
         m_Request.ownerTag = 1;
+        // The trader's entry (its number and first line); the second entry ends the block.
+        m_Request.moverOverrides = m_Block;
         char name[64];
         std::snprintf(name, sizeof name, "ST_%s.cut", m_Trader->subTraderTag);
         auto* host = new GSCutSceneState(new DoCutSceneState(name, g_DataBank, m_Request, -1), false);

@@ -1,0 +1,369 @@
+// The bar in the running game, headless on the demo tree with the fake clock, driven by
+// keys. A begun career of driver 32 is on the road; the first town's trading post opens
+// (its local message, as the town's region sends it) and "Bar" opens the town's bar: its
+// own land block comes in and the camera stands at the bar's camera point. The notice
+// board shows its notice (a frame read back), the juror is paid (the question, the cash,
+// the paid juror's dialog), the town's poker table opens and is left, and the farewell
+// brings the post's menu back.
+
+#include "GameLoop.h"
+#include "LevelRun.h"
+#include "MainMenuSteps.h"
+#include "QuestionKeys.h"
+#include "ScreenRead.h"
+#include "ScriptedRun.h"
+#include "VirtualPad.h"
+
+#include "camera/Camera.h"
+#include "camera/cutscene/CutSceneState.h"
+#include "frontend/GSConfirmDialogState.h"
+#include "frontend/GlobalTopState.h"
+#include "frontend/TipStates.h"
+#include "gameplay/encounters/GSTradingPost.h"
+#include "gameplay/encounters/GSTradingPostMenuState.h"
+#include "gameplay/ingame/CameraSlots.h"
+#include "gameplay/ingame/GSDrivingState.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "gameplay/ingame/GSLocalMessage.h"
+#include "states/menu/MenuButton.h"
+#include "states/menu/MenuSlider.h"
+#include "trading/casino/GSCasinoPokerState.h"
+#include "trading/casino/GSCasinoState.h"
+#include "trading/towns/GSBar3DState.h"
+#include "trading/towns/GSBarMenuState.h"
+#include "trading/towns/GSBarState.h"
+#include "trading/towns/GSNoticeBoardState.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
+#include "trading/world/WorldRecords.h"
+#include "world/land/Land.h"
+#include "world/land/LandBlock.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kDriver = 32;
+
+template <class T>
+T* FindState(States::BaseState* root, int depth = 0) {
+    if (root == nullptr || depth > 24) return nullptr;
+    if (auto* found = dynamic_cast<T*>(root)) return found;
+    if (T* found = FindState<T>(root->GetChild(), depth + 1)) return found;
+    for (int slot = 0; slot < States::BaseState::SubStateSlots; ++slot) {
+        if (T* found = FindState<T>(root->GetSubStateSlot(slot), depth + 1)) return found;
+        if (T* found = FindState<T>(root->GetCascadedSubStateSlot(slot), depth + 1)) return found;
+    }
+    return nullptr;
+}
+
+template <class T>
+T* Find() {
+    return FindState<T>(GSTopState::Instance());
+}
+
+GSGameState* Game() { return GSGameState::GetInstance(); }
+
+GSTradingPost* Post() {
+    GSGameState* game = Game();
+    return game != nullptr ? dynamic_cast<GSTradingPost*>(game->GetLocalStates().GetRunning(GSTradingPost::kLocalType))
+                           : nullptr;
+}
+
+GSDrivingState* Driving() {
+    GSGameState* game = Game();
+    return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
+}
+
+GSBarState* Bar() { return Find<GSBarState>(); }
+
+// The bar's menu once it takes input: the bar idle, the menu unlocked and its slider still.
+GSBarMenuState* ReadyMenu() {
+    GSBarState* bar = Bar();
+    GSBarMenuState* menu = bar != nullptr ? bar->GetMenu() : nullptr;
+    if (menu == nullptr || !Running(menu) || menu->IsLocked() || !bar->IsIdle() || menu->GetSlider() == nullptr) {
+        return nullptr;
+    }
+    return menu->GetSlider()->IsSettled() ? menu : nullptr;
+}
+
+// The slider's value that chooses the action, or -1.
+int32_t ValueOf(GSBarMenuState* menu, int32_t action) {
+    for (int32_t v = 0; menu != nullptr && v < menu->GetValueCount(); ++v) {
+        if (menu->GetAction(v) == action) return v;
+    }
+    return -1;
+}
+
+bool OnAction(int32_t action) {
+    GSBarMenuState* menu = ReadyMenu();
+    return menu != nullptr && ValueOf(menu, action) >= 0 && menu->GetSlider()->GetValue() == ValueOf(menu, action);
+}
+
+// A yes/no question (not a tip's dialog) anywhere in the game.
+GSConfirmDialogState* Question() {
+    auto* dialog = Find<GSConfirmDialogState>();
+    return dynamic_cast<TipDialogState*>(dialog) != nullptr ? nullptr : dialog;
+}
+
+Juror* JurorOf(const char* tag) {
+    for (Juror& j : g_GameWorld->m_Jurors) {
+        if (j.m_currLocation != nullptr && std::strcmp(j.m_currLocation->m_Tag, tag) == 0) return j.m_nameId != 0 ? &j : nullptr;
+    }
+    return nullptr;
+}
+
+bool BlockLoaded(int32_t number) {
+    for (int32_t e = 0; e < Land::LOADED_ENTRIES; ++e) {
+        LandBlock* block = Land::GetLoadedBlock(e);
+        if (block != nullptr && block->m_BlockNumber == number) return true;
+    }
+    return false;
+}
+
+// Pixels of a region whose colour differs between two frames by more than 40 in a channel.
+int ChangedPixels(const TestImage& a, const TestImage& b, int x0, int y0, int x1, int y1) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int n = 0;
+    for (int y = y0 * a.height / 480; y < y1 * a.height / 480; ++y) {
+        for (int x = x0 * a.width / 640; x < x1 * a.width / 640; ++x) {
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(Channel(a, x, y, shift) - Channel(b, x, y, shift)) > 40) {
+                    ++n;
+                    break;
+                }
+            }
+        }
+    }
+    return n;
+}
+
+struct Seen {
+    bool barBlockIn = false, cameraAtPoint = false, initialLines = false;
+    int32_t barNumber = 0, jurorLine = -1;
+    std::vector<std::string> tipsClosed;
+    bool noticeShown = false;
+    TestImage notice, afterNotice;
+    int32_t cashBeforePay = 0, cashAfterPay = 0, remainingAfterPay = -1;
+    bool paidDialog = false;
+    bool casinoOpened = false, casinoLeft = false;
+    bool farewell = false;
+    bool barGone = false, blockGone = false, menuBack = false;
+};
+
+// True once the bar's menu has taken input for `frames` frames in a row (the bar's talk
+// chain has come to rest).
+struct MenuAtRest {
+    explicit MenuAtRest(int frames) : frames(frames) {}
+    bool operator()() {
+        count = ReadyMenu() != nullptr ? count + 1 : 0;
+        return count >= frames;
+    }
+    int frames;
+    int count = 0;
+};
+
+struct BarRunLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        UseLoopbackSound();
+        lastFrame = 6000;
+    }
+    ScriptedRun run;
+    Seen seen;
+    // Closes a tip's dialog that stands over the game by select; true when none is up.
+    bool NoTip(uint32_t* frame) {
+        TipDialogState* tip = Find<TipDialogState>();
+        if (tip == nullptr) return true;
+        if (Running(tip)) {
+            const bool down = (*frame)++ % 2 == 0;
+            PushKey(SDL_SCANCODE_RETURN, down);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// Not in the suite yet: it passes, but takes 40 to 100 s under the sanitizers, 30 s of
+// game time of it the bar's bounded wait for its characters (the shop-character bank has
+// no room for the bar's animations yet). Run it with --gtest_also_run_disabled_tests;
+// once the characters load, enable it and switch the tips back on.
+TEST_F(BarRunLoop, DISABLED_TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasinoAndSaysFarewell) {
+    uint32_t tipFrames = 0;
+    auto tipsClosed = [&] { return NoTip(&tipFrames); };
+    uint32_t askFrame = 0;
+
+    run.Wait([] { return TitleScreenUp() && g_GameWorld != nullptr && g_PlayerProfile != nullptr; }, "title", 900)
+        .Do("career",
+            [] {
+                ASSERT_TRUE(levelrun::StartCareerGame(kDriver, "TRUCKER1"));
+                // Tips off: a tip's dialog over the running game does not close on select yet.
+                g_GameWorld->m_TipControl.m_Mode = 0;
+            })
+        .Wait([] { return Driving() != nullptr && Driving()->GetLoadStep() > 6 && Game()->GetChild() == nullptr; },
+              "on the road", 1500)
+        .Do("the first town's post",
+            [] {
+                GSLocalMessage m;
+                m.type = GSTradingPost::kLocalType;
+                m.mode = 1;
+                m.extra = 1; // town AA's action point
+                m.value = 0; // not an arrival
+                Game()->PostLocalMessage(m);
+            })
+        .Wait(
+            [] {
+                auto* menu = Find<GSTradingPostMenuState>();
+                return Post() != nullptr && Post()->IsEnabled() && Running(menu) && menu->GetSlider() != nullptr &&
+                       menu->GetSlider()->IsSettled();
+            },
+            "post menu", 1500)
+        .TapUntil(SDL_SCANCODE_RIGHT,
+                  [] {
+                      auto* menu = Find<GSTradingPostMenuState>();
+                      return menu != nullptr && menu->GetEntry() == GSTradingPostMenuState::BAR;
+                  },
+                  "to the bar", 10)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Bar() != nullptr; }, "bar", 20)
+        // The bar's scene: its block, its camera point, its cut-scene with the characters.
+        .Wait(
+            [&] {
+                GSBar3DState* scene = Find<GSBar3DState>();
+                if (scene == nullptr || !Bar()->IsEnabled()) return false;
+                seen.barNumber = scene->GetBarNumber();
+                seen.jurorLine = Bar()->GetJurorLine();
+                const BarSceneRow* row = GSBar3DState::Row(seen.barNumber);
+                seen.barBlockIn = row != nullptr && BlockLoaded(row->sceneBlock);
+                // The cut-scene has the bar's character block: the barman (actor 0) as
+                // character 22's number (267) on his first greeting.
+                if (auto* cut = Find<CutSceneState>()) {
+                    const MoverOverride* o = cut->GetData().moverOverrides;
+                    seen.initialLines = o != nullptr && o[0].key == 0 && o[0].moverId == 267 &&
+                                        o[0].blockCode == GSBarState::LINE_GREETING_FIRST;
+                }
+                if (Camera* camera = GetCurrentCamera()) {
+                    const Vec3 at = camera->GetPosition();
+                    seen.cameraAtPoint = std::fabs(at.x - 96.0f) < 0.5f && std::fabs(at.y - 1.0f) < 0.5f &&
+                                         std::fabs(at.z - 650.0f) < 0.5f;
+                }
+                return true;
+            },
+            "bar enabled", 1500)
+        // The notice board shows while the opening line plays.
+        .Wait(
+            [&] {
+                tipsClosed();
+                auto* notice = Find<GSNoticeMenuState>();
+                return Running(notice);
+            },
+            "notice", 600)
+        .Frames(20)
+        .Do("notice shot",
+            [&] {
+                seen.noticeShown = true;
+                seen.notice = Presented();
+            })
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSNoticeMenuState>() == nullptr; }, "notice closed", 20)
+        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu", 900)
+        .Frames(10)
+        .Do("after notice", [&] { seen.afterNotice = Presented(); })
+        // Pay the juror: the entry, the question, yes.
+        .TapUntil(SDL_SCANCODE_RIGHT, [] { return OnAction(GSBarMenuState::ACTION_PAY_JUROR); }, "to pay", 10)
+        .Do("cash", [&] { seen.cashBeforePay = g_PlayerProfile->GetCareer().GetCash(); })
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Question() != nullptr; }, "pay", 20)
+        .Wait([] { return Running(Question()); }, "question", 200)
+        .Frames(20)
+        .Wait([&] { return StepTowardsYes(Question(), askFrame++) == YesStep::Gone; }, "yes", 200)
+        .Wait(
+            [&] {
+                tipsClosed();
+                return Running(Question());
+            },
+            "paid dialog", 900)
+        .Do("paid",
+            [&] {
+                seen.paidDialog = true;
+                seen.cashAfterPay = g_PlayerProfile->GetCareer().GetCash();
+                if (Juror* j = JurorOf("AA")) seen.remainingAfterPay = j->m_bribeRemaining;
+            })
+        .Frames(20)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Question() == nullptr; }, "ok", 20)
+        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "back at the bar", 900)
+        // The casino: poker; its help, then back leaves the table.
+        .TapUntil(SDL_SCANCODE_RIGHT, [] { return OnAction(GSBarMenuState::ACTION_CASINO); }, "to casino", 10)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSCasinoState>() != nullptr; }, "casino", 20)
+        .Wait(
+            [&] {
+                auto* poker = Find<GSCasinoPokerState>();
+                return poker != nullptr && poker->IsLoaded() && poker->IsHelpShown();
+            },
+            "poker", 900)
+        .Do("casino", [&] { seen.casinoOpened = true; })
+        .Frames(10)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return !Find<GSCasinoPokerState>()->IsHelpShown(); }, "help", 20)
+        .Frames(20)
+        .TapUntil(SDL_SCANCODE_ESCAPE, [] { return Find<GSCasinoState>() == nullptr; }, "leave casino", 40)
+        .Do("casino left", [&] { seen.casinoLeft = !Bar()->IsCasinoRunning(); })
+        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar after casino", 900)
+        // The farewell.
+        .TapUntil(SDL_SCANCODE_RIGHT, [] { return OnAction(GSBarMenuState::ACTION_LEAVE); }, "to leave", 10)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Bar() == nullptr || Bar()->GetMenu() == nullptr; }, "leave", 20)
+        .Wait(
+            [&] {
+                if (Bar() != nullptr && Bar()->HasLeft()) seen.farewell = true;
+                return Bar() == nullptr;
+            },
+            "farewell", 900)
+        .Wait(
+            [&] {
+                auto* menu = Find<GSTradingPostMenuState>();
+                return Running(menu) && menu->GetSlider() != nullptr && menu->GetSlider()->IsSettled();
+            },
+            "post menu again", 900)
+        .Do("back at the post", [&] {
+            seen.barGone = Find<GSBar3DState>() == nullptr;
+            seen.blockGone = !BlockLoaded(43);
+            seen.menuBack = true;
+        });
+
+    onFrame = [&](uint32_t at) {
+        MixOneFrame();
+        MixOneFrame();
+        MixOneFrame();
+        run.Frame(at);
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    onFrame = nullptr;
+    ASSERT_TRUE(run.Done()) << run.Failure() << "\n"
+                            << log.text().substr(log.text().size() > 20000 ? log.text().size() - 20000 : 0);
+    EXPECT_STREQ(GetLastMessageBoxText(), "");
+
+    EXPECT_EQ(seen.barNumber, 1);
+    EXPECT_TRUE(seen.barBlockIn) << "bar 1's land block 43";
+    EXPECT_TRUE(seen.cameraAtPoint) << "the camera at point 901 of bar 1, a unit up";
+    EXPECT_TRUE(seen.initialLines) << "the cut-scene has the bar's character block";
+    EXPECT_EQ(seen.jurorLine, GSBarState::LINE_JUROR_CAN_PAY) << "6000 in cash reaches the 3000 he wants";
+    EXPECT_TRUE(seen.noticeShown);
+    EXPECT_GT(ChangedPixels(seen.notice, seen.afterNotice, 170, 250, 470, 450), 500) << "the notice's panel";
+    // Driver 32 starts with 6000; the juror wants 3000 and keeps a margin of 500.
+    EXPECT_EQ(seen.cashBeforePay, 6000);
+    EXPECT_EQ(seen.cashAfterPay, 3000);
+    EXPECT_EQ(seen.remainingAfterPay, 0);
+    EXPECT_TRUE(seen.paidDialog);
+    EXPECT_TRUE(seen.casinoOpened);
+    EXPECT_TRUE(seen.casinoLeft);
+    EXPECT_TRUE(seen.farewell);
+    EXPECT_TRUE(seen.barGone);
+    EXPECT_TRUE(seen.blockGone);
+    EXPECT_TRUE(seen.menuBack);
+}
