@@ -193,11 +193,9 @@ struct BarRunLoop : GameLoopTest {
 
 } // namespace
 
-// Not in the suite yet: it passes, but takes 40 to 100 s under the sanitizers, 30 s of
-// game time of it the bar's bounded wait for its characters (the shop-character bank has
-// no room for the bar's animations yet). Run it with --gtest_also_run_disabled_tests;
-// once the characters load, enable it and switch the tips back on.
-TEST_F(BarRunLoop, DISABLED_TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasinoAndSaysFarewell) {
+// The bar still waits out its bounded 30 s of game time for its characters: the
+// character bank has no room for the bar's animations yet (logged).
+TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasinoAndSaysFarewell) {
     uint32_t tipFrames = 0;
     auto tipsClosed = [&] { return NoTip(&tipFrames); };
     uint32_t askFrame = 0;
@@ -206,8 +204,6 @@ TEST_F(BarRunLoop, DISABLED_TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlay
         .Do("career",
             [] {
                 ASSERT_TRUE(levelrun::StartCareerGame(kDriver, "TRUCKER1"));
-                // Tips off: a tip's dialog over the running game does not close on select yet.
-                g_GameWorld->m_TipControl.m_Mode = 0;
             })
         .Wait([] { return Driving() != nullptr && Driving()->GetLoadStep() > 6 && Game()->GetChild() == nullptr; },
               "on the road", 1500)
