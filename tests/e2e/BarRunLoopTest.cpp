@@ -12,6 +12,7 @@
 #include "QuestionKeys.h"
 #include "ScreenRead.h"
 #include "ScriptedRun.h"
+#include "StateFind.h"
 #include "VirtualPad.h"
 
 #include "camera/Camera.h"
@@ -50,23 +51,6 @@
 namespace {
 
 constexpr int32_t kDriver = 32;
-
-template <class T>
-T* FindState(States::BaseState* root, int depth = 0) {
-    if (root == nullptr || depth > 24) return nullptr;
-    if (auto* found = dynamic_cast<T*>(root)) return found;
-    if (T* found = FindState<T>(root->GetChild(), depth + 1)) return found;
-    for (int slot = 0; slot < States::BaseState::SubStateSlots; ++slot) {
-        if (T* found = FindState<T>(root->GetSubStateSlot(slot), depth + 1)) return found;
-        if (T* found = FindState<T>(root->GetCascadedSubStateSlot(slot), depth + 1)) return found;
-    }
-    return nullptr;
-}
-
-template <class T>
-T* Find() {
-    return FindState<T>(GSTopState::Instance());
-}
 
 GSGameState* Game() { return GSGameState::GetInstance(); }
 

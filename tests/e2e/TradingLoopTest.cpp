@@ -13,6 +13,7 @@
 #include "LevelRun.h"
 #include "ScreenRead.h"
 #include "ScriptedRun.h"
+#include "StateFind.h"
 #include "VirtualPad.h"
 
 #include "frontend/GSConfirmDialogState.h"
@@ -57,23 +58,6 @@ namespace {
 constexpr int32_t kDriver = 32;
 
 // The first state of that class anywhere below `root` (children and sub-states).
-template <class T>
-T* FindState(States::BaseState* root, int depth = 0) {
-    if (root == nullptr || depth > 24) return nullptr;
-    if (auto* found = dynamic_cast<T*>(root)) return found;
-    if (T* found = FindState<T>(root->GetChild(), depth + 1)) return found;
-    for (int slot = 0; slot < States::BaseState::SubStateSlots; ++slot) {
-        if (T* found = FindState<T>(root->GetSubStateSlot(slot), depth + 1)) return found;
-        if (T* found = FindState<T>(root->GetCascadedSubStateSlot(slot), depth + 1)) return found;
-    }
-    return nullptr;
-}
-
-template <class T>
-T* Find() {
-    return FindState<T>(GSTopState::Instance());
-}
-
 bool Running(const States::BaseState* s) { return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning; }
 
 // The yes/no question (a tip's dialog is one too, with its OK alone).
