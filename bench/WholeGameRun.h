@@ -5,6 +5,7 @@
 // the timed samples.
 
 #include "GameTree.h"
+#include "gameplay/hud/GSHud.h"
 #include "platform/win32/Time.h"
 #include "shell/CGVX.h"
 #include "shell/GameClock.h"
@@ -37,10 +38,13 @@ inline void Run(PlatformFrameHook hook, void* context) {
     g_FrameCounter = 0;
     SetFakeClock(FakeNow);
     SetPlatformFrameHook(hook, context);
+    // The program's long-lived HUD, built around the run as the program's own list does.
+    GSHud::Build();
     CGVX app;
     char program[] = "gravonne";
     char* argv[] = {program};
     AfxWinMain(&app, 1, argv);
+    GSHud::Destroy();
     SetPlatformFrameHook(nullptr, nullptr);
     SetFakeClock(nullptr);
 }
