@@ -133,7 +133,7 @@ struct RunOne {
     bool postSaved = false;
     std::string postSave;
     Trade bought, sold;
-    int tipsBeforeConfirm = 0;
+    int tipsBeforeConfirm = 0; // selects pressed on tips before the leave question
     bool askedToLeave = false;
     bool plannerShown = false;
     std::string careerAfterTrade;
@@ -310,17 +310,39 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
                 return Find<GSStoreState>() == nullptr && Running(menu) && menu->GetSlider()->IsSettled();
             },
             "menu again", 600)
-        // Leave: the question (the post's tips are not shown over it yet).
         .TapUntil(SDL_SCANCODE_RIGHT,
                   [&] {
                       auto* menu = Find<GSTradingPostMenuState>();
                       return menu != nullptr && menu->GetEntry() == GSTradingPostMenuState::LEAVE;
                   },
                   "to leave", 10)
-        .TapUntil(SDL_SCANCODE_RETURN, [] { return Question() != nullptr; }, "leave", 20)
+        // Leave. The post's tips the player has not seen come first: select closes each,
+        // the menu comes back at the entry last opened (the shop), and leave is chosen again
+        // until the question comes.
+        .Wait(
+            [&, n = 0]() mutable {
+                if (Question() != nullptr) return true;
+                const int step = n++ % 3;
+                if (step == 1) {
+                    PushKey(SDL_SCANCODE_RETURN, false);
+                    PushKey(SDL_SCANCODE_RIGHT, false);
+                    return false;
+                }
+                if (step != 0) return false;
+                if (Running(Find<TipDialogState>())) {
+                    ++one.tipsBeforeConfirm;
+                    PushKey(SDL_SCANCODE_RETURN, true);
+                    return false;
+                }
+                auto* menu = Find<GSTradingPostMenuState>();
+                if (!Running(menu) || menu->GetSlider() == nullptr || !menu->GetSlider()->IsSettled()) return false;
+                PushKey(menu->GetEntry() == GSTradingPostMenuState::LEAVE ? SDL_SCANCODE_RETURN : SDL_SCANCODE_RIGHT,
+                        true);
+                return false;
+            },
+            "leave", 900)
         .Wait(
             [&] {
-                if (Find<TipDialogState>() != nullptr) ++one.tipsBeforeConfirm;
                 return Running(Question());
             },
             "question", 200)
@@ -409,7 +431,7 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
     EXPECT_EQ(one.sold.unitsAfter, one.sold.unitsBefore - 1);
     EXPECT_EQ(one.sold.cashAfter, one.sold.cashBefore + one.sold.price);
     // Leaving asks first.
-    EXPECT_EQ(one.tipsBeforeConfirm, 0);
+    EXPECT_GE(one.tipsBeforeConfirm, 1) << "a leave tip shown over the post and closed by select";
     EXPECT_TRUE(one.askedToLeave);
     EXPECT_TRUE(one.plannerShown);
     // The next journey, TOWNA to TOWNB at tier 1, is the one now driven; the career is the

@@ -197,10 +197,8 @@ States::BaseState* GSTradingPost::MakeShop(Location* town) { return s_ShopMaker 
 States::BaseState* GSTradingPost::MakeBar(Location* town) { return s_BarMaker ? s_BarMaker(town) : nullptr; }
 
 bool GSTradingPost::OpenTip(int32_t textId) {
-    // The tip dialog cannot yet be closed over the post in the running game (select does
-    // not reach it), which would keep the player in the town: the tip is not shown.
-    DebugPrint("GSTradingPost: tip %d is not shown (its dialog cannot be closed over the post yet)\n", textId);
-    return false;
+    TipControl* tips = g_GameWorld ? &g_GameWorld->m_TipControl : nullptr;
+    return tips != nullptr && tips->ShowTip(textId, nullptr, this);
 }
 
 void GSTradingPost::PostLocal(const GSLocalMessage& message) {

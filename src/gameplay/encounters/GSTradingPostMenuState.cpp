@@ -73,8 +73,7 @@ int32_t GSTradingPostMenuState::Update() {
     const bool covered = top && (top->IsFadedOut() || top->IsLoadScreenRequested());
     if (!m_FirstTipShown && settled && !covered) {
         m_FirstTipShown = 1;
-        DebugPrint("GSTradingPostMenuState: tip %d is not shown (its dialog cannot be closed over the menu yet)\n",
-                   kFirstTip);
+        if (g_GameWorld != nullptr) g_GameWorld->m_TipControl.ShowTip(kFirstTip, nullptr, this);
     }
     return GSMenuState::Update();
 }
