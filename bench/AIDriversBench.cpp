@@ -8,6 +8,7 @@
 // Both networks are written by the level writer and read by the land as the game reads
 // its level. The best of several rounds is printed with its share of the frame.
 
+#include "BenchNetwork.h"
 #include "BestSeconds.h"
 #include "LevelWriter.h"
 #include "actors/ai/AIPathFollow.h"
@@ -32,23 +33,6 @@ constexpr int kGrid = 20;
 constexpr float kSpacing = 64.0f;
 
 // The land with the network's global data and its one block loaded.
-bool LoadNetwork(const std::string& source) {
-    levelwriter::Level level;
-    std::string error;
-    std::vector<uint8_t> phybin;
-    if (!levelwriter::ParseSource(source, &level, &error) || !levelwriter::BuildBlock(level, 0, &phybin, &error)) {
-        std::fprintf(stderr, "the network cannot be written: %s\n", error.c_str());
-        return false;
-    }
-    const std::vector<uint8_t> global = levelwriter::Build(level);
-    Land::Release();
-    Land::Init(57, 10);
-    if (!Land::ReadGlobalPhyData(global.data(), global.size(), "bench")) return false;
-    LandBlock* block = Land::GetBlockRecord(0);
-    block->m_BlockNumber = 0;
-    return Land::AssignBlockSlot(0) && block->BuildGeometryFrom(phybin.data(), phybin.size());
-}
-
 // ---- 40 vehicles on the loop ----------------------------------------------------------------
 
 // A square of four junctions 200 units apart, two lanes each way at 20 m/s.

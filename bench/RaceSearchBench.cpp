@@ -7,6 +7,7 @@
 // written by the level writer and read by the land as the game reads its level; the
 // best of several rounds is printed with its share of the frame.
 
+#include "BenchNetwork.h"
 #include "BestSeconds.h"
 #include "LevelWriter.h"
 #include "actors/ai/AIRaceBrain.h"
@@ -37,23 +38,6 @@ const char* kLoop = "junction a 28 0 28\njunction b 228 0 28\njunction c 228 0 2
                     "path cd c d lanes 4 against 0 1 along 2 3 speed 20\n"
                     "path da d a lanes 4 against 0 1 along 2 3 speed 20\n"
                     "block 0 loop cells 0 0 3 3 step 32\n";
-
-bool LoadNetwork(const std::string& source) {
-    levelwriter::Level level;
-    std::string error;
-    std::vector<uint8_t> phybin;
-    if (!levelwriter::ParseSource(source, &level, &error) || !levelwriter::BuildBlock(level, 0, &phybin, &error)) {
-        std::fprintf(stderr, "the network cannot be written: %s\n", error.c_str());
-        return false;
-    }
-    const std::vector<uint8_t> global = levelwriter::Build(level);
-    Land::Release();
-    Land::Init(57, 10);
-    if (!Land::ReadGlobalPhyData(global.data(), global.size(), "bench")) return false;
-    LandBlock* block = Land::GetBlockRecord(0);
-    block->m_BlockNumber = 0;
-    return Land::AssignBlockSlot(0) && block->BuildGeometryFrom(phybin.data(), phybin.size());
-}
 
 struct Loop {
     World world;
