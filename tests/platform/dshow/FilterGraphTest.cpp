@@ -439,13 +439,14 @@ TEST_F(FilterGraphTest, PicturesKeepTimeWithTheSoundHeard) {
         g->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&seek));
         g->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&done));
 
-        // Mixes sound 10 ms at a time until `count` more pictures have come, checking
-        // after each step that they are the pictures from `first` on, as many as are due
-        // by the sound heard since (the sound's time line may start up to 30 ms off the
-        // pictures', where its first frame of sound lies).
+        // Mixes sound 10 ms at a time until `count` more pictures than the `before`
+        // already recorded have come, checking after each step that they are the
+        // pictures from `first` on, as many as are due by the sound heard since (the
+        // sound's time line may start up to 30 ms off the pictures', where its first
+        // frame of sound lies). `before` is counted ahead of the run or seek: the
+        // decoder may hand on a picture due at once before this thread looks.
         std::vector<float> mix(2 * 441);
-        auto follow = [&](int first, int count) {
-            const size_t before = recorder->Frames().size();
+        auto follow = [&](size_t before, int first, int count) {
             for (int heard = 0; heard <= 40 * count + 200; heard += 10) {
                 ASSERT_TRUE(DirectShowWaitUntilIdle(g, 20000));
                 const std::vector<int> all = recorder->Frames();
@@ -460,11 +461,13 @@ TEST_F(FilterGraphTest, PicturesKeepTimeWithTheSoundHeard) {
             }
             ADD_FAILURE() << "the pictures stopped coming";
         };
+        size_t before = recorder->Frames().size();
         ASSERT_EQ(run->Run(), S_OK);
-        follow(0, 20);
-        // Frame 30 is the first that ends after 1.22 s.
+        follow(before, 0, 20);
+        // Frame 30 is the first that ends after 1.22 s, and due at once.
+        before = recorder->Frames().size();
         ASSERT_EQ(seek->put_CurrentPosition(1.22), S_OK);
-        follow(30, 20);
+        follow(before, 30, 20);
         // Once the sound is over, the counter carries the clock to the end.
         long code = 0;
         for (int step = 0; step < 100 && code != EC_COMPLETE; ++step) {
