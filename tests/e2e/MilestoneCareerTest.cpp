@@ -153,7 +153,7 @@ struct RunRecord {
     TestImage game;
     Vec3 truckAt{0, 0, 0}, truckDriven{0, 0, 0}, standFrom{0, 0, 0}, standTo{0, 0, 0};
     float drivenAlongRoad = 0.0f, drivenAcross = 0.0f;
-    int driveFramesLooked = 0, driveFramesOnGrass = 0;
+    int driveFramesLooked = 0, driveFramesOnGrass = 0, driveFramesWithSky = 0;
     bool trailerJoined = false;
     // The HUD read standing and while driving; its polled steps idle and the speedometer
     // and map shown again once the scene has gone.
@@ -472,6 +472,12 @@ struct MilestoneCareer : GameLoopTest {
                                              MeanChannel(frame, x, 270, x + 80, 330, 16) + 50.0;
                     }
                     if (grass) ++r.driveFramesOnGrass;
+                    // Above the horizon, between the HUD's panels, the sky's blue: more
+                    // blue than red, and not the black of a frame with no sky around it.
+                    const double skyBlue = MeanChannel(frame, 250, 60, 390, 120, 0);
+                    if (skyBlue > 120.0 && skyBlue > MeanChannel(frame, 250, 60, 390, 120, 16) + 20.0) {
+                        ++r.driveFramesWithSky;
+                    }
                     if (const char* dump = std::getenv("GV_DUMP_FRAMES")) {
                         WritePpm(std::string(dump) + "/drive" + std::to_string(at - since) + ".ppm", frame);
                     }
@@ -677,6 +683,7 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     EXPECT_GT(one.drivenAlongRoad, 5.0f);
     EXPECT_GE(one.driveFramesLooked, 17);
     EXPECT_EQ(one.driveFramesOnGrass, one.driveFramesLooked);
+    EXPECT_EQ(one.driveFramesWithSky, one.driveFramesLooked) << "the sky follows the truck";
     EXPECT_LT(one.drivenAcross, 2.0f);
     const Vec3 crept = one.standTo - one.standFrom;
     EXPECT_LT(crept.Length(), 0.05f);

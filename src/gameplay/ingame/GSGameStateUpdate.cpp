@@ -19,6 +19,8 @@
 #include "states/menu/MenuButtons.h"
 #include "world/Events.h"
 #include "world/World.h"
+#include "vehicle/VehicleMover.h"
+#include "world/env/EnvironmentMap.h"
 #include "world/env/Skids.h"
 #include "world/env/Sky.h"
 #include "world/land/GlobalPhysics.h"
@@ -131,7 +133,16 @@ void GSGameState::UpdateRegions() {
     m_Locals.ScanRegions();
 }
 
-void GSGameState::PreDraw() {}
+// Before the frame's draw: the sky and the reflection cube are centred on the player's
+// truck, so the sky dome surrounds wherever the truck has driven to.
+void GSGameState::PreDraw() {
+    GrSetDrawPriority(8);
+    VehicleMover* focus = GetPlayerTruck();
+    if (focus == nullptr) return;
+    EnvironmentMap::SetPosition(focus);
+    EnvironmentMap::Render(focus->GetPosition(), 0);
+    EnvironmentMap::RenderSky();
+}
 
 void GSGameState::Draw() {
     Camera* camera = GetCurrentCamera();
