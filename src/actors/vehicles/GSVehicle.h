@@ -107,6 +107,8 @@ public:
     // the power-up truck) and the flag that keeps the vehicle off the route tracker.
     int32_t chaseWord = 0;
     bool untracked = false;
+    // Where the vehicle stood from a transporter's deck when its ride began.
+    Vec3 deckOffset{0.0f, 0.0f, 0.0f};
 
 protected:
     // Every record whose live instance has gone is given definition -1.

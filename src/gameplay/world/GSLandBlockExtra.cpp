@@ -1,4 +1,5 @@
 #include "gameplay/world/GSLandBlockExtra.h"
+#include "gameplay/world/GSTransporter.h"
 
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
@@ -55,10 +56,7 @@ bool ReadBracedName(ScriptReader& reader, char* out, size_t size, const char* wh
 
 LandBlockExtra* GSLandBlockExtra::Create(int32_t kind) {
     if (kind == 0) return new GSLandBlockExtra;
-    if (kind == 1) {
-        DebugPrint("WARNING: GSLandBlockExtra::Create: the transporter (kind 1) is not in the game yet\n");
-        return nullptr;
-    }
+    if (kind == 1) return new GSTransporter;
     return nullptr;
 }
 

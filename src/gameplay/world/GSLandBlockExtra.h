@@ -26,8 +26,7 @@ public:
     static constexpr int32_t MAX_HIDDEN = 3;
     static constexpr int32_t NAME_BYTES = 32;
 
-    // Kind 0 this class; kind 1 the transporter (not in the game yet: none, logged);
-    // other kinds none.
+    // Kind 0 this class; kind 1 the transporter; other kinds none.
     static LandBlockExtra* Create(int32_t kind);
 
     bool ReadScript(ScriptReader& reader) override;
@@ -38,8 +37,8 @@ public:
     // The block is in: collected hidden objects hidden, the park instance found and
     // shown or hidden as it was last set, and (outside missions) the quad-damage pickup
     // put in the world.
-    void Activate();
-    void Deactivate();
+    virtual void Activate();
+    virtual void Deactivate();
     // The player's truck passing a hidden object's trigger collects it.
     void UpdateTriggers();
     void ShowPark();

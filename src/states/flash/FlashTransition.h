@@ -38,6 +38,13 @@ public:
     void BeginOutro();
     void StartIntro();
     void SetProgress(float fraction, int32_t percent);
+    // The motion of what is being carried (a value and its speed), kept for the movie.
+    void SetMotion(float value, float speed) {
+        m_MotionValue = value;
+        m_MotionSpeed = speed;
+    }
+    float GetMotionValue() const { return m_MotionValue; }
+    float GetMotionSpeed() const { return m_MotionSpeed; }
     void PlayIntroThenFinish();
     void PlayOutroThenFinish();
     void Finish();
@@ -82,6 +89,8 @@ private:
     float m_MovementStart = 0.0f;
     float m_MovementEnd = 0.0f;
     float m_Progress = -1.0f;
+    float m_MotionValue = 0.0f;
+    float m_MotionSpeed = 0.0f;
     float m_Timer = 0.0f;
     int32_t m_ProgressState = 0;
     int32_t m_HintState = 0;
