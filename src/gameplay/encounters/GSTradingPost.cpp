@@ -1,4 +1,5 @@
 #include "gameplay/encounters/GSTradingPost.h"
+#include "gameplay/world/GSTransporter.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "camera/cutscene/CutSceneState.h"
@@ -85,7 +86,8 @@ void GSTradingPost::SendToCutScene(const char* text, int32_t code, int32_t value
 void GSTradingPost::Setup() {
     PlayerProfile* profile = Profile();
     CareerState* career = profile ? &profile->GetCareer() : nullptr;
-    // The transporter's land-block extras (kind 1) are not in the game: nothing to switch.
+    // A transporter in the town's blocks is switched off: its ride, camera and sounds end.
+    if (GSTransporter* transporter = GSTransporter::GetLive()) transporter->Deactivate();
     if (career != nullptr && m_Town != nullptr) career->SetCurrentLocation(m_Town);
     if (profile != nullptr && !profile->m_InTown) {
         profile->m_InTown = 1;

@@ -10,6 +10,7 @@
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/world/GSLandBlockExtra.h"
+#include "gameplay/world/GSTransporter.h"
 #include "shell/GameClock.h"
 #include "sound/Music.h"
 #include "states/menu/MenuButtons.h"
@@ -483,7 +484,8 @@ void GSDrivingState::OnDeliveryFailed() {
 
 void GSDrivingState::OnTurboPressed() {
     if (m_Career == nullptr || m_Career->m_TurboCount < 1 || !m_Career->HasTurboUpgrade()) return;
-    // A transporter ride holds the truck: no transporter exists in the game yet.
+    // A transporter ride (or its aftermath) holds the truck.
+    if (GSTransporter::IsBusy()) return;
     if (m_TurboMeter.GetClipState() == GSDrainMeter::DRAINING) return;
     --m_Career->m_TurboCount;
     m_TurboMeter.SetCount(m_Career->m_TurboCount);
