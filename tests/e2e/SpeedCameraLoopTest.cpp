@@ -199,7 +199,8 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
     for (int shift : {16, 8, 0}) {
         EXPECT_GT(MeanChannel(seen.flash, 40, 40, 600, 440, shift), 240.0) << "channel " << shift;
     }
-    EXPECT_LT(MeanChannel(seen.before, 40, 40, 600, 440, 8), 200.0) << "the road before the flash";
+    // Before it, sky, grass and road: far less red than white (the grass is bright green).
+    EXPECT_LT(MeanChannel(seen.before, 40, 40, 600, 440, 16), 200.0) << "the road before the flash";
     EXPECT_GE(seen.flashFrames, 1);
     EXPECT_LE(seen.flashFrames, 5) << "six frames in all, the first read above";
     // The bonus: (mph - 70) x the juror's rate on line 7.
