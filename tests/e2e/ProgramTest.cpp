@@ -102,7 +102,9 @@ std::string WaitForText(const std::string& file, const std::string& text, pid_t 
 } // namespace
 
 TEST(Program, RunsUntilAskedToCloseAndASecondCopyLeavesQuietly) {
-    ProgramTree tree("Installed=1\n");
+    // The whole demo tree: without its data the first copy would end on its own at the
+    // front end's load, which a slow second start can come after.
+    ProgramTree tree;
     pid_t first = tree.start();
     ASSERT_GT(first, 0);
     // The save folder is made after the single-instance lock is taken: once it is
