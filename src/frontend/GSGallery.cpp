@@ -7,6 +7,7 @@
 #include "frontend/GSGalleryViewer.h"
 #include "frontend/GlobalTopState.h"
 #include "frontend/LoadWait.h"
+#include "frontend/MenuCarousel.h"
 #include "scene/Material.h"
 #include "trading/world/GalleryMap.h"
 #include "trading/world/GameWorld.h"
@@ -14,22 +15,6 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 
 #include <cstring>
-
-namespace {
-void OpenStrip(MenuStrip& strip, MenuItemList* item, int32_t x, int32_t y, uint32_t depth, uint32_t colour) {
-    strip.SetAlignment(1, 1);
-    strip.SetPosition(x, y, true);
-    strip.SetDepth(depth);
-    strip.GetItemList().Resize(1);
-    strip.GetItemList().AddItem(item, false);
-    strip.SetColour(int32_t(colour >> 16 & 0xFF), int32_t(colour >> 8 & 0xFF), int32_t(colour & 0xFF),
-                    int32_t(colour >> 24), true);
-    strip.GetFrame().ShapeWide();
-    strip.SetOption(0, 0);
-    strip.SetOption(1, 0);
-    strip.Show();
-}
-} // namespace
 
 GSGallery::GSGallery() : backdrop(BACKDROP_VALUE) {
     SetName(kStateName);
@@ -53,16 +38,16 @@ void GSGallery::Setup() {
     carousel = new GalleryCarousel(map, map != nullptr ? map->m_ItemCount : 0);
     carousel->SetWidth(GalleryCarousel::WIDTH, true);
     AttachDialog(&carouselStrip, 0);
-    OpenStrip(carouselStrip, carousel, 320, 237, 0xFF38, 0x20808080u);
+    OpenCarouselStrip(carouselStrip, carousel, 320, 237, 0xFF38, 0x20808080u);
     carouselStrip.ActivateFocusGroup();
     title = new GalleryTitleButton;
     title->SetWidth(300, true);
     titleStrip.Open(kStateName, 0);
-    OpenStrip(titleStrip, title, 420, 137, 0xFF42, 0x40808080u);
+    OpenCarouselStrip(titleStrip, title, 420, 137, 0xFF42, 0x40808080u);
     entryStrip = new GalleryEntryStrip(this);
     entryStrip->SetWidth(GalleryEntryStrip::WIDTH, true);
     entryStripPanel.Open(kStateName, 0);
-    OpenStrip(entryStripPanel, entryStrip, 320, 357, 0xFF42, 0x40808080u);
+    OpenCarouselStrip(entryStripPanel, entryStrip, 320, 357, 0xFF42, 0x40808080u);
 
     images.SetCapacity(1);
     images.Add(IMAGE_LIST_ID, g_GraphicsBank, BuildResourceName(kArchiveBase, 1), false);
