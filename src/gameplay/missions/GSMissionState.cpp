@@ -86,7 +86,11 @@ T_ARCBANK* GSMissionState::GetMissionBank() const {
     return m_MissionBank != nullptr ? m_MissionBank : g_GraphicsBank;
 }
 
-VehicleMover* GSMissionState::PlayerTruck() { return GSGameState::GetPlayerTruck(); }
+VehicleMover* GSMissionState::PlayerTruck() {
+    // The player's vehicle: the career's truck, or the mission's own special vehicle.
+    if (VehicleMover* truck = GSGameState::GetPlayerTruck()) return truck;
+    return ObjectCast<VehicleMover>(g_PlayerMover);
+}
 
 void GSMissionState::LoadMissionPhysics(GameLaunchInfo* launch) {
     if (!m_LoadMissionPhysics || launch == nullptr) return;
