@@ -1,6 +1,7 @@
 // The mission classes by the mission record's name id. Each row names the class its
 // record's state is made of; a row without a maker is a mission whose class is not in
 // the game yet (the record then makes no state, and the game starts a plain drive).
+#include "gameplay/missions/DestructionMissions.h"
 #include "gameplay/missions/DropOffMissions.h"
 #include "gameplay/missions/GSMissionState.h"
 
@@ -22,14 +23,14 @@ constexpr MissionRow kMissions[] = {
     {330, nullptr},                 // GSIntroMission
     {333, nullptr},                 // GSSpecialGuestsMission
     {223, nullptr},                 // GSPublicityTourMission
-    {325, nullptr},                 // GSCensorMission
+    {325, &Make<GSCensorMission>},  // GSCensorMission
     {233, nullptr},                 // GSColdBeerMission (beer kegs)
     {342, &Make<DownhillMiss>},     // DownhillMiss
-    {339, nullptr},                 // GSMonkeyMission
+    {339, &Make<GSMonkeyMission>},  // GSMonkeyMission
     {326, nullptr},                 // GSColdBeerMission (telephone booths)
     {337, &Make<SchoolBusMiss>},    // SchoolBusMiss
     {328, nullptr},                 // GSMedicalMission
-    {350, nullptr},                 // GSBananaMenMission
+    {350, &Make<GSBananaMenMission>}, // GSBananaMenMission
     {334, nullptr},                 // GSOutroMission
 };
 
