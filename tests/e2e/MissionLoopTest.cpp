@@ -1,6 +1,6 @@
 // Mission mode in the running game, headless on the demo tree with the fake clock: from
 // the main menu's second button the mission menu opens with the demo's six missions in
-// its carousel (one of them locked for the run: its title is text 530 and select is
+// its carousel (the last, the banana men, locked: its title is text 530 and select is
 // refused); the school run's intro page accepts and a mission-mode game starts on the
 // demo level. The countdown releases the bus; brought to each of its three stops and left
 // standing, the bus plays the stop sequence; the last stop wins and the game returns to
@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int32_t kSchoolRunAt = 4; // the carousel's fifth: records 3, 5, 6, 7, 8, 10
-constexpr int32_t kLockedAt = 2;    // the monkey mission, locked for the run
+constexpr int32_t kLockedAt = 5;    // the banana men, not yet open in mission mode
 const float kStopsX[] = {80.0f, 120.0f, 165.0f};
 
 GSMissionMenuState* MissionMenu() { return ChildAs<GSMissionMenuState>(FrontEndMenu()); }
@@ -75,7 +75,6 @@ TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStopThenLostO
     bool lockedShown = false, picture = false, released = false, completedShown = false, lost = false;
     int32_t stopsSeen = 0, blocksAfter = -1;
     OpenMainMenuSteps(run);
-    run.Do("lock the monkey mission", [] { g_GameWorld->GetMission(6)->m_status.bits &= ~MISSION_STARTED; });
     OpenMissionMenu("mission menu");
     run.Do("carousel",
            [&] {
@@ -88,7 +87,7 @@ TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStopThenLostO
         .Tap(SDL_SCANCODE_RETURN, "select the locked mission")
         .Frames(3)
         .Do("refused", [&] { refused = MissionMenu()->GetChild() == nullptr && !MissionMenu()->IsStartSet(); })
-        .TapUntil(SDL_SCANCODE_RIGHT, [] { return Carousel()->GetIndex() == kSchoolRunAt; }, "to the school run")
+        .TapUntil(SDL_SCANCODE_LEFT, [] { return Carousel()->GetIndex() == kSchoolRunAt; }, "to the school run")
         .Frames(2)
         .Do("open title", [&] { openTitle = int32_t(MissionMenu()->GetTitle()->GetTextId()); })
         .Tap(SDL_SCANCODE_RETURN, "choose the school run")
