@@ -75,6 +75,17 @@ void SchoolBusMiss::LoadMissionPhysics(GameLaunchInfo* launch) {
 
 Mover* SchoolBusMiss::FindPassenger() { return g_World.FindMoverById(kPassengerId); }
 
+bool SchoolBusMiss::PassengerMayCome() {
+    // The character loading gets a few steps to start; once it has gone (or never came)
+    // without the passenger, the stops are made without one.
+    if (m_PassengerGrace > 0) {
+        --m_PassengerGrace;
+        return true;
+    }
+    GSGameState* game = GSGameState::GetInstance();
+    return game != nullptr && game->IsLocalStateRunning(kCharacterLoading);
+}
+
 void SchoolBusMiss::Setup() {
     GSDropOffMission::Setup();
     // The passenger comes into the world through the character loading.
@@ -84,6 +95,7 @@ void SchoolBusMiss::Setup() {
     message.value = kPassengerValue;
     if (GSGameState* game = GSGameState::GetInstance()) game->PostLocalMessage(message);
     m_PassengerWait.Reset();
+    m_PassengerGrace = kPassengerGraceSteps;
     m_Loaded = false;
 }
 
@@ -94,7 +106,8 @@ int32_t SchoolBusMiss::Load() {
     if (m_Passenger.Get() == nullptr) {
         if (Mover* passenger = FindPassenger()) {
             m_Passenger.Set(passenger);
-        } else if (m_PassengerWait.Poll("the school passenger (mover 287)", WaitStatus::Busy) == WaitStatus::Busy) {
+        } else if (PassengerMayCome() &&
+                   m_PassengerWait.Poll("the school passenger (mover 287)", WaitStatus::Busy) == WaitStatus::Busy) {
             return -1;
         }
     }

@@ -32,6 +32,7 @@ public:
     // The passenger's step-off, in seconds: the truck's own animation returns at 0.4 of
     // it and the passenger goes at 0.65.
     static constexpr float kStepOffSeconds = 2.0f;
+    static constexpr int32_t kPassengerGraceSteps = 30;
     enum StopStep : int32_t { SETTLING = 0, SWINGING = 1, STEPPING_OFF = 2, SWINGING_BACK = 3, STOP_DONE = 4 };
 
     SchoolBusMiss();
@@ -54,6 +55,8 @@ public:
 protected:
     // The world's passenger (tests place their own).
     virtual Mover* FindPassenger();
+    // Whether the passenger may still appear: the character loading is under way.
+    virtual bool PassengerMayCome();
 
 private:
     FlashMovieDialog m_Clip;
@@ -68,6 +71,7 @@ private:
     bool m_CameraBlockHeld = false;
     bool m_Loaded = false;
     LoadWait m_PassengerWait;
+    int32_t m_PassengerGrace = 0;
 };
 
 class DownhillMiss : public GSDropOffMission {

@@ -117,6 +117,8 @@ void GSDropOffMission::SetTarget(int32_t index) {
 }
 
 bool GSDropOffMission::HasArrived() {
+    // The vehicle may have come after the mission started.
+    if (m_Truck.Get() == nullptr) m_Truck.Set(PlayerTruck());
     auto* truck = static_cast<Mover*>(m_Truck.Get());
     if (truck == nullptr || m_Current >= GetPointCount()) return false;
     const UserData* point = m_Points[static_cast<size_t>(m_Current)];
