@@ -26,8 +26,6 @@ int32_t g_LastMissionIndex = 0;
 namespace {
 constexpr int32_t kFrameSize = 128;
 constexpr float kCompleteBelow = 60.0f;
-constexpr uint32_t kSelectText = 59;
-constexpr uint32_t kBackText = 56;
 
 } // namespace
 
@@ -143,9 +141,9 @@ void MissionTitleButton::GetPreferredSize(int32_t* width, int32_t* height) const
 
 // --- the menu ------------------------------------------------------------------------------------
 
-GSMissionMenuState::GSMissionMenuState() : backdrop(BACKDROP_VALUE) { SetName(kStateName); }
+GSMissionMenuState::GSMissionMenuState() { SetName(kStateName); }
 
-GSMissionMenuState::~GSMissionMenuState() { images.ReleaseAll(); }
+GSMissionMenuState::~GSMissionMenuState() = default;
 
 MissionDef* GSMissionMenuState::MissionAt(int32_t i) const {
     return i >= 0 && i < listed ? missions[i] : nullptr;
@@ -156,13 +154,7 @@ void GSMissionMenuState::Setup() {
     GSMenuState::Setup();
     GetLogo().SetPosition(170, 157, true);
     if (g_GameWorld != nullptr) g_GameWorld->m_GalleryMap.CheckUnlocks(-1);
-    if (GSTopState* top = GSTopState::Instance()) {
-        top->EnableButtonPrompts();
-        promptsEnabled = true;
-    }
-    SetControlInhibitor(true);
-    SetDrawInhibitor(false);
-    backdrop.Show();
+    SetupScreen(kArchiveName);
 
     listed = 0;
     for (int32_t i = 0; g_GameWorld != nullptr && i < WORLD_MISSIONS && listed < MissionCarousel::MAX_MISSIONS; ++i) {
@@ -178,20 +170,15 @@ void GSMissionMenuState::Setup() {
     title->SetWidth(300, true);
     titleStrip.Open(kStateName, 0);
     OpenCarouselStrip(titleStrip, title, 320, 357, 0xFF42, 0x40808080u);
-    images.SetCapacity(1);
-    images.Add(IMAGE_LIST_ID, g_GraphicsBank, kArchiveName, false);
     start = 0;
-    wait.Reset();
 }
 
 int32_t GSMissionMenuState::Load() {
     if (GSMenuState::Load() == -1) return -1;
     if (imagesTaken) return 0;
-    images.Update();
-    const WaitStatus status = wait.Poll(kArchiveName, WaitStatusOf(images.IsReady(IMAGE_LIST_ID)));
-    if (status == WaitStatus::Busy) return -1;
+    if (!ImagesSettled()) return -1;
     imagesTaken = true;
-    Archive* archive = images.GetArchive(IMAGE_LIST_ID);
+    Archive* archive = GetArchive();
     carousel->SetArchive(archive);
     for (int32_t i = 0; i < listed; ++i) {
         const MissionDef& mission = *missions[i];
@@ -204,11 +191,7 @@ int32_t GSMissionMenuState::Load() {
 }
 
 int32_t GSMissionMenuState::Update() {
-    backdrop.Update();
-    if (GSTopState* top = GSTopState::Instance()) {
-        top->AddButtonPrompt(28, kSelectText);
-        top->AddButtonPrompt(29, kBackText);
-    }
+    UpdateScreen();
     if (start != 0) {
         auto* intro = new GSMissionIntroState;
         const MissionDef* mission = MissionAt(carousel->GetIndex());
@@ -241,40 +224,10 @@ void GSMissionMenuState::Control() {
     titleStrip.Arrange();
 }
 
-void GSMissionMenuState::Draw() {
-    backdrop.DrawAll();
-    if (HasActiveChild()) return;
-    GSMenuState::Draw();
-    titleStrip.Draw();
-    titleStrip.DrawItems();
-}
-
-void GSMissionMenuState::OnMessage(States::GSMessage* message) {
-    if (message != nullptr && std::strcmp(message->text, "EXIT") == 0) LeaveState();
-}
-
-void GSMissionMenuState::Stop() {
-    GSMenuState::Stop();
-    images.ReleaseAll();
-    wait.Reset();
-}
-
-int32_t GSMissionMenuState::Unload() {
-    images.Update();
-    if (!images.AllIdle() && wait.Poll(kArchiveName, WaitStatus::Busy) == WaitStatus::Busy) return -1;
-    return GSMenuState::Unload();
-}
+void GSMissionMenuState::Draw() { DrawScreen(); }
 
 void GSMissionMenuState::Cleanup() {
-    GSMenuState::Cleanup();
-    carouselStrip.DeactivateFocusGroup();
-    carouselStrip.GetItemList().Clear(true);
-    titleStrip.GetItemList().Clear(true);
+    CarouselMenuState::Cleanup();
     carousel = nullptr;
     title = nullptr;
-    DetachDialog();
-    if (promptsEnabled) {
-        if (GSTopState* top = GSTopState::Instance()) top->DisableButtonPrompts();
-        promptsEnabled = false;
-    }
 }

@@ -8,12 +8,8 @@
 // opening starts at the first mission again; g_LastMissionIndex keeps the carousel on
 // the last mission chosen, so that the menu reopens there after the mission's game.
 
+#include "frontend/CarouselMenuState.h"
 #include "frontend/GalleryWidgets.h"
-#include "frontend/LoadWait.h"
-#include "states/flash/ArcImageList.h"
-#include "states/menu/GSMenuState.h"
-#include "states/menu/MenuPanel.h"
-#include "states/widgets/MenuBackdrop.h"
 
 #include <cstdint>
 
@@ -76,14 +72,12 @@ public:
     void GetPreferredSize(int32_t* width, int32_t* height) const override;
 };
 
-class GSMissionMenuState : public GSMenuState {
+class GSMissionMenuState : public CarouselMenuState {
 public:
     static constexpr const char* kStateName = "GSMissionMenuState";
     static constexpr const char* kArchiveName = "MISSMENU_GRA";
     static constexpr const char* kLogoName = "MISSIONMODELOGO";
-    static constexpr int32_t IMAGE_LIST_ID = 0;
     static constexpr uint32_t LOCKED_TITLE_TEXT = 530;
-    static constexpr int32_t BACKDROP_VALUE = 0xFF1A;
 
     GSMissionMenuState();
     ~GSMissionMenuState() override;
@@ -93,11 +87,7 @@ public:
     int32_t Update() override;
     void Control() override;
     void Draw() override;
-    void Stop() override;
-    int32_t Unload() override;
     void Cleanup() override;
-    // "EXIT" leaves; every other message is ignored.
-    void OnMessage(States::GSMessage* message) override;
 
     // Set by the carousel when the player accepts an open mission.
     void SetStart() { start = 1; }
@@ -109,16 +99,10 @@ public:
     int32_t GetListedCount() const { return listed; }
 
 private:
-    ArcImageList images;
-    MenuBackdrop backdrop;
-    MenuStrip carouselStrip;
-    MenuStrip titleStrip;
     MissionCarousel* carousel = nullptr;
     MissionTitleButton* title = nullptr;
     MissionDef* missions[MissionCarousel::MAX_MISSIONS] = {};
     int32_t listed = 0;
     uint8_t start = 0;
-    LoadWait wait;
     bool imagesTaken = false;
-    bool promptsEnabled = false;
 };
