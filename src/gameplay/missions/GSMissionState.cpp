@@ -586,12 +586,9 @@ int32_t GSMissionState::Unload() {
     clips = m_Warning.Unload() && clips;
     GSGameState* game = GSGameState::GetInstance();
     if (game != nullptr && !game->WaitLocalState(9)) return -1;
-    if (m_MissionBank != nullptr) {
-        if (!clips || !m_MissionBank->IsEmpty()) return -1;
-        T_ARCBANK::Release(&m_MissionBank);
-        T_ARCBANK::UpdateBanks();
-    }
     if (!clips) return -1;
+    // The bank goes once its last slot is free (the bank upkeep deletes it then).
+    if (m_MissionBank != nullptr) T_ARCBANK::Release(&m_MissionBank);
     return States::BaseState::Unload();
 }
 

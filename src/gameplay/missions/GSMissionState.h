@@ -233,8 +233,6 @@ private:
     LoadWait m_Wait[4];
     bool m_Settled[4] = {};
     LoadWait m_ResultWait;
-    bool m_MissionBankReleased = false;
-    bool m_IntroMusicStarted = false;
 };
 
 // The class of a mission state by the mission record's name id; null for an id with no
