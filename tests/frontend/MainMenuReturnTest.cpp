@@ -28,7 +28,8 @@ TEST(MainMenuReturn, AMissionIndexOpensTheMissionMenuSlotAndAnyIndexIsUsedUp) {
         menu.Start();
         EXPECT_EQ(g_PlayerProfile->m_MissionMenuReturn, -1);
         EXPECT_EQ(g_PlayerProfile->IsChanged(), k.changed);
-        States::BaseState* child = menu.GetChild() != nullptr ? menu.GetChild() : menu.GetQueuedChild();
+        // Started, the menu takes the mission menu as the child that follows its start.
+        States::BaseState* child = menu.GetCascadeChild();
         EXPECT_EQ(child != nullptr && std::string(child->GetName()) == "GSMissionMenuState", k.missionMenu);
         EXPECT_EQ(menu.GetStrip().GetStep() == MenuStrip::STEP_OPEN, k.missionMenu) << "shown at once";
     }

@@ -570,6 +570,10 @@ void GSMissionState::Stop() {
 }
 
 int32_t GSMissionState::Unload() {
+    if (!m_Unloading) {
+        m_Unloading = true;
+        m_ResultWait.Reset();
+    }
     if (m_Archive != nullptr) ReleaseArchive(&m_Archive);
     m_CheckSound.Stop();
     m_CheckSound.Release();
@@ -586,7 +590,8 @@ int32_t GSMissionState::Unload() {
     clips = m_Warning.Unload() && clips;
     GSGameState* game = GSGameState::GetInstance();
     if (game != nullptr && !game->WaitLocalState(9)) return -1;
-    if (!clips) return -1;
+    // Clips still coming in are let go of after the load's backstop (logged), with the state.
+    if (!clips && m_ResultWait.Poll("the mission's clips to unload", WaitStatus::Busy) == WaitStatus::Busy) return -1;
     // The bank goes once its last slot is free (the bank upkeep deletes it then).
     if (m_MissionBank != nullptr) T_ARCBANK::Release(&m_MissionBank);
     return States::BaseState::Unload();

@@ -229,10 +229,12 @@ private:
     bool m_CheckBound = false;
     int32_t m_LastCounter = 0;
     CashRewardText m_Reward;
-    // Bounded waits: the load's assets and the result movie's room in its bank.
+    // Bounded waits: the load's assets, then the result movie's room in its bank and the
+    // clips' unload.
     LoadWait m_Wait[4];
     bool m_Settled[4] = {};
     LoadWait m_ResultWait;
+    bool m_Unloading = false;
 };
 
 // The class of a mission state by the mission record's name id; null for an id with no

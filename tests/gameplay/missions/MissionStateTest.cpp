@@ -89,11 +89,13 @@ struct MissionState : ::testing::Test {
         }
         return done() ? n : -1;
     }
+    // Without the game's files each of the mission's loads ends at its backstop (1800
+    // steps), so getting to play takes a few thousand steps.
     int TickToPlay() {
         return TickUntil([this] { return root.GetChild() == mission && mission->GetStage() == GSStagedState::PLAY; },
-                         4000);
+                         20000);
     }
-    int TickToEnd() { return TickUntil([this] { return root.GetChild() == nullptr; }, 4000); }
+    int TickToEnd() { return TickUntil([this] { return root.GetChild() == nullptr; }, 20000); }
     int Count(const std::string& line) const { return int(std::count(lines.begin(), lines.end(), line)); }
 
     TradeWorld world;
@@ -231,9 +233,11 @@ TEST_F(MissionState, AMissingResultMovieIsDroppedAndTheOutroEndsByItsHoldTime) {
     root.Tick();
     EXPECT_STREQ(mission->GetPendingMovie(), "");
     // The hold time of 1 s runs out within a little more than 60 steps.
-    const int ticks = TickToEnd();
+    const int ticks = TickUntil([this] { return mission->IsOutroDone(); }, 400);
     ASSERT_GE(ticks, 0);
     EXPECT_LE(ticks, 120);
+    EXPECT_GE(ticks, 55);
+    ASSERT_GE(TickToEnd(), 0);
 }
 
 TEST(MissionFactory, MakesTheBuiltMissionsByNameIdAndNothingForTheOthers) {
