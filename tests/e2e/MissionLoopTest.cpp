@@ -51,7 +51,7 @@ struct MissionLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "pc/videos", "lang", "GameSpecific"});
-        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        UseFakeClock(100'000'000ull); // six fixed steps a frame
         lastFrame = 5000;
     }
     void OpenMissionMenu(const char* name) {
