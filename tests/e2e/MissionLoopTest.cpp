@@ -60,6 +60,16 @@ struct MissionLoop : GameLoopTest {
             .Wait([] { return Running(MissionMenu()) && Carousel() != nullptr && Carousel()->IsAtTargetSize(0.5f); },
                   "mission menu", 900);
     }
+    // From the main menu to the school run's first Play step, through the carousel and the
+    // intro page.
+    void StartSchoolRun() {
+        run.TapUntil(SDL_SCANCODE_RIGHT, [] { return Carousel()->GetIndex() == kSchoolRunAt; }, "to the school run")
+            .Tap(SDL_SCANCODE_RETURN, "choose the school run")
+            .Wait([] { return Running(ChildAs<GSMissionIntroState>(MissionMenu())); }, "intro page", 600)
+            .Wait([] { return ChildAs<GSMissionIntroState>(MissionMenu())->IsShown(); }, "intro laid out", 120)
+            .Tap(SDL_SCANCODE_RETURN, "accept")
+            .Wait([] { return InPlay(SchoolRun()); }, "the school run plays", 2400);
+    }
     void Play() {
         OnFramesAfterBoot([this](uint32_t at) { run.Frame(at); });
         EXPECT_EQ(RunApp(), 0);
@@ -70,9 +80,9 @@ struct MissionLoop : GameLoopTest {
 
 } // namespace
 
-TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStopThenLostOnTime) {
+TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStop) {
     int32_t listed = 0, lockedTitle = 0, refused = 0, openTitle = 0;
-    bool lockedShown = false, picture = false, released = false, completedShown = false, lost = false;
+    bool lockedShown = false, picture = false, released = false, completedShown = false;
     int32_t stopsSeen = 0, blocksAfter = -1;
     OpenMainMenuSteps(run);
     OpenMissionMenu("mission menu");
@@ -93,7 +103,7 @@ TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStopThenLostO
         .Tap(SDL_SCANCODE_RETURN, "choose the school run")
         .Wait([] { return Running(ChildAs<GSMissionIntroState>(MissionMenu())); }, "intro page", 600)
         .Wait([] { return ChildAs<GSMissionIntroState>(MissionMenu())->IsShown(); }, "intro laid out", 120)
-        .Do("intro pictures", [&] { picture = ChildAs<GSMissionIntroState>(MissionMenu())->GetRecord() != nullptr; })
+        .Do("intro record", [&] { picture = ChildAs<GSMissionIntroState>(MissionMenu())->GetRecord() != nullptr; })
         .Tap(SDL_SCANCODE_RETURN, "accept")
         .Wait([] { return InPlay(SchoolRun()); }, "the school run plays", 2400)
         .Do("released", [&] { released = SchoolRun()->IsDrivingStarted(); });
@@ -108,21 +118,10 @@ TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStopThenLostO
     }
     run.Wait([] { return SchoolRun() == nullptr || SchoolRun()->GetStage() >= GSStagedState::WON; }, "won", 300)
         .Wait([] { return Running(MissionMenu()) && Carousel() != nullptr; }, "back in the mission menu", 2400)
-        .Do("completed",
-            [&] {
-                completedShown = Carousel()->GetIndex() == kSchoolRunAt && Carousel()->IsCompleted(kSchoolRunAt);
-                blocksAfter = g_BlockPause + g_BlockForceFeedback + g_BlockCameraChange;
-            })
-        .Tap(SDL_SCANCODE_RETURN, "choose the school run again")
-        .Wait([] { return Running(ChildAs<GSMissionIntroState>(MissionMenu())); }, "intro page again", 600)
-        .Tap(SDL_SCANCODE_RETURN, "accept again")
-        .Wait([] { return InPlay(SchoolRun()); }, "the school run plays again", 2400)
-        .Do("little time left", [] { SchoolRun()->TimerPanel().SetTime(1.0f); })
-        .Wait([] { return SchoolRun() == nullptr || SchoolRun()->GetStage() == GSStagedState::LOST ||
-                          SchoolRun()->GetStage() == GSStagedState::OUTRO; },
-              "lost", 300)
-        .Do("lost seen", [&] { lost = SchoolRun() != nullptr && !SchoolRun()->HasWon(); })
-        .Wait([] { return Running(MissionMenu()); }, "back again", 2400);
+        .Do("completed", [&] {
+            completedShown = Carousel()->GetIndex() == kSchoolRunAt && Carousel()->IsCompleted(kSchoolRunAt);
+            blocksAfter = g_BlockPause + g_BlockForceFeedback + g_BlockCameraChange;
+        });
     Play();
     EXPECT_EQ(listed, 6);
     EXPECT_TRUE(lockedShown);
@@ -134,5 +133,26 @@ TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStopThenLostO
     EXPECT_EQ(stopsSeen, 3);
     EXPECT_TRUE(completedShown);
     EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the mission";
+}
+
+TEST_F(MissionLoop, TheSchoolRunLeftToRunOutOfTimeIsLost) {
+    bool lost = false, backInMenu = false;
+    int32_t blocksAfter = -1;
+    OpenMainMenuSteps(run);
+    OpenMissionMenu("mission menu");
+    StartSchoolRun();
+    run.Do("little time left", [] { SchoolRun()->TimerPanel().SetTime(1.0f); })
+        .Wait([] { return SchoolRun() == nullptr || SchoolRun()->GetStage() == GSStagedState::LOST ||
+                          SchoolRun()->GetStage() == GSStagedState::OUTRO; },
+              "lost", 300)
+        .Do("lost seen", [&] { lost = SchoolRun() != nullptr && !SchoolRun()->HasWon(); })
+        .Wait([] { return Running(MissionMenu()) && Carousel() != nullptr; }, "back in the mission menu", 2400)
+        .Do("at rest", [&] {
+            backInMenu = !Carousel()->IsCompleted(kSchoolRunAt);
+            blocksAfter = g_BlockPause + g_BlockForceFeedback + g_BlockCameraChange;
+        });
+    Play();
     EXPECT_TRUE(lost);
+    EXPECT_TRUE(backInMenu) << "a lost run is not marked complete";
+    EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the mission";
 }

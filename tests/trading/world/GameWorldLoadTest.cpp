@@ -270,6 +270,6 @@ TEST_F(WorldLoad, KeepingProgressKeepsTheGalleryTheTipsAndTwoMissionBits) {
     ASSERT_GT(Poll(*world, false), 0);
     EXPECT_EQ(world->m_GalleryMap.m_Conditions[2].met, 0);
     EXPECT_EQ(world->m_TipControl.tips[1].m_Shown, 0);
-    EXPECT_EQ(world->m_Missions[3].m_status.bits, 0);
+    EXPECT_EQ(world->m_Missions[3].m_status.bits, MISSION_STARTED) << "the text's own status";
     EXPECT_STREQ(world->m_TipControl.m_Text.Get(), "");
 }
