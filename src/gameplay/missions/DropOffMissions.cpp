@@ -94,7 +94,7 @@ void SchoolBusMiss::Setup() {
     message.mode = kPassengerMode;
     message.value = kPassengerValue;
     if (GSGameState* game = GSGameState::GetInstance()) game->PostLocalMessage(message);
-    m_PassengerWait.Reset();
+    m_PassengerSteps = 0;
     m_PassengerGrace = kPassengerGraceSteps;
     m_Loaded = false;
 }
@@ -106,9 +106,10 @@ int32_t SchoolBusMiss::Load() {
     if (m_Passenger.Get() == nullptr) {
         if (Mover* passenger = FindPassenger()) {
             m_Passenger.Set(passenger);
-        } else if (PassengerMayCome() &&
-                   m_PassengerWait.Poll("the school passenger (mover 287)", WaitStatus::Busy) == WaitStatus::Busy) {
-            return -1;
+        } else if (PassengerMayCome()) {
+            if (++m_PassengerSteps < kPassengerWaitSteps) return -1;
+            DebugPrint("ERROR: SchoolBusMiss: the passenger (mover %d) did not come; the stops are made without one\n",
+                       static_cast<int>(kPassengerId));
         }
     }
     if (!m_Clip.IsMovieReady()) return -1;

@@ -33,6 +33,8 @@ public:
     // it and the passenger goes at 0.65.
     static constexpr float kStepOffSeconds = 2.0f;
     static constexpr int32_t kPassengerGraceSteps = 30;
+    // The longest the load waits for the passenger while the character loading runs.
+    static constexpr int32_t kPassengerWaitSteps = 600;
     enum StopStep : int32_t { SETTLING = 0, SWINGING = 1, STEPPING_OFF = 2, SWINGING_BACK = 3, STOP_DONE = 4 };
 
     SchoolBusMiss();
@@ -70,7 +72,7 @@ private:
     ObjectRef m_Passenger;
     bool m_CameraBlockHeld = false;
     bool m_Loaded = false;
-    LoadWait m_PassengerWait;
+    int32_t m_PassengerSteps = 0;
     int32_t m_PassengerGrace = 0;
 };
 

@@ -52,6 +52,15 @@ void CopyName(char* to, size_t capacity, const char* name) {
 
 bool UnlockCheatOn() { return CheatTable::IsOn(CheatTable::MISSIONS); }
 
+// Whether the game's data holds the file (logged when it does not).
+bool DataFileThere(const char* name, const char* extension) {
+    char file[48];
+    std::snprintf(file, sizeof file, "%s%s", name, extension);
+    if (GetArchiveFileSize(file) >= 0) return true;
+    DebugPrint("WARNING: the mission's %s is missing; it plays without it\n", file);
+    return false;
+}
+
 } // namespace
 
 GSMissionState::GSMissionState() : GSStagedState(2) {
@@ -225,12 +234,14 @@ void GSMissionState::RequestAssets() {
     char name[40];
     if (m_UseSampleBank) {
         std::snprintf(name, sizeof name, "MissionSound%d", GetMissionNumber());
-        // A missing bank fails its wait and the mission goes on silent.
-        if (g_SoundBank != nullptr) m_SampleArchive = SoundArcBank_c::StreamArchive(g_SoundBank, name, 1, -1);
+        // A missing bank is logged and the mission goes on silent.
+        if (g_SoundBank != nullptr && DataFileThere(name, ".hdr")) {
+            m_SampleArchive = SoundArcBank_c::StreamArchive(g_SoundBank, name, 1, -1);
+        }
     }
     if (m_UseSpeechBank) {
         std::snprintf(name, sizeof name, "Mission%d_Speech", GetMissionNumber());
-        m_SpeechBank = SpeechBank::Reference(name);
+        if (DataFileThere(name, ".hdr")) m_SpeechBank = SpeechBank::Reference(name);
     }
     T_ARCBANK* bank = GetMissionBank();
     if (m_HasTimer) m_Timer.LoadClip("right_title", bank);
