@@ -10,7 +10,6 @@
 #include "StateFind.h"
 #include "WholeGameRun.h"
 
-#include "core/Archive.h"
 #include "frontend/GSMissionIntroState.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/GSGameState.h"
@@ -34,12 +33,6 @@ constexpr int32_t kOwnId = 9996;
 
 using wholegame::g_FakeNs;
 
-std::set<std::string> Listed() {
-    std::set<std::string> names;
-    for (Archive* a = GetFirstArchive(); a != nullptr; a = a->GetNext()) names.insert(a->GetFileName());
-    return names;
-}
-
 bool TitleUp() {
     GSTopState* top = GSTopState::Instance();
     States::BaseState* title = top ? top->GetSubState(0) : nullptr;
@@ -51,7 +44,7 @@ struct Run {
     uint32_t frames = 0, since = 0;
     std::set<std::string> before, started;
     uint32_t startFrames = 0, aloneFrames = 0;
-    std::vector<Archive*> alone;
+    wholegame::ArchivesAlone alone;
     bool failed = false;
 };
 
@@ -66,40 +59,35 @@ void Hook(void* context) {
             g_PlayerProfile->StartCareer(32);
             GameLaunchInfo launch;
             GSMissionIntroState::BuildLaunch(kSchoolRun, &launch);
-            run.before = Listed();
+            run.before = wholegame::ListedArchives();
             GSTopState::Instance()->SpawnSubState(0, new GSGameState(launch), true, false);
             run.since = run.frames;
             run.phase = Run::STARTING;
         }
         break;
     case Run::STARTING: {
-        for (const std::string& name : Listed()) {
+        for (const std::string& name : wholegame::ListedArchives()) {
             if (run.before.count(name) == 0) run.started.insert(name);
         }
         SchoolBusMiss* mission = Find<SchoolBusMiss>();
         if (mission != nullptr && mission->GetStage() == GSStagedState::PLAY) {
             run.startFrames = run.frames - run.since;
-            for (const std::string& name : run.started) run.alone.push_back(StreamArchive(name.c_str(), kOwnId, -1));
+            run.alone.Start(run.started, kOwnId);
             run.since = run.frames;
             run.phase = Run::STREAM;
         }
         break;
     }
-    case Run::STREAM: {
-        bool done = true;
-        for (Archive* a : run.alone) done = done && (a == nullptr || a->IsLoaded() || a->GetState() == ARCHIVE_FAILED);
-        if (done) {
+    case Run::STREAM:
+        if (run.alone.Settled()) {
             run.aloneFrames = run.frames - run.since;
             run.phase = Run::DONE;
         }
         break;
-    }
     case Run::DONE: break;
     }
     if (run.phase == Run::DONE || run.frames > 20000) {
-        for (Archive*& a : run.alone) {
-            if (a != nullptr) ReleaseArchive(&a);
-        }
+        run.alone.Release();
         run.failed = run.failed || run.phase != Run::DONE;
         g_QuitFlag = 1;
     }
