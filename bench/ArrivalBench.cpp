@@ -65,18 +65,12 @@ T* Find() {
 
 bool Loading(const States::BaseState* s) { return s != nullptr && s->GetPhase() == States::BaseState::PhaseStarting; }
 
-std::set<std::string> Listed() {
-    std::set<std::string> names;
-    for (Archive* a = GetFirstArchive(); a != nullptr; a = a->GetNext()) names.insert(a->GetFileName());
-    return names;
-}
-
 struct Run {
     enum Phase { TITLE, ROAD, ARRIVING, CHAIN, STREAM, DONE } phase = TITLE;
     uint32_t frames = 0, since = 0, tap = 0;
     std::set<std::string> before, chain;
     uint32_t chainFrames = 0, aloneFrames = 0;
-    std::vector<Archive*> alone;
+    wholegame::ArchivesAlone alone;
     bool failed = false;
 };
 
@@ -113,7 +107,7 @@ void Hook(void* context) {
     case Run::ROAD: {
         auto* driving = game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
         if (driving != nullptr && driving->GetLoadStep() > 6 && game->GetChild() == nullptr) {
-            run.before = Listed();
+            run.before = wholegame::ListedArchives();
             MoveRigIntoTown();
             run.phase = Run::ARRIVING;
         }
@@ -121,7 +115,7 @@ void Hook(void* context) {
     }
     case Run::ARRIVING:
     case Run::CHAIN: {
-        for (const std::string& name : Listed()) {
+        for (const std::string& name : wholegame::ListedArchives()) {
             if (run.before.count(name) == 0) run.chain.insert(name);
         }
         const bool loading = Loading(Find<GSParkingState>()) || Loading(Find<GSSummaryMenuState>()) ||
@@ -141,29 +135,22 @@ void Hook(void* context) {
         auto* menu = Find<GSTradingPostMenuState>();
         if (menu != nullptr && menu->GetPhase() == States::BaseState::PhaseRunning && !loading) {
             // The chain is over: the same archives, alone, under an id of their own.
-            for (const std::string& name : run.chain) run.alone.push_back(StreamArchive(name.c_str(), kOwnId, -1));
+            run.alone.Start(run.chain, kOwnId);
             run.since = run.frames;
             run.phase = Run::STREAM;
         }
         break;
     }
-    case Run::STREAM: {
-        bool done = true;
-        for (Archive* a : run.alone) {
-            done = done && (a == nullptr || a->IsLoaded() || a->GetState() == ARCHIVE_FAILED);
-        }
-        if (done) {
+    case Run::STREAM:
+        if (run.alone.Settled()) {
             run.aloneFrames = run.frames - run.since;
             run.phase = Run::DONE;
         }
         break;
-    }
     case Run::DONE: break;
     }
     if (run.phase == Run::DONE || run.frames > 20000) {
-        for (Archive*& a : run.alone) {
-            if (a != nullptr) ReleaseArchive(&a);
-        }
+        run.alone.Release();
         run.failed = run.failed || run.phase != Run::DONE;
         g_QuitFlag = 1;
     }

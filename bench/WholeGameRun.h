@@ -5,6 +5,7 @@
 // the timed samples.
 
 #include "GameTree.h"
+#include "core/Archive.h"
 #include "gameplay/hud/GSHud.h"
 #include "platform/win32/Time.h"
 #include "shell/CGVX.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,34 @@ inline void Run(PlatformFrameHook hook, void* context) {
     SetPlatformFrameHook(nullptr, nullptr);
     SetFakeClock(nullptr);
 }
+
+// The archives listed now, by file name.
+inline std::set<std::string> ListedArchives() {
+    std::set<std::string> names;
+    for (Archive* a = GetFirstArchive(); a != nullptr; a = a->GetNext()) names.insert(a->GetFileName());
+    return names;
+}
+
+// The streaming worker loading a set of archives alone, under an id of their own: started
+// with Start, polled once a frame with Settled (true once every one has loaded or
+// failed), let go of with Release.
+struct ArchivesAlone {
+    std::vector<Archive*> archives;
+    void Start(const std::set<std::string>& names, int32_t id) {
+        for (const std::string& name : names) archives.push_back(StreamArchive(name.c_str(), id, -1));
+    }
+    bool Settled() const {
+        for (const Archive* a : archives) {
+            if (a != nullptr && !a->IsLoaded() && a->GetState() != ARCHIVE_FAILED) return false;
+        }
+        return true;
+    }
+    void Release() {
+        for (Archive*& a : archives) {
+            if (a != nullptr) ReleaseArchive(&a);
+        }
+    }
+};
 
 inline double Median(std::vector<double> v) {
     if (v.empty()) return 0.0;

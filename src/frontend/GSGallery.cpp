@@ -7,6 +7,7 @@
 #include "frontend/GSGalleryViewer.h"
 #include "frontend/GlobalTopState.h"
 #include "frontend/LoadWait.h"
+#include "frontend/MenuCarousel.h"
 #include "scene/Material.h"
 #include "trading/world/GalleryMap.h"
 #include "trading/world/GameWorld.h"
@@ -15,70 +16,43 @@
 
 #include <cstring>
 
-namespace {
-void OpenStrip(MenuStrip& strip, MenuItemList* item, int32_t x, int32_t y, uint32_t depth, uint32_t colour) {
-    strip.SetAlignment(1, 1);
-    strip.SetPosition(x, y, true);
-    strip.SetDepth(depth);
-    strip.GetItemList().Resize(1);
-    strip.GetItemList().AddItem(item, false);
-    strip.SetColour(int32_t(colour >> 16 & 0xFF), int32_t(colour >> 8 & 0xFF), int32_t(colour & 0xFF),
-                    int32_t(colour >> 24), true);
-    strip.GetFrame().ShapeWide();
-    strip.SetOption(0, 0);
-    strip.SetOption(1, 0);
-    strip.Show();
-}
-} // namespace
-
-GSGallery::GSGallery() : backdrop(BACKDROP_VALUE) {
+GSGallery::GSGallery() {
     SetName(kStateName);
     SetLogoEnabled(false);
 }
 
-GSGallery::~GSGallery() { images.ReleaseAll(); }
+GSGallery::~GSGallery() = default;
 
 void GSGallery::Setup() {
     GSMenuState::Setup();
     map = g_GameWorld != nullptr ? &g_GameWorld->m_GalleryMap : nullptr;
     if (map != nullptr) map->CheckUnlocks(-1);
-    if (GSTopState* top = GSTopState::Instance()) {
-        top->EnableButtonPrompts();
-        promptsEnabled = true;
-    }
-    SetControlInhibitor(true);
-    SetDrawInhibitor(false);
-    backdrop.Show();
+    SetupScreen(BuildResourceName(kArchiveBase, 1));
 
     carousel = new GalleryCarousel(map, map != nullptr ? map->m_ItemCount : 0);
     carousel->SetWidth(GalleryCarousel::WIDTH, true);
     AttachDialog(&carouselStrip, 0);
-    OpenStrip(carouselStrip, carousel, 320, 237, 0xFF38, 0x20808080u);
+    OpenCarouselStrip(carouselStrip, carousel, 320, 237, 0xFF38, 0x20808080u);
     carouselStrip.ActivateFocusGroup();
     title = new GalleryTitleButton;
     title->SetWidth(300, true);
     titleStrip.Open(kStateName, 0);
-    OpenStrip(titleStrip, title, 420, 137, 0xFF42, 0x40808080u);
+    OpenCarouselStrip(titleStrip, title, 420, 137, 0xFF42, 0x40808080u);
     entryStrip = new GalleryEntryStrip(this);
     entryStrip->SetWidth(GalleryEntryStrip::WIDTH, true);
     entryStripPanel.Open(kStateName, 0);
-    OpenStrip(entryStripPanel, entryStrip, 320, 357, 0xFF42, 0x40808080u);
+    OpenCarouselStrip(entryStripPanel, entryStrip, 320, 357, 0xFF42, 0x40808080u);
 
-    images.SetCapacity(1);
-    images.Add(IMAGE_LIST_ID, g_GraphicsBank, BuildResourceName(kArchiveBase, 1), false);
     carousel->Link(entryStrip);
     carousel->SetIndex(0);
     chosenItem = nullptr;
     chosenEntry = -1;
-    wait.Reset();
 }
 
 int32_t GSGallery::Load() {
     if (GSMenuState::Load() == -1) return -1;
     if (imagesTaken) return 0;
-    images.Update();
-    const WaitStatus status = wait.Poll(kArchiveBase, WaitStatusOf(images.IsReady(IMAGE_LIST_ID)));
-    if (status == WaitStatus::Busy) return -1;
+    if (!ImagesSettled()) return -1;
     imagesTaken = true;
     titleImage = GetImage("Title");
     carousel->SetArchive(GetArchive());
@@ -87,8 +61,6 @@ int32_t GSGallery::Load() {
     }
     return 0;
 }
-
-Archive* GSGallery::GetArchive() { return images.GetArchive(IMAGE_LIST_ID); }
 
 Sprite2D* GSGallery::GetImage(const char* name) {
     if (name == nullptr || name[0] == '\0' || !images.IsReady(IMAGE_LIST_ID)) return nullptr;
@@ -101,11 +73,7 @@ void GSGallery::ChooseEntry(GalleryItem* item, int32_t entry) {
 }
 
 int32_t GSGallery::Update() {
-    backdrop.Update();
-    if (GSTopState* top = GSTopState::Instance()) {
-        top->AddButtonPrompt(28, kSelectTextId);
-        top->AddButtonPrompt(29, kBackTextId);
-    }
+    UpdateScreen();
     if (chosenItem != nullptr && chosenEntry >= 0) {
         auto* viewer = new GSGalleryViewer;
         viewer->SetEntry(chosenItem, chosenEntry, GetArchive());
@@ -135,11 +103,7 @@ void GSGallery::Control() {
 }
 
 void GSGallery::Draw() {
-    backdrop.DrawAll();
-    if (HasActiveChild()) return;
-    GSMenuState::Draw();
-    titleStrip.Draw();
-    titleStrip.DrawItems();
+    if (!DrawScreen()) return;
     entryStripPanel.Draw();
     entryStripPanel.DrawItems();
     if (titleImage != nullptr) {
@@ -149,35 +113,15 @@ void GSGallery::Draw() {
     }
 }
 
-void GSGallery::OnMessage(States::GSMessage* message) {
-    if (message != nullptr && std::strcmp(message->text, "EXIT") == 0) LeaveState();
-}
-
 void GSGallery::Stop() {
-    GSMenuState::Stop();
-    images.ReleaseAll();
+    CarouselMenuState::Stop();
     titleImage = nullptr;
-    wait.Reset();
-}
-
-int32_t GSGallery::Unload() {
-    images.Update();
-    if (!images.AllIdle() && wait.Poll(kArchiveBase, WaitStatus::Busy) == WaitStatus::Busy) return -1;
-    return GSMenuState::Unload();
 }
 
 void GSGallery::Cleanup() {
-    GSMenuState::Cleanup();
-    carouselStrip.DeactivateFocusGroup();
-    carouselStrip.GetItemList().Clear(true);
-    titleStrip.GetItemList().Clear(true);
+    CarouselMenuState::Cleanup();
     entryStripPanel.GetItemList().Clear(true);
     carousel = nullptr;
     entryStrip = nullptr;
     title = nullptr;
-    DetachDialog();
-    if (promptsEnabled) {
-        if (GSTopState* top = GSTopState::Instance()) top->DisableButtonPrompts();
-        promptsEnabled = false;
-    }
 }

@@ -9,12 +9,8 @@
 // Its pictures ("Title", "SELECT", "LOCKED", each item's picture, the viewer's control
 // images) come from "Gallery_GRA_<language>"; a missing archive or picture is left out.
 
+#include "frontend/CarouselMenuState.h"
 #include "frontend/GalleryWidgets.h"
-#include "frontend/LoadWait.h"
-#include "states/flash/ArcImageList.h"
-#include "states/menu/GSMenuState.h"
-#include "states/menu/MenuPanel.h"
-#include "states/widgets/MenuBackdrop.h"
 
 #include <cstdint>
 
@@ -22,13 +18,11 @@ class GalleryItem;
 class GalleryMap;
 class Sprite2D;
 
-class GSGallery : public GSMenuState {
+class GSGallery : public CarouselMenuState {
 public:
     static constexpr const char* kStateName = "GSGallery";
     static constexpr const char* kArchiveBase = "Gallery_GRA";
-    static constexpr int32_t IMAGE_LIST_ID = 0;
     static constexpr uint32_t LOCKED_TITLE_TEXT = 530;
-    static constexpr int32_t BACKDROP_VALUE = 0xFF1A;
 
     GSGallery();
     ~GSGallery() override;
@@ -40,16 +34,12 @@ public:
     void Control() override;
     void Draw() override;
     void Stop() override;
-    int32_t Unload() override;
     void Cleanup() override;
-    // "EXIT" leaves; nothing else is handled.
-    void OnMessage(States::GSMessage* message) override;
 
     // The entry strip's choice: the viewer opens on the next update.
     void ChooseEntry(GalleryItem* item, int32_t entry);
     // A picture of the gallery's archive (null when missing or not loaded).
     Sprite2D* GetImage(const char* name);
-    Archive* GetArchive();
 
     GalleryCarousel* GetCarousel() const { return carousel; }
     GalleryEntryStrip* GetEntryStrip() const { return entryStrip; }
@@ -58,10 +48,6 @@ public:
 
 private:
     GalleryMap* map = nullptr;
-    ArcImageList images;
-    MenuBackdrop backdrop;
-    MenuStrip carouselStrip;
-    MenuStrip titleStrip;
     MenuStrip entryStripPanel;
     GalleryCarousel* carousel = nullptr;
     GalleryEntryStrip* entryStrip = nullptr;
@@ -69,7 +55,5 @@ private:
     Sprite2D* titleImage = nullptr;
     GalleryItem* chosenItem = nullptr;
     int32_t chosenEntry = -1;
-    LoadWait wait;
     bool imagesTaken = false;
-    bool promptsEnabled = false;
 };

@@ -14,6 +14,7 @@
 #include "frontend/GSEnterCheatState.h"
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GSGallery.h"
+#include "frontend/GSMissionMenuState.h"
 #include "frontend/GSOptionsState.h"
 #include "frontend/GSPCQuitConfirm.h"
 #include "frontend/GlobalTopState.h"
@@ -136,7 +137,7 @@ void GSMainMenuState::Start() {
         // Back from a mission game: straight into the mission menu, without the opening.
         GSMenuState::ShowInstantly();
         m_Strip.ShowInstantly();
-        Absent("the mission menu (GSMissionMenuState)");
+        SpawnState(new GSMissionMenuState, false, false);
     }
     if (mission != -1) {
         profile->m_MissionMenuReturn = -1;
@@ -286,7 +287,7 @@ int32_t GSMainMenuState::OnChoice(uint32_t itemId) {
         return started ? 0 : -1;
     }
     if (itemId == m_ItemIds[1]) {
-        Absent("the mission menu (GSMissionMenuState)");
+        SpawnState(new GSMissionMenuState, false, false);
     } else if (itemId == m_ItemIds[2]) {
         GSOptionsState::OpenOn(this);
     } else if (itemId == m_ItemIds[3]) {

@@ -10,8 +10,8 @@
 // up while the front-end sounds switch back to the bank of no character, then has the
 // top state start the title screen in the front end's place.
 //
-// Screens that are not built yet (the game, the mission menu) are logged and the main
-// menu stays.
+// The second button opens the mission menu (GSMissionMenuState), as does the menu's start
+// after a mission game; screens that are not built yet are logged and the main menu stays.
 
 #include "frontend/LoadWait.h"
 #include "states/gui/ValueTween.h"

@@ -30,21 +30,6 @@ bool ArchiveSettled(const Archive* archive) {
     return archive == nullptr || archive->IsLoaded() || archive->GetState() == ARCHIVE_FAILED;
 }
 
-Sprite2D* ImageOf(Archive* archive, const char* name) {
-    if (archive == nullptr || !archive->IsLoaded() || name == nullptr || name[0] == '\0') return nullptr;
-    return static_cast<Sprite2D*>(static_cast<ArchivePC*>(archive)->GetImage(name, false));
-}
-
-// A picture centred at (cx, cy) at its own size, clipped to the rectangle.
-void DrawPictureClipped(Sprite2D* image, float cx, float cy, const Rect& clip, uint32_t depth, uint32_t colour,
-                        int32_t w, int32_t h) {
-    if (image == nullptr) return;
-    const float left = cx - float(w) * 0.5f, top = cy - float(h) * 0.5f;
-    if (left + float(w) < float(clip.x) || left > float(clip.x + clip.w)) return;
-    const float l = std::max(left, float(clip.x)), r = std::min(left + float(w), float(clip.x + clip.w));
-    const float u0 = (l - left) / float(w), u1 = (r - left) / float(w);
-    image->DrawStretched(int32_t(l), int32_t(top), depth, int32_t(r - l), h, u0, u1, 0.0f, 1.0f, colour);
-}
 } // namespace
 
 bool GalleryIsUnlocked(const GalleryItem& item) { return CheatTable::IsOn(CheatTable::GALLERY) || item.Unlocked != 0; }
@@ -75,8 +60,8 @@ void GalleryCarousel::GetPreferredSize(int32_t* width, int32_t* height) const {
 void GalleryCarousel::SetArchive(Archive* newArchive) {
     archive = newArchive;
     arrow = GSMenuGraphics::LoadMaterial("SLIDERARROW");
-    select = ImageOf(archive, "SELECT");
-    locked = ImageOf(archive, "LOCKED");
+    select = CarouselImage(archive, "SELECT");
+    locked = CarouselImage(archive, "LOCKED");
 }
 
 void GalleryCarousel::SetItemImage(int32_t i, Sprite2D* image) {
@@ -153,19 +138,7 @@ void GalleryCarousel::Update() {
 }
 
 void GalleryCarousel::DrawArrow(bool right, const Rect& r, uint32_t depth) {
-    if (arrow == nullptr) return;
-    const bool atEnd = right ? index >= count - 1 : index <= 0;
-    uint32_t colour = GREY;
-    if (!atEnd) {
-        const float pulse = 0.75f + 0.25f * std::cos(12.0f * pulseTime);
-        const uint32_t c = uint32_t(std::clamp(pulse, 0.0f, 1.0f) * 255.0f);
-        colour = 0xFF000000u | c << 16 | c << 8 | c;
-    }
-    const float size = 16.0f;
-    const float cy = float(r.y) + float(r.h) * 0.5f;
-    const float x = right ? float(r.x + r.w) - size - 2.0f : float(r.x) + 2.0f;
-    DrawMenuQuad(arrow, x, cy - size * 0.5f, x + size, cy + size * 0.5f, right ? 1.0f : 0.0f, 0.0f, right ? 0.0f : 1.0f,
-                 1.0f, depth + 3, colour);
+    DrawCarouselArrow(arrow, right, right ? index >= count - 1 : index <= 0, pulseTime, r, depth);
 }
 
 void GalleryCarousel::Draw() {
@@ -180,19 +153,19 @@ void GalleryCarousel::Draw() {
         const float cx = float(r.x) + slot * (0.5f + float(i - first)) + scroll * slot;
         if (cx < float(r.x) - slot || cx > float(r.x + r.w) + slot) continue;
         const GalleryItem* item = ItemAt(i);
-        DrawPictureClipped(select, cx, cy, r, depth + 1, i == index ? CURRENT_TINT : OTHER_TINT,
+        DrawCarouselPicture(select, cx, cy, r, depth + 1, i == index ? CURRENT_TINT : OTHER_TINT,
                            std::min(kFrameSize, r.h), std::min(kFrameSize, r.h));
         Sprite2D* image = i < int32_t(sizeof images / sizeof images[0]) ? images[i] : nullptr;
         if (image != nullptr) {
             int32_t w = 0, h = 0;
             image->GetSize(&w, &h);
             const int32_t side = std::min(r.h - 8, int32_t(kFrameSize));
-            DrawPictureClipped(image, cx, cy, r, depth + 2, 0xFFFFFFFFu, std::min(w, side), std::min(h, side));
+            DrawCarouselPicture(image, cx, cy, r, depth + 2, 0xFFFFFFFFu, std::min(w, side), std::min(h, side));
         }
         if (item != nullptr && !GalleryIsUnlocked(*item) && locked != nullptr) {
             int32_t w = 0, h = 0;
             locked->GetSize(&w, &h);
-            DrawPictureClipped(locked, cx, cy, r, depth + 3, 0xFFFFFFFFu, std::min(w, r.h), std::min(h, r.h));
+            DrawCarouselPicture(locked, cx, cy, r, depth + 3, 0xFFFFFFFFu, std::min(w, r.h), std::min(h, r.h));
         }
     }
     DrawArrow(false, r, depth);
@@ -275,16 +248,16 @@ void GalleryEntryStrip::Draw() {
     const float cy = float(r.y) + float(r.h) * 0.5f;
     const int32_t side = std::max(r.h - 10, int32_t(8));
     Sprite2D* frame = owner != nullptr ? owner->GetImage("SELECT") : nullptr;
-    Sprite2D* blank = ImageOf(thumbnails, "BLANK");
+    Sprite2D* blank = CarouselImage(thumbnails, "BLANK");
     for (int32_t i = 0; i < n && i < GALLERY_SUB_ITEMS; ++i) {
         const float cx = float(r.x) + slot * (0.5f + float(i - first)) + scroll * slot;
         if (cx < float(r.x) - slot || cx > float(r.x + r.w) + slot) continue;
         const bool current = active && i == index;
         const uint32_t tint = current ? (std::fmod(pulseTime, 0.5f) < 0.25f ? GalleryCarousel::CURRENT_TINT : 0xFFFFFFFFu)
                                       : GalleryCarousel::OTHER_TINT;
-        DrawPictureClipped(frame, cx, cy, r, depth + 1, tint, side, side);
-        Sprite2D* thumb = ImageOf(thumbnails, item->SubItems[i].ThumbName);
-        DrawPictureClipped(thumb != nullptr ? thumb : blank, cx, cy, r, depth + 2, 0xFFFFFFFFu, side - 8, side - 8);
+        DrawCarouselPicture(frame, cx, cy, r, depth + 1, tint, side, side);
+        Sprite2D* thumb = CarouselImage(thumbnails, item->SubItems[i].ThumbName);
+        DrawCarouselPicture(thumb != nullptr ? thumb : blank, cx, cy, r, depth + 2, 0xFFFFFFFFu, side - 8, side - 8);
     }
 }
 

@@ -3,8 +3,9 @@
 // "Land Graphics", "MAINFRONTEND" with "BACKGROUND", the music, the spoken lines) and
 // opens the main menu; message 13 says a line; replaced by another state it gives
 // everything back and leaves the fade, the prompts and the banks as it found them. The
-// main menu comes back from a mission game (return index 3) without its opening, draws
-// the tick of a finished career, and asks to restart on "Play" and to quit on back.
+// main menu comes back from a mission game (return index 3) without its opening, with
+// the mission menu over it (back closes it), draws the tick of a finished career, and
+// asks to restart on "Play" and to quit on back.
 
 #include "GameLoop.h"
 #include "FrontEndRead.h"
@@ -16,6 +17,7 @@
 #include "frontend/GSConfirmDialogState.h"
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GSMainMenuState.h"
+#include "frontend/GSMissionMenuState.h"
 #include "frontend/GlobalTopState.h"
 #include "platform/win32/Window.h"
 #include "shell/InGame.h"
@@ -222,11 +224,11 @@ float BrightShare(const TestImage& image, const Rect& r) {
 }
 
 TEST_F(FrontEndLoop, TheMainMenuReturnsFromAMissionDrawsTheTickAndAsksToRestartAndToQuit) {
-    enum Phase { WAIT, OPENING, SHOWN, RESTART_ASKED, RESTART_CANCELLED, QUIT_ASKED, QUIT_CANCELLED, DONE };
+    enum Phase { WAIT, OPENING, MISSIONS, SHOWN, RESTART_ASKED, RESTART_CANCELLED, QUIT_ASKED, QUIT_CANCELLED, DONE };
     Phase phase = WAIT;
     uint32_t since = 0;
     GSMainMenuState* menu = nullptr;
-    bool openedAtOnce = false, returnReset = false, markedChanged = false;
+    bool openedAtOnce = false, returnReset = false, markedChanged = false, missionMenuOpened = false;
     int buttons = 0;
     Rect firstButton{}, buttonRects[GSMainMenuState::BUTTON_COUNT] = {};
     float tickValue = 0.0f;
@@ -256,7 +258,17 @@ TEST_F(FrontEndLoop, TheMainMenuReturnsFromAMissionDrawsTheTickAndAsksToRestartA
             openedAtOnce = menu->GetStrip().GetStep() == MenuStrip::STEP_OPEN;
             returnReset = g_PlayerProfile->m_MissionMenuReturn == -1;
             markedChanged = g_PlayerProfile->IsChanged();
-            next(SHOWN, at);
+            next(MISSIONS, at);
+            break;
+        }
+        case MISSIONS: {
+            // The mission menu came up over the main menu; back closes it.
+            auto* missions = dynamic_cast<GSMissionMenuState*>(menu->GetChild());
+            if (missions != nullptr && missions->GetPhase() == States::BaseState::PhaseRunning) missionMenuOpened = true;
+            if (missionMenuOpened && at - since == 60) PushKey(SDL_SCANCODE_ESCAPE, true);
+            if (missionMenuOpened && at - since == 61) PushKey(SDL_SCANCODE_ESCAPE, false);
+            if (at - since > 61 && menu->GetChild() == nullptr) next(SHOWN, at);
+            if (at - since > 600) next(DONE, at); // a hang: fails below
             break;
         }
         case SHOWN:
@@ -317,7 +329,7 @@ TEST_F(FrontEndLoop, TheMainMenuReturnsFromAMissionDrawsTheTickAndAsksToRestartA
     EXPECT_TRUE(openedAtOnce);
     EXPECT_TRUE(returnReset);
     EXPECT_TRUE(markedChanged);
-    EXPECT_TRUE(log.contains("the mission menu (GSMissionMenuState) is not built yet"));
+    EXPECT_TRUE(missionMenuOpened);
 
     // Six buttons with their labels, and the tick on the first, grown to full size.
     EXPECT_EQ(buttons, 6);

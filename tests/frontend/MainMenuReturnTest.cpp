@@ -1,5 +1,5 @@
 // The main menu's start after a mission game: a return index of 1 to 10 opens the
-// mission menu's slot (logged until that menu exists) with the strip shown at once;
+// mission menu over it with the strip shown at once;
 // any index other than -1 is used up (-1, and the profile marked changed).
 #include "Headless.h"
 #include "frontend/GSMainMenuState.h"
@@ -25,11 +25,12 @@ TEST(MainMenuReturn, AMissionIndexOpensTheMissionMenuSlotAndAnyIndexIsUsedUp) {
         g_PlayerProfile->m_MissionMenuReturn = k.index;
         g_PlayerProfile->ClearChanged();
         GSMainMenuState menu(false);
-        LogCapture log;
         menu.Start();
         EXPECT_EQ(g_PlayerProfile->m_MissionMenuReturn, -1);
         EXPECT_EQ(g_PlayerProfile->IsChanged(), k.changed);
-        EXPECT_EQ(log.contains("the mission menu (GSMissionMenuState) is not built yet"), k.missionMenu);
+        // Started, the menu takes the mission menu as the child that follows its start.
+        States::BaseState* child = menu.GetCascadeChild();
+        EXPECT_EQ(child != nullptr && std::string(child->GetName()) == "GSMissionMenuState", k.missionMenu);
         EXPECT_EQ(menu.GetStrip().GetStep() == MenuStrip::STEP_OPEN, k.missionMenu) << "shown at once";
     }
     PlayerProfile::Destroy();

@@ -133,7 +133,9 @@ bool ParseSource(const std::string& text, Level* level, std::string* error) {
             std::string option;
             while (words >> option) {
                 const bool ok = (option == "turn" && (words >> p.turn)) || (option == "kind" && (words >> p.kind)) ||
-                                (option == "index" && (words >> p.index) && p.index >= 0);
+                                (option == "index" && (words >> p.index) && p.index >= 0) ||
+                                (option == "value" && (words >> p.value)) || (option == "second" && (words >> p.second)) ||
+                                (option == "radius" && (words >> p.radius) && p.radius >= 0.0f);
                 if (!ok) return fail("unknown point option " + option);
             }
             level->points.push_back(p);
@@ -286,6 +288,11 @@ std::vector<uint8_t> Build(const Level& level) {
         out.U16(at + 80, static_cast<uint16_t>(p.type));
         out.U16(at + 82, static_cast<uint16_t>(p.index >= 0 ? p.index : static_cast<int32_t>(junctions + i)));
         out.U16(at + 86, static_cast<uint16_t>(p.kind));
+        if (!p.gate) {
+            out.U16(at + 84, static_cast<uint16_t>(p.value));
+            out.U16(at + 90, static_cast<uint16_t>(p.second));
+            out.F32(at + 92, p.radius);
+        }
         if (p.gate) GateRecord(out, at, p);
         at += p.gate ? kGate : kPoint;
     }

@@ -3,12 +3,14 @@
 // from a text description of the level, one item per line ("#" starts a comment;
 // positions in world units, y up; names are the writer's own labels):
 //   junction NAME X Y Z [type N]            a junction of the road network
-//   point NAME TYPE X Y Z [turn DEGREES] [kind K] [index I]
+//   point NAME TYPE X Y Z [turn DEGREES] [kind K] [index I] [value V] [second S] [radius R]
 //                                           a placed action point of type number TYPE
 //                                           (movers with that APOINT id stand on it),
 //                                           turned about y, with its kind key K and its
 //                                           index I (its place in the file unless given;
-//                                           the game finds start and town points by it)
+//                                           the game finds start and town points by it),
+//                                           its two 16-bit values and its radius (a
+//                                           mission's seconds, speed limit and reach)
 //   gate NAME TYPE X1 Z1 X2 Z2 [y Y] [kind K] [index I]
 //                                           a trigger gate of type number TYPE (110 a
 //                                           stop line, other 100s a focus gate) from
@@ -87,6 +89,9 @@ struct Point {
     bool gate = false;
     float end[3] = {0.0f, 0.0f, 0.0f};
     float radius = 0.0f;
+    // A point's two 16-bit values (84 and 90): a mission's seconds or speed limit.
+    int16_t value = 0;
+    int16_t second = 0;
 };
 
 struct Path {

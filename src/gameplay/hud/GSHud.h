@@ -100,6 +100,7 @@ public:
     const TextStyle& GetTextStyle() const { return m_TextStyle; }
     Archive* GetIconArchive() const { return m_IconArchive; }
     void SetSecondIconArchive(Archive* archive) { m_SecondArchive = archive; }
+    Archive* GetSecondIconArchive() const { return m_SecondArchive; }
     GUIElement& GetStatusPanel() { return m_StatusPanel; }
     bool IsMapShown() const { return m_MapShown; }
     bool IsSpeedoShown() const { return m_SpeedoShown; }

@@ -2,6 +2,7 @@
 // polled load and unload, the start and end of play, the per-mode banks and the
 // messages it takes. The per-step update and drawing are in GSGameStateUpdate.cpp.
 #include "gameplay/ingame/GSGameState.h"
+#include "gameplay/missions/GSMissionState.h"
 
 #include "core/ArcBank.h"
 #include "core/Archive.h"
@@ -150,6 +151,7 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     GSTradingPost::Register();
     GSSatNav::Register();
     GSTrainState::Register();
+    MissionFactory::Install();
     g_HudVisible = 1;
     InGameHudLinks::Install();
     m_InGameSounds = SoundArcBank_c::StreamArchive(g_SoundBank, "inGameSounds", 1, -1);
@@ -404,6 +406,8 @@ void GSGameState::StartGame(const GameLaunchInfo& launch) {
                 l.m_Mission.missionGame = 0;
             } else {
                 auto* staged = dynamic_cast<GSStagedState*>(state);
+                // The mission names its physics archive and its vehicle before the scene is built.
+                if (auto* missionState = dynamic_cast<GSMissionState*>(state)) missionState->LoadMissionPhysics(&l);
                 CreateModeBanks(false, false, true, true, true);
                 m.type = 8;
                 m.mode = 8;

@@ -124,11 +124,14 @@ void ExpectDemoWorld(const GameWorld& w) {
     EXPECT_EQ(w.m_Jurors[0].m_unlockSubT, &sub);
     EXPECT_GT(w.m_Jurors[0].m_bribeRemaining, 0);
     EXPECT_EQ(w.m_barMen[0].currLocation, &w.m_Locations[0]);
-    // No mission 0; one mission later on.
+    // No mission 0; six missions at the index of their number, open in mission mode.
     EXPECT_EQ(w.m_Missions[0].m_NameId, 0);
-    EXPECT_EQ(w.m_EnabledMissions, 1);
-    EXPECT_EQ(w.m_Missions[3].m_NameId, 223);
+    EXPECT_EQ(w.m_EnabledMissions, 6);
+    EXPECT_EQ(w.m_Missions[3].m_NameId, 325);
     EXPECT_EQ(w.m_Missions[3].m_Index, 3);
+    EXPECT_EQ(w.m_Missions[8].m_NameId, 337);
+    EXPECT_EQ(w.m_Missions[8].m_MissionNumber, 8);
+    EXPECT_EQ(w.m_Missions[8].m_status.bits, MISSION_STARTED);
     EXPECT_EQ(w.m_DeliveryBonus[0].m_Destination, &w.m_Locations[1]);
     EXPECT_EQ(w.m_smashableBonus[1].m_smashableType, 2);
     for (int i = 1; i < WORLD_DEAL_BOUNDARIES; ++i) {
@@ -267,6 +270,6 @@ TEST_F(WorldLoad, KeepingProgressKeepsTheGalleryTheTipsAndTwoMissionBits) {
     ASSERT_GT(Poll(*world, false), 0);
     EXPECT_EQ(world->m_GalleryMap.m_Conditions[2].met, 0);
     EXPECT_EQ(world->m_TipControl.tips[1].m_Shown, 0);
-    EXPECT_EQ(world->m_Missions[3].m_status.bits, 0);
+    EXPECT_EQ(world->m_Missions[3].m_status.bits, MISSION_STARTED) << "the text's own status";
     EXPECT_STREQ(world->m_TipControl.m_Text.Get(), "");
 }

@@ -87,7 +87,7 @@ TEST_F(Launch, MissionSetUp) {
         GameLaunchInfo::SetupMission(&l, true, -1, -1, true, -1, -1);
         EXPECT_NE(log.text().find("The route map miss1map.arc doesn't exist yet"), std::string::npos);
     }
-    EXPECT_EQ(l.m_Mission.index, 3); // the demo's mission number 1 is entry 3
+    EXPECT_EQ(l.m_Mission.index, 0); // the demo has no mission number 1: the index stays
     EXPECT_EQ(l.m_Mission.code, 31);
     EXPECT_EQ(l.m_Mission.missionGame, 1);
     EXPECT_EQ(l.m_Mission.outsideCareer, 1);
@@ -109,13 +109,17 @@ TEST_F(Launch, MissionSetUp) {
     EXPECT_EQ(l.m_LaunchValue, 8);
     EXPECT_EQ(l.m_OptionByte, 0);
     EXPECT_EQ(l.m_Mission.outsideCareer, 0);
-    // A number without a mission keeps the index; numbers below 1 have code 0.
+    // A number finds its entry (the demo's mission 7 is entry 7); a number without a
+    // mission keeps the index; numbers below 1 have code 0.
     GameLaunchInfo::SetupMission(&l, false, 7, 9, false, -1, -1);
-    EXPECT_EQ(l.m_Mission.index, 3);
+    EXPECT_EQ(l.m_Mission.index, 7);
     EXPECT_EQ(l.m_Mission.code, 37);
     EXPECT_EQ(l.m_Character, 7);
     EXPECT_EQ(l.m_Mode, 9);
     EXPECT_EQ(l.m_VehicleKind, 1);
+    GameLaunchInfo::SetupMission(&l, false, 9, 9, false, -1, -1);
+    EXPECT_EQ(l.m_Mission.index, 7);
+    EXPECT_EQ(l.m_Mission.code, 39);
     GameLaunchInfo::SetupMission(&l, false, 0, 1, false, -1, -1);
     EXPECT_EQ(l.m_Mission.code, 0);
 }

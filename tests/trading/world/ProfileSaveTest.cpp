@@ -194,7 +194,8 @@ TEST_F(ProfileSave, AStartedCareerLoadsToAnEqualStateAndSavesTheSameBytes) {
         EXPECT_EQ(w().m_Jurors[0].m_bribeRemaining, 0);
         EXPECT_TRUE(w().m_GalleryMap.m_Conditions[0].met);
         EXPECT_TRUE(w().m_GalleryMap.m_Conditions[29].met);
-        EXPECT_EQ(w().FindMission(1)->m_status.bits, MISSION_JUROR_MET | MISSION_OPEN | MISSION_REOPENED);
+        EXPECT_EQ(w().FindMission(3)->m_status.bits,
+                  MISSION_STARTED | MISSION_JUROR_MET | MISSION_OPEN | MISSION_REOPENED);
         EXPECT_TRUE(w().m_Traders[4].enabled); // the sub-trader the juror unlocks
         EXPECT_EQ(w().m_JourneyCount, 3u);
         EXPECT_EQ(w().m_SeedWord, seed);

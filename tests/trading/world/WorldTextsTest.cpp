@@ -34,12 +34,12 @@ protected:
         FileList::GetInstance()->Close();
         text::UnloadAll();
         lstring::InitSlots(64);
-        std::vector<std::string> strings(1300, LdaNarrow(""));
+        std::vector<std::string> strings(1400, LdaNarrow(""));
         const std::pair<int, const char*> texts[] = {
             {95, "Tanker"},           {100, "Ashford"},       {101, "Bramley"},  {120, "Ash"},
-            {183, "#S1 load: #D2"},   {184, "#S1 is empty"},  {223, "Tour"},     {262, "Paint #S1"},
+            {183, "#S1 load: #D2"},   {184, "#S1 is empty"},  {337, "Tour"},     {262, "Paint #S1"},
             {282, "#S1 - #S2"},       {285, "Turbo"},         {700, "Red"},      {902, "Paid up"},
-            {1223, "Drive around"},   {1285, "More power"},
+            {1337, "Drive around"},   {1285, "More power"},
         };
         for (const auto& [id, s] : texts) {
             strings[static_cast<size_t>(id)] = LdaNarrow(s);
@@ -61,8 +61,9 @@ protected:
 TEST_F(WorldTexts, NamesAndDescriptionsOfTheRecords) {
     EXPECT_EQ(Plain(w().m_Locations[0].GetNameText()), "Ash");      // its short name
     EXPECT_EQ(Plain(w().m_Locations[1].GetNameText()), "Bramley");  // no short name
-    EXPECT_EQ(Plain(w().FindMission(1)->GetNameText()), "Tour");
-    EXPECT_EQ(Plain(w().FindMission(1)->GetDescText()), "Drive around");
+    ASSERT_NE(w().FindMission(8), nullptr);
+    EXPECT_EQ(Plain(w().FindMission(8)->GetNameText()), "Tour");
+    EXPECT_EQ(Plain(w().FindMission(8)->GetDescText()), "Drive around");
     EXPECT_EQ(Plain(w().m_Jurors[0].GetPaidText()), "Paid up");
 
     lstring out;

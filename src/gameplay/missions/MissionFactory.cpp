@@ -1,0 +1,65 @@
+// The mission classes by the mission record's name id. Each row names the class its
+// record's state is made of; a row without a maker is a mission whose class is not in
+// the game yet (the record then makes no state, and the game starts a plain drive).
+#include "gameplay/missions/DestructionMissions.h"
+#include "gameplay/missions/DropOffMissions.h"
+#include "gameplay/missions/GSMissionState.h"
+
+#include "core/DebugPrint.h"
+#include "trading/world/WorldRecords.h"
+
+namespace {
+
+using Maker = States::BaseState* (*)();
+
+template <class T> States::BaseState* Make() { return new T; }
+
+struct MissionRow {
+    int32_t nameId;
+    Maker make;
+};
+
+constexpr MissionRow kMissions[] = {
+    {330, nullptr},                 // GSIntroMission
+    {333, nullptr},                 // GSSpecialGuestsMission
+    {223, nullptr},                 // GSPublicityTourMission
+    {325, &Make<GSCensorMission>},  // GSCensorMission
+    {233, nullptr},                 // GSColdBeerMission (beer kegs)
+    {342, &Make<DownhillMiss>},     // DownhillMiss
+    {339, &Make<GSMonkeyMission>},  // GSMonkeyMission
+    {326, nullptr},                 // GSColdBeerMission (telephone booths)
+    {337, &Make<SchoolBusMiss>},    // SchoolBusMiss
+    {328, nullptr},                 // GSMedicalMission
+    {350, &Make<GSBananaMenMission>}, // GSBananaMenMission
+    {334, nullptr},                 // GSOutroMission
+};
+
+const MissionRow* Find(int32_t nameId) {
+    for (const MissionRow& row : kMissions) {
+        if (row.nameId == nameId) return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace MissionFactory {
+
+States::BaseState* Create(int32_t nameId, const char* stateName) {
+    const MissionRow* row = Find(nameId);
+    if (row == nullptr || row->make == nullptr) {
+        DebugPrint("WARNING: MissionFactory: the mission %d (%s) is not in the game yet\n", nameId,
+                   stateName ? stateName : "?");
+        return nullptr;
+    }
+    return row->make();
+}
+
+bool Makes(int32_t nameId) {
+    const MissionRow* row = Find(nameId);
+    return row != nullptr && row->make != nullptr;
+}
+
+void Install() { MissionDef::SetStateFactory(&Create); }
+
+} // namespace MissionFactory

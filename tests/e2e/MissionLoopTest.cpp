@@ -1,0 +1,158 @@
+// Mission mode in the running game, headless on the demo tree with the fake clock: from
+// the main menu's second button the mission menu opens with the demo's six missions in
+// its carousel (the last, the banana men, locked: its title is text 530 and select is
+// refused); the school run's intro page accepts and a mission-mode game starts on the
+// demo level. The countdown releases the bus; brought to each of its three stops and left
+// standing, the bus plays the stop sequence; the last stop wins and the game returns to
+// the front end, whose mission menu opens on the school run, now marked complete. The school run played again and left to run out of time is
+// lost.
+
+#include "GameLoop.h"
+#include "MainMenuSteps.h"
+#include "StateFind.h"
+
+#include "frontend/GSMissionIntroState.h"
+#include "frontend/GSMissionMenuState.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "gameplay/missions/DropOffMissions.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
+#include "trading/world/WorldRecords.h"
+#include "vehicle/VehicleMover.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int32_t kSchoolRunAt = 4; // the carousel's fifth: records 3, 5, 6, 7, 8, 10
+constexpr int32_t kLockedAt = 5;    // the banana men, not yet open in mission mode
+const float kStopsX[] = {80.0f, 120.0f, 165.0f};
+
+GSMissionMenuState* MissionMenu() { return ChildAs<GSMissionMenuState>(FrontEndMenu()); }
+MissionCarousel* Carousel() { return MissionMenu() ? MissionMenu()->GetCarousel() : nullptr; }
+SchoolBusMiss* SchoolRun() { return Find<SchoolBusMiss>(); }
+
+bool InPlay(SchoolBusMiss* mission) { return mission != nullptr && mission->GetStage() == GSStagedState::PLAY; }
+
+// The bus put down standing at a stop of the eastbound lane.
+void PutBusAt(float x) {
+    SchoolBusMiss* mission = SchoolRun();
+    VehicleMover* bus = mission ? mission->PlayerTruck() : nullptr;
+    if (bus == nullptr) return;
+    Matrix4 rows = Matrix4::Identity();
+    bus->PlaceOnLand(Vec3{x, 0.5f, 124.0f}, rows, true, 0.2f, false);
+    bus->m_Speed = 0.0f;
+}
+
+struct MissionLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "pc/videos", "lang", "GameSpecific"});
+        UseFakeClock(100'000'000ull); // six fixed steps a frame
+        lastFrame = 5000;
+    }
+    void OpenMissionMenu(const char* name) {
+        run.TapUntil(SDL_SCANCODE_DOWN, [] { return Focused(FrontEndMenu()->GetButton(1)); }, "missions focused")
+            .Tap(SDL_SCANCODE_RETURN, name)
+            .Wait([] { return Running(MissionMenu()) && Carousel() != nullptr && Carousel()->IsAtTargetSize(0.5f); },
+                  "mission menu", 900);
+    }
+    // From the main menu to the school run's first Play step, through the carousel and the
+    // intro page.
+    void StartSchoolRun() {
+        run.TapUntil(SDL_SCANCODE_RIGHT, [] { return Carousel()->GetIndex() == kSchoolRunAt; }, "to the school run")
+            .Tap(SDL_SCANCODE_RETURN, "choose the school run")
+            .Wait([] { return Running(ChildAs<GSMissionIntroState>(MissionMenu())); }, "intro page", 600)
+            .Wait([] { return ChildAs<GSMissionIntroState>(MissionMenu())->IsShown(); }, "intro laid out", 120)
+            .Tap(SDL_SCANCODE_RETURN, "accept")
+            .Wait([] { return InPlay(SchoolRun()); }, "the school run plays", 2400);
+    }
+    void Play() {
+        OnFramesAfterBoot([this](uint32_t at) { run.Frame(at); });
+        EXPECT_EQ(RunApp(), 0);
+        EXPECT_TRUE(run.Done()) << run.Failure();
+    }
+    ScriptedRun run;
+};
+
+} // namespace
+
+TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStop) {
+    int32_t listed = 0, lockedTitle = 0, refused = 0, openTitle = 0;
+    bool lockedShown = false, picture = false, released = false, completedShown = false;
+    int32_t stopsSeen = 0, blocksAfter = -1;
+    OpenMainMenuSteps(run);
+    OpenMissionMenu("mission menu");
+    run.Do("carousel",
+           [&] {
+               listed = MissionMenu()->GetListedCount();
+               lockedShown = Carousel()->IsLocked(kLockedAt);
+           })
+        .TapUntil(SDL_SCANCODE_RIGHT, [] { return Carousel()->GetIndex() == kLockedAt; }, "to the locked mission")
+        .Frames(2)
+        .Do("locked title", [&] { lockedTitle = int32_t(MissionMenu()->GetTitle()->GetTextId()); })
+        .Tap(SDL_SCANCODE_RETURN, "select the locked mission")
+        .Frames(3)
+        .Do("refused", [&] { refused = MissionMenu()->GetChild() == nullptr && !MissionMenu()->IsStartSet(); })
+        .TapUntil(SDL_SCANCODE_LEFT, [] { return Carousel()->GetIndex() == kSchoolRunAt; }, "to the school run")
+        .Frames(2)
+        .Do("open title", [&] { openTitle = int32_t(MissionMenu()->GetTitle()->GetTextId()); })
+        .Tap(SDL_SCANCODE_RETURN, "choose the school run")
+        .Wait([] { return Running(ChildAs<GSMissionIntroState>(MissionMenu())); }, "intro page", 600)
+        .Wait([] { return ChildAs<GSMissionIntroState>(MissionMenu())->IsShown(); }, "intro laid out", 120)
+        .Do("intro record", [&] { picture = ChildAs<GSMissionIntroState>(MissionMenu())->GetRecord() != nullptr; })
+        .Tap(SDL_SCANCODE_RETURN, "accept")
+        .Wait([] { return InPlay(SchoolRun()); }, "the school run plays", 2400)
+        .Do("released", [&] { released = SchoolRun()->IsDrivingStarted(); });
+    for (int stop = 0; stop < 3; ++stop) {
+        const float x = kStopsX[stop];
+        run.Do("to the stop", [x] { PutBusAt(x); })
+            .Wait([stop] { return SchoolRun() == nullptr || SchoolRun()->GetCurrentIndex() > stop; }, "arrived", 120)
+            .Wait([] { return SchoolRun() == nullptr || SchoolRun()->GetStopStep() == SchoolBusMiss::STOP_DONE ||
+                              SchoolRun()->GetStage() != GSStagedState::PLAY; },
+                  "stop sequence", 900)
+            .Do("stop seen", [&] { ++stopsSeen; });
+    }
+    run.Wait([] { return SchoolRun() == nullptr || SchoolRun()->GetStage() >= GSStagedState::WON; }, "won", 300)
+        .Wait([] { return Running(MissionMenu()) && Carousel() != nullptr; }, "back in the mission menu", 2400)
+        .Do("completed", [&] {
+            completedShown = Carousel()->GetIndex() == kSchoolRunAt && Carousel()->IsCompleted(kSchoolRunAt);
+            blocksAfter = g_BlockPause + g_BlockForceFeedback + g_BlockCameraChange;
+        });
+    Play();
+    EXPECT_EQ(listed, 6);
+    EXPECT_TRUE(lockedShown);
+    EXPECT_EQ(lockedTitle, 530);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(openTitle, 337);
+    EXPECT_TRUE(picture);
+    EXPECT_TRUE(released) << "the countdown's go releases the bus";
+    EXPECT_EQ(stopsSeen, 3);
+    EXPECT_TRUE(completedShown);
+    EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the mission";
+}
+
+TEST_F(MissionLoop, TheSchoolRunLeftToRunOutOfTimeIsLost) {
+    bool lost = false, backInMenu = false;
+    int32_t blocksAfter = -1;
+    OpenMainMenuSteps(run);
+    OpenMissionMenu("mission menu");
+    StartSchoolRun();
+    run.Do("little time left", [] { SchoolRun()->TimerPanel().SetTime(1.0f); })
+        .Wait([] { return SchoolRun() == nullptr || SchoolRun()->GetStage() == GSStagedState::LOST ||
+                          SchoolRun()->GetStage() == GSStagedState::OUTRO; },
+              "lost", 300)
+        .Do("lost seen", [&] { lost = SchoolRun() != nullptr && !SchoolRun()->HasWon(); })
+        .Wait([] { return Running(MissionMenu()) && Carousel() != nullptr; }, "back in the mission menu", 2400)
+        .Do("at rest", [&] {
+            backInMenu = !Carousel()->IsCompleted(kSchoolRunAt);
+            blocksAfter = g_BlockPause + g_BlockForceFeedback + g_BlockCameraChange;
+        });
+    Play();
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(backInMenu) << "a lost run is not marked complete";
+    EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the mission";
+}
