@@ -99,6 +99,7 @@ struct CheatGalleryLoop : GameLoopTest {
 
 TEST_F(CheatGalleryLoop, QuendraxOpensEveryMissionTheMissionMenuListsAndASecondEntryClosesThemWithoutALine) {
     MissionCount before, after, afterOff;
+    int32_t carouselCount = -1, lockedShown = 0;
     bool on = true, off = true;
     bool bankOfDriver = false, spokenOn = false, spokenOff = true;
     OpenMainMenu();
@@ -117,6 +118,17 @@ TEST_F(CheatGalleryLoop, QuendraxOpensEveryMissionTheMissionMenuListsAndASecondE
     // The line has ended by the time the notice has gone (1.5 s against a line of 1 s).
     run.Wait([] { return CheatEntry()->GetChild() == nullptr && !Speaks(CheatEntry()->GetSpeechBank()); },
              "notice and line gone", 300);
+    // The mission menu shows every listed mission open; back returns to the main menu.
+    LeaveCheatEntry();
+    OpenMissionMenuSteps(run, "mission menu");
+    run.Do("the carousel",
+           [&] {
+               const MissionCarousel* carousel = MissionMenuCarousel();
+               carouselCount = carousel->GetCount();
+               for (int32_t i = 0; i < carousel->GetCount(); ++i) lockedShown += carousel->IsLocked(i) ? 1 : 0;
+           })
+        .Tap(SDL_SCANCODE_ESCAPE, "back")
+        .Wait([] { return FrontEndMenu()->GetChild() == nullptr && Running(FrontEndMenu()); }, "main menu back", 600);
     EnterCheat("QUENDRAX");
     run.Do("switched off", [&] {
         off = !ChildAs<GSInformCheatState>(CheatEntry())->IsOn();
@@ -130,6 +142,8 @@ TEST_F(CheatGalleryLoop, QuendraxOpensEveryMissionTheMissionMenuListsAndASecondE
     ASSERT_GT(before.listed, 0) << "the demo world lists missions";
     EXPECT_LT(before.open, before.listed) << "not every mission is open before";
     EXPECT_EQ(after.open, after.listed);
+    EXPECT_EQ(carouselCount, after.listed) << "the mission menu lists them";
+    EXPECT_EQ(lockedShown, 0) << "none of them shows locked";
     EXPECT_TRUE(bankOfDriver) << "the cheat lines of driver 32";
     EXPECT_TRUE(spokenOn) << "\"CheatActivated\" said when the cheat goes on";
     EXPECT_TRUE(off);

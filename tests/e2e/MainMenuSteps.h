@@ -8,6 +8,7 @@
 
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GSMainMenuState.h"
+#include "frontend/GSMissionMenuState.h"
 #include "frontend/GlobalTopState.h"
 #include "states/menu/MenuButton.h"
 #include "trading/world/PlayerProfile.h"
@@ -35,4 +36,16 @@ inline void OpenMainMenuSteps(ScriptedRun& run) {
        })
         .Wait([] { return Running(FrontEndMenu()) && FrontEndMenu()->GetStrip().GetStep() == MenuStrip::STEP_OPEN; },
               "main menu", 900);
+}
+
+inline GSMissionMenuState* MissionMenu() { return ChildAs<GSMissionMenuState>(FrontEndMenu()); }
+inline MissionCarousel* MissionMenuCarousel() { return MissionMenu() ? MissionMenu()->GetCarousel() : nullptr; }
+
+// From the main menu: the second button opens the mission menu, its carousel at its size.
+inline void OpenMissionMenuSteps(ScriptedRun& run, const char* name) {
+    run.TapUntil(SDL_SCANCODE_DOWN, [] { return Focused(FrontEndMenu()->GetButton(1)); }, "missions focused")
+        .Tap(SDL_SCANCODE_RETURN, name)
+        .Wait([] { return Running(MissionMenu()) && MissionMenuCarousel() != nullptr &&
+                          MissionMenuCarousel()->IsAtTargetSize(0.5f); },
+              "mission menu", 900);
 }

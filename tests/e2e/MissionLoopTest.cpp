@@ -31,8 +31,7 @@ constexpr int32_t kSchoolRunAt = 4; // the carousel's fifth: records 3, 5, 6, 7,
 constexpr int32_t kLockedAt = 5;    // the banana men, not yet open in mission mode
 const float kStopsX[] = {80.0f, 120.0f, 165.0f};
 
-GSMissionMenuState* MissionMenu() { return ChildAs<GSMissionMenuState>(FrontEndMenu()); }
-MissionCarousel* Carousel() { return MissionMenu() ? MissionMenu()->GetCarousel() : nullptr; }
+MissionCarousel* Carousel() { return MissionMenuCarousel(); }
 SchoolBusMiss* SchoolRun() { return Find<SchoolBusMiss>(); }
 
 bool InPlay(SchoolBusMiss* mission) { return mission != nullptr && mission->GetStage() == GSStagedState::PLAY; }
@@ -54,12 +53,7 @@ struct MissionLoop : GameLoopTest {
         UseFakeClock(100'000'000ull); // six fixed steps a frame
         lastFrame = 5000;
     }
-    void OpenMissionMenu(const char* name) {
-        run.TapUntil(SDL_SCANCODE_DOWN, [] { return Focused(FrontEndMenu()->GetButton(1)); }, "missions focused")
-            .Tap(SDL_SCANCODE_RETURN, name)
-            .Wait([] { return Running(MissionMenu()) && Carousel() != nullptr && Carousel()->IsAtTargetSize(0.5f); },
-                  "mission menu", 900);
-    }
+    void OpenMissionMenu(const char* name) { OpenMissionMenuSteps(run, name); }
     // From the main menu to the school run's first Play step, through the carousel and the
     // intro page.
     void StartSchoolRun() {
