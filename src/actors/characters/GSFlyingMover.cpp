@@ -32,7 +32,7 @@ void GSFlyingMover::Follow(Mover* target, float x, float y, float z, float time,
         return;
     }
     m_Target.Set(target);
-    m_Mode = FOLLOW;
+    StartMode(FOLLOW);
     m_FollowOffset = Vec3{x, y, z};
     m_TotalTime = time;
     m_TimeLeft = time > MIN_FOLLOW_TIME ? time : MIN_FOLLOW_TIME;
@@ -41,25 +41,29 @@ void GSFlyingMover::Follow(Mover* target, float x, float y, float z, float time,
     m_HorizonDivisor = divisor;
     m_Velocity = target->m_LinearVelocity;
     m_FlightPosition = GetPosition();
-    m_Output = m_FlightPosition;
     m_Arrived = 0;
 }
 
 void GSFlyingMover::Hold(Mover* target, float x, float y, float z, float time) {
     m_Target.Set(target);
-    m_Mode = HOLD;
+    StartMode(HOLD);
     m_TimeLeft = m_TotalTime = time > 0.0f ? time : 0.0f;
     m_HoldGoal = Vec3{x, y, z};
     m_HoldStart = target ? WorldToLocal(target, GetPosition() - target->GetPosition()) : Vec3{0.0f, 0.0f, 0.0f};
-    m_Output = GetPosition();
     m_Held = 0;
 }
 
 void GSFlyingMover::Climb(float /*unusedX*/, float /*unusedY*/, float /*unusedZ*/, float time) {
-    m_Mode = CLIMB;
+    StartMode(CLIMB);
     m_TimeLeft = m_TotalTime = time;
-    m_Output = GetPosition();
     m_Climbed = 0;
+}
+
+void GSFlyingMover::StartMode(uint8_t mode) {
+    // From idle the output is where the mover stands; otherwise the last mode's output
+    // stays until the new mode's first step, so that the placement does not jump back.
+    if (m_Mode == IDLE) m_Output = GetPosition();
+    m_Mode = mode;
 }
 
 void GSFlyingMover::Update() {
@@ -109,8 +113,12 @@ void GSFlyingMover::StepHold() {
     const float dt = g_StepTime;
     if (dt > 0.0f) m_Velocity = (point - GetPosition()) * (1.0f / dt);
     m_Output = point;
-    m_TimeLeft = std::max(0.0f, m_TimeLeft - dt);
-    if (m_TimeLeft <= 0.0f) m_Held = 1;
+    m_TimeLeft = m_TimeLeft - dt;
+    // The crumbs that summed step times leave count as none.
+    if (m_TimeLeft <= TIME_CRUMB) {
+        m_TimeLeft = 0.0f;
+        m_Held = 1;
+    }
 }
 
 void GSFlyingMover::StepClimb() {

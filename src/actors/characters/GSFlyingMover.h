@@ -40,6 +40,8 @@ public:
     // The climb's horizon (its time left) never falls below this, so that a climb whose
     // time runs out before it is within reach stays finite.
     static constexpr float MIN_CLIMB_HORIZON = 0.1f;
+    // What summed step times leave of a timer that should have run out.
+    static constexpr float TIME_CRUMB = 1e-5f;
 
     GSFlyingMover() = default;
 
@@ -99,6 +101,7 @@ public:
     Vec3 m_HoldStart{0.0f, 0.0f, 0.0f};
 
 private:
+    void StartMode(uint8_t mode);
     void StepFollow();
     void StepHold();
     void StepClimb();

@@ -110,7 +110,7 @@ void GSPoliceCharacter::StepDrop() {
     // A drop of no length (no hanging animation to time it) lands at once.
     const float t = m_DropDuration > 0.0f ? m_DropTime / m_DropDuration : 1.0f;
     m_DropTime += g_StepTime;
-    if (m_DropTime >= m_DropDuration || carrier == nullptr || m_CopNode == nullptr) {
+    if (m_DropTime >= m_DropDuration - GSFlyingMover::TIME_CRUMB || carrier == nullptr || m_CopNode == nullptr) {
         m_DropTime = m_DropDuration;
         m_Landed = 1;
         return;

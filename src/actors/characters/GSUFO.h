@@ -71,6 +71,8 @@ struct UFOBeam {
     // until the land has been found.
     float length = 100.0f;
     uint8_t aimed = 0;
+    // Beeps played so far (peaks with a volume above 0 and a beep voice).
+    int32_t beeps = 0;
 
     // The cone in degrees: (distance factor x 0.6 + 0.4) x size.
     float Cone() const { return (distanceFactor * 0.6f + 0.4f) * size; }

@@ -73,6 +73,7 @@ void GSUFO::UpdateBeamPulse() {
     if (!p.peak || m_Beam.beepVoice == nullptr) return;
     const int32_t volume = static_cast<int32_t>(m_Beam.beepVolume * static_cast<float>(VOLUME));
     if (volume <= 0 || m_Muted) return;
+    ++m_Beam.beeps;
     Sound3d& beep = *m_Beam.beepVoice;
     if (!beep.AcquireSlot()) return;
     beep.SetVolume(volume);
