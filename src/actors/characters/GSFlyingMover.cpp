@@ -6,16 +6,9 @@
 #include <cmath>
 #include <numbers>
 
-Vec3 GSFlyingMover::LocalToWorld(const Mover* frame, const Vec3& local) {
-    const float* m = frame->GetMatrix().m;
-    return Vec3{local.x * m[0] + local.y * m[4] + local.z * m[8], local.x * m[1] + local.y * m[5] + local.z * m[9],
-                local.x * m[2] + local.y * m[6] + local.z * m[10]};
-}
-
 Vec3 GSFlyingMover::WorldToLocal(const Mover* frame, const Vec3& world) {
-    const float* m = frame->GetMatrix().m;
-    return Vec3{world.x * m[0] + world.y * m[1] + world.z * m[2], world.x * m[4] + world.y * m[5] + world.z * m[6],
-                world.x * m[8] + world.y * m[9] + world.z * m[10]};
+    // A vector, not a point: the frame's position plays no part.
+    return frame->ToLocal(frame->GetPosition() + world);
 }
 
 float GSFlyingMover::FollowHorizon(float timeLeft, float divisor, float minHorizon, float maxHorizon) {
@@ -81,12 +74,12 @@ void GSFlyingMover::StepFollow() {
         m_Arrived = 1;
         return;
     }
-    m_GoalPoint = target->GetPosition() + LocalToWorld(target, m_FollowOffset);
+    m_GoalPoint = target->GetPosition() + target->ToWorld(m_FollowOffset);
     // The aim point starts far ahead of the target and closes in on the offset point as
     // the time runs out.
     const float share = m_TotalTime > 0.0f ? m_TimeLeft / m_TotalTime : 1.0f;
     const float lead = target->m_Speed * LEAD_SPEED_SCALE + share * LEAD_DISTANCE;
-    m_GoalPoint += LocalToWorld(target, Vec3{0.0f, 0.0f, lead});
+    m_GoalPoint += target->ToWorld(Vec3{0.0f, 0.0f, lead});
     const float dt = g_StepTime;
     m_TimeLeft -= dt;
     const float horizon = FollowHorizon(m_TimeLeft, m_HorizonDivisor, m_MinHorizon, m_MaxHorizon);
@@ -109,7 +102,7 @@ void GSFlyingMover::StepHold() {
                         ? (std::cos((1.0f - m_TimeLeft / m_TotalTime) * std::numbers::pi_v<float>) + 1.0f) * 0.5f
                         : 0.0f;
     const Vec3 offset = m_HoldStart * s + m_HoldGoal * (1.0f - s);
-    const Vec3 point = target->GetPosition() + LocalToWorld(target, offset);
+    const Vec3 point = target->GetPosition() + target->ToWorld(offset);
     const float dt = g_StepTime;
     if (dt > 0.0f) m_Velocity = (point - GetPosition()) * (1.0f / dt);
     m_Output = point;

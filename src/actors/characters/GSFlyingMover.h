@@ -76,8 +76,7 @@ public:
     // (the maximum when the divisor is not above 0; never 0 or below).
     static float FollowHorizon(float timeLeft, float divisor, float minHorizon, float maxHorizon);
 
-    // A local vector of a mover's axes in world space, and a world vector in its axes.
-    static Vec3 LocalToWorld(const Mover* frame, const Vec3& local);
+    // A world vector in a mover's axes (Mover::ToWorld is the way back).
     static Vec3 WorldToLocal(const Mover* frame, const Vec3& world);
 
     // ---- Fields, in order ----------------------------------------------------------------

@@ -117,7 +117,7 @@ void GSPoliceCharacter::StepDrop() {
     }
     Vec3 cop{0.0f, 0.0f, 0.0f};
     m_CopNode->GetWorldPosition(&cop);
-    m_DropTarget = cop + GSFlyingMover::LocalToWorld(carrier, DropOffset(t, m_DropStartOffset));
+    m_DropTarget = cop + carrier->ToWorld(DropOffset(t, m_DropStartOffset));
 }
 
 void GSPoliceCharacter::Update() {

@@ -179,7 +179,7 @@ void GSPoliceHelicopter::UpdateAttitude() {
         const Vec3 d = Horizontal(WorldToLocal(trailer, m_Velocity)).Normalised();
         float dx = d.x, dz = d.z;
         LimitHeading(&dx, &dz);
-        Vec3 forward = Horizontal(LocalToWorld(trailer, Vec3{dx, 0.0f, dz})).Normalised();
+        Vec3 forward = Horizontal(trailer->ToWorld(Vec3{dx, 0.0f, dz})).Normalised();
         if (forward.LengthSquared() == 0.0f) forward = Vec3{0.0f, 0.0f, 1.0f};
         const Vec3 up{0.0f, 1.0f, 0.0f};
         const Vec3 right = up.Cross(forward);
@@ -206,6 +206,8 @@ void GSPoliceHelicopter::UpdateAttitude() {
         placed.m[13] = at.y;
         placed.m[14] = at.z;
         m_Rotor->SetMatrix(placed.m);
+        // Its blades' world matrices follow at once.
+        m_Rotor->AdvanceAnim(0.0f);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/DebugPrint.h"
 #include "core/RandNum.h"
 #include "core/ScriptReader.h"
+#include "core/StringUtils.h"
 #include "scene/PCMaterial.h"
 #include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
@@ -23,6 +24,18 @@ namespace {
 
 constexpr const char* kVoiceNames[GSUFO::VOICES] = {"beam", "loop", "beep", "tone"};
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+
+// An image entry (types 1 and 52) of the archive by name, case ignored; the archive's
+// instance lookup answers only for scene objects.
+const ImageEntry* FindImage(Archive* archive, const char* name) {
+    for (int32_t i = 0; archive != nullptr && i < archive->GetEntryCount(); ++i) {
+        const ArchiveEntry* e = archive->GetEntry(i);
+        if (e && (e->type == 1 || e->type == 52) && e->name && StrEqualNoCase(e->name, name)) {
+            return static_cast<const ImageEntry*>(e->object);
+        }
+    }
+    return nullptr;
+}
 
 float HorizontalDistance(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -101,8 +114,7 @@ void GSUFO::ReadScript(ScriptReader& reader) {
         });
     }
     BindVoices();
-    m_BeamImage =
-        m_GraphicsArchive ? static_cast<const ImageEntry*>(m_GraphicsArchive->GetInstance("BEAM_IMG", false)) : nullptr;
+    m_BeamImage = FindImage(m_GraphicsArchive, "BEAM_IMG");
     if (m_BeamImage == nullptr) DebugPrint("WARNING: %s: no BEAM_IMG; the beam throws no light\n", m_Name);
     Init(m_BeamImage, m_BeamObject, &m_Voices[VOICE_BEEP], &m_Voices[VOICE_BEAM]);
     FindLights(m_GraphicsArchive);
@@ -194,7 +206,7 @@ void GSUFO::Update() {
         if (vehicle && vehicle->throttleCut < 0.0f) vehicle->SetThrottleCut(GetModeProgress() * MAX_THROTTLE_CUT);
     }
     m_BeepVolume.Update(g_StepTime);
-    m_Beam.position = GetPosition() + LocalToWorld(this, m_BeamOffset);
+    m_Beam.position = GetPosition() + ToWorld(m_BeamOffset);
     RotationOf(m_Matrix, m_Beam.rotation);
     m_Beam.size = m_BeamSize.value;
     m_Beam.beepVolume = m_BeepVolume.value;
@@ -236,7 +248,7 @@ void GSUFO::StepAttack() {
     m_HoverHeight = (1.0f + a) * HOVER_HEIGHT;
     Vec3 goal = t + Vec3{0.0f, m_HoverHeight, 0.0f};
     if (m_ModeTimer > SWOOP_DONE) {
-        goal += LocalToWorld(target, Vec3{0.0f, 0.0f, a * SWOOP_LEAD + target->m_Speed * SWOOP_SPEED_LEAD});
+        goal += target->ToWorld(Vec3{0.0f, 0.0f, a * SWOOP_LEAD + target->m_Speed * SWOOP_SPEED_LEAD});
         m_ModeTimer -= dt;
         if (m_ModeTimer < DEPLOY_TIME) UpdateDeploy();
         if (m_ModeTimer <= SWOOP_DONE) {

@@ -2,6 +2,7 @@
 // projection and the sheet's drawing) and its 4 x 4 rim lights with their chase.
 #include "actors/characters/GSUFO.h"
 
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
 #include "camera/Camera.h"
@@ -149,7 +150,14 @@ void GSUFO::DrawBeam() {
         p->Activate();
     }
     PCMaterial::WorldVertex sheet[6];
-    if (m_Beam.object != nullptr && BuildBeamSheet(sheet)) m_Beam.object->DrawTriangles3D(sheet, 6);
+    if (m_Beam.object != nullptr && BuildBeamSheet(sheet)) {
+        // The sheet's vertices are in world space, and it is seen from either side.
+        static const D3DMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+        GrSetWorldMatrix(kIdentity);
+        GrSetCullMode(0);
+        m_Beam.object->DrawTriangles3D(sheet, 6);
+        GrSetCullMode(2);
+    }
 }
 
 // ---- The rim lights --------------------------------------------------------------------------
