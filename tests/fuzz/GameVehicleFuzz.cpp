@@ -5,11 +5,16 @@
 // "GSSCHOOLBUS", "GSMISSIONAMBULANCE") by
 // every game vehicle class a level keyword makes, as the level reader reads a type
 // entry; and as the "CHARACTER" scope (with its move network) by every game character
-// class, whose network is then reset and run a few steps. Each vehicle and character
-// goes afterwards; nothing may be read past the input, loop for ever or be left behind.
+// class (the police officer's "POLICECHARACTER" scope after it), whose network is then
+// reset and run a few steps; and as the flying movers' own scopes ("GSPOLICEHELICOPTER",
+// "GSUFO") after the mover scope, each then flown and drawn a few steps. Each goes
+// afterwards; nothing may be read past the input, loop for ever or be left behind.
 
 #include "actors/characters/GSBikerCharacter.h"
 #include "actors/characters/GSHoboCharacter.h"
+#include "actors/characters/GSPoliceCharacter.h"
+#include "actors/characters/GSPoliceHelicopter.h"
+#include "actors/characters/GSUFO.h"
 #include "actors/characters/GSSmallMovers.h"
 #include "actors/vehicles/GSActionTrucks.h"
 #include "actors/vehicles/GSBiker.h"
@@ -70,6 +75,7 @@ Character* MakeCharacter(int which) {
     case 0: return new GSCharacter;
     case 1: return new GSHoboCharacter;
     case 2: return new GSBikerCharacter;
+    case 3: return new GSPoliceCharacter;
     default: return new GSAlien;
     }
 }
@@ -90,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete vehicle;
     }
     const std::string figure = "MOVER { } PATH-MOVER { } " + std::string(reinterpret_cast<const char*>(data), size);
-    for (int which = 0; which < 4; ++which) {
+    for (int which = 0; which < 5; ++which) {
         Character* character = MakeCharacter(which);
         if (!g_FuzzWorld->AddMover(character)) abort();
         ScriptReader reader;
@@ -105,6 +111,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (MoveMan* network = character->GetMoveMan()) network->Update();
         }
         delete character;
+    }
+    const std::string flyer = "MOVER { } " + std::string(reinterpret_cast<const char*>(data), size);
+    for (int which = 0; which < 2; ++which) {
+        GSFlyingMover* mover = which == 0 ? static_cast<GSFlyingMover*>(new GSPoliceHelicopter)
+                                          : static_cast<GSFlyingMover*>(new GSUFO);
+        if (!g_FuzzWorld->AddMover(mover)) abort();
+        ScriptReader reader;
+        reader.OpenBuffer(flyer.data(), static_cast<int>(flyer.size()), "fuzz.chr");
+        reader.NextToken();
+        mover->ReadScript(reader);
+        reader.CloseAll();
+        mover->Reset();
+        if (which == 0) static_cast<GSPoliceHelicopter*>(mover)->FollowPlayerTrailer();
+        if (which == 1) static_cast<GSUFO*>(mover)->StartAttack();
+        for (int step = 0; step < 4; ++step) {
+            mover->SyncFromBody();
+            mover->Update();
+        }
+        delete mover;
     }
     if (g_FuzzWorld->GetMoverCount() != 0 || Chassis::GetRegisteredCount() != 0) abort();
     if (!Chassis::GetGlobalList().empty()) abort(); // a part was left behind

@@ -6,7 +6,10 @@
 #include "actors/ai/AIRaceBrain.h"
 #include "actors/characters/GSBikerCharacter.h"
 #include "actors/characters/GSHoboCharacter.h"
+#include "actors/characters/GSPoliceCharacter.h"
+#include "actors/characters/GSPoliceHelicopter.h"
 #include "actors/characters/GSSmallMovers.h"
+#include "actors/characters/GSUFO.h"
 #include "actors/vehicles/GSActionTrucks.h"
 #include "actors/vehicles/GSBiker.h"
 #include "actors/vehicles/GSCopCar.h"
@@ -287,6 +290,11 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
         {"ALIEN", [](Object* o) { return ObjectCast<GSAlien>(o) && ObjectCast<GSCharacter>(o); }},
         {"ROCK", [](Object* o) { return ObjectCast<GSRock>(o) && !ObjectCast<Character>(o); }},
         {"GSCOLLECTABLEMOVER", [](Object* o) { return ObjectCast<GSCollectableMover>(o) != nullptr; }},
+        {"POLICECHARACTER", [](Object* o) { return ObjectCast<GSPoliceCharacter>(o) && ObjectCast<GSHijacker>(o); }},
+        // The aircraft answer the type test as plain movers.
+        {"GSPOLICEHELICOPTER",
+         [](Object* o) { return dynamic_cast<GSPoliceHelicopter*>(o) && o->GetType() == Mover::s_TypeWord; }},
+        {"GSUFO", [](Object* o) { return dynamic_cast<GSUFO*>(o) && o->GetType() == Mover::s_TypeWord; }},
     };
     for (const Character_& c : kCharacters) {
         log.clear();
@@ -295,7 +303,7 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
         EXPECT_FALSE(log.contains("not in the game yet")) << c.keyword;
         delete made;
     }
-    // The classes still missing are known and logged.
+    // Every class is in the game: none is left to log as missing.
     int missing = 0;
     for (int i = 3; i < count; ++i) {
         bool made = false;
@@ -306,7 +314,7 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
         EXPECT_EQ(GSCreateCharacter(characters[i].keyword, 0, 0), nullptr);
         EXPECT_TRUE(log.contains(std::string("the class ") + characters[i].className)) << characters[i].keyword;
     }
-    EXPECT_EQ(missing, 3) << "the UFO, the police helicopter and the police officer";
+    EXPECT_EQ(missing, 0);
     // "GENERIC" makes a plain vehicle mover.
     Object* vehicle = GSGameLoadScript::CreateVehicle("GENERIC");
     EXPECT_NE(ObjectCast<VehicleMover>(vehicle), nullptr);

@@ -13,6 +13,7 @@
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/encounters/GSCharacterLoadingState.h"
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/GSDrivingState.h"
@@ -181,6 +182,8 @@ VehicleMover* GSGameState::GetPlayerTruck() {
     if (s_Instance == nullptr || s_Instance->m_PlayerTruckType < 0) return nullptr;
     return ObjectCast<VehicleMover>(g_World.FindMoverByType(s_Instance->m_PlayerTruckType));
 }
+
+Camera* GSGameState::CurrentCamera() const { return GetCurrentCamera(); }
 
 VehicleMover* GSGameState::GetPlayerTrailer() {
     if (s_Instance == nullptr || s_Instance->m_PlayerTrailerType < 0) return nullptr;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+class Camera;
 class Location;
 class MoverMgr;
 class RegionalMoverMgr;
@@ -67,6 +68,7 @@ public:
     void SetHoldOff(int32_t steps) override { m_HudHoldOff = steps; }
     VehicleMover* PlayerTruck() const override { return GetPlayerTruck(); }
     VehicleMover* PlayerTrailer() const override { return GetPlayerTrailer(); }
+    Camera* CurrentCamera() const override;
     bool IsLocalStateRunning(int32_t type) const override { return m_Locals.IsRunning(type); }
     bool TriggerAudioTip(const char* audioName) override;
 

@@ -2,7 +2,10 @@
 
 #include "actors/characters/GSBikerCharacter.h"
 #include "actors/characters/GSHoboCharacter.h"
+#include "actors/characters/GSPoliceCharacter.h"
+#include "actors/characters/GSPoliceHelicopter.h"
 #include "actors/characters/GSSmallMovers.h"
+#include "actors/characters/GSUFO.h"
 #include "actors/vehicles/GSActionTrucks.h"
 #include "actors/vehicles/GSBiker.h"
 #include "actors/vehicles/GSCopCar.h"
@@ -40,6 +43,9 @@ Object* MakeCharacter() { return new Character; }
 Object* MakeGSCharacter() { return new GSCharacter; }
 Object* MakeBikerCharacter() { return new GSBikerCharacter; }
 Object* MakeHoboCharacter() { return new GSHoboCharacter; }
+Object* MakePoliceCharacter() { return new GSPoliceCharacter; }
+Object* MakePoliceHelicopter() { return new GSPoliceHelicopter; }
+Object* MakeUFO() { return new GSUFO; }
 Object* MakeAlien() { return new GSAlien; }
 Object* MakeRock() { return new GSRock; }
 // The generic vehicle has a car's chassis.
@@ -62,18 +68,16 @@ Object* MakeBiker() { return new GSBiker; }
 Object* MakeTruckItTruck() { return new GSTruckItTruck; }
 Object* MakeSchoolBus() { return new GSSchoolBus; }
 
-// The police helicopter, the UFO and the police officer are not in the game yet: their
-// rows make nothing (logged).
 const FactoryRow kCharacters[] = {
     {"GENERIC", "Mover", &MakeMover},
     {"PATHMOVER", "PathMover", &MakePathMover},
     {"CHARACTER", "Character", &MakeCharacter},
     {"GSCHARACTER", "GSCharacter", &MakeGSCharacter},
-    {"GSUFO", "GSUFO", nullptr},
-    {"GSPOLICEHELICOPTER", "GSPoliceHelicopter", nullptr},
+    {"GSUFO", "GSUFO", &MakeUFO},
+    {"GSPOLICEHELICOPTER", "GSPoliceHelicopter", &MakePoliceHelicopter},
     // The collectable movers' keywords are asked here (GSCollectableMover::Create).
     {"BIKERCHARACTER", "GSBikerCharacter", &MakeBikerCharacter},
-    {"POLICECHARACTER", "GSPoliceCharacter", nullptr},
+    {"POLICECHARACTER", "GSPoliceCharacter", &MakePoliceCharacter},
     {"HOBOCHARACTER", "GSHoboCharacter", &MakeHoboCharacter},
     {"ALIEN", "GSAlien", &MakeAlien},
     {"ROCK", "GSRock", &MakeRock},

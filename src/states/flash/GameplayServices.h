@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class Camera;
 class GUIElement;
 class Mover;
 class T_ARCBANK;
@@ -39,6 +40,8 @@ public:
         (void)type;
         return false;
     }
+    // The camera the game draws through now; null when there is none.
+    virtual Camera* CurrentCamera() const { return nullptr; }
     // A spoken tip of the trading world by its audio name; false when none was triggered.
     virtual bool TriggerAudioTip(const char* audioName) {
         (void)audioName;

@@ -59,7 +59,9 @@ public:
     float GetLength() override { return length; }
     float GetTime() override { return time; }
     void SetTime(float t) override { time = t; }
+    float GetSpeed() override { return speed; }
     bool playing = true;
+    float speed = 0.0f; // time units a second
     int32_t mode = ANIM_FORWARD_LOOP;
     float length = 300.0f;
     float time = 0.0f;
@@ -73,6 +75,7 @@ public:
     VehicleMover* PlayerTruck() const override { return truck; }
     VehicleMover* PlayerTrailer() const override { return trailer; }
     bool IsLocalStateRunning(int32_t type) const override { return type == 6 && chase; }
+    Camera* CurrentCamera() const override { return camera; }
     bool TriggerAudioTip(const char* name) override {
         tips.push_back(name);
         return true;
@@ -80,6 +83,7 @@ public:
     VehicleMover* truck = nullptr;
     VehicleMover* trailer = nullptr;
     bool chase = false;
+    Camera* camera = nullptr;
     std::vector<std::string> tips;
 };
 
@@ -121,8 +125,8 @@ struct CharacterFixture : VehicleFixture {
 
     // The character given a figure (root bone 1.0 above its origin), stand-in
     // animations 10.. for its move nodes and the network read from `network` (its
-    // MOVEMAN scope's body).
-    template <class T> void Figure(T* c, const std::string& network, int32_t anims) {
+    // MOVEMAN scope's body), followed by the class's own scope when given.
+    template <class T> void Figure(T* c, const std::string& network, int32_t anims, const std::string& scope = "") {
         auto scene = std::make_unique<PinNode>("FIGURE", c, Vec3{0, 0, 0});
         PinNode* bone = scene->Add("Bip01", Vec3{0.0f, 1.0f, 0.0f});
         bone->Add("Bip01 L Foot", Vec3{-0.2f, -0.9f, 0.0f});
@@ -136,7 +140,7 @@ struct CharacterFixture : VehicleFixture {
             ASSERT_TRUE(graph.AddNode(10 + i, anim));
             this->anims.push_back(anim);
         }
-        text.push_back("MOVER { } PATH-MOVER { } CHARACTER { MOVEMAN " + network + " } AFTER");
+        text.push_back("MOVER { } PATH-MOVER { } CHARACTER { MOVEMAN " + network + " } " + scope + " AFTER");
         ScriptReader r;
         ASSERT_TRUE(r.OpenBuffer(text.back().data(), static_cast<int>(text.back().size()), "figure.chr"));
         r.NextToken();
