@@ -7,6 +7,7 @@
 #include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
+#include "gameplay/encounters/EncounterMakers.h"
 #include "gameplay/encounters/GSParkingState.h"
 #include "gameplay/encounters/GSSummaryScreen.h"
 #include "frontend/GSFrontEndState.h"
@@ -129,12 +130,6 @@ void SetNoPlay(GameLaunchInfo& l) {
     l.m_Mission.missionGame = 0;
 }
 
-// Local type 7 by its mode: the roadside sub-trader, else the parking event.
-States::BaseState* MakeLocalEncounter(const GSLocalMessage& message) {
-    if (message.mode == GSSubTraderState::kLocalMode) return GSSubTraderState::Make(message);
-    return GSParkingState::Make(message);
-}
-
 } // namespace
 
 GSGameState::GSGameState(const GameLaunchInfo& launch) {
@@ -144,7 +139,7 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     g_SwapShowTruck = nullptr;
     m_Locals.SetHost(this);
     GSDrivingState::Register();
-    GSLocalStateManager::SetMaker(GSParkingState::kLocalType, &MakeLocalEncounter);
+    EncounterMakers::Register();
     GSLocalStateManager::SetMaker(GSSummaryScreen::kLocalType, &GSSummaryScreen::Make);
     GSCharacterLoadingState::Register();
     GSTradingPost::Register();
