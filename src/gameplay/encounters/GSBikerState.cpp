@@ -356,7 +356,8 @@ int32_t GSBikerState::UpdatePlay() {
         case ABOARD: {
             if (MenuInput::ButtonPressed(GSCamera::CAMERA_BUTTON, false)) m_CameraSaved = 0;
             const int32_t clip = m_Widget.GetClipState();
-            if (clip == GSBikerChaseHud::SHOWN || clip == GSBikerChaseHud::LOSS || !m_WidgetShown) {
+            // Without a HUD (or a widget) nothing shows the meter: it runs all the same.
+            if (clip == GSBikerChaseHud::SHOWN || clip == GSBikerChaseHud::LOSS || !m_WidgetShown || !GSHud::IsBuilt()) {
                 m_GrabTarget = 100.0f;
                 UpdateGrab(g_StepTime);
                 if (m_Grab >= 100.0f - 0.01f) {

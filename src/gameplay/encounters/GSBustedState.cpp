@@ -44,6 +44,12 @@ Vec3 ToLocal(const Matrix4& m, const Vec3& world) {
     return Vec3{d.Dot(Axis(m, 0)), d.Dot(Axis(m, 1)), d.Dot(Axis(m, 2))};
 }
 
+// The top of the tree a state is in: where a message by name reaches every state.
+States::BaseState* TreeTop(States::BaseState* state) {
+    while (state != nullptr && state->GetParent() != nullptr) state = state->GetParent();
+    return state;
+}
+
 } // namespace
 
 // ---- Busted ----
@@ -121,7 +127,7 @@ void GSBustedState::RestoreCamera() {
 }
 
 void GSBustedState::OnZoomedIn() {
-    if (States::BaseState* root = GetRootState()) root->Broadcast("GSCopState", "BustedZoomedIn", 0);
+    if (States::BaseState* root = TreeTop(this)) root->Broadcast("GSCopState", "BustedZoomedIn", 0);
     if (g_PlayerProfile != nullptr) {
         DebugPrint("GSBustedState resetting copLevel from %d to 0\n", g_PlayerProfile->m_CopLevel);
         if (g_PlayerProfile->m_CopLevel != 0) g_PlayerProfile->SetChanged();
@@ -193,7 +199,7 @@ void GSBustedStateScripted::PlayTip() { encounter::PlayAudioTip("TipCrimsBust");
 
 void GSBustedStateScripted::OnZoomedIn() {
     UnlockTruck();
-    if (States::BaseState* root = GetRootState()) root->Broadcast("GSIntroMission", "Busted", 0);
+    if (States::BaseState* root = TreeTop(this)) root->Broadcast("GSIntroMission", "Busted", 0);
     if (States::BaseState* chase = GetParent()) chase->LeaveState();
     m_Stage = HOLD;
     m_HoldTimer = 1e9f;
@@ -265,7 +271,8 @@ int32_t FineState::Load() {
     case 1:
         if (!m_Movie.IsReady() && !m_Movie.IsIdle() && ++m_Waited <= kFineWaitSteps) return -1;
         PayFine();
-        if (m_Movie.IsReady()) {
+        // A movie that failed to load plays as an empty one: nothing to wait for then.
+        if (m_Movie.IsReady() && m_Movie.GetNumFrames() > 0) {
             ShowMovie();
         } else {
             DebugPrint("ERROR: FineState: the movie %s did not load; the fine is taken without it\n", m_MovieBase);
@@ -289,7 +296,6 @@ void FineState::ShowMovie() {
     m_Dialog.SetPosition(320, 237, true);
     m_Dialog.SetDepth(kDepth);
     m_Dialog.PlayRange("intro_start", "outro_end", true);
-    m_Dialog.SetMode(FlashDialog::MODE_PLAYING);
     if (GSHud::IsBuilt()) g_Hud.SetHudDialog(&m_Dialog);
     m_Showing = 1;
 }
@@ -297,7 +303,7 @@ void FineState::ShowMovie() {
 int32_t FineState::Update() {
     if (!m_Showing) return 0;
     m_Dialog.Update();
-    return m_Dialog.IsFinished() ? 0 : -1;
+    return m_Dialog.IsFinished() || m_Dialog.GetMode() == FlashDialog::MODE_STOPPED ? 0 : -1;
 }
 
 void FineState::Draw() {

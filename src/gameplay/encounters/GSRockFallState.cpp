@@ -127,6 +127,10 @@ int32_t GSRockFallState::Load() {
             return -1;
         }
         if (found < kRocks) DebugPrint("ERROR: GSRockFallState: only %d rocks came; the fall goes on with them\n", found);
+        // A rock's model script gives it no shape: the sphere of its model's height.
+        for (GSRock* rock : m_Rocks) {
+            if (rock != nullptr && rock->m_Geometry == nullptr) rock->SetupCollision(-1.0f);
+        }
         m_Waited = 0;
         m_RockLoadStep = 3;
         return -1;
