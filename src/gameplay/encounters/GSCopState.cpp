@@ -34,7 +34,6 @@ namespace {
 constexpr const char* kMaterialsArchive = "policeFlashMaterials";
 constexpr int32_t kTransporterRegionKind = 10;
 constexpr int32_t kHelicopterRegionKind = 9;
-constexpr int32_t kHelicopterMode = 14;
 // The longest the chase waits for its widget's movie or archive: then it goes on without.
 constexpr int32_t kWaitSteps = 1800;
 
@@ -285,10 +284,14 @@ void GSCopState::CallHelicopter() {
     if (!m_HelicopterCall || g_PoliceHeliPresent) return;
     const RegionPair* region = Land::FindActiveRegion(kHelicopterRegionKind, -1);
     if (region == nullptr) return;
-    // The helicopter's encounter comes with its movers in a later round of the game: the
-    // request is logged and not posted, so that the chase runs on the road alone.
-    DebugPrint("GSCopState: helicopter call for region %d (no helicopter in this game yet)\n",
-               static_cast<int32_t>(region->id));
+    RequestHelicopter(region->id);
+}
+
+void GSCopState::RequestHelicopter(int32_t regionId) {
+    // The helicopter's encounter (local 7, mode 14, extra the region's id, params {1, 0,
+    // -1, 0, 9}) comes with its movers in a later round of the game: until then the call
+    // is logged once per chase and nothing is posted, so the chase runs on the road alone.
+    DebugPrint("GSCopState: helicopter call for region %d: no helicopter in this game yet\n", regionId);
     m_HelicopterCall = 0;
 }
 

@@ -77,6 +77,8 @@ public:
     void CheckMeter();
     void UpdateSpawnFlags();
     void CallHelicopter();
+    // The seam of the helicopter's encounter (see the definition).
+    void RequestHelicopter(int32_t regionId);
     void OnCaughtByHelicopter();
     void OnOfficerFell(int32_t side);
     void PayDestroyedBonus();
@@ -97,6 +99,8 @@ public:
     int32_t GetCarsSpawned() const { return m_CarsSpawned; }
     int32_t GetVansSpawned() const { return m_VansSpawned; }
     int32_t GetVehicleCount() const { return m_CarCount + m_VanCount; }
+    // The n-th police vehicle, cars first (null past the count).
+    GSVehicle* GetVehicle(int32_t n) const { return n >= 0 && n < 4 ? m_All[n] : nullptr; }
     bool IsHelicopterCallAllowed() const { return m_HelicopterCall != 0; }
     bool IsCameraTripped() const { return m_CameraTripped != 0; }
     GSPoliceChaseHud& Widget() { return m_Widget; }
