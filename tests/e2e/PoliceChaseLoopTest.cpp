@@ -198,7 +198,8 @@ TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
     CheatTable::Reset();
     ASSERT_EQ(seen.reached, "done") << log.text();
     EXPECT_EQ(seen.vehicles, 2) << "the roaming manager's two police cars";
-    EXPECT_FLOAT_EQ(seen.startMeter, 0.5f);
+    // 0.5 at the pull-over, and rising a frame later with the car 13 m off.
+    EXPECT_NEAR(seen.startMeter, 0.5f, 0.02f);
     EXPECT_TRUE(seen.widgetShowing);
     // 0.5 at 0.04 a second: 12.5 s, 250 frames of three steps.
     EXPECT_NEAR(seen.escapeFrames, 250, 3);
