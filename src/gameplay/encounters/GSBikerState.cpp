@@ -53,7 +53,7 @@ GSBikerState::GSBikerState() : GSRoamingState(1, -1) {
 
 GSBikerState::~GSBikerState() {
     for (int32_t i = 0; i < m_BikeCount; ++i) {
-        if (m_Bikes[i] != nullptr && m_Bikes[i]->gangState == this) m_Bikes[i]->gangState = nullptr;
+        if (GSBiker* bike = Bike(i); bike != nullptr && bike->gangState == this) bike->gangState = nullptr;
     }
     for (int32_t i = 0; i < m_RiderCount; ++i) {
         if (GSBikerCharacter* rider = Rider(i); rider != nullptr && rider->GetOwner() == this) rider->SetOwner(nullptr);
@@ -77,7 +77,7 @@ GSTimedCratePickup* GSBikerState::GetCratePickup() const { return dynamic_cast<G
 
 void GSBikerState::AddBike(GSBiker* bike) {
     if (bike == nullptr || m_BikeCount >= kMaxBikes) return;
-    m_Bikes[m_BikeCount++] = bike;
+    m_Bikes[m_BikeCount++].Set(bike);
 }
 
 void GSBikerState::AddRider(GSBikerCharacter* rider) {
@@ -173,8 +173,10 @@ bool GSBikerState::IsChaseReady() {
         if (!m_Widget.IsReady() && !m_Widget.Movie().IsIdle() && ++m_Waited <= kWaitSteps) return false;
         GSGameState* game = GetGame();
         for (int32_t i = 0; i < m_BikeCount; ++i) {
-            m_Bikes[i]->gangState = this;
-            if (game != nullptr) game->TrackVehicle(m_Bikes[i]);
+            GSBiker* bike = Bike(i);
+            if (bike == nullptr) continue;
+            bike->gangState = this;
+            if (game != nullptr) game->TrackVehicle(bike);
         }
         SetBikesSpawnable(true);
         m_Phase = FOLLOWING;
@@ -192,7 +194,9 @@ bool GSBikerState::IsChaseReady() {
 }
 
 void GSBikerState::SetBikesSpawnable(bool on) {
-    for (int32_t i = 0; i < m_BikeCount; ++i) m_Bikes[i]->SetSpawnable(on ? 1 : 0);
+    for (int32_t i = 0; i < m_BikeCount; ++i) {
+        if (GSBiker* bike = Bike(i)) bike->SetSpawnable(on ? 1 : 0);
+    }
 }
 
 // --- The bikes and riders. ---
@@ -340,7 +344,8 @@ int32_t GSBikerState::UpdatePlay() {
                 m_AttackStart = g_GameTimeSeconds;
             } else {
                 for (int32_t i = 0; i < m_BikeCount; ++i) {
-                    if (m_Bikes[i]->IsEnabled() && m_Bikes[i]->m_ControlMode != 11) m_Bikes[i]->EndChase();
+                    GSBiker* bike = Bike(i);
+                    if (bike != nullptr && bike->IsEnabled() && bike->m_ControlMode != 11) bike->EndChase();
                 }
                 if (!m_Leaving) SetBikesSpawnable(true);
             }
@@ -348,7 +353,7 @@ int32_t GSBikerState::UpdatePlay() {
         case ATTACKING: {
             int32_t index = 0;
             for (int32_t i = 0; i < m_BikeCount; ++i) {
-                if (m_Bikes[i]->IsEnabled()) m_Bikes[i]->StartChase(index++);
+                if (GSBiker* bike = Bike(i); bike != nullptr && bike->IsEnabled()) bike->StartChase(index++);
             }
             if (g_GameTimeSeconds - m_AttackStart >= kAttackSeconds) EndAttack();
             break;
@@ -378,14 +383,16 @@ void GSBikerState::StepHook() {
     Mover* truck = g_PlayerMover;
     Mover* trailer = GSGameState::GetPlayerTrailer();
     for (int32_t i = 0; i < m_BikeCount; ++i) {
+        GSBiker* bike = Bike(i);
+        if (bike == nullptr) continue;
         for (Mover* mine : {truck, trailer}) {
             if (mine == nullptr) continue;
             Events::ResetSearch();
-            MoverCollisionEvent filter = MoverCollisionEvent::InitFilter(mine, m_Bikes[i]);
+            MoverCollisionEvent filter = MoverCollisionEvent::InitFilter(mine, bike);
             while (Events::FindNextMoverCollision(filter) != nullptr) ++m_HitCount;
         }
         Events::ResetSearch();
-        const MoverDestroyedEvent destroyed(m_Bikes[i]);
+        const MoverDestroyedEvent destroyed(bike);
         while (Events::FindNextMoverDestroyed(destroyed) != nullptr) {
             encounter::PayBonus(encounter::JurorValue(&Juror::m_BikerDisabled_Bonus), kTallyDisabled);
         }
@@ -465,8 +472,10 @@ int32_t GSBikerState::Unload() {
             if (GSBikerCharacter* rider = Rider(i)) rider->Disable();
         }
         for (int32_t i = 0; i < m_BikeCount; ++i) {
-            m_Bikes[i]->gangState = nullptr;
-            m_Bikes[i]->Disable();
+            if (GSBiker* bike = Bike(i)) {
+                bike->gangState = nullptr;
+                bike->Disable();
+            }
         }
         if (game != nullptr) game->WaitLocalState(kRiderLoadingType);
         m_BikerUnloadStep = 1;

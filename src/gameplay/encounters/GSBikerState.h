@@ -99,13 +99,17 @@ protected:
     void AddBike(GSBiker* bike);
     void AddRider(GSBikerCharacter* rider);
     GSBikerCharacter* Rider(int32_t n) const;
+    GSBiker* Bike(int32_t n) const {
+        return n >= 0 && n < m_BikeCount ? static_cast<GSBiker*>(m_Bikes[n].Get()) : nullptr;
+    }
     // The rider whose target is the player's trailer (the one aboard), or null.
     GSBikerCharacter* RiderOnTrailer() const;
     void SetBikesSpawnable(bool on);
     // The grab meter's step: toward 100 at 20 a second unless paused.
     void UpdateGrab(float dt);
 
-    GSBiker* m_Bikes[kMaxBikes] = {};
+    // Weak: a wrecked bike may leave the world before the chase ends.
+    ObjectRef m_Bikes[kMaxBikes];
     int32_t m_BikeCount = 0;
     ObjectRef m_Riders[kMaxBikes];
     int32_t m_RiderCount = 0;

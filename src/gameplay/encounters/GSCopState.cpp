@@ -81,14 +81,26 @@ void GSCopState::AddVehicle(GSVehicle* vehicle, bool van) {
     if (vehicle == nullptr) return;
     if (van) {
         if (m_VanCount >= 2) return;
-        m_Vans[m_VanCount++] = vehicle;
+        m_Vans[m_VanCount++].Set(vehicle);
     } else {
         if (m_CarCount >= 2) return;
-        m_Cars[m_CarCount++] = vehicle;
+        m_Cars[m_CarCount++].Set(vehicle);
     }
-    int32_t n = 0;
-    for (int32_t i = 0; i < m_CarCount; ++i) m_All[n++] = m_Cars[i];
-    for (int32_t i = 0; i < m_VanCount; ++i) m_All[n++] = m_Vans[i];
+}
+
+template <class F> void GSCopState::EachVehicle(F each) const {
+    for (int32_t i = 0; i < m_CarCount; ++i) {
+        if (auto* v = static_cast<GSVehicle*>(m_Cars[i].Get())) each(v);
+    }
+    for (int32_t i = 0; i < m_VanCount; ++i) {
+        if (auto* v = static_cast<GSVehicle*>(m_Vans[i].Get())) each(v);
+    }
+}
+
+GSVehicle* GSCopState::GetVehicle(int32_t n) const {
+    if (n >= 0 && n < m_CarCount) return static_cast<GSVehicle*>(m_Cars[n].Get());
+    n -= m_CarCount;
+    return n >= 0 && n < m_VanCount ? static_cast<GSVehicle*>(m_Vans[n].Get()) : nullptr;
 }
 
 void GSCopState::CollectVehicles() {
@@ -134,9 +146,7 @@ bool GSCopState::IsChaseReady() {
             DebugPrint("ERROR: GSCopState: the police widget's movie did not load; the chase goes on without it\n");
         }
         if (GSGameState* game = GetGame()) {
-            for (GSVehicle* v : m_All) {
-                if (v != nullptr) game->TrackVehicle(v);
-            }
+            EachVehicle([&](GSVehicle* v) { game->TrackVehicle(v); });
         }
         m_ReadyStep = 3;
         return true;
@@ -162,11 +172,11 @@ float GSCopState::NearestPoliceDistanceSq() const {
     Mover* truck = g_PlayerMover;
     if (truck == nullptr) return -100.0f;
     float best = -100.0f;
-    for (GSVehicle* v : m_All) {
-        if (v == nullptr || !v->IsEnabled() || v->m_Speed <= 0.0f) continue;
+    EachVehicle([&](GSVehicle* v) {
+        if (!v->IsEnabled() || v->m_Speed <= 0.0f) return;
         const float d2 = (v->GetPosition() - truck->GetPosition()).LengthSquared();
         if (best < 0.0f || d2 < best) best = d2;
-    }
+    });
     return best;
 }
 
@@ -205,31 +215,35 @@ void GSCopState::UpdateSpawnFlags() {
     // The game has no switch that turns police spawning off: the flags follow the chase.
     const uint8_t cars = MayCarsSpawn() ? 1 : 0;
     const uint8_t vans = MayVansSpawn() ? 1 : 0;
-    for (int32_t i = 0; i < m_CarCount; ++i) m_Cars[i]->SetSpawnable(cars);
-    for (int32_t i = 0; i < m_VanCount; ++i) m_Vans[i]->SetSpawnable(vans);
+    for (int32_t i = 0; i < m_CarCount; ++i) {
+        if (Mover* car = static_cast<Mover*>(m_Cars[i].Get())) car->SetSpawnable(cars);
+    }
+    for (int32_t i = 0; i < m_VanCount; ++i) {
+        if (Mover* van = static_cast<Mover*>(m_Vans[i].Get())) van->SetSpawnable(vans);
+    }
 }
 
 void GSCopState::StartVehicleChase() {
     int32_t index = 0;
-    for (GSVehicle* v : m_All) {
-        if (v == nullptr || !v->IsEnabled()) continue;
+    EachVehicle([&](GSVehicle* v) {
+        if (!v->IsEnabled()) return;
         if (auto* car = dynamic_cast<GSCopCar*>(v)) car->StartChase(index);
         ++index;
-    }
+    });
 }
 
 void GSCopState::EndVehicleChase() {
-    for (GSVehicle* v : m_All) {
-        if (v == nullptr || !v->IsEnabled()) continue;
+    EachVehicle([](GSVehicle* v) {
+        if (!v->IsEnabled()) return;
         if (auto* car = dynamic_cast<GSCopCar*>(v)) car->EndChase();
-    }
+    });
 }
 
 void GSCopState::SetVehicleAggression(bool high) {
     // Aggressive cars use their full throttle; otherwise they ease off near the truck.
-    for (GSVehicle* v : m_All) {
+    EachVehicle([&](GSVehicle* v) {
         if (auto* car = dynamic_cast<GSCopCar*>(v)) car->SetGentleThrottle(!high);
-    }
+    });
 }
 
 void GSCopState::ClearFallWatch() {
@@ -330,11 +344,9 @@ bool GSCopState::ShouldPullOver() {
     bool near = false;
     Mover* truck = g_PlayerMover;
     if (truck == nullptr) return false;
-    for (GSVehicle* v : m_All) {
-        if (v != nullptr && v->IsEnabled() && (v->GetPosition() - truck->GetPosition()).LengthSquared() < kPullOverDistanceSq) {
-            near = true;
-        }
-    }
+    EachVehicle([&](GSVehicle* v) {
+        if (v->IsEnabled() && (v->GetPosition() - truck->GetPosition()).LengthSquared() < kPullOverDistanceSq) near = true;
+    });
     return near && (m_CameraTripped != 0 || HadCollision());
 }
 
@@ -431,17 +443,16 @@ void GSCopState::OnMessage(States::GSMessage* message) {
 // --- The end. ---
 
 void GSCopState::StopPolice() {
-    for (GSVehicle* v : m_All) {
-        if (v != nullptr) v->Disable();
-    }
+    EachVehicle([](GSVehicle* v) { v->Disable(); });
     if (States::BaseState* root = GetRootState()) root->Broadcast("GSPoliceHelicopterState", "KillYourself", 0);
 }
 
 void GSCopState::Stop() {
     if (m_Phase == CHASE) OnEscaped();
     StopPolice();
+    for (ObjectRef& r : m_Cars) r.Set(nullptr);
+    for (ObjectRef& r : m_Vans) r.Set(nullptr);
     m_CarCount = m_VanCount = 0;
-    for (GSVehicle*& v : m_All) v = nullptr;
     if (m_WidgetShown && GSHud::IsBuilt()) g_Hud.RemoveHudDialog(&m_Widget);
     m_WidgetShown = 0;
     m_CopUnloadStep = 0;

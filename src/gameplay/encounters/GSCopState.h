@@ -11,6 +11,7 @@
 // destructor).
 
 #include "actors/characters/GSFallTrigger.h"
+#include "core/Object.h"
 #include "gameplay/encounters/GSRoamingState.h"
 #include "gameplay/hud/ChaseHuds.h"
 
@@ -100,7 +101,7 @@ public:
     int32_t GetVansSpawned() const { return m_VansSpawned; }
     int32_t GetVehicleCount() const { return m_CarCount + m_VanCount; }
     // The n-th police vehicle, cars first (null past the count).
-    GSVehicle* GetVehicle(int32_t n) const { return n >= 0 && n < 4 ? m_All[n] : nullptr; }
+    GSVehicle* GetVehicle(int32_t n) const;
     bool IsHelicopterCallAllowed() const { return m_HelicopterCall != 0; }
     bool IsCameraTripped() const { return m_CameraTripped != 0; }
     GSPoliceChaseHud& Widget() { return m_Widget; }
@@ -114,9 +115,9 @@ protected:
     uint8_t m_HelicopterCall = 0;
     int32_t m_Phase = PATROL;
     int32_t m_ReadyStep = 0;
-    GSVehicle* m_Cars[2] = {};
-    GSVehicle* m_Vans[2] = {};
-    GSVehicle* m_All[4] = {};
+    // Weak: a wrecked car removes itself from the world.
+    ObjectRef m_Cars[2];
+    ObjectRef m_Vans[2];
     int32_t m_CarCount = 0;
     int32_t m_VanCount = 0;
     int32_t m_CarsToSpawn = -1;
@@ -135,6 +136,8 @@ protected:
     int32_t m_ReadyWait = 0;
 
 private:
+    // Each police vehicle still in the world, cars first.
+    template <class F> void EachVehicle(F each) const;
     void ClearFallWatch();
     void AfterSpawnMessage();
     void Caught();

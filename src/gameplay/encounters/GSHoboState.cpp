@@ -51,11 +51,13 @@ GSHoboState::GSHoboState(const LocalStateParams& params) : GSLocalState(params) 
 }
 
 GSHoboState::~GSHoboState() {
-    if (m_Hobo != nullptr && m_Hobo->GetOwner() == this) m_Hobo->SetOwner(nullptr);
+    if (Hobo() != nullptr && Hobo()->GetOwner() == this) Hobo()->SetOwner(nullptr);
     if (m_IconArchive != nullptr) ReleaseArchive(&m_IconArchive);
     if (m_HighlightArchive != nullptr) ReleaseArchive(&m_HighlightArchive);
     if (g_CurrentHoboState == this) g_CurrentHoboState = nullptr;
 }
+
+GSHoboCharacter* GSHoboState::Hobo() const { return static_cast<GSHoboCharacter*>(m_HoboRef.Get()); }
 
 bool GSHoboState::IsWidgetActive() { return g_CurrentHoboState != nullptr && g_CurrentHoboState->IsChaseShowing(); }
 
@@ -140,19 +142,19 @@ int32_t GSHoboState::Load() {
         m_HoboLoadStep = 4;
         return -1;
     case 4:
-        m_Hobo = dynamic_cast<GSHoboCharacter*>(g_World.FindMoverById(kHoboId));
-        if (m_Hobo != nullptr) m_Hobo->SetOwner(this);
-        m_HoboLoadStep = m_Hobo != nullptr ? 5 : 7;
+        m_HoboRef.Set(dynamic_cast<GSHoboCharacter*>(g_World.FindMoverById(kHoboId)));
+        if (Hobo() != nullptr) Hobo()->SetOwner(this);
+        m_HoboLoadStep = Hobo() != nullptr ? 5 : 7;
         return -1;
     case 5:
-        if (!waitOr(m_Hobo->IsEnabled(), "the hobo's enabling")) return -1;
+        if (!waitOr(Hobo()->IsEnabled(), "the hobo's enabling")) return -1;
         m_HoboLoadStep = 6;
         return -1;
     case 6:
         m_Point = Land::FindFirstActionPoint(kActionPoint, m_Params.regionId + 1, -1);
-        m_Hobo->Enable();
+        Hobo()->Enable();
         if (m_Point != nullptr) {
-            m_Hobo->SetMatrix(m_Point->GetMatrix());
+            Hobo()->SetMatrix(m_Point->GetMatrix());
         } else {
             DebugPrint("ERROR: GSHoboState: no action point %d for region %d; the hobo stays where he is\n",
                        kActionPoint, m_Params.regionId);
@@ -161,7 +163,7 @@ int32_t GSHoboState::Load() {
         return -1;
     case 7:
         if (!waitOr(Settled(m_IconArchive), kIconArchive)) return -1;
-        if (m_Hobo != nullptr && GSHud::IsBuilt()) m_IconAdded = g_Hud.AddMapIcon(m_Hobo, kMapIconKind, false) != nullptr;
+        if (Hobo() != nullptr && GSHud::IsBuilt()) m_IconAdded = g_Hud.AddMapIcon(Hobo(), kMapIconKind, false) != nullptr;
         m_HoboLoadStep = 8;
         return -1;
     case 8:
@@ -206,9 +208,9 @@ void GSHoboState::EndEncounter(bool rideCompleted) {
 }
 
 int32_t GSHoboState::UpdatePlay() {
-    if (m_Hobo != nullptr) {
-        m_Arrow.SetPosition(m_Hobo->GetPosition());
-        m_Widget.Update(m_Hobo->GetBalance());
+    if (Hobo() != nullptr) {
+        m_Arrow.SetPosition(Hobo()->GetPosition());
+        m_Widget.Update(Hobo()->GetBalance());
     } else {
         m_Widget.Update();
     }
@@ -226,12 +228,12 @@ void GSHoboState::Draw() {
 }
 
 bool GSHoboState::CanLeave() {
-    if (m_LeftOnBoard || m_Hobo == nullptr || !m_Hobo->IsEnabled()) return true;
-    switch (m_Hobo->GetPose()) {
+    if (m_LeftOnBoard || Hobo() == nullptr || !Hobo()->IsEnabled()) return true;
+    switch (Hobo()->GetPose()) {
     case GSHijacker::POSE_RIDE:
         if (m_WidgetShown) m_Widget.End(true);
-        m_Hobo->SetBehaviour(0);
-        m_Hobo->SetRideOutcome(true);
+        Hobo()->SetBehaviour(0);
+        Hobo()->SetRideOutcome(true);
         m_Delivered = 1;
         return false;
     case GSHijacker::POSE_IDLE: return true;
@@ -242,7 +244,7 @@ bool GSHoboState::CanLeave() {
 void GSHoboState::Stop() {
     m_Arrow.SetVisible(false);
     m_WidgetTimer = 0.0f;
-    if (m_Hobo != nullptr && GSHud::IsBuilt()) g_Hud.RemoveMapIcons(m_Hobo);
+    if (Hobo() != nullptr && GSHud::IsBuilt()) g_Hud.RemoveMapIcons(Hobo());
     if (m_IconArchive != nullptr) ReleaseArchive(&m_IconArchive);
     if (m_HighlightArchive != nullptr) {
         m_Arrow.SetModel(nullptr, false);
@@ -281,11 +283,11 @@ int32_t GSHoboState::Unload() {
         return -1;
     case 2:
         if (m_Paid && GSHud::IsBuilt() && g_Hud.GetCashDisplay().IsBusy() && ++m_Waited <= kWaitSteps) return -1;
-        if (m_Hobo != nullptr) {
-            m_Hobo->SetOwner(nullptr);
-            m_Hobo->Disable();
+        if (Hobo() != nullptr) {
+            Hobo()->SetOwner(nullptr);
+            Hobo()->Disable();
         }
-        m_Hobo = nullptr;
+        m_HoboRef.Set(nullptr);
         m_HoboUnloadStep = 3;
         return -1;
     case 3:

@@ -11,6 +11,7 @@
 #include "actors/characters/CharacterOwners.h"
 #include "gameplay/encounters/GSLocalState.h"
 #include "gameplay/hud/ChaseHuds.h"
+#include "core/Object.h"
 #include "gameplay/world/GSPointHighlight.h"
 
 #include <cstdint>
@@ -53,7 +54,8 @@ public:
     static const char* AnimationFile(int32_t set);
     static const char* AnimationArchive(int32_t set);
 
-    GSHoboCharacter* GetHobo() const { return m_Hobo; }
+    GSHoboCharacter* GetHobo() const { return Hobo(); }
+    GSHoboCharacter* Hobo() const;
     bool IsAboard() const { return m_Aboard != 0; }
     bool IsStarted() const { return m_Started != 0; }
     bool WasPaid() const { return m_Paid != 0; }
@@ -72,7 +74,8 @@ protected:
     MoverMgr* m_HoboManager = nullptr;
     char m_CharacterFile[32] = {};
     char m_GraphicsName[32] = {};
-    GSHoboCharacter* m_Hobo = nullptr;
+    // Weak: the hobo is his manager's and may go first when the game quits.
+    ObjectRef m_HoboRef;
     int32_t m_HoboType = -1;
     Archive* m_IconArchive = nullptr;
     int32_t m_Started = 0;

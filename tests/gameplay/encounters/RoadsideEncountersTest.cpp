@@ -191,7 +191,7 @@ public:
         return p;
     }
     void Give(GSHoboCharacter* hobo) {
-        m_Hobo = hobo;
+        m_HoboRef.Set(hobo);
         hobo->SetOwner(this);
     }
     // The polled unload to its end (bounded).
