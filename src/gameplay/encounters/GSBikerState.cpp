@@ -475,6 +475,8 @@ int32_t GSBikerState::Unload() {
             if (GSBiker* bike = Bike(i)) {
                 bike->gangState = nullptr;
                 bike->Disable();
+                // The route tracker lets go of the bike before its manager deletes it.
+                if (game != nullptr) game->UntrackVehicle(bike);
             }
         }
         if (game != nullptr) game->WaitLocalState(kRiderLoadingType);

@@ -450,6 +450,8 @@ void GSCopState::StopPolice() {
 void GSCopState::Stop() {
     if (m_Phase == CHASE) OnEscaped();
     StopPolice();
+    // The route tracker lets go of the police before their manager deletes them.
+    if (GSGameState* game = GetGame()) EachVehicle([&](GSVehicle* v) { game->UntrackVehicle(v); });
     for (ObjectRef& r : m_Cars) r.Set(nullptr);
     for (ObjectRef& r : m_Vans) r.Set(nullptr);
     m_CarCount = m_VanCount = 0;
