@@ -91,13 +91,22 @@ void GSRockFallState::Setup() {
 
 int32_t GSRockFallState::Load() {
     if (GSLocalState::Load() == -1) return -1;
+    // Steps that need not wait run on in the same step: the rocks' archives start
+    // streaming on the first.
+    for (;;) {
+        const int32_t result = LoadStep();
+        if (result != kGoOn) return result;
+    }
+}
+
+int32_t GSRockFallState::LoadStep() {
     switch (m_RockLoadStep) {
     case 0: {
         MoverMgrDesc desc = GSRoamingState::MakeSmallManagerDesc(GetGraphicsBank());
         desc.typeSlotCount = kRockTypes;
         m_SmallManager = CreateEncounterManager(desc);
         m_RockLoadStep = 1;
-        return -1;
+        return kGoOn;
     }
     case 1:
         m_Snow = SnowRegion() ? 1 : 0;
@@ -111,7 +120,7 @@ int32_t GSRockFallState::Load() {
             if (m_TypeIds[type] < 0) DebugPrint("ERROR: GSRockFallState: the rock %s could not be added\n", model);
         }
         m_RockLoadStep = 2;
-        return -1;
+        return kGoOn;
     case 2: {
         int32_t found = 0;
         for (int32_t type = 0; type < kRockTypes; ++type) {
@@ -133,7 +142,7 @@ int32_t GSRockFallState::Load() {
         }
         m_Waited = 0;
         m_RockLoadStep = 3;
-        return -1;
+        return kGoOn;
     }
     case 3: {
         const WaitStatus status = SoundArchiveWaitStatus(m_Sounds);

@@ -69,6 +69,11 @@ public:
     Object* GetCrate() const { return m_Crate.Get(); }
 
 protected:
+    // LoadStep's answer for a step done without waiting.
+    static constexpr int32_t kGoOn = 1;
+    // One load step: -1 waiting, 0 done, kGoOn the next step may run now.
+    int32_t LoadStep();
+
     MoverMgr* m_SmallManager = nullptr;
     int32_t m_RockLoadStep = 0;
     int32_t m_RockUnloadStep = 0;
