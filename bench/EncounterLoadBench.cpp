@@ -5,7 +5,7 @@
 // streaming worker alone needs for the same nine archives requested at once, in the same
 // run. A frame is one archive upkeep, one tick of the state tree and one manager update
 // after a 2 ms pause for the worker. Goal: at most 1.5x.
-#include "ArchiveWriter.h"
+#include "ManagerBenchSupport.h"
 #include "actors/characters/GSSmallMovers.h"
 #include "core/Archive.h"
 #include "gameplay/encounters/GSRockFallState.h"
@@ -30,18 +30,6 @@ namespace {
 
 constexpr int kTypes = 3;
 
-void Write(const std::string& file, const std::string& entry, const std::string& bytes) {
-    arcwriter::Entry e;
-    e.type = 0;
-    e.name = entry;
-    e.record.assign(bytes.begin(), bytes.end());
-    const std::vector<uint8_t> image = arcwriter::Build({e});
-    FILE* f = fopen(file.c_str(), "wb");
-    if (f == nullptr) return;
-    fwrite(image.data(), 1, image.size(), f);
-    fclose(f);
-}
-
 std::string Base(int i) { return "rock" + std::to_string(i); }
 
 std::vector<std::string> ArchiveNames() {
@@ -55,9 +43,9 @@ std::vector<std::string> ArchiveNames() {
 void WriteRocks() {
     for (int i = 0; i < kTypes; ++i) {
         const std::string base = Base(i);
-        Write(base + "_PHY.ARC", "x", std::string(4096, 'p'));
-        Write(base + ".ARC", "x", std::string(65536, 'g'));
-        Write(base + "_SCR.ARC", base + ".mov", "MOVER { MOVER-TYPE ROCK { MOVER { NAME " + base + " } } }\n");
+        managerbench::WriteArchive(base + "_PHY.ARC", "x", std::string(4096, 'p'));
+        managerbench::WriteArchive(base + ".ARC", "x", std::string(65536, 'g'));
+        managerbench::WriteArchive(base + "_SCR.ARC", base + ".mov", "MOVER { MOVER-TYPE ROCK { MOVER { NAME " + base + " } } }\n");
     }
 }
 
@@ -69,17 +57,12 @@ public:
     int32_t Update() override { return -1; }
 };
 
-void Frame() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    UpdateArchives();
-}
-
 int WorkerFrames() {
     std::vector<Archive*> archives;
     for (const std::string& name : ArchiveNames()) archives.push_back(StreamArchive(name.c_str()));
     int frames = 0;
     for (bool all = false; !all && frames < 10000; ++frames) {
-        Frame();
+        managerbench::Frame();
         all = true;
         for (Archive* a : archives) all = all && a && a->IsLoaded();
     }
@@ -110,7 +93,7 @@ int EncounterFrames(Root& root) {
     root.SpawnState(state, false, false);
     int frames = 0;
     for (bool done = false; !done && frames < 10000; ++frames) {
-        Frame();
+        managerbench::Frame();
         root.Tick();
         ManagerBanks::UpdateAll();
         done = state->Loaded();
@@ -154,19 +137,4 @@ BENCHMARK(BM_EncounterLoadAgainstWorker)->Iterations(5)->Unit(benchmark::kMillis
 
 } // namespace
 
-int main(int argc, char** argv) {
-    char pattern[] = "/tmp/gravonne-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return 1;
-    WriteRocks();
-    GameClock::SetStepTime(1.0f / 60.0f);
-    g_World.Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
-    g_World.characterFactory = &MakeRock;
-    ManagerBanks::Reset();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_World.DeleteAllMovers();
-    UnloadAllArchives();
-    std::error_code error;
-    std::filesystem::remove_all(pattern, error);
-    return 0;
-}
+int main(int argc, char** argv) { return managerbench::Main(argc, argv, &WriteRocks, &MakeRock); }
