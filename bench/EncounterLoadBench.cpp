@@ -43,9 +43,7 @@ std::vector<std::string> ArchiveNames() {
 void WriteRocks() {
     for (int i = 0; i < kTypes; ++i) {
         const std::string base = Base(i);
-        managerbench::WriteArchive(base + "_PHY.ARC", "x", std::string(4096, 'p'));
-        managerbench::WriteArchive(base + ".ARC", "x", std::string(65536, 'g'));
-        managerbench::WriteArchive(base + "_SCR.ARC", base + ".mov", "MOVER { MOVER-TYPE ROCK { MOVER { NAME " + base + " } } }\n");
+        managerbench::WriteMoverType(base, base + ".ARC", base + ".mov", "ROCK");
     }
 }
 
@@ -57,19 +55,7 @@ public:
     int32_t Update() override { return -1; }
 };
 
-int WorkerFrames() {
-    std::vector<Archive*> archives;
-    for (const std::string& name : ArchiveNames()) archives.push_back(StreamArchive(name.c_str()));
-    int frames = 0;
-    for (bool all = false; !all && frames < 10000; ++frames) {
-        managerbench::Frame();
-        all = true;
-        for (Archive* a : archives) all = all && a && a->IsLoaded();
-    }
-    for (Archive*& a : archives) ReleaseArchive(&a);
-    for (int i = 0; i < 8; ++i) UpdateArchives();
-    return frames;
-}
+int WorkerFrames() { return managerbench::WorkerFrames(ArchiveNames()); }
 
 class BenchRockFall : public GSRockFallState {
 public:

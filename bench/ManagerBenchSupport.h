@@ -39,6 +39,31 @@ inline void Frame() {
     UpdateArchives();
 }
 
+// One mover type's three archives: "<base>_PHY.ARC", the graphics file and
+// "<base>_SCR.ARC" holding the type script `scriptEntry` of one mover of the keyword.
+inline void WriteMoverType(const std::string& base, const std::string& graphicsFile, const std::string& scriptEntry,
+                           const std::string& keyword) {
+    WriteArchive(base + "_PHY.ARC", "x", std::string(4096, 'p'));
+    WriteArchive(graphicsFile, "x", std::string(65536, 'g'));
+    WriteArchive(base + "_SCR.ARC", scriptEntry,
+                 "MOVER { MOVER-TYPE " + keyword + " { MOVER { NAME " + base + " } } }\n");
+}
+
+// Frames until every named archive has loaded, all requested at once; then released.
+inline int WorkerFrames(const std::vector<std::string>& names) {
+    std::vector<Archive*> archives;
+    for (const std::string& name : names) archives.push_back(StreamArchive(name.c_str()));
+    int frames = 0;
+    for (bool all = false; !all && frames < 10000; ++frames) {
+        Frame();
+        all = true;
+        for (Archive* a : archives) all = all && a && a->IsLoaded();
+    }
+    for (Archive*& a : archives) ReleaseArchive(&a);
+    for (int i = 0; i < 8; ++i) UpdateArchives();
+    return frames;
+}
+
 // In a new temporary folder: the bench's archives written, the world made with the
 // factory, the benchmarks run; everything removed again.
 inline int Main(int argc, char** argv, void (*writeArchives)(), CharacterFactory factory) {

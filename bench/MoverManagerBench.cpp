@@ -33,9 +33,7 @@ std::string Base(int i) { return "FAM" + std::to_string(i); }
 void WriteFamilies() {
     for (int i = 0; i < kTypes; ++i) {
         const std::string base = Base(i);
-        managerbench::WriteArchive(base + "_PHY.ARC", "x", std::string(4096, 'p'));
-        managerbench::WriteArchive(base + "_GRA.ARC", "x", std::string(65536, 'g'));
-        managerbench::WriteArchive(base + "_SCR.ARC", base + ".MVR", "MOVER { MOVER-TYPE GENERIC { MOVER { NAME " + base + " } } }\n");
+        managerbench::WriteMoverType(base, base + "_GRA.ARC", base + ".MVR", "GENERIC");
     }
 }
 
@@ -43,19 +41,11 @@ Object* MakeGeneric(const char* type, int32_t, int32_t) { return strcmp(type, "G
 
 // Frames until every archive of the families has loaded, all requested at once.
 int WorkerFrames() {
-    std::vector<Archive*> archives;
+    std::vector<std::string> names;
     for (int i = 0; i < kTypes; ++i) {
-        for (const char* kind : {"_PHY.ARC", "_SCR.ARC", "_GRA.ARC"}) archives.push_back(StreamArchive((Base(i) + kind).c_str()));
+        for (const char* kind : {"_PHY.ARC", "_SCR.ARC", "_GRA.ARC"}) names.push_back(Base(i) + kind);
     }
-    int frames = 0;
-    for (bool all = false; !all && frames < 10000; ++frames) {
-        managerbench::Frame();
-        all = true;
-        for (Archive* a : archives) all = all && a && a->IsLoaded();
-    }
-    for (Archive*& a : archives) ReleaseArchive(&a);
-    for (int i = 0; i < 8; ++i) UpdateArchives();
-    return frames;
+    return managerbench::WorkerFrames(names);
 }
 
 int ManagerFrames() {
