@@ -4,7 +4,7 @@
 // all ten are in the world, against the frames the archive streaming worker alone needs
 // for the same 30 archives requested at once, in the same run. A frame is one archive
 // upkeep (and one manager update) after a 2 ms pause for the worker. Goal: at most 1.5x.
-#include "ArchiveWriter.h"
+#include "ManagerBenchSupport.h"
 #include "core/Archive.h"
 #include "shell/GameClock.h"
 #include "world/World.h"
@@ -28,51 +28,24 @@ namespace {
 
 constexpr int kTypes = 10;
 
-void Write(const std::string& file, const std::string& entry, const std::string& bytes) {
-    arcwriter::Entry e;
-    e.type = 0;
-    e.name = entry;
-    e.record.assign(bytes.begin(), bytes.end());
-    const std::vector<uint8_t> image = arcwriter::Build({e});
-    FILE* f = fopen(file.c_str(), "wb");
-    if (f == nullptr) return;
-    fwrite(image.data(), 1, image.size(), f);
-    fclose(f);
-}
-
 std::string Base(int i) { return "FAM" + std::to_string(i); }
 
 void WriteFamilies() {
     for (int i = 0; i < kTypes; ++i) {
         const std::string base = Base(i);
-        Write(base + "_PHY.ARC", "x", std::string(4096, 'p'));
-        Write(base + "_GRA.ARC", "x", std::string(65536, 'g'));
-        Write(base + "_SCR.ARC", base + ".MVR", "MOVER { MOVER-TYPE GENERIC { MOVER { NAME " + base + " } } }\n");
+        managerbench::WriteMoverType(base, base + "_GRA.ARC", base + ".MVR", "GENERIC");
     }
 }
 
 Object* MakeGeneric(const char* type, int32_t, int32_t) { return strcmp(type, "GENERIC") == 0 ? new Mover : nullptr; }
 
-void Frame() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    UpdateArchives();
-}
-
 // Frames until every archive of the families has loaded, all requested at once.
 int WorkerFrames() {
-    std::vector<Archive*> archives;
+    std::vector<std::string> names;
     for (int i = 0; i < kTypes; ++i) {
-        for (const char* kind : {"_PHY.ARC", "_SCR.ARC", "_GRA.ARC"}) archives.push_back(StreamArchive((Base(i) + kind).c_str()));
+        for (const char* kind : {"_PHY.ARC", "_SCR.ARC", "_GRA.ARC"}) names.push_back(Base(i) + kind);
     }
-    int frames = 0;
-    for (bool all = false; !all && frames < 10000; ++frames) {
-        Frame();
-        all = true;
-        for (Archive* a : archives) all = all && a && a->IsLoaded();
-    }
-    for (Archive*& a : archives) ReleaseArchive(&a);
-    for (int i = 0; i < 8; ++i) UpdateArchives();
-    return frames;
+    return managerbench::WorkerFrames(names);
 }
 
 int ManagerFrames() {
@@ -87,7 +60,7 @@ int ManagerFrames() {
     }
     int frames = 0;
     for (int in = 0; in < kTypes && frames < 10000; ++frames) {
-        Frame();
+        managerbench::Frame();
         ManagerBanks::UpdateAll();
         in = 0;
         for (int32_t id : ids) in += g_World.FindMoverByType(id) ? 1 : 0;
@@ -116,19 +89,4 @@ BENCHMARK(BM_ManagerAgainstWorker)->Iterations(5)->Unit(benchmark::kMillisecond)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    char pattern[] = "/tmp/gravonne-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return 1;
-    WriteFamilies();
-    GameClock::SetStepTime(1.0f / 60.0f);
-    g_World.Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
-    g_World.characterFactory = &MakeGeneric;
-    ManagerBanks::Reset();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_World.DeleteAllMovers();
-    UnloadAllArchives();
-    std::error_code error;
-    std::filesystem::remove_all(pattern, error);
-    return 0;
-}
+int main(int argc, char** argv) { return managerbench::Main(argc, argv, &WriteFamilies, &MakeGeneric); }

@@ -18,6 +18,7 @@
 #include "states/StateServices.h"
 #include "states/gui/Focus.h"
 #include "world/managers/ManagerBanks.h"
+#include "world/managers/MoverMgr.h"
 
 namespace {
 // A finished language change makes every screen rebuild its texts.
@@ -100,6 +101,12 @@ void Exit() {
     // and nothing runs after this to finish it. The banks go with them, before the
     // slot records they use.
     UnloadAllArchives();
+    // A manager whose owner deletes it (an encounter's own) outlives a game that quit in
+    // the middle of the encounter: it goes now that its archives have, before the banks
+    // it points at.
+    for (int32_t i = 0; i < ManagerBanks::BANK_SIZE; ++i) {
+        if (MoverMgr* m = ManagerBanks::GetManager(i); m != nullptr && m->DeletesAtOnce()) ManagerBanks::DeleteManager(m);
+    }
     T_ARCBANK::DeleteAllBanks();
     ForgetMemoryBanks();
     T_ARCBANK::ReleaseSlotPool();

@@ -71,6 +71,8 @@ void StartCareer() {
     const StartingStatus* status = g_GameWorld->FindStartingStatus(kDriver);
     g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : kDriver);
     g_PlayerProfile->GetCareer().m_Character = kDriver;
+    // No journey's chase: its police or bikes would join the route tracker's pool too.
+    g_PlayerProfile->m_ChaseSuppressed = 1;
     GameLaunchInfo launch;
     GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);
     GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::TRAILER_CAREER,

@@ -173,7 +173,12 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
 
     // --- The career on the road. ---
     run.Wait([] { return TitleScreenUp() && g_GameWorld != nullptr && g_PlayerProfile != nullptr; }, "title", 900)
-        .Do("career", [] { ASSERT_TRUE(levelrun::StartCareerGame(kDriver, "TRUCKER1")); })
+        .Do("career",
+            [] {
+                ASSERT_TRUE(levelrun::StartCareerGame(kDriver, "TRUCKER1"));
+                // No journey's chase: the run times the drive into the parking box.
+                g_PlayerProfile->m_ChaseSuppressed = 1;
+            })
         .Wait(
             [&] {
                 GSDrivingState* d = Driving();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -59,6 +60,39 @@ TEST_F(RockFall, FourRocksDropOntoTheRoadPostTheirImpactsAndRestOnTheirSpheres) 
     for (GSRock* rock : rocks) {
         // The sphere (radius 0.6) sits 0.1 above the rock's origin: the origin rests 0.5 up.
         EXPECT_NEAR(rock->GetPosition().y, 0.5f, 0.05f);
+        rock->m_Instance = nullptr;
+    }
+}
+
+
+TEST_F(RockFall, ARockDroppedFromTheFallPointsHeightLandsWithinAStepOfTheFreeFallTime) {
+    Ground(0);
+    RockModel model;
+    struct Case {
+        float drop; // from the sphere's bottom to the ground
+    };
+    const Case cases[] = {{3.0f}, {12.0f}};
+    float x = -5.0f;
+    for (const Case& c : cases) {
+        auto* rock = new GSRock;
+        ASSERT_TRUE(world.AddMover(rock));
+        rock->m_Instance = &model;
+        rock->CreateBody();
+        rock->SetMass(200.0f);
+        ASSERT_TRUE(rock->SetupCollision(-1.0f));
+        // The sphere's bottom lies 0.5 below the origin.
+        rock->SetPosition(Vec3{x, c.drop + 0.5f, 0.0f});
+        x += 6.0f;
+        int landed = -1;
+        for (int step = 0; step < 200 && landed < 0; ++step) {
+            Step([&] {
+                ObjectCollisionEvent filter = ObjectCollisionEvent::InitFilter(rock, -1, -1);
+                if (Events::FindNextObjectCollision(filter)) landed = step + 1;
+            });
+        }
+        // sqrt(2h / g) in steps of 1/60 s, g = 9.8.
+        const float expected = std::sqrt(2.0f * c.drop / 9.8f) * 60.0f;
+        EXPECT_NEAR(static_cast<float>(landed), expected, 1.5f) << c.drop;
         rock->m_Instance = nullptr;
     }
 }

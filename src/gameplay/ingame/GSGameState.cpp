@@ -8,6 +8,7 @@
 #include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
+#include "gameplay/encounters/EncounterMakers.h"
 #include "gameplay/encounters/GSParkingState.h"
 #include "gameplay/encounters/GSSummaryScreen.h"
 #include "frontend/GSFrontEndState.h"
@@ -131,12 +132,6 @@ void SetNoPlay(GameLaunchInfo& l) {
     l.m_Mission.missionGame = 0;
 }
 
-// Local type 7 by its mode: the roadside sub-trader, else the parking event.
-States::BaseState* MakeLocalEncounter(const GSLocalMessage& message) {
-    if (message.mode == GSSubTraderState::kLocalMode) return GSSubTraderState::Make(message);
-    return GSParkingState::Make(message);
-}
-
 } // namespace
 
 GSGameState::GSGameState(const GameLaunchInfo& launch) {
@@ -146,7 +141,7 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
     g_SwapShowTruck = nullptr;
     m_Locals.SetHost(this);
     GSDrivingState::Register();
-    GSLocalStateManager::SetMaker(GSParkingState::kLocalType, &MakeLocalEncounter);
+    EncounterMakers::Register();
     GSLocalStateManager::SetMaker(GSSummaryScreen::kLocalType, &GSSummaryScreen::Make);
     GSCharacterLoadingState::Register();
     GSTradingPost::Register();

@@ -1,9 +1,10 @@
 #pragma once
-// A state tree for the encounter states: a test root ticked with the mover managers'
-// upkeep after it, as the top states step them; managers left in the bank at the end are
+// A state tree for the encounter states: a test root ticked after the archives settle and
+// with the mover managers' upkeep after it, as the top states step them; managers left in the bank at the end are
 // released and deleted.
 
 #include "Headless.h"
+#include "core/Archive.h"
 #include "shell/GameClock.h"
 #include "states/BaseState.h"
 #include "world/managers/ManagerBanks.h"
@@ -46,8 +47,10 @@ struct StateTree : ::testing::Test {
         }
         ManagerBanks::Reset();
     }
-    // One fixed step: the tree, then the managers.
+    // One fixed step: the archives settle (as at the start of a frame), the tree, then
+    // the managers.
     void Step() {
+        UpdateArchives();
         root.Tick();
         ManagerBanks::UpdateAll();
     }

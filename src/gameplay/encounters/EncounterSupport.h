@@ -1,0 +1,48 @@
+#pragma once
+// Small services the road's encounters share: the current juror's bonus values, paying a
+// bonus onto the tally and the cash display, the spoken tips, and the crate that a biker
+// or a rock knocks out of the trailer.
+
+#include "core/Maths.h"
+
+#include <cstdint>
+
+class Archive;
+class GSCollectableManager;
+class GSTimedCratePickup;
+class Juror;
+class MoverMgr;
+class Mover;
+class CareerState;
+
+namespace encounter {
+
+// The bonus every encounter pays when the trading world names no juror.
+constexpr int32_t kDefaultBonus = 100;
+// The cash display's priority index of encounter bonuses.
+constexpr int32_t kBonusCashPriority = 6;
+
+// The current juror's value of a field, or the fallback without a juror.
+int32_t JurorValue(int32_t Juror::*field, int32_t fallback = kDefaultBonus);
+// The amount on the profile's bonus tally line and as a cash animation on the HUD.
+void PayBonus(int32_t amount, int32_t tallyLine);
+// A spoken tip of the trading world's tip list (nothing without one); whether it played.
+bool PlayAudioTip(const char* name);
+// The running career, or null.
+CareerState* Career();
+// The running game's collectable manager, or the one a test installs.
+GSCollectableManager* Collectables();
+void SetCollectablesForTests(GSCollectableManager* manager);
+
+// How much cargo space the bikers take from a trailer with `used` space in it: 1 plus a
+// random draw below half the used space (at least 1), never more than is aboard; 0 from
+// an empty trailer.
+int32_t StolenSpace(int32_t used);
+
+// Throws a timed crate from a point: made on the manager, handed to the collectables with
+// the archive, placed at `position` and launched with the velocity, an upward speed of
+// 2.0 to 4.0 and a spin of up to plus or minus pi/2 about each axis. Null (logged
+// "ERROR: Could not create stolen crate") when the collectables refuse it.
+GSTimedCratePickup* ThrowStolenCrate(MoverMgr* manager, Archive* archive, const Vec3& position, const Vec3& velocity);
+
+} // namespace encounter

@@ -1,0 +1,213 @@
+// The journey's police chase in the played game: the whole game headless on the demo tree.
+// Once the title has gone a career starts with the police cheat (9) on and an empty
+// trailer (under 3 units, so no coin is drawn for the bikers): the driving state's chase
+// event starts the police chase (local 6), whose roaming manager brings in the demo's two
+// police cars ("policeCar.veh", mover number 150). A speed camera's "CameraTripped" with a
+// car beside the truck pulls the player over: the chase starts with its meter at 0.5 and
+// its widget showing. With the police left 60 m behind the meter falls and the player
+// escapes (the shake-off bonus on the tally, the cop level one up). A second offence with
+// a car creeping beside the still truck fills the meter: the player is caught, the busted
+// zoom runs and the fine is paid, and the block, fade and load-screen counts are at rest.
+
+#include "GameLoop.h"
+#include "LevelRun.h"
+#include "StateFind.h"
+
+#include "actors/ai/AIBrain.h"
+#include "actors/vehicles/GSVehicle.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/encounters/GSBustedState.h"
+#include "gameplay/encounters/GSCopState.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "shell/InGame.h"
+#include "trading/world/CheatTable.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
+#include "trading/world/WorldRecords.h"
+#include "vehicle/VehicleMover.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int32_t kDriver = 32;
+
+// A vehicle set on the land at `at` with the truck's heading, moving along x at `speed`.
+void PlaceBeside(VehicleMover* v, const Vec3& at, float speed) {
+    Matrix4 rows = GSGameState::GetPlayerTruck()->GetMatrix();
+    rows.m[12] = rows.m[13] = rows.m[14] = 0.0f;
+    v->PlaceOnLand(at, rows, true, 0.2f, false);
+    v->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
+    v->Enable();
+    if (v->m_Brain) v->m_Brain->resetPathCursors();
+}
+
+// The truck (and its trailer) held still where they stand.
+void HoldRig() {
+    for (VehicleMover* v : {GSGameState::GetPlayerTruck(), GSGameState::GetPlayerTrailer()}) {
+        if (v != nullptr) v->SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
+    }
+}
+
+void Offence() {
+    if (GSTopState* top = GSTopState::Instance()) top->Broadcast("GSCopState", "CameraTripped", 0);
+}
+
+enum Phase { BOOT, CHASE_READY, PULL_OVER, ESCAPE, SECOND_OFFENCE, CAUGHT, FINED, DONE };
+
+struct Seen {
+    Phase phase = BOOT;
+    int since = 0;
+    std::string reached;
+    int32_t vehicles = 0;
+    float startMeter = -1.0f;
+    bool widgetShowing = false;
+    int escapeFrames = -1;
+    int32_t copLevelBefore = -1, copLevelAfter = -1;
+    int32_t shakeoffTally = -1, shakeoffBonus = -1;
+    bool bustedSeen = false;
+    int32_t cashBefore = -1, cashAfter = -1, fine = -1;
+    int32_t cameraBlock = -1, pauseBlock = -1, fades = -1, loadScreens = -1;
+};
+
+struct PoliceChaseLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        lastFrame = 2000;
+    }
+};
+
+} // namespace
+
+TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
+    Seen seen;
+    LogCapture log;
+    OnFramesAfterBoot([&](uint32_t) {
+        ++seen.since;
+        auto next = [&](Phase p, const char* name) {
+            seen.phase = p;
+            seen.since = 0;
+            seen.reached = name;
+        };
+        GSCopState* cop = g_CurrentCopState;
+        VehicleMover* truck = GSGameState::GetPlayerTruck();
+        switch (seen.phase) {
+        case BOOT:
+            if (seen.since == 1) {
+                CheatTable::Reset();
+                if (CheatTable::GetState(CheatTable::DRIVING_1) != CheatTable::ON) CheatTable::Toggle(CheatTable::DRIVING_1);
+                ASSERT_TRUE(levelrun::StartCareerGame(kDriver, "Copper"));
+                CareerState& career = g_PlayerProfile->GetCareer();
+                career.m_TrailerHold.Clear();
+                career.m_CabHold.Clear();
+                career.m_Cash = 5000;
+                g_GameWorld->GetCurrentJuror()->m_CopShakeoff_Bonus = 120;
+                g_GameWorld->GetCurrentJuror()->m_normalFine = 200;
+                next(CHASE_READY, "chase");
+            }
+            break;
+        case CHASE_READY:
+            // The chase has loaded its cars and its widget.
+            if (cop != nullptr && truck != nullptr && cop->GetPlayStep() == 4) {
+                seen.vehicles = cop->GetVehicleCount();
+                if (seen.vehicles == 0) {
+                    next(DONE, "no police cars");
+                    break;
+                }
+                HoldRig();
+                const Vec3 at = truck->GetPosition();
+                PlaceBeside(cop->GetVehicle(0), Vec3{at.x - 12.0f, at.y, at.z + 4.0f}, 0.0f);
+                Offence();
+                next(PULL_OVER, "pull over");
+            } else if (seen.since > 900) {
+                next(DONE, "no chase");
+            }
+            break;
+        case PULL_OVER:
+            if (cop != nullptr && cop->GetPhase() == GSCopState::CHASE) {
+                seen.startMeter = cop->GetMeter();
+                seen.widgetShowing = cop->IsChaseShowing();
+                seen.copLevelBefore = g_PlayerProfile->m_CopLevel;
+                // The police left 60 m behind, and kept there.
+                for (int32_t n = 0; n < cop->GetVehicleCount(); ++n) cop->GetVehicle(n)->Disable();
+                next(ESCAPE, "escape");
+            } else if (seen.since > 10) {
+                next(DONE, "no pull-over");
+            }
+            break;
+        case ESCAPE:
+            HoldRig();
+            if (cop != nullptr && cop->GetPhase() == GSCopState::PATROL) {
+                seen.escapeFrames = seen.since;
+                seen.copLevelAfter = g_PlayerProfile->m_CopLevel;
+                seen.shakeoffTally = g_PlayerProfile->GetCareer().GetBonusTally().GetLineValue(GSCopState::kTallyEscaped);
+                seen.shakeoffBonus = g_GameWorld->GetCurrentJuror()->m_CopShakeoff_Bonus;
+                next(SECOND_OFFENCE, "second offence");
+            } else if (seen.since > 400) {
+                next(DONE, "no escape");
+            }
+            break;
+        case SECOND_OFFENCE: {
+            HoldRig();
+            const Vec3 at = truck->GetPosition();
+            PlaceBeside(cop->GetVehicle(0), Vec3{at.x - 9.0f, at.y, at.z + 4.0f}, 0.5f);
+            seen.cashBefore = g_PlayerProfile->GetCareer().GetCash();
+            Offence();
+            next(CAUGHT, "caught");
+            break;
+        }
+        case CAUGHT:
+            HoldRig();
+            // The car creeps along beside the truck so that it counts as moving police.
+            if (cop != nullptr && cop->GetPhase() != GSCopState::CAUGHT) {
+                if (VehicleMover* car = cop->GetVehicle(0)) {
+                    const Vec3 at = truck->GetPosition();
+                    if ((car->GetPosition() - at).LengthSquared() > 400.0f) PlaceBeside(car, Vec3{at.x - 9.0f, at.y, at.z + 4.0f}, 0.5f);
+                    car->SetLinearVelocity(Vec3{0.5f, 0.0f, 0.0f});
+                }
+            }
+            if (Find<GSBustedState>() != nullptr) seen.bustedSeen = true;
+            if (cop != nullptr && cop->GetPhase() == GSCopState::CAUGHT && seen.bustedSeen &&
+                Find<GSBustedState>() == nullptr) {
+                next(FINED, "fined");
+            } else if (seen.since > 500) {
+                next(DONE, "not caught");
+            }
+            break;
+        case FINED:
+            if (seen.since == 5) {
+                seen.cashAfter = g_PlayerProfile->GetCareer().GetCash();
+                seen.fine = g_GameWorld->GetCurrentJuror()->m_normalFine;
+                seen.cameraBlock = g_BlockCameraChange;
+                seen.pauseBlock = g_BlockPause;
+                seen.fades = GSTopState::Instance()->GetFadeRequests();
+                seen.loadScreens = GSTopState::Instance()->GetLoadScreenRequests();
+                next(DONE, "done");
+            }
+            break;
+        case DONE: g_QuitFlag = 1; break;
+        }
+    });
+    EXPECT_EQ(RunApp(), 0);
+    CheatTable::Reset();
+    ASSERT_EQ(seen.reached, "done") << log.text();
+    EXPECT_EQ(seen.vehicles, 2) << "the roaming manager's two police cars";
+    // 0.5 at the pull-over, and rising a frame later with the car 13 m off.
+    EXPECT_NEAR(seen.startMeter, 0.5f, 0.02f);
+    EXPECT_TRUE(seen.widgetShowing);
+    // 0.5 at 0.04 a second: 12.5 s, 250 frames of three steps.
+    EXPECT_NEAR(seen.escapeFrames, 250, 3);
+    EXPECT_EQ(seen.copLevelAfter, seen.copLevelBefore + 1);
+    EXPECT_EQ(seen.shakeoffTally, seen.shakeoffBonus);
+    EXPECT_TRUE(seen.bustedSeen);
+    EXPECT_EQ(seen.cashBefore - seen.cashAfter, seen.fine) << "the normal fine: the cab is empty";
+    EXPECT_EQ(seen.cameraBlock, 0);
+    EXPECT_EQ(seen.fades, 0);
+    EXPECT_EQ(seen.loadScreens, 0);
+}
