@@ -1,4 +1,5 @@
 #include "gameplay/encounters/GSBikerState.h"
+#include "gameplay/world/GSTransporter.h"
 
 #include "actors/characters/GSBikerCharacter.h"
 #include "core/Archive.h"
@@ -275,7 +276,8 @@ void GSBikerState::ResetChase() {
     m_GrabTarget = 0.0f;
     m_Widget.Outro();
     m_FallWatch.Restart();
-    if (m_CameraSaved) {
+    // A transporter's ride holds the camera: the saved mode comes back only without one.
+    if (m_CameraSaved && !GSTransporter::IsBusy()) {
         if (GSCamera* camera = GSGameCamera()) camera->ChangeMode(m_SavedCameraMode);
         m_CameraSaved = 0;
     }

@@ -11,6 +11,7 @@
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSGameState.h"
+#include "gameplay/world/GSTransporter.h"
 #include "scene/Material.h"
 #include "scene/PCMaterial.h"
 #include "shell/GameClock.h"
@@ -41,17 +42,27 @@ int32_t CopLevel() { return g_PlayerProfile != nullptr ? g_PlayerProfile->m_CopL
 
 } // namespace
 
+namespace {
+// The running chase's phase (0 without one), as the transporter reads it.
+int32_t CurrentChasePhase() { return g_CurrentCopState != nullptr ? g_CurrentCopState->GetPhase() : 0; }
+} // namespace
+
 GSCopState::GSCopState() : GSRoamingState(1, -1) {
     SetName(kStateName);
     SetKind(kKind);
     SetControlInhibitor(false);
     SetDrawInhibitor(false);
     g_CurrentCopState = this;
+    // The transporter holds its deck still while a chase runs.
+    GSTransporter::s_ChaseStateReader = &CurrentChasePhase;
 }
 
 GSCopState::~GSCopState() {
     if (m_Materials != nullptr) ReleaseArchive(&m_Materials);
-    if (g_CurrentCopState == this) g_CurrentCopState = nullptr;
+    if (g_CurrentCopState == this) {
+        g_CurrentCopState = nullptr;
+        GSTransporter::s_ChaseStateReader = nullptr;
+    }
 }
 
 bool GSCopState::IsChasingOrCaught() {
