@@ -35,7 +35,6 @@ namespace {
 constexpr const char* kSounds = "rockSounds";
 constexpr int32_t kRegionKind = 12;
 constexpr int32_t kWaitSteps = 1800;
-constexpr float kHalfPi = 1.5707963f;
 
 Vec3 Row(const Matrix4& m, int row) { return Vec3{m.at(row, 0), m.at(row, 1), m.at(row, 2)}; }
 
