@@ -49,7 +49,9 @@ public:
     bool OnActionTransition(int32_t action, MoveAction* record, MoveLink* link, float progress) override;
     void OnNodeRunning(MoveNode* node) override;
 
-    // The carrier he lands on (the trailer); null forgets it.
+    // The carrier he lands on (the trailer); null forgets it. (The object's own
+    // AttachTo, by owner and value, stays as it is.)
+    using GSHijacker::AttachTo;
     void AttachTo(Mover* carrier);
     void AttachToRope(GSPoliceHelicopter* helicopter);
     void StartDrop() { m_DropRequested = 1; }
