@@ -193,8 +193,9 @@ TEST_F(SceneTrafficLoop, TheTrafficCarsOfTheRegionsGroupJoinTheRouteTrackerThatF
         EXPECT_LE(car.firstDistance, 235.0f + 5.0f);
         EXPECT_TRUE(std::isfinite(car.last.x + car.last.y + car.last.z));
     }
-    // No error but those of the drive's effects, whose archives the demo does not have
-    // yet (particles, quad damage, crash cash and their sounds and movies).
+    // No error but those of the drive's effects and the power-up truck's crates, whose
+    // archives the demo does not have yet (particles, quad damage, crash cash, the crates
+    // and their sounds and movies).
     std::string unexpected;
     const std::string text = log.text();
     for (size_t at = 0; at < text.size();) {
@@ -204,7 +205,8 @@ TEST_F(SceneTrafficLoop, TheTrafficCarsOfTheRegionsGroupJoinTheRouteTrackerThatF
         if (line.find("ERROR") == std::string::npos) continue;
         bool effects = false;
         for (const char* known : {"GSParticleManager", "particle archive", "SampleArchive inGameSounds",
-                                  "movie crash_combo", "movie QUAD_DMG", "GSQuadDisplay"}) {
+                                  "movie crash_combo", "movie QUAD_DMG", "GSQuadDisplay",
+                                  "GSPowerupTruckState: its crates or sounds did not load"}) {
             effects = effects || line.find(known) != std::string::npos;
         }
         if (!effects) unexpected += line + "\n";
