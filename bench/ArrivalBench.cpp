@@ -8,6 +8,7 @@
 // parking clock runs out, select closes the summary, and the post's menu ends the chain.
 // Goal: at most 1.5 times the worker alone.
 
+#include "StateFind.h"
 #include "GameTree.h"
 #include "Headless.h"
 #include "LevelRun.h"
@@ -45,23 +46,6 @@ constexpr int32_t kDriver = 32; // on the journey from TOWND to TOWNA
 constexpr int32_t kOwnId = 9997;
 
 using wholegame::g_FakeNs;
-
-template <class T>
-T* FindState(States::BaseState* root, int depth = 0) {
-    if (root == nullptr || depth > 24) return nullptr;
-    if (auto* found = dynamic_cast<T*>(root)) return found;
-    if (T* found = FindState<T>(root->GetChild(), depth + 1)) return found;
-    for (int slot = 0; slot < States::BaseState::SubStateSlots; ++slot) {
-        if (T* found = FindState<T>(root->GetSubStateSlot(slot), depth + 1)) return found;
-        if (T* found = FindState<T>(root->GetCascadedSubStateSlot(slot), depth + 1)) return found;
-    }
-    return nullptr;
-}
-
-template <class T>
-T* Find() {
-    return FindState<T>(GSTopState::Instance());
-}
 
 bool Loading(const States::BaseState* s) { return s != nullptr && s->GetPhase() == States::BaseState::PhaseStarting; }
 
