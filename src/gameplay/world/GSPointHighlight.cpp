@@ -6,6 +6,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
 #include "core/Archive.h"
+#include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "scene/T_INSTANCE.h"
 #include "states/StateServices.h"
@@ -92,7 +93,13 @@ void GSPointHighlight::SetModel(Archive* archive, const char* name, bool clone) 
     ReleaseModel();
     m_Image = nullptr;
     if (archive == nullptr) return;
-    m_Image = static_cast<const ImageEntry*>(archive->GetInstance("POINTHIGHLIGHT", false));
+    // The ground picture is an image entry of the archive, not a scene instance.
+    auto* pc = dynamic_cast<ArchivePC*>(archive);
+    m_Image = pc != nullptr ? static_cast<const ImageEntry*>(pc->GetImage("POINTHIGHLIGHT", false)) : nullptr;
+    if (m_Image == nullptr) {
+        DebugPrint("GSPointHighlight: no POINTHIGHLIGHT image in %s; the highlight throws no ground light\n",
+                   archive->GetFileName());
+    }
     auto* instance = name != nullptr ? static_cast<T_INSTANCE*>(archive->GetInstance(name, false)) : nullptr;
     if (instance == nullptr) return;
     if (clone) {

@@ -86,6 +86,7 @@ public:
     Projector* GetProjector() const { return m_Projector; }
     T_INSTANCE* GetModel() const { return m_Model; }
     void SetImage(const ImageEntry* image) { m_Image = image; }
+    const ImageEntry* GetImage() const { return m_Image; }
 
 private:
     void PlaceModel();

@@ -1,7 +1,13 @@
 // Point highlights: fades (at once and at 2 a second), colour schemes, the projector's
-// height and colour, the pool running dry, and the array's ids, fades and AcquireNear.
+// height and colour, the pool running dry, the ground image taken from the archive's
+// images, and the array's ids, fades and AcquireNear.
 
+#include "ArchiveWriter.h"
 #include "Headless.h"
+#include "core/ArchivePC.h"
+#include "core/FileList.h"
+#include "scene/PCMaterial.h"
+#include "shell/pc/PCArchiveFileManager.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
 #include "gameplay/world/GSPointHighlight.h"
@@ -10,9 +16,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
+
+// Image entries (type 1) become an ImageEntry each, as the renderer's type does.
+bool MakeTestImage(ArchivePC*, int32_t, ArchiveEntry* entry) {
+    entry->object = new ImageEntry;
+    return true;
+}
+void DestroyTestImage(ArchivePC*, ArchiveEntry* entry) {
+    delete static_cast<ImageEntry*>(entry->object);
+    entry->object = nullptr;
+}
 
 struct Highlights : ::testing::Test {
     void SetUp() override {
@@ -151,3 +168,43 @@ TEST_F(Highlights, TheArraysFadesCountOnlyEntriesInUseAndReleaseWhenFadedFreesTh
 }
 
 } // namespace
+
+TEST_F(Highlights, TheGroundPictureIsTheArchivesPointHighlightImageAndAMissingOneLeavesNone) {
+    ArchivePC::Install();
+    ArchivePC::ResetTypes();
+    ArchivePC::RegisterType(1, {&MakeTestImage, nullptr, &DestroyTestImage});
+    TempDir dir;
+    auto put = [&](const std::string& base, std::vector<arcwriter::Entry> entries) {
+        const std::vector<uint8_t> bytes = arcwriter::Build(entries);
+        dir.write(base + ".arc", std::string(bytes.begin(), bytes.end()));
+        Archive* a = StreamArchive(dir.file(base).c_str(), -1);
+        for (int i = 0; i < 4; ++i) UpdateArchives();
+        return a;
+    };
+    auto image = [](const std::string& name) {
+        arcwriter::Entry e;
+        e.type = 1;
+        e.name = name;
+        return e;
+    };
+    Archive* with = put("marks", {image("ARROWIMG"), image("PointHighlight")});
+    Archive* without = put("plain", {image("ARROWIMG")});
+    ASSERT_TRUE(with->IsLoaded());
+    ASSERT_TRUE(without->IsLoaded());
+
+    GSPointHighlight h;
+    h.SetModel(with, "ARROW", false);
+    EXPECT_EQ(h.GetImage(), with->GetEntry(1)->object) << "the image, found without regard to case";
+    EXPECT_EQ(h.GetModel(), nullptr) << "no such instance: no model";
+
+    h.SetModel(without, "ARROW", false);
+    EXPECT_EQ(h.GetImage(), nullptr);
+    h.SetModel(nullptr, "ARROW", false);
+    EXPECT_EQ(h.GetImage(), nullptr);
+
+    UnloadAllArchives();
+    ArchivePC::ResetTypes();
+    SetArchiveCreator(nullptr);
+    FileList::GetInstance()->Close();
+    PCArchiveFileManager::closeManager();
+}
