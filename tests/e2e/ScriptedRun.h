@@ -2,6 +2,7 @@
 // A run of the game driven by a list of steps, one frame at a time: a step either acts
 // and is done, taps a key (down one frame, up the next), or waits for a condition within
 // a number of frames. A wait that runs out records which step it was and ends the run.
+// With GV_TRACE_STEPS set, each finished step prints its name and frame to stderr.
 
 #include "VirtualPad.h"
 
@@ -10,6 +11,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -71,6 +74,7 @@ public:
         Step& s = steps[index];
         if (s.since == 0) s.since = at;
         if (s.run(at)) {
+            if (std::getenv("GV_TRACE_STEPS") != nullptr) std::fprintf(stderr, "STEP %zu %s done at %u\n", index, s.name.c_str(), at);
             ++index;
             return;
         }

@@ -1,6 +1,6 @@
 // A visit to the town store in the running game, headless on the demo tree with the fake
-// clock: a new career of driver 32 plays from the main menu, the first town's trading
-// post opens (its local message, as the town's region sends it), and keys do the rest.
+// clock: a begun career of driver 32 drives into the first town and its trading post
+// opens after the arrival summary; keys do the rest.
 // "Shop" opens the store; the shop's scene loads and the storekeeper zooms in and greets;
 // the buy tab buys 3 units of fuel (cash and hold change, the till rings), the sell tab
 // sells 2 parcels from the cab, the price chart opens over the buy list, a flatbed
@@ -8,13 +8,13 @@
 // through the farewell of a profitable visit. Frames read back show the menu, the list,
 // the picker, the chart and the gauge; back at the post the flatbed is on the rig.
 
+#include "ArrivalSteps.h"
 #include "GameLoop.h"
 #include "MainMenuSteps.h"
 #include "ScreenRead.h"
 
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/GSGameState.h"
-#include "gameplay/ingame/GSLocalMessage.h"
 #include "frontend/GSConfirmDialogState.h"
 #include "states/menu/FESounds.h"
 #include "states/menu/MenuButton.h"
@@ -104,7 +104,7 @@ struct ShopRunLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "pc/videos", "lang", "GameSpecific"});
-        UseFakeClock(16'666'667ull);
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
         UseLoopbackSound();
         lastFrame = 9000;
     }
@@ -117,11 +117,7 @@ struct ShopRunLoop : GameLoopTest {
 
 } // namespace
 
-// Not run yet: in the opening game the trading post's request waits behind the driving
-// state, which does not leave when the local-state manager asks it to (the request stays
-// at the head of the queue with the driving state running), so the run never reaches the
-// post. It runs once the drive to the town (or the driving state's leave) gets there.
-TEST_F(ShopRunLoop, DISABLED_AVisitBuysSellsChartsSwapsTheTrailerUpgradesAndLeavesThroughTheFarewell) {
+TEST_F(ShopRunLoop, AVisitBuysSellsChartsSwapsTheTrailerUpgradesAndLeavesThroughTheFarewell) {
     Heard heard;
     TestImage menuShot, listShot, pickerShot, chartShot;
     int32_t cashBefore = 0, fuelPrice = 0, fuelBefore = 0, parcelsBefore = 0;
@@ -133,34 +129,13 @@ TEST_F(ShopRunLoop, DISABLED_AVisitBuysSellsChartsSwapsTheTrailerUpgradesAndLeav
     VisitResult result = VisitResult::NoTrade;
     int32_t upgradeCash = 0;
     StdUpgrade* upgradeBought = nullptr;
+    int32_t trailerType = -1;
+    bool newTrailer = false, upgradeOwned = false;
 
-    OpenMainMenuSteps(run);
-    run.Do("driver 32's career",
-           [] {
-               g_PlayerProfile->StartCareer(803); // driver 32's starting status
-               g_PlayerProfile->GetCareer().m_Character = 32;
-               g_PlayerProfile->SetName("TRUCKER1");
-               g_PlayerProfile->m_GameMode = 1;
-               g_PlayerProfile->m_NameCheck = 1;
-           })
-        .Tap(SDL_SCANCODE_RETURN, "play")
-        .Wait([] { return Game() != nullptr && Running(Game()) && Game()->GetChild() == nullptr &&
-                          GSGameState::GetPlayerTruck() != nullptr; },
-              "game", 2400)
-        .Do("the first town's post",
-            [&] {
-                StoreUi::SetSoundListener(&Listen, &heard);
-                oldTrailer = GSGameState::GetPlayerTrailer();
-                GSLocalMessage m;
-                m.type = GSTradingPost::kLocalType;
-                m.mode = 1;
-                m.extra = 1; // town AA's action point
-                m.value = 0; // not an arrival: the menu opens over the town's ambience
-                Game()->PostLocalMessage(m);
-            })
-        .Wait([] { return Post() != nullptr && Post()->IsEnabled() && Post()->GetChild() != nullptr &&
-                          Running(Post()->GetChild()); },
-              "post menu", 2400)
+    arrival::Seen arrived;
+    run.Do("listen", [&] { StoreUi::SetSoundListener(&Listen, &heard); });
+    arrival::DriveIntoTown(run, arrived, "TRUCKER1", &Presented)
+        .Do("the rig", [&] { oldTrailer = GSGameState::GetPlayerTrailer(); })
         .Frames(30)
         .Tap(SDL_SCANCODE_RETURN, "shop")
         .Wait([] { return Store() != nullptr; }, "store", 120)
@@ -191,7 +166,12 @@ TEST_F(ShopRunLoop, DISABLED_AVisitBuysSellsChartsSwapsTheTrailerUpgradesAndLeav
             })
         .Tap(SDL_SCANCODE_RETURN, "pick fuel")
         .Wait([] { return Picker(0) != nullptr && Running(Picker(0)); }, "picker", 300)
-        .TapUntil(SDL_SCANCODE_DOWN, [] { return Picker(0)->GetCurrentAmount() == 3; }, "three", 400)
+        // Held, the key repeats down from the maximum; taps take the last few.
+        .Do("hold down", [] { PushKey(SDL_SCANCODE_DOWN, true); })
+        .Wait([] { return Picker(0)->GetCurrentAmount() <= 12; }, "near three", 400)
+        .Do("let go", [] { PushKey(SDL_SCANCODE_DOWN, false); })
+        .Frames(2)
+        .TapUntil(SDL_SCANCODE_DOWN, [] { return Picker(0)->GetCurrentAmount() == 3; }, "three", 40)
         .Frames(20)
         .Do("picker", [&] { pickerShot = Presented(); })
         .Tap(SDL_SCANCODE_RETURN, "bought")
@@ -290,24 +270,33 @@ TEST_F(ShopRunLoop, DISABLED_AVisitBuysSellsChartsSwapsTheTrailerUpgradesAndLeav
                 return Store() == nullptr && Post() != nullptr;
             },
             "back at the post", 1200)
-        .Frames(30);
+        .Frames(30)
+        // The career as the visit left it (the profile is gone once the game has quit).
+        .Do("the rig after",
+            [&] {
+                trailerType = Career().GetTrailerType();
+                newTrailer = GSGameState::GetPlayerTrailer() != oldTrailer;
+                upgradeOwned = upgradeBought != nullptr && Career().GetCurrentTable() != nullptr &&
+                               Career().GetCurrentTable()->IsOwned(upgradeBought);
+            });
 
-    OnFramesAfterBoot([this](uint32_t at) {
-        MixOneFrame();
+    // From the first frame: the drive starts its career from the title.
+    onFrame = [this](uint32_t at) {
+        for (int step = 0; step < 3; ++step) MixOneFrame(); // the sound of three steps
         run.Frame(at);
-    });
+    };
     EXPECT_EQ(RunApp(), 0);
     ASSERT_TRUE(run.Done()) << run.Failure();
 
+    EXPECT_TRUE(arrived.summaryShown) << "the post opened after a real arrival";
     EXPECT_TRUE(sceneStarted) << "the shop's cut-scene began";
     EXPECT_TRUE(zoomedBeforeGreeting);
     EXPECT_EQ(result, VisitResult::Profit);
     EXPECT_EQ(farewellPhaseSeen, 1) << "the store left through its farewell";
-    EXPECT_EQ(Career().GetTrailerType(), 3) << "the flatbed";
-    EXPECT_NE(GSGameState::GetPlayerTrailer(), oldTrailer) << "a new trailer on the rig";
-    ASSERT_NE(upgradeBought, nullptr);
-    ASSERT_NE(Career().GetCurrentTable(), nullptr);
-    EXPECT_TRUE(Career().GetCurrentTable()->IsOwned(upgradeBought));
+    EXPECT_EQ(trailerType, 3) << "the flatbed";
+    EXPECT_TRUE(newTrailer) << "a new trailer on the rig";
+    EXPECT_NE(upgradeBought, nullptr);
+    EXPECT_TRUE(upgradeOwned);
     // The frames: the list, the picker and the chart each change the picture of the menu.
     EXPECT_GT(CountDifferentPixels(menuShot, listShot), 1000);
     EXPECT_GT(CountDifferentPixels(listShot, pickerShot), 500);

@@ -9,6 +9,7 @@
 // set-up auto-saves the traded career. Run 2, a new start in the same documents folder:
 // the save loads back with the trade's cash and cargo.
 
+#include "ArrivalSteps.h"
 #include "GameLoop.h"
 #include "LevelRun.h"
 #include "ScreenRead.h"
@@ -55,8 +56,6 @@
 
 namespace {
 
-constexpr int32_t kDriver = 32;
-
 // The first state of that class anywhere below `root` (children and sub-states).
 bool Running(const States::BaseState* s) { return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning; }
 
@@ -64,11 +63,6 @@ bool Running(const States::BaseState* s) { return s != nullptr && s->GetPhase() 
 GSConfirmDialogState* Question() {
     auto* dialog = Find<GSConfirmDialogState>();
     return dynamic_cast<TipDialogState*>(dialog) != nullptr ? nullptr : dialog;
-}
-
-GSDrivingState* Driving() {
-    GSGameState* game = GSGameState::GetInstance();
-    return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
 }
 
 Location* Town(int i) { return g_GameWorld ? g_GameWorld->GetLocation(i) : nullptr; }
@@ -104,19 +98,6 @@ int32_t Units(const CargoHold& hold, int32_t nameId) {
 // Units of a cargo in both holds.
 int32_t Units(const CareerState& c, int32_t nameId) { return Units(c.m_CabHold, nameId) + Units(c.m_TrailerHold, nameId); }
 
-// Yellow pixels (the parking box's paint) in the frame's middle, where the road ahead of
-// the truck lies.
-int YellowPixels(const TestImage& image) {
-    int n = 0;
-    for (int y = image.height / 3; y < image.height * 5 / 6; ++y) {
-        for (int x = image.width / 6; x < image.width * 5 / 6; ++x) {
-            const int r = Channel(image, x, y, 16), g = Channel(image, x, y, 8), b = Channel(image, x, y, 0);
-            n += r > 180 && g > 150 && b < 90 && r - b > 120;
-        }
-    }
-    return n;
-}
-
 struct Trade {
     int32_t nameId = 0;
     int32_t cashBefore = 0, cashAfter = 0, price = 0, amount = 0, unitsBefore = 0, unitsAfter = 0;
@@ -124,12 +105,7 @@ struct Trade {
 
 struct RunOne {
     std::vector<std::string> localStates; // the game state's local states as they start
-    Location* destination = nullptr;       // the journey's, once driving
-    bool heldBeforeGo = false;
-    int parkingPhaseAtEnd = -1;
-    bool boxLaidOut = false;
-    int yellowBefore = -1, yellowDuringParking = -1;
-    bool summaryShown = false;
+    arrival::Seen arrival;
     bool postSaved = false;
     std::string postSave;
     Trade bought, sold;
@@ -166,69 +142,12 @@ struct TradingLoop : GameLoopTest {
 TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
     RunOne one;
     ScriptedRun run;
-    auto truck = [] { return GSGameState::GetPlayerTruck(); };
     auto game = [] { return GSGameState::GetInstance(); };
     GSStoreState* store = nullptr;
     GSStoreTabState* tab = nullptr;
 
-    // --- The career on the road. ---
-    run.Wait([] { return TitleScreenUp() && g_GameWorld != nullptr && g_PlayerProfile != nullptr; }, "title", 900)
-        .Do("career",
-            [] {
-                ASSERT_TRUE(levelrun::StartCareerGame(kDriver, "TRUCKER1"));
-                // No journey's chase: the run times the drive into the parking box.
-                g_PlayerProfile->m_ChaseSuppressed = 1;
-            })
-        .Wait(
-            [&] {
-                GSDrivingState* d = Driving();
-                if (d != nullptr && truck() != nullptr && !d->IsGoSeen()) {
-                    one.heldBeforeGo = truck()->m_ControlMode == VehicleMover::CONTROL_PARKED;
-                }
-                return d != nullptr && d->GetLoadStep() > 6 && game()->GetChild() == nullptr;
-            },
-            "countdown", 1500)
-        .Do("throttle",
-            [&] {
-                one.destination = g_PlayerProfile->m_JourneyDestination;
-                one.yellowBefore = YellowPixels(Presented());
-                PushKey(SDL_SCANCODE_UP, true);
-            })
-        // Off the throttle well before the town; braked near the parking box (its point is at
-        // x 225), so that it stops beside the box, on the town's ground, with the box's frame
-        // in view behind the truck. Stopped a little off the box, it does not park.
-        .Wait([&] { return truck() != nullptr && truck()->GetPosition().x > 100.0f; }, "to the town", 900)
-        .Do("coast", [] { PushKey(SDL_SCANCODE_UP, false); })
-        .Wait([&] { return Find<GSParkingState>() != nullptr && truck()->GetPosition().x > 203.0f; }, "parking", 600)
-        .Do("brake", [] { PushKey(SDL_SCANCODE_DOWN, true); })
-        // Let go as soon as it stands: held longer, the brake reverses it out of the town.
-        .Wait([&] { return truck()->m_Speed < 0.5f; }, "stopped", 600)
-        .Do("let go", [] { PushKey(SDL_SCANCODE_DOWN, false); })
-        .Frames(10)
-        .Do("the box",
-            [&] {
-                GSParkingState* parking = Find<GSParkingState>();
-                one.boxLaidOut = parking != nullptr && parking->GetParkingPoint() != nullptr;
-                one.yellowDuringParking = YellowPixels(Presented());
-            })
-        // The clock runs out: the bonus shrinks to nothing and "Park_Failed" shows.
-        .Wait(
-            [&] {
-                if (GSParkingState* parking = Find<GSParkingState>()) one.parkingPhaseAtEnd = parking->GetPhase();
-                return Find<GSSummaryMenuState>() != nullptr;
-            },
-            "summary", 1200)
-        .Do("summary", [&] { one.summaryShown = true; })
-        // Select counts the lines at once, then closes the summary.
-        .TapUntil(SDL_SCANCODE_RETURN, [&] { return Find<GSTradingPost>() != nullptr; }, "summary closed", 40)
-        // The post's auto-save, its cut-scene and its menu.
-        .Wait(
-            [&] {
-                auto* menu = Find<GSTradingPostMenuState>();
-                return Running(menu) && menu->GetSlider() != nullptr && menu->GetSlider()->IsSettled() &&
-                       !IsAutoSaveBusy();
-            },
-            "post menu", 1500)
+    // --- The career on the road, into TOWNA and its trading post. ---
+    arrival::DriveIntoTown(run, one.arrival, "TRUCKER1", &Presented)
         .Do("post saved",
             [&] {
                 one.postSaved = SaveFiles::CheckFile("TRUCKER1", SaveFiles::Kind::Save) == SaveFiles::Check::Good;
@@ -381,7 +300,7 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
         // traded career) and the driving state's countdown run.
         .Wait(
             [&] {
-                GSDrivingState* d = Driving();
+                GSDrivingState* d = arrival::Driving();
                 return Find<GSSatNav>() == nullptr && d != nullptr && d->GetLoadStep() > 6 &&
                        game()->GetChild() == nullptr && !IsAutoSaveBusy();
             },
@@ -416,14 +335,14 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
 
     // The career's first journey leads to TOWNA: reaching it is reaching the destination,
     // so parking runs (and its box is drawn on the road) before the summary.
-    EXPECT_EQ(one.destination, Town(0));
-    EXPECT_TRUE(one.heldBeforeGo);
-    EXPECT_TRUE(one.boxLaidOut);
-    EXPECT_EQ(one.yellowBefore, 0);
-    EXPECT_GT(one.yellowDuringParking, 200) << "the box's yellow frame on the road";
-    EXPECT_EQ(one.parkingPhaseAtEnd, GSParkingState::FAILED);
+    EXPECT_EQ(one.arrival.destination, Town(0));
+    EXPECT_TRUE(one.arrival.heldBeforeGo);
+    EXPECT_TRUE(one.arrival.boxLaidOut);
+    EXPECT_EQ(one.arrival.yellowBefore, 0);
+    EXPECT_GT(one.arrival.yellowDuringParking, 200) << "the box's yellow frame on the road";
+    EXPECT_EQ(one.arrival.parkingPhaseAtEnd, GSParkingState::FAILED);
     EXPECT_TRUE(log.contains("Park_Failed")) << "the failed banner";
-    EXPECT_TRUE(one.summaryShown);
+    EXPECT_TRUE(one.arrival.summaryShown);
     // The trading post's auto-save on entry, a good save of TRUCKER1.
     EXPECT_TRUE(one.postSaved);
     // The trade, at the picker's prices: three units bought, one sold.
