@@ -85,6 +85,8 @@ void Hook(void* context) {
     case Run::TITLE:
         if (TitleUp() && g_PlayerProfile != nullptr) {
             run.failed = !levelrun::StartCareerGame(kDriver, "BENCH");
+            // No journey's chase: its vehicles are not the arrival's.
+            if (!run.failed) g_PlayerProfile->m_ChaseSuppressed = 1;
             run.phase = run.failed ? Run::DONE : Run::ROAD;
         }
         break;
