@@ -1,5 +1,6 @@
 #include "gameplay/encounters/EncounterSupport.h"
 
+#include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "core/RandNum.h"
 #include "gameplay/hud/GSCashDisplay.h"
@@ -7,10 +8,13 @@
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/world/GSCollectableManager.h"
 #include "gameplay/world/GSCratePickup.h"
+#include "states/flash/GameplayServices.h"
+#include "vehicle/VehicleMover.h"
 #include "trading/world/CareerState.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
+#include "world/managers/MoverTypeDesc.h"
 
 #include <algorithm>
 
@@ -24,6 +28,29 @@ constexpr float kHalfPi = 1.5707963f;
 int32_t JurorValue(int32_t Juror::*field, int32_t fallback) {
     const Juror* juror = g_GameWorld != nullptr ? g_GameWorld->GetCurrentJuror() : nullptr;
     return juror != nullptr ? juror->*field : fallback;
+}
+
+MoverMgrDesc CharacterManagerDesc(const char* name, T_ARCBANK* graphicsBank, int32_t graphicsBytes,
+                                  int32_t scriptBytes, int32_t animationBytes) {
+    MoverMgrDesc desc;
+    desc.SetName(name);
+    desc.typeSlotCount = 1;
+    desc.graphicsParent = graphicsBank;
+    desc.graphicsSlotSize = graphicsBytes;
+    desc.soundParent = g_SoundBank;
+    desc.soundSlotSize = 0;
+    desc.physicsParent = g_DataBank;
+    desc.physicsSlotSize = 0;
+    desc.scriptParent = g_DataBank;
+    desc.scriptSlotSize = scriptBytes;
+    desc.animationParent = g_DataBank;
+    desc.animationSlotSize = animationBytes;
+    return desc;
+}
+
+Mover* PlayerTrailer() {
+    GameStateLink* game = GameStateLink::GetRunning();
+    return game != nullptr ? game->PlayerTrailer() : nullptr;
 }
 
 CareerState* Career() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }

@@ -9,6 +9,8 @@
 
 class Archive;
 class GSCollectableManager;
+class T_ARCBANK;
+struct MoverMgrDesc;
 class GSTimedCratePickup;
 class Juror;
 class MoverMgr;
@@ -28,6 +30,13 @@ int32_t JurorValue(int32_t Juror::*field, int32_t fallback = kDefaultBonus);
 void PayBonus(int32_t amount, int32_t tallyLine);
 // A spoken tip of the trading world's tip list (nothing without one); whether it played.
 bool PlayAudioTip(const char* name);
+// The description of a manager of its own for one character of an encounter: one type,
+// graphics in the given bank, no sound or physics budget, script and animation in the
+// data bank.
+MoverMgrDesc CharacterManagerDesc(const char* name, T_ARCBANK* graphicsBank, int32_t graphicsBytes,
+                                  int32_t scriptBytes, int32_t animationBytes);
+// The player's trailer in the running game, or null.
+Mover* PlayerTrailer();
 // The running career, or null.
 CareerState* Career();
 // The running game's collectable manager, or the one a test installs.

@@ -78,8 +78,10 @@ public:
     void CheckMeter();
     void UpdateSpawnFlags();
     void CallHelicopter();
-    // The seam of the helicopter's encounter (see the definition).
-    void RequestHelicopter(int32_t regionId);
+    // Asks for the helicopter's encounter (local message 7 / 14) in the region.
+    virtual void RequestHelicopter(int32_t regionId);
+    // That request: extra the region's id, params {1, 0, -1, 0, 9}.
+    static GSLocalMessage HelicopterMessage(int32_t regionId);
     void OnCaughtByHelicopter();
     void OnOfficerFell(int32_t side);
     void PayDestroyedBonus();

@@ -113,20 +113,8 @@ int32_t GSHoboState::Load() {
         return -1;
     case 1:
         if (*slot == nullptr) {
-            MoverMgrDesc desc;
-            desc.SetName(kManagerName);
-            desc.typeSlotCount = 1;
-            desc.graphicsParent = GetGraphicsBank();
-            desc.graphicsSlotSize = 327680;
-            desc.soundParent = g_SoundBank;
-            desc.soundSlotSize = 0;
-            desc.physicsParent = g_DataBank;
-            desc.physicsSlotSize = 0;
-            desc.scriptParent = g_DataBank;
-            desc.scriptSlotSize = 2048;
-            desc.animationParent = g_DataBank;
-            desc.animationSlotSize = 819200;
-            *slot = CreateEncounterManager(desc);
+            *slot = CreateEncounterManager(
+                encounter::CharacterManagerDesc(kManagerName, GetGraphicsBank(), 327680, 2048, 819200));
         }
         m_HoboLoadStep = 2;
         return -1;

@@ -142,9 +142,11 @@ int32_t GSLocalState::Load() {
     }
 }
 
-int32_t GSLocalState::UpdatePlay() {
-    return Land::FindActiveRegion(static_cast<int16_t>(m_Params.regionKind), -1) != nullptr ? GOING_ON : WON_RESULT;
+bool GSLocalState::InRegion() const {
+    return Land::FindActiveRegion(static_cast<int16_t>(m_Params.regionKind), -1) != nullptr;
 }
+
+int32_t GSLocalState::UpdatePlay() { return InRegion() ? GOING_ON : WON_RESULT; }
 
 void GSLocalState::Stop() { m_UnloadStep = UsesManager() ? 0 : kUnloadDone; }
 

@@ -68,6 +68,8 @@ protected:
     // Fills m_Slots: the parent as the in-game state (else the running one), its
     // local manager slot and its LOCAL and LOCAL SOUND banks.
     virtual void BindGame();
+    // Whether a land region of the state's kind is active (tests give their own).
+    virtual bool InRegion() const;
 
     EncounterSlots m_Slots;
     LocalStateParams m_Params;
