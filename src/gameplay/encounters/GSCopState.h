@@ -105,6 +105,7 @@ public:
     // The n-th police vehicle, cars first (null past the count).
     GSVehicle* GetVehicle(int32_t n) const;
     bool IsHelicopterCallAllowed() const { return m_HelicopterCall != 0; }
+    bool WasHelicopterSpawned() const { return m_HelicopterSpawned != 0; }
     bool IsCameraTripped() const { return m_CameraTripped != 0; }
     GSPoliceChaseHud& Widget() { return m_Widget; }
     // Whether a chase runs or the player is caught (phase 2 or 3), and whether he is caught.
