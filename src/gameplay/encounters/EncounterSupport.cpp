@@ -14,6 +14,9 @@
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
+#include "core/ArcBank.h"
+#include "core/Archive.h"
+#include "world/managers/ManagerBanks.h"
 #include "world/managers/MoverTypeDesc.h"
 
 #include <algorithm>
@@ -46,6 +49,17 @@ MoverMgrDesc CharacterManagerDesc(const char* name, T_ARCBANK* graphicsBank, int
     desc.animationParent = g_DataBank;
     desc.animationSlotSize = animationBytes;
     return desc;
+}
+
+int32_t AddCharacterType(MoverMgr* manager, const char* file, const char* graphics, const char* who) {
+    MoverTypeDesc desc(file, graphics, nullptr, nullptr, 0, 0, 0, 1, nullptr, 0, 0, 1);
+    const int32_t type = manager != nullptr ? ManagerBanks::AddMoverType(manager, desc, false) : -1;
+    if (type < 0) DebugPrint("ERROR: %s: the character %s could not be added\n", who, file);
+    return type;
+}
+
+Archive* StreamInto(T_ARCBANK* bank, const char* name) {
+    return bank != nullptr ? bank->StreamArchive(name, -1, -1, 0) : StreamArchive(name, -1);
 }
 
 Mover* PlayerTrailer() {

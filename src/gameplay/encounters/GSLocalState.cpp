@@ -142,6 +142,15 @@ int32_t GSLocalState::Load() {
     }
 }
 
+void GSLocalState::UseOneLocalMover(int32_t regionKind, uint8_t physics, uint8_t sound, uint8_t animation) {
+    m_Params.moverCount = 1;
+    m_Params.usesManager = 1;
+    if (m_Params.regionKind == 0) m_Params.regionKind = regionKind;
+    m_TypeFlag1 = physics;
+    m_TypeFlag2 = sound;
+    m_TypeFlag3 = animation;
+}
+
 bool GSLocalState::InRegion() const {
     return Land::FindActiveRegion(static_cast<int16_t>(m_Params.regionKind), -1) != nullptr;
 }

@@ -31,12 +31,7 @@ GSPoliceHelicopterState::GSPoliceHelicopterState(const LocalStateParams& params)
     SetName(kStateName);
     SetKind(kKind);
     // The helicopter is the local manager's one mover, with sound and no physics.
-    m_Params.moverCount = 1;
-    m_Params.usesManager = 1;
-    if (m_Params.regionKind == 0) m_Params.regionKind = kRegionKind;
-    m_TypeFlag1 = 0;
-    m_TypeFlag2 = 1;
-    m_TypeFlag3 = 0;
+    UseOneLocalMover(kRegionKind, 0, 1, 0);
     m_TypeScriptName = "helicopter.mov";
     g_PoliceHeliPresent = true;
 }
@@ -95,9 +90,7 @@ int32_t GSPoliceHelicopterState::Load() {
         m_HeliLoadStep = 1;
         return -1;
     case 1: {
-        MoverTypeDesc desc(kOfficerFile, kOfficerGraphics, nullptr, nullptr, 0, 0, 0, 1, nullptr, 0, 0, 1);
-        m_OfficerType = *slot != nullptr ? ManagerBanks::AddMoverType(*slot, desc, false) : -1;
-        if (m_OfficerType < 0) DebugPrint("ERROR: GSPoliceHelicopterState: the officer %s could not be added\n", kOfficerFile);
+        m_OfficerType = encounter::AddCharacterType(*slot, kOfficerFile, kOfficerGraphics, kStateName);
         m_HeliLoadStep = m_OfficerType < 0 ? 4 : 2;
         return -1;
     }

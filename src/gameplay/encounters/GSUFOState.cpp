@@ -32,10 +32,6 @@ constexpr const char* kMissionState = "GSBananaMenMission";
 constexpr int32_t kMissionGameMode = 2;
 constexpr int32_t kDrivingType = 2;
 
-Archive* StreamInto(T_ARCBANK* bank, const char* name) {
-    return bank != nullptr ? bank->StreamArchive(name, -1, -1, 0) : StreamArchive(name, -1);
-}
-
 // The trailer, else the truck: where the stolen crate starts.
 Mover* CargoCarrier() {
     if (Mover* trailer = encounter::PlayerTrailer()) return trailer;
@@ -48,12 +44,7 @@ GSUFOState::GSUFOState(const LocalStateParams& params) : GSLocalState(params) {
     SetName(kStateName);
     SetKind(kKind);
     // The UFO is the local manager's one mover, with sound and no physics.
-    m_Params.moverCount = 1;
-    m_Params.usesManager = 1;
-    if (m_Params.regionKind == 0) m_Params.regionKind = kRegionKind;
-    m_TypeFlag1 = 0;
-    m_TypeFlag2 = 1;
-    m_TypeFlag3 = 0;
+    UseOneLocalMover(kRegionKind, 0, 1, 0);
 }
 
 GSUFOState::~GSUFOState() {
@@ -113,7 +104,7 @@ void GSUFOState::Setup() {
     m_IntroStep = 0;
     m_TypeScriptName = "ufo_night.mov";
     m_Movie.Load(kWarningMovie, GetGraphicsBank(), GetSoundBank(), nullptr, 0);
-    m_BeamArchive = StreamInto(GetGraphicsBank(), kBeamArchive);
+    m_BeamArchive = encounter::StreamInto(GetGraphicsBank(), kBeamArchive);
     if (m_BeamArchive == nullptr) DebugPrint("ERROR: GSUFOState: %s could not be streamed\n", kBeamArchive);
     LoadStolenCrateArchive(GetGraphicsBank(), &m_CrateArchive);
     if (CareerState* career = encounter::Career()) m_Wanted = career->m_TrailerHold.PickMostValuableCargo(kMostTaken);
