@@ -91,22 +91,6 @@ void Park(VehicleMover* v, int slot) {
     v->Disable();
 }
 
-// The truck and its trailer moved along x so that the truck stands at `x`, each keeping
-// its heading and place across the road, moving east at `speed`.
-void SetRig(float x, float speed) {
-    VehicleMover* truck = GSGameState::GetPlayerTruck();
-    const float by = x - truck->GetPosition().x;
-    for (VehicleMover* v : {truck, GSGameState::GetPlayerTrailer()}) {
-        if (v == nullptr) continue;
-        Matrix4 rows = v->GetMatrix();
-        const Vec3 at = v->GetPosition() + Vec3{by, 0.0f, 0.0f};
-        rows.m[12] = rows.m[13] = rows.m[14] = 0.0f;
-        v->PlaceOnLand(at, rows, true, 0.2f, false);
-        v->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
-        if (v->m_Brain) v->m_Brain->resetPathCursors();
-    }
-}
-
 // A point in a vehicle's own frame (x to its side, z ahead).
 Vec3 Local(const VehicleMover* v, const Vec3& p) {
     const Matrix4& m = v->GetMatrix();
@@ -240,7 +224,7 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
             }
             // The race: the player's rig waits at x 40; the racer starts 15 behind the
             // slow car, both in the truck's lane.
-            SetRig(40.0f, 0.0f);
+            levelrun::SetRig(40.0f, 0.0f);
             Place(racer, 75.0f, seen.rigZ, 14.0f);
             Place(slow, 90.0f, seen.rigZ, 6.0f);
             slow->SetControlMode(VehicleMover::CONTROL_TRAFFIC);
@@ -260,7 +244,7 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
                 Park(racer, 0);
                 Park(slow, 1);
                 // The police: three cars behind the rig at x 70, spawned.
-                SetRig(70.0f, 0.0f);
+                levelrun::SetRig(70.0f, 0.0f);
                 seen.bluePixelsBefore = FlashPixels(Presented(), true);
                 seen.redPixelsBefore = FlashPixels(Presented(), false);
                 // The police chase state's stand-in, beside the game under the top state.

@@ -50,18 +50,6 @@ GSDrivingState* Driving() {
     return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
 }
 
-// The demo trailer has no model of its own: the test pins its "cop" node, 1.6 above its
-// middle, to it.
-class TrailerPin : public T_NODE {
-public:
-    explicit TrailerPin(const Mover* trailer) : m_Trailer(trailer) {}
-    const char* GetName() override { return "cop"; }
-    void GetWorldPosition(Vec3* p) override { *p = m_Trailer->GetPosition() + m_Trailer->ToWorld(Vec3{0.0f, 1.6f, 0.0f}); }
-
-private:
-    const Mover* m_Trailer;
-};
-
 // An encounter state's stand-in: it records what reaches its name.
 class Listener : public States::BaseState {
 public:

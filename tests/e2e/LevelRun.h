@@ -2,8 +2,9 @@
 // The level runs' shared steps: the game world set up again with the land as the
 // in-game state makes it, the demo level's load polled one step a call as the in-game
 // state's load does ("materials.ls", "physicsmaterials.ls", "track.ls", then
-// "GlobalPhysics.arc"), one step of the in-game update's order, and a career game
-// started under the top state as the main menu's "Play" starts one.
+// "GlobalPhysics.arc"), one step of the in-game update's order, a career game started
+// under the top state as the main menu's "Play" starts one, and the player's rig set down
+// elsewhere along the road.
 
 #include "camera/Camera.h"
 #include "core/DataBanks.h"
@@ -16,6 +17,8 @@
 #include "trading/world/GameLaunchInfo.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
+#include "actors/ai/AIBrain.h"
+#include "vehicle/VehicleMover.h"
 #include "world/Events.h"
 #include "world/World.h"
 #include "world/land/GameLoadScript.h"
@@ -108,6 +111,22 @@ inline bool StartCareerGame(int32_t driver, const char* name) {
     GSMainMenuState::BuildCareer(&launch);
     top->SpawnSubState(0, new GSGameState(launch), true, false);
     return true;
+}
+
+// The truck and its trailer moved along x so that the truck stands at `x`, each keeping
+// its heading and place across the road, moving east at `speed`.
+inline void SetRig(float x, float speed) {
+    VehicleMover* truck = GSGameState::GetPlayerTruck();
+    const float by = x - truck->GetPosition().x;
+    for (VehicleMover* v : {truck, GSGameState::GetPlayerTrailer()}) {
+        if (v == nullptr) continue;
+        Matrix4 rows = v->GetMatrix();
+        const Vec3 at = v->GetPosition() + Vec3{by, 0.0f, 0.0f};
+        rows.m[12] = rows.m[13] = rows.m[14] = 0.0f;
+        v->PlaceOnLand(at, rows, true, 0.2f, false);
+        v->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
+        if (v->m_Brain) v->m_Brain->resetPathCursors();
+    }
 }
 
 } // namespace levelrun

@@ -8,16 +8,27 @@
 // escapes (the shake-off bonus on the tally, the cop level one up). A second offence with
 // a car creeping beside the still truck fills the meter: the player is caught, the busted
 // zoom runs and the fine is paid, and the block, fade and load-screen counts are at rest.
+//
+// A second run pulls the player over in the helicopter region (kind 9) at the road's
+// western end, with the police cars gone: the chase calls the helicopter (local 7, mode
+// 14), which comes in over the rig from the demo's "helicopter.mov" with its officer
+// ("policeman_c.chr") on the rope and tells the chase; it follows the trailer, drops the
+// officer onto it, and his landing catches the player before the meter would have let
+// him escape. Once the police stand down the helicopter leaves with them.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
+#include "ScriptedMovers.h"
 #include "StateFind.h"
 
 #include "actors/ai/AIBrain.h"
+#include "actors/characters/GSPoliceCharacter.h"
+#include "actors/characters/GSPoliceHelicopter.h"
 #include "actors/vehicles/GSVehicle.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/encounters/GSBustedState.h"
 #include "gameplay/encounters/GSCopState.h"
+#include "gameplay/encounters/GSPoliceHelicopterState.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "shell/InGame.h"
@@ -30,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -57,6 +69,32 @@ void Offence() {
     if (GSTopState* top = GSTopState::Instance()) top->Broadcast("GSCopState", "CameraTripped", 0);
 }
 
+// A career with the police cheat (9) on, both holds empty, 5000 in cash, a shake-off
+// bonus of 120 and a normal fine of 200.
+bool StartChaseCareer() {
+    CheatTable::Reset();
+    if (CheatTable::GetState(CheatTable::DRIVING_1) != CheatTable::ON) CheatTable::Toggle(CheatTable::DRIVING_1);
+    if (!levelrun::StartCareerGame(kDriver, "Copper")) return false;
+    CareerState& career = g_PlayerProfile->GetCareer();
+    career.m_TrailerHold.Clear();
+    career.m_CabHold.Clear();
+    career.m_Cash = 5000;
+    g_GameWorld->GetCurrentJuror()->m_CopShakeoff_Bonus = 120;
+    g_GameWorld->GetCurrentJuror()->m_normalFine = 200;
+    return true;
+}
+
+// The counts that every encounter leaves at rest.
+struct RestCounts {
+    int32_t cameraBlock = -1, pauseBlock = -1, fades = -1, loadScreens = -1;
+    void Read() {
+        cameraBlock = g_BlockCameraChange;
+        pauseBlock = g_BlockPause;
+        fades = GSTopState::Instance()->GetFadeRequests();
+        loadScreens = GSTopState::Instance()->GetLoadScreenRequests();
+    }
+};
+
 enum Phase { BOOT, CHASE_READY, PULL_OVER, ESCAPE, SECOND_OFFENCE, CAUGHT, FINED, DONE };
 
 struct Seen {
@@ -71,7 +109,7 @@ struct Seen {
     int32_t shakeoffTally = -1, shakeoffBonus = -1;
     bool bustedSeen = false;
     int32_t cashBefore = -1, cashAfter = -1, fine = -1;
-    int32_t cameraBlock = -1, pauseBlock = -1, fades = -1, loadScreens = -1;
+    RestCounts rest;
 };
 
 struct PoliceChaseLoop : GameLoopTest {
@@ -100,15 +138,7 @@ TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
         switch (seen.phase) {
         case BOOT:
             if (seen.since == 1) {
-                CheatTable::Reset();
-                if (CheatTable::GetState(CheatTable::DRIVING_1) != CheatTable::ON) CheatTable::Toggle(CheatTable::DRIVING_1);
-                ASSERT_TRUE(levelrun::StartCareerGame(kDriver, "Copper"));
-                CareerState& career = g_PlayerProfile->GetCareer();
-                career.m_TrailerHold.Clear();
-                career.m_CabHold.Clear();
-                career.m_Cash = 5000;
-                g_GameWorld->GetCurrentJuror()->m_CopShakeoff_Bonus = 120;
-                g_GameWorld->GetCurrentJuror()->m_normalFine = 200;
+                ASSERT_TRUE(StartChaseCareer());
                 next(CHASE_READY, "chase");
             }
             break;
@@ -184,10 +214,7 @@ TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
             if (seen.since == 5) {
                 seen.cashAfter = g_PlayerProfile->GetCareer().GetCash();
                 seen.fine = g_GameWorld->GetCurrentJuror()->m_normalFine;
-                seen.cameraBlock = g_BlockCameraChange;
-                seen.pauseBlock = g_BlockPause;
-                seen.fades = GSTopState::Instance()->GetFadeRequests();
-                seen.loadScreens = GSTopState::Instance()->GetLoadScreenRequests();
+                seen.rest.Read();
                 next(DONE, "done");
             }
             break;
@@ -207,7 +234,136 @@ TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
     EXPECT_EQ(seen.shakeoffTally, seen.shakeoffBonus);
     EXPECT_TRUE(seen.bustedSeen);
     EXPECT_EQ(seen.cashBefore - seen.cashAfter, seen.fine) << "the normal fine: the cab is empty";
-    EXPECT_EQ(seen.cameraBlock, 0);
-    EXPECT_EQ(seen.fades, 0);
-    EXPECT_EQ(seen.loadScreens, 0);
+    EXPECT_EQ(seen.rest.cameraBlock, 0);
+    EXPECT_EQ(seen.rest.fades, 0);
+    EXPECT_EQ(seen.rest.loadScreens, 0);
+}
+
+namespace {
+
+enum HeliPhase { H_BOOT, H_CHASE_READY, H_PULL_OVER, H_COMING, H_LANDING, H_BUSTED, H_DONE };
+
+struct HeliSeen {
+    HeliPhase phase = H_BOOT;
+    int since = 0;
+    std::string reached;
+    float heliHeight = -1.0f, heliReach = -1.0f;
+    bool heliFollows = false, officerOnRope = false, chaseTold = false;
+    int chaseFrames = 0, caughtFrames = -1;
+    float meterWhenCaught = -1.0f;
+    bool officerLanded = false, bustedSeen = false;
+    bool heliGoneAfter = false;
+    RestCounts rest;
+};
+
+} // namespace
+
+TEST_F(PoliceChaseLoop, InTheHelicopterRegionTheHelicopterDropsItsOfficerAndHeCatchesThePlayer) {
+    HeliSeen seen;
+    LogCapture log;
+    std::unique_ptr<TrailerPin> pin;
+    OnFramesAfterBoot([&](uint32_t) {
+        ++seen.since;
+        auto next = [&](HeliPhase p, const char* name) {
+            seen.phase = p;
+            seen.since = 0;
+            seen.reached = name;
+        };
+        GSCopState* cop = g_CurrentCopState;
+        VehicleMover* truck = GSGameState::GetPlayerTruck();
+        if (seen.phase >= H_PULL_OVER && seen.phase <= H_LANDING) HoldRig();
+        switch (seen.phase) {
+        case H_BOOT:
+            if (seen.since == 1) {
+                ASSERT_TRUE(StartChaseCareer());
+                next(H_CHASE_READY, "chase");
+            }
+            break;
+        case H_CHASE_READY:
+            if (cop != nullptr && truck != nullptr && cop->GetPlayStep() == 4 && cop->GetVehicleCount() > 0) {
+                // Into the helicopter region at the road's western end.
+                levelrun::SetRig(15.0f, 0.0f);
+                const Vec3 at = GSGameState::GetPlayerTruck()->GetPosition();
+                PlaceBeside(cop->GetVehicle(0), Vec3{at.x + 12.0f, at.y, at.z + 4.0f}, 0.0f);
+                Offence();
+                next(H_PULL_OVER, "pull over");
+            } else if (seen.since > 900) {
+                next(H_DONE, "no chase");
+            }
+            break;
+        case H_PULL_OVER:
+            if (cop != nullptr && cop->GetPhase() == GSCopState::CHASE) {
+                // The police cars gone: the meter falls, and only the helicopter can catch.
+                for (int32_t n = 0; n < cop->GetVehicleCount(); ++n) cop->GetVehicle(n)->Disable();
+                next(H_COMING, "helicopter");
+            } else if (seen.since > 10) {
+                next(H_DONE, "no pull-over");
+            }
+            break;
+        case H_COMING: {
+            ++seen.chaseFrames;
+            auto* state = Find<GSPoliceHelicopterState>();
+            GSPoliceHelicopter* heli = state != nullptr ? state->GetHelicopter() : nullptr;
+            if (heli != nullptr && state->GetHeliLoadStep() == 5 && seen.since > 1) {
+                const Vec3 d = heli->GetPosition() - truck->GetPosition();
+                seen.heliHeight = d.y;
+                seen.heliReach = std::hypot(d.x, d.z);
+                seen.heliFollows = heli->GetFlightMode() == GSFlyingMover::FOLLOW;
+                GSPoliceCharacter* officer = state->GetOfficer();
+                seen.officerOnRope = officer != nullptr && officer->m_RopeCarrier.Get() == heli;
+                seen.chaseTold = cop != nullptr && cop->WasHelicopterSpawned();
+                if (officer != nullptr && officer->m_CopNode == nullptr) {
+                    pin = std::make_unique<TrailerPin>(GSGameState::GetPlayerTrailer());
+                    officer->m_CopNode = pin.get();
+                }
+                next(H_LANDING, "landing");
+            } else if (seen.since > 300) {
+                next(H_DONE, "no helicopter");
+            }
+            break;
+        }
+        case H_LANDING:
+            ++seen.chaseFrames;
+            if (auto* state = Find<GSPoliceHelicopterState>(); state != nullptr && state->GetOfficer() != nullptr) {
+                seen.officerLanded = seen.officerLanded || state->GetOfficer()->IsLanded();
+            }
+            if (cop != nullptr && cop->GetPhase() == GSCopState::CAUGHT) {
+                seen.caughtFrames = seen.chaseFrames;
+                seen.meterWhenCaught = cop->GetMeter();
+                next(H_BUSTED, "busted");
+            } else if (cop == nullptr || cop->GetPhase() != GSCopState::CHASE) {
+                next(H_DONE, "escaped");
+            }
+            break;
+        case H_BUSTED:
+            if (Find<GSBustedState>() != nullptr) seen.bustedSeen = true;
+            if (seen.bustedSeen && Find<GSBustedState>() == nullptr && Find<GSPoliceHelicopterState>() == nullptr) {
+                seen.heliGoneAfter = !g_PoliceHeliPresent;
+                seen.rest.Read();
+                next(H_DONE, "done");
+            } else if (seen.since > 600) {
+                next(H_DONE, "not fined");
+            }
+            break;
+        case H_DONE: g_QuitFlag = 1; break;
+        }
+    });
+    EXPECT_EQ(RunApp(), 0);
+    CheatTable::Reset();
+    ASSERT_EQ(seen.reached, "done") << log.text();
+    // Placed 20 above and within 10 of the truck, then already flying for the trailer.
+    EXPECT_GT(seen.heliHeight, 5.0f);
+    EXPECT_LE(seen.heliReach, 15.0f);
+    EXPECT_TRUE(seen.heliFollows);
+    EXPECT_TRUE(seen.officerOnRope);
+    EXPECT_TRUE(seen.chaseTold) << "Spawned:Chopper";
+    EXPECT_TRUE(seen.officerLanded);
+    // Caught by the officer: well before the falling meter's escape (250 frames).
+    EXPECT_LT(seen.caughtFrames, 250);
+    EXPECT_LT(seen.meterWhenCaught, 1.0f);
+    EXPECT_TRUE(seen.bustedSeen);
+    EXPECT_TRUE(seen.heliGoneAfter) << "the helicopter stood down with the police";
+    EXPECT_EQ(seen.rest.cameraBlock, 0);
+    EXPECT_EQ(seen.rest.fades, 0);
+    EXPECT_EQ(seen.rest.loadScreens, 0);
 }

@@ -2,12 +2,14 @@
 // A mover made by the game's character factory from a demo script in its script
 // archive, as a mover manager makes one: the type's keyword picks the class, its scopes
 // are read, and it joins the game's world. Null when the archive, the script, the class
-// or a world slot is missing.
+// or a world slot is missing. And the "cop" node that the demo trailer (which has no
+// model of its own) lacks, where the helicopter's officer lands.
 
 #include "core/Archive.h"
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
 #include "gameplay/ingame/GameFactories.h"
+#include "scene/T_NODE.h"
 #include "world/World.h"
 #include "world/movers/Mover.h"
 
@@ -41,3 +43,14 @@ template <class T> T* MakeFromScript(const char* archiveName, const char* file) 
     if (archive) ReleaseArchive(&archive);
     return made;
 }
+
+// The trailer's "cop" node, 1.6 above its middle.
+class TrailerPin : public T_NODE {
+public:
+    explicit TrailerPin(const Mover* trailer) : m_Trailer(trailer) {}
+    const char* GetName() override { return "cop"; }
+    void GetWorldPosition(Vec3* p) override { *p = m_Trailer->GetPosition() + m_Trailer->ToWorld(Vec3{0.0f, 1.6f, 0.0f}); }
+
+private:
+    const Mover* m_Trailer;
+};

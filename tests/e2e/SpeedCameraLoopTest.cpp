@@ -8,6 +8,7 @@
 // line 7 gains (mph - 70) x the juror's speed-camera rate.
 
 #include "GameLoop.h"
+#include "LevelRun.h"
 #include "ScreenRead.h"
 #include "VirtualPad.h"
 
@@ -53,22 +54,6 @@ void StartCareer() {
     GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::TRAILER_CAREER,
                                            -1);
     GSTopState::Instance()->SpawnSubState(0, new GSGameState(launch), true, false);
-}
-
-// The truck and its trailer moved along x to `x` (the truck), each keeping its heading,
-// with a velocity along x.
-void SetRig(float x, float speed) {
-    VehicleMover* truck = GSGameState::GetPlayerTruck();
-    const float by = x - truck->GetPosition().x;
-    for (VehicleMover* v : {truck, GSGameState::GetPlayerTrailer()}) {
-        if (v == nullptr) continue;
-        Matrix4 rows = v->GetMatrix();
-        const Vec3 at = v->GetPosition() + Vec3{by, 0.0f, 0.0f};
-        rows.m[12] = rows.m[13] = rows.m[14] = 0.0f;
-        v->PlaceOnLand(at, rows, true, 0.2f, false);
-        v->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
-        if (v->m_Brain) v->m_Brain->resetPathCursors();
-    }
 }
 
 GSDrivingState* Driving() {
@@ -145,7 +130,7 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
         }
         case TO_PICKUP:
             // Set down on the pickup, at rest.
-            SetRig(kQuadX, 0.0f);
+            levelrun::SetRig(kQuadX, 0.0f);
             next(PICKUP, "pickup");
             break;
         case PICKUP: {
@@ -156,7 +141,7 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
                 seen.tallyBefore = g_PlayerProfile->GetCareer().GetBonusTally().GetLineValue(7);
                 seen.rate = g_GameWorld->GetCurrentJuror()->m_speedCamValue;
                 // Sent east with the throttle down: the approach at x 110, the trip at 140.
-                SetRig(100.0f, kSendSpeed);
+                levelrun::SetRig(100.0f, kSendSpeed);
                 PushKey(SDL_SCANCODE_UP, true);
                 next(SEND, "send");
             }

@@ -5,9 +5,11 @@
 #include "gameplay/encounters/GSCopState.h"
 #include "gameplay/encounters/GSHoboState.h"
 #include "gameplay/encounters/GSParkingState.h"
+#include "gameplay/encounters/GSPoliceHelicopterState.h"
 #include "gameplay/encounters/GSPowerupTruckState.h"
 #include "gameplay/encounters/GSRockFallState.h"
 #include "gameplay/encounters/GSSubTraderState.h"
+#include "gameplay/encounters/GSUFOState.h"
 #include "gameplay/ingame/GSLocalStateManager.h"
 
 namespace EncounterMakers {
@@ -29,10 +31,8 @@ States::BaseState* MakeLocalEncounter(const GSLocalMessage& message) {
     case GSPowerupTruckState::kKind: return new GSPowerupTruckState(message.payload.params);
     case GSHoboState::kKind: return new GSHoboState(message.payload.params);
     case GSRockFallState::kKind: return new GSRockFallState(message.payload.params);
-    case 13:
-    case 14:
-        // The UFO and the police helicopter come with their movers in a later round.
-        return nullptr;
+    case GSUFOState::kKind: return new GSUFOState(message.payload.params);
+    case GSPoliceHelicopterState::kKind: return new GSPoliceHelicopterState(message.payload.params);
     default: return GSParkingState::Make(message);
     }
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The makers of the road's encounters by local message: type 6 the chases (the payload's
 // first word: 1 the police, 2 the staged police chase, 3 the bikers) and type 7 the local
-// encounters by mode (2 parking, 9 roadside sub-trader, 10 power-up truck, 15 hobo,
-// 16 rock fall). Modes 13 (UFO) and 14 (police helicopter) have no state in this game
-// yet: their messages are dropped with a log line.
+// encounters by mode (2 parking, 9 roadside sub-trader, 10 power-up truck, 13 UFO,
+// 14 police helicopter, 15 hobo, 16 rock fall).
 
 #include "gameplay/ingame/GSLocalMessage.h"
 

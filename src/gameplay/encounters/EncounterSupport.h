@@ -9,6 +9,8 @@
 
 class Archive;
 class GSCollectableManager;
+class T_ARCBANK;
+struct MoverMgrDesc;
 class GSTimedCratePickup;
 class Juror;
 class MoverMgr;
@@ -28,6 +30,18 @@ int32_t JurorValue(int32_t Juror::*field, int32_t fallback = kDefaultBonus);
 void PayBonus(int32_t amount, int32_t tallyLine);
 // A spoken tip of the trading world's tip list (nothing without one); whether it played.
 bool PlayAudioTip(const char* name);
+// The description of a manager of its own for one character of an encounter: one type,
+// graphics in the given bank, no sound or physics budget, script and animation in the
+// data bank.
+MoverMgrDesc CharacterManagerDesc(const char* name, T_ARCBANK* graphicsBank, int32_t graphicsBytes,
+                                  int32_t scriptBytes, int32_t animationBytes);
+// Adds one character (its file, its graphics set, one mover, with an animation) to its
+// manager: the type id, or -1 (logged for `who`) without a manager or when refused.
+int32_t AddCharacterType(MoverMgr* manager, const char* file, const char* graphics, const char* who);
+// Streams an archive into the bank, or into the global list without one.
+Archive* StreamInto(T_ARCBANK* bank, const char* name);
+// The player's trailer in the running game, or null.
+Mover* PlayerTrailer();
 // The running career, or null.
 CareerState* Career();
 // The running game's collectable manager, or the one a test installs.

@@ -312,12 +312,23 @@ void GSCopState::CallHelicopter() {
     RequestHelicopter(region->id);
 }
 
+GSLocalMessage GSCopState::HelicopterMessage(int32_t regionId) {
+    GSLocalMessage m;
+    m.type = 7;
+    m.mode = 14; // the police helicopter
+    m.extra = regionId;
+    m.payload.params.moverCount = 1;
+    m.payload.params.usesManager = 0;
+    m.payload.params.regionId = -1;
+    m.payload.params.graphicsBudget = 0;
+    m.payload.params.regionKind = kHelicopterRegionKind;
+    return m;
+}
+
 void GSCopState::RequestHelicopter(int32_t regionId) {
-    // The helicopter's encounter (local 7, mode 14, extra the region's id, params {1, 0,
-    // -1, 0, 9}) comes with its movers in a later round of the game: until then the call
-    // is logged once per chase and nothing is posted, so the chase runs on the road alone.
-    DebugPrint("GSCopState: helicopter call for region %d: no helicopter in this game yet\n", regionId);
-    m_HelicopterCall = 0;
+    // Posted every step until the helicopter's state sets g_PoliceHeliPresent; the
+    // local-state manager keeps one such request at a time.
+    if (GSGameState* game = GetGame()) game->PostLocalMessage(HelicopterMessage(regionId));
 }
 
 // --- Pull-over. ---

@@ -78,8 +78,10 @@ public:
     void CheckMeter();
     void UpdateSpawnFlags();
     void CallHelicopter();
-    // The seam of the helicopter's encounter (see the definition).
-    void RequestHelicopter(int32_t regionId);
+    // Asks for the helicopter's encounter (local message 7 / 14) in the region.
+    virtual void RequestHelicopter(int32_t regionId);
+    // That request: extra the region's id, params {1, 0, -1, 0, 9}.
+    static GSLocalMessage HelicopterMessage(int32_t regionId);
     void OnCaughtByHelicopter();
     void OnOfficerFell(int32_t side);
     void PayDestroyedBonus();
@@ -103,6 +105,7 @@ public:
     // The n-th police vehicle, cars first (null past the count).
     GSVehicle* GetVehicle(int32_t n) const;
     bool IsHelicopterCallAllowed() const { return m_HelicopterCall != 0; }
+    bool WasHelicopterSpawned() const { return m_HelicopterSpawned != 0; }
     bool IsCameraTripped() const { return m_CameraTripped != 0; }
     GSPoliceChaseHud& Widget() { return m_Widget; }
     // Whether a chase runs or the player is caught (phase 2 or 3), and whether he is caught.

@@ -33,10 +33,6 @@ constexpr int32_t kWaitSteps = 1800;
 constexpr float kArrowHeight = 7.0f;
 constexpr float kTwoPi = 6.2831853f;
 
-Archive* StreamInto(T_ARCBANK* bank, const char* name) {
-    return bank != nullptr ? bank->StreamArchive(name, -1, -1, 0) : StreamArchive(name, -1);
-}
-
 // Whether an archive has settled: loaded, failed, or never asked for.
 bool Settled(const Archive* archive) {
     return archive == nullptr || archive->IsLoaded() || archive->GetState() == ARCHIVE_FAILED;
@@ -83,8 +79,8 @@ void GSHoboState::Setup() {
     std::snprintf(m_GraphicsName, sizeof m_GraphicsName, "Hobo_c_gra");
     m_Widget.Load("hobometer", "hobogauge", GetGraphicsBank());
     m_LeftOnBoard = m_Aboard = 0;
-    m_IconArchive = StreamInto(GetGraphicsBank(), kIconArchive);
-    m_HighlightArchive = StreamInto(GetGraphicsBank(), kHighlightArchive);
+    m_IconArchive = encounter::StreamInto(GetGraphicsBank(), kIconArchive);
+    m_HighlightArchive = encounter::StreamInto(GetGraphicsBank(), kHighlightArchive);
     m_Waited = 0;
 }
 
@@ -113,27 +109,13 @@ int32_t GSHoboState::Load() {
         return -1;
     case 1:
         if (*slot == nullptr) {
-            MoverMgrDesc desc;
-            desc.SetName(kManagerName);
-            desc.typeSlotCount = 1;
-            desc.graphicsParent = GetGraphicsBank();
-            desc.graphicsSlotSize = 327680;
-            desc.soundParent = g_SoundBank;
-            desc.soundSlotSize = 0;
-            desc.physicsParent = g_DataBank;
-            desc.physicsSlotSize = 0;
-            desc.scriptParent = g_DataBank;
-            desc.scriptSlotSize = 2048;
-            desc.animationParent = g_DataBank;
-            desc.animationSlotSize = 819200;
-            *slot = CreateEncounterManager(desc);
+            *slot = CreateEncounterManager(
+                encounter::CharacterManagerDesc(kManagerName, GetGraphicsBank(), 327680, 2048, 819200));
         }
         m_HoboLoadStep = 2;
         return -1;
     case 2: {
-        MoverTypeDesc desc(m_CharacterFile, m_GraphicsName, nullptr, nullptr, 0, 0, 0, 1, nullptr, 0, 0, 1);
-        m_HoboType = *slot != nullptr ? ManagerBanks::AddMoverType(*slot, desc, false) : -1;
-        if (m_HoboType < 0) DebugPrint("ERROR: GSHoboState: the hobo %s could not be added\n", m_CharacterFile);
+        m_HoboType = encounter::AddCharacterType(*slot, m_CharacterFile, m_GraphicsName, kStateName);
         m_HoboLoadStep = m_HoboType < 0 ? 7 : 3;
         return -1;
     }

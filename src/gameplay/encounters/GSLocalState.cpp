@@ -142,9 +142,20 @@ int32_t GSLocalState::Load() {
     }
 }
 
-int32_t GSLocalState::UpdatePlay() {
-    return Land::FindActiveRegion(static_cast<int16_t>(m_Params.regionKind), -1) != nullptr ? GOING_ON : WON_RESULT;
+void GSLocalState::UseOneLocalMover(int32_t regionKind, uint8_t physics, uint8_t sound, uint8_t animation) {
+    m_Params.moverCount = 1;
+    m_Params.usesManager = 1;
+    if (m_Params.regionKind == 0) m_Params.regionKind = regionKind;
+    m_TypeFlag1 = physics;
+    m_TypeFlag2 = sound;
+    m_TypeFlag3 = animation;
 }
+
+bool GSLocalState::InRegion() const {
+    return Land::FindActiveRegion(static_cast<int16_t>(m_Params.regionKind), -1) != nullptr;
+}
+
+int32_t GSLocalState::UpdatePlay() { return InRegion() ? GOING_ON : WON_RESULT; }
 
 void GSLocalState::Stop() { m_UnloadStep = UsesManager() ? 0 : kUnloadDone; }
 

@@ -68,6 +68,12 @@ protected:
     // Fills m_Slots: the parent as the in-game state (else the running one), its
     // local manager slot and its LOCAL and LOCAL SOUND banks.
     virtual void BindGame();
+    // Whether a land region of the state's kind is active (tests give their own).
+    virtual bool InRegion() const;
+    // The state loads one mover of its own through the local manager, with the type
+    // flags (physics, sound, animation); a request that names no region kind gets
+    // `regionKind`.
+    void UseOneLocalMover(int32_t regionKind, uint8_t physics, uint8_t sound, uint8_t animation);
 
     EncounterSlots m_Slots;
     LocalStateParams m_Params;

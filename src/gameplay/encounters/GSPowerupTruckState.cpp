@@ -64,8 +64,8 @@ void GSPowerupTruckState::Setup() {
     m_SmallManager = CreateEncounterManager(desc);
     m_BlinkTimer = kBlinkSeconds;
     T_ARCBANK* bank = GetGraphicsBank();
-    m_BombArchive = bank != nullptr ? bank->StreamArchive(kBombArchive, -1, -1, 0) : StreamArchive(kBombArchive, -1);
-    m_CargoArchive = bank != nullptr ? bank->StreamArchive(kCargoArchive, -1, -1, 0) : StreamArchive(kCargoArchive, -1);
+    m_BombArchive = encounter::StreamInto(bank, kBombArchive);
+    m_CargoArchive = encounter::StreamInto(bank, kCargoArchive);
     m_Sounds = SoundArcBank_c::StreamArchive(GetSoundBank() != nullptr ? GetSoundBank() : g_SoundBank, kSounds, 1, -1);
     m_Waited = 0;
 }

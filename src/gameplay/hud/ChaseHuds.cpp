@@ -237,6 +237,11 @@ void GSUfoAttackHud::Update() {
     m_Dialog.Update();
 }
 
+bool GSUfoAttackHud::IsClosed() const {
+    if (m_Wanted != m_ClipState) return m_Wanted == NONE || m_Wanted == STOP;
+    return m_ClipState == NONE || m_ClipState == STOP || (m_ClipState == OUTRO && ClipDone());
+}
+
 void GSUfoAttackHud::Draw() {
     m_Dialog.Draw();
     if (m_ClipState != ATTACK || m_Dialog.IsPaused()) return;

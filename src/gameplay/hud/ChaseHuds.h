@@ -120,6 +120,9 @@ public:
     // The bar's fraction 0..1.
     void SetFraction(float fraction) { m_Fraction = fraction; }
     int32_t GetPlaying() const { return m_ClipState; }
+    int32_t GetWanted() const { return m_Wanted; }
+    // Nothing shows: never opened, stopped, or the outro has played out.
+    bool IsClosed() const;
     const SegmentedBar& Bar() const { return m_Bar; }
 
 private:
