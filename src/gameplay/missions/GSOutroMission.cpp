@@ -283,11 +283,13 @@ void GSOutroMission::OnMessage(States::GSMessage* message) {
     } else if (Is(message, "CUTSCENEREADY")) {
         std::snprintf(m_LineRecord.text, sizeof m_LineRecord.text, "%s", "INTRO_DONE");
         m_LineRecord.toSender = 1;
+        m_LineRecord.pending = 1;
         Broadcast(kCutSceneState, "EN-SKIP", 0, 0);
         Broadcast(kCutSceneState, "CHANGELINE", 0, m_LineRecord.Handle());
     } else if (Is(message, "INTRO_DONE")) {
         m_OutroStep = OUTRO_FLASHES;
         std::snprintf(m_LineRecord.text, sizeof m_LineRecord.text, "%s", "AMBIENT_DONE");
+        m_LineRecord.pending = 1;
         Broadcast(kCutSceneState, "DIS-SKIP", 0, 0);
         Broadcast(kCutSceneState, "CHANGELINE", 1, m_LineRecord.Handle());
     } else {
