@@ -158,19 +158,13 @@ void GSIntroMission::StartCutScene() {
     StrCopyCut(m_Request.replyStateName, sizeof m_Request.replyStateName, kStateName);
     // Select skips the story while skipping is allowed.
     m_Request.skipButtons[0] = kSkipButton;
-    if (GSGameState* game = GSGameState::GetInstance()) {
-        CharacterRequest cast;
-        cast.characterCount = 0;
-        for (int32_t id : kCast) cast.characters[cast.characterCount++] = id;
-        cast.firstMini = cast.characterCount;
-        cast.animationBudgets[0] = kCastAnimationBudgets[0];
-        cast.animationBudgets[1] = kCastAnimationBudgets[1];
-        GSLocalMessage m;
-        m.type = kCharacterLocalType;
-        m.mode = kCharacterLocalMode;
-        cast.ToPayload(m.payload);
-        game->PostLocalMessage(m);
-    }
+    CharacterRequest cast;
+    cast.characterCount = 0;
+    for (int32_t id : kCast) cast.characters[cast.characterCount++] = id;
+    cast.firstMini = kCastFirstMini;
+    cast.animationBudgets[0] = kCastAnimationBudgets[0];
+    cast.animationBudgets[1] = kCastAnimationBudgets[1];
+    PostCharacterRequest(cast, kCharacterLocalMode);
     auto* host = new GSCutSceneState(new DoCutSceneState(kCutScene, g_DataBank, m_Request, -1), false);
     SpawnSubState(kCutSceneSubState, host, false, false);
 }

@@ -34,8 +34,10 @@ public:
     static constexpr int32_t kTownPointKind = 21;
     static constexpr int32_t kTownIconKind = 3;
     static constexpr int32_t kStoryAmbient = 32;
-    // The characters the story's cut-scene asks the loader for, and the loader's values.
+    // The characters the story's cut-scene asks the loader for (the crowd and the dog are
+    // minis), and the loader's values.
     static constexpr int32_t kCast[6] = {26, 27, 28, 48, 48, 49};
+    static constexpr int32_t kCastFirstMini = 3;
     static constexpr int32_t kCastAnimationBudgets[2] = {215040, 71680};
 
     GSIntroMission();

@@ -39,7 +39,9 @@ constexpr const char* kCutSceneState = "CutSceneState";
 constexpr int32_t kCutSceneSubState = 1;
 constexpr int32_t kCharacterLocalType = 9;
 constexpr int32_t kCharacterLocalMode = 17;
-constexpr int32_t kCast[] = {5, 50, 0, 1, 2, 3};
+// The story's cast: the barman and the four drivers, then the bird (a mini).
+constexpr int32_t kCast[] = {5, 0, 1, 2, 3, 50};
+constexpr int32_t kCastFirstMini = 5;
 constexpr int32_t kCastAnimationBudget = 200000;
 constexpr int32_t kLaunchFlags = 41;
 constexpr int32_t kLaunchCharacter = 5;
@@ -75,7 +77,15 @@ GSOutroMission::GSOutroMission() {
     s_Running = this;
 }
 
+void GSOutroMission::ReleaseStoryBlocks() {
+    // The story's blocks forced for the cut-scene are not kept for the next game.
+    if (!m_BlocksForced) return;
+    m_BlocksForced = false;
+    for (int32_t entry = 0; entry < 6; ++entry) Land::SetForcedBlock(entry, Land::FORCED_NONE);
+}
+
 GSOutroMission::~GSOutroMission() {
+    ReleaseStoryBlocks();
     if (s_Running == this) s_Running = nullptr;
     if (g_CutSceneFinishedCallback == &OnCutSceneFinished) g_CutSceneFinishedCallback = nullptr;
     if (GSHud::IsBuilt()) {
@@ -345,6 +355,7 @@ int32_t GSOutroMission::RunWonOutro() {
     case OUTRO_LAND: {
         if (GSGameState* game = GSGameState::GetInstance()) game->GetRouteTracker().ResetTracker();
         for (int32_t entry = 0; entry < 6; ++entry) Land::SetForcedBlock(entry, kStoryBlocks[entry]);
+        m_BlocksForced = true;
         if (UserData* point = Land::FindFirstActionPoint(kGlobalPoint, kGlobalPoint, -1)) {
             Land::SetFocusMover(nullptr, 0);
             Land::SetFocusPosition(point->GetPosition(), 0);
@@ -361,26 +372,20 @@ int32_t GSOutroMission::RunWonOutro() {
         return -1;
     case OUTRO_CUTSCENE: {
         if (VehicleMover* truck = PlayerTruck()) truck->Enable();
-        if (GSGameState* game = GSGameState::GetInstance()) {
-            CharacterRequest cast;
-            cast.characterCount = 0;
-            for (int32_t id : kCast) cast.characters[cast.characterCount++] = id;
-            cast.firstMini = 1;
-            cast.animationBudgets[0] = kCastAnimationBudget;
-            GSLocalMessage m;
-            m.type = kCharacterLocalType;
-            m.mode = kCharacterLocalMode;
-            cast.ToPayload(m.payload);
-            game->PostLocalMessage(m);
-        }
+        CharacterRequest cast;
+        cast.characterCount = 0;
+        for (int32_t id : kCast) cast.characters[cast.characterCount++] = id;
+        cast.firstMini = kCastFirstMini;
+        cast.animationBudgets[0] = kCastAnimationBudget;
+        PostCharacterRequest(cast, kCharacterLocalMode);
         g_CutSceneFinishedCallback = &OnCutSceneFinished;
         m_Request.Reset();
         m_Request.sceneBank = g_GraphicsBank;
         m_Request.dataBank = g_DataBank;
         m_Request.soundBank = g_SoundBank;
         std::snprintf(m_Request.replyStateName, sizeof m_Request.replyStateName, "%s", kStateName);
-    // Select skips the story while skipping is allowed.
-    m_Request.skipButtons[0] = kSkipButton;
+        // Select skips the story while skipping is allowed.
+        m_Request.skipButtons[0] = kSkipButton;
         auto* host = new GSCutSceneState(new DoCutSceneState(kCutScene, g_DataBank, m_Request, -1), true);
         SpawnSubState(kCutSceneSubState, host, false, false);
         // The cut-scene's begin uncovers the load screen the outro put up.
@@ -486,8 +491,7 @@ void GSOutroMission::Cleanup() {
         g_Hud.RemoveHudDialog(&m_RivalBar);
         g_Hud.RemoveHudDialog(&m_Turbo);
     }
-    // Story blocks forced for the cut-scene are not kept for the next game.
-    for (int32_t entry = 0; entry < 6; ++entry) Land::SetForcedBlock(entry, Land::FORCED_NONE);
+    ReleaseStoryBlocks();
     if (HasWon()) {
         if (PlayerProfile* profile = g_PlayerProfile) profile->SetCharacterFinished();
     }

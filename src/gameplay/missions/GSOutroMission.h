@@ -84,6 +84,7 @@ private:
     void TurboCollected();
     void TurboPressed();
     bool ClipsHidden();
+    void ReleaseStoryBlocks();
 
     OutroProps m_Props;
     GSDamageBar m_PlayerBar;
@@ -104,6 +105,7 @@ private:
     bool m_ClipsRegistered = false;
     bool m_LoadScreenHeld = false;
     bool m_PropsReleased = false;
+    bool m_BlocksForced = false;
     int32_t m_OwnLoadStep = 0;
     int32_t m_OutroStep = OUTRO_RESULT;
     int32_t m_MusicStep = 0;

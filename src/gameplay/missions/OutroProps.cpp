@@ -11,7 +11,6 @@
 #include "gameplay/encounters/GSRoamingState.h"
 #include "gameplay/world/GSCollectableManager.h"
 #include "gameplay/world/GSCratePickup.h"
-#include "scene/T_INSTANCE.h"
 #include "sound/SampleArchive.h"
 #include "sound/SoundArcBank_c.h"
 #include "world/World.h"
@@ -157,15 +156,7 @@ bool OutroProps::DropCrate(GSTruckItTruck* truck) {
         delete crate;
         return false;
     }
-    if (T_INSTANCE* node = truck->m_Instance != nullptr ? truck->m_Instance->FindChild(kDropNode) : nullptr) {
-        Matrix4 m;
-        node->GetWorldMatrix(m.m);
-        crate->SetMatrix(m);
-    } else {
-        Matrix4 m = truck->GetMatrix();
-        m.m[13] += 0.5f;
-        crate->SetMatrix(m);
-    }
+    PlaceAtDropNode(crate, truck, kDropNode);
     const Vec3 v = truck->m_LinearVelocity;
     crate->SetLaunchVelocity(Vec3{v.x * kLaunchScale[0], v.y * kLaunchScale[1], v.z * kLaunchScale[2]});
     crate->SetLaunchSpin(Vec3{Spin(), Spin(), Spin()});
