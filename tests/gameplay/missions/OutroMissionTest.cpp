@@ -1,10 +1,14 @@
-// The final duel's rules without the game running: the upgrades read from the career's
+// The final duel's rules over the demo world: the upgrades read from the career's
 // owned table, the turbos they allow (none without the upgrade, a pickup still animating
 // counting toward the limit), the win and the loss by the trucks' health (no rival truck
 // is a win at once), and the bomb drop range.
 
 #include "gameplay/missions/GSOutroMission.h"
 #include "gameplay/missions/OutroProps.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "states/BaseState.h"
+#include "trading/world/PlayerProfile.h"
+#include "world/land/Land.h"
 #include "shell/GameClock.h"
 #include "states/GSMessage.h"
 #include "trading/world/CareerState.h"
@@ -55,6 +59,12 @@ struct OwnedTable {
     }
     StdUpgrade upgrades[WORLD_STD_UPGRADES];
     UpgradeTable table;
+};
+
+class Root : public States::BaseState {
+public:
+    Root() { SetName("Root"); }
+    int32_t Update() override { return -1; }
 };
 
 struct OutroMission : ::testing::Test {
@@ -159,6 +169,42 @@ TEST_F(OutroMission, TheRivalDropsOnlyWhenFastAndWithinItsRange) {
     for (const Case& c : cases) {
         EXPECT_EQ(OutroProps::InDropRange(c.speed, c.distanceSq), c.drops) << c.speed << " at " << c.distanceSq;
     }
+}
+
+TEST_F(OutroMission, ALostDuelPlaysNoStoryAndLeavesTheCharacterUnfinished) {
+    g_BlockPause = g_BlockForceFeedback = g_BlockCameraChange = 0;
+    ASSERT_EQ(world.ReadDemo(), 0);
+    world.profile().StartCareer(800);
+    MissionLaunch& launch = world.profile().m_LaunchInfo.m_Mission;
+    launch.code = 41;
+    launch.missionGame = 1;
+    launch.outsideCareer = 1;
+    VehicleMover player(2), rival(2);
+    Root root;
+    root.Tick();
+    auto* outro = new TestOutro;
+    outro->player = &player;
+    outro->rival = &rival;
+    root.SpawnState(outro, false, false);
+    int ticks = 0;
+    for (; ticks < 20000 && outro->GetStage() != GSStagedState::PLAY; ++ticks) root.Tick();
+    ASSERT_EQ(outro->GetStage(), GSStagedState::PLAY);
+    player.m_Health = 0.0f;
+    std::vector<int32_t> steps;
+    for (ticks = 0; ticks < 20000 && root.GetChild() != nullptr; ++ticks) {
+        root.Tick();
+        if (root.GetChild() == outro && (steps.empty() || steps.back() != outro->GetOutroStep())) {
+            steps.push_back(outro->GetOutroStep());
+        }
+    }
+    EXPECT_EQ(root.GetChild(), nullptr);
+    const std::vector<int32_t> expected = {GSOutroMission::OUTRO_RESULT, GSOutroMission::OUTRO_CLEAR,
+                                           GSOutroMission::OUTRO_FADE};
+    EXPECT_EQ(steps, expected) << "a lost duel goes from the props' release to the fade, without the story";
+    EXPECT_EQ(world.profile().m_CharacterFinished[0], 0);
+    EXPECT_EQ(world.profile().m_CareerFinished, 0);
+    for (int32_t entry = 0; entry < 6; ++entry) EXPECT_EQ(Land::GetForcedBlock(entry), Land::FORCED_NONE);
+    root.Shutdown();
 }
 
 } // namespace
