@@ -1,7 +1,8 @@
 // The final duel's rules over the demo world: the upgrades read from the career's
 // owned table, the turbos they allow (none without the upgrade, a pickup still animating
 // counting toward the limit), the win and the loss by the trucks' health (no rival truck
-// is a win at once), and the bomb drop range.
+// is a win at once), the bomb drop range, and a lost duel run through its stages ending
+// without the story and without the character's finish.
 
 #include "gameplay/missions/GSOutroMission.h"
 #include "gameplay/missions/OutroProps.h"
