@@ -1,8 +1,7 @@
 // Mission mode in the running game, headless on the demo tree with the fake clock: from
-// the main menu's second button the mission menu opens with the demo's six missions in
-// its carousel (the last, the banana men, locked: its title is text 530 and select is
-// refused); the school run's intro page accepts and a mission-mode game starts on the
-// demo level. The countdown releases the bus; brought to each of its three stops and left
+// the main menu's second button the mission menu opens with the demo's seven missions in
+// its carousel (the banana men locked: its title is text 530 and select is refused); the
+// school run's intro page accepts and a mission-mode game starts on the demo level. The countdown releases the bus; brought to each of its three stops and left
 // standing, the bus plays the stop sequence; the last stop wins and the game returns to
 // the front end, whose mission menu opens on the school run, now marked complete. The school run played again and left to run out of time is
 // lost.
@@ -27,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kSchoolRunAt = 4; // the carousel's fifth: records 3, 5, 6, 7, 8, 10
+constexpr int32_t kSchoolRunAt = 4; // the carousel's fifth: records 3, 5, 6, 7, 8, 10, 11
 constexpr int32_t kLockedAt = 5;    // the banana men, not yet open in mission mode
 const float kStopsX[] = {80.0f, 120.0f, 165.0f};
 
@@ -117,7 +116,7 @@ TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStop) {
             blocksAfter = g_BlockPause + g_BlockForceFeedback + g_BlockCameraChange;
         });
     Play();
-    EXPECT_EQ(listed, 6);
+    EXPECT_EQ(listed, 7);
     EXPECT_TRUE(lockedShown);
     EXPECT_EQ(lockedTitle, 530);
     EXPECT_TRUE(refused);

@@ -34,6 +34,17 @@ int32_t SlotsFor(T_ARCBANK* parent, int64_t bytes) {
 
 } // namespace
 
+bool PostCharacterRequest(const CharacterRequest& request, int32_t mode) {
+    GSGameState* game = GSGameState::GetInstance();
+    if (game == nullptr) return false;
+    GSLocalMessage m;
+    m.type = 9;
+    m.mode = mode;
+    request.ToPayload(m.payload);
+    game->PostLocalMessage(m);
+    return true;
+}
+
 CharacterRequest CharacterRequest::FromPayload(const LocalPayload& payload) {
     CharacterRequest r;
     const LocalStateParams& p = payload.params;

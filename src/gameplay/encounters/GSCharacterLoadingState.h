@@ -38,6 +38,10 @@ struct CharacterRequest {
     void ToPayload(LocalPayload& payload) const;
 };
 
+// Posts the request as a character-loading local message (type 9) of that mode to the
+// running in-game state; false without one.
+bool PostCharacterRequest(const CharacterRequest& request, int32_t mode);
+
 // Where the loading's managers live: the in-game state's slots, or a test's.
 struct CharacterManagerSlots {
     MoverMgr** first = nullptr;

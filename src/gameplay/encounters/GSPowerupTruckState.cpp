@@ -13,7 +13,6 @@
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/world/GSCollectableManager.h"
 #include "gameplay/world/GSCratePickup.h"
-#include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
 #include "sound/SampleArchive.h"
 #include "sound/SoundArcBank_c.h"
@@ -133,15 +132,7 @@ bool GSPowerupTruckState::CreateCrate() {
         delete crate;
         return false;
     }
-    if (T_INSTANCE* node = truck->m_Instance != nullptr ? truck->m_Instance->FindChild(kDropNode) : nullptr) {
-        Matrix4 m;
-        node->GetWorldMatrix(m.m);
-        crate->SetMatrix(m);
-    } else {
-        Matrix4 m = truck->GetMatrix();
-        m.m[13] += 0.5f;
-        crate->SetMatrix(m);
-    }
+    PlaceAtDropNode(crate, truck, kDropNode);
     crate->SetLaunchVelocity(truck->m_LinearVelocity * 0.75f);
     crate->SetLaunchSpin(Vec3{RandNum::RandSignedUnit() * kHalfPi, 0.0f, RandNum::RandSignedUnit() * kHalfPi});
     truck->dropArmed = false;

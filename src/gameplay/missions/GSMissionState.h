@@ -161,6 +161,15 @@ protected:
     // play step.
     int32_t BasePlayStep();
     bool IsOutroRunning() const { return GetCurrentStage() == OUTRO; }
+    // For a mission whose outro ends at once (the game then finishes as after any outro).
+    void MarkOutroDone() { m_OutroDone = true; }
+    // A mission that makes itself part of the career whatever way it was launched.
+    void SetCareer(bool on) { m_Career = on; }
+    // Where the timer panel sits, from (615, 5).
+    void SetTimerOffset(int32_t x, int32_t y) {
+        m_TimerOffsetX = x;
+        m_TimerOffsetY = y;
+    }
 
     bool m_HasTimer = true;
     bool m_HasCounter = true;

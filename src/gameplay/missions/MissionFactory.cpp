@@ -4,6 +4,8 @@
 #include "gameplay/missions/DestructionMissions.h"
 #include "gameplay/missions/DropOffMissions.h"
 #include "gameplay/missions/GSMissionState.h"
+#include "gameplay/missions/GSIntroMission.h"
+#include "gameplay/missions/GSOutroMission.h"
 
 #include "core/DebugPrint.h"
 #include "trading/world/WorldRecords.h"
@@ -20,7 +22,7 @@ struct MissionRow {
 };
 
 constexpr MissionRow kMissions[] = {
-    {330, nullptr},                 // GSIntroMission
+    {330, &Make<GSIntroMission>},   // GSIntroMission
     {333, nullptr},                 // GSSpecialGuestsMission
     {223, nullptr},                 // GSPublicityTourMission
     {325, &Make<GSCensorMission>},  // GSCensorMission
@@ -31,7 +33,7 @@ constexpr MissionRow kMissions[] = {
     {337, &Make<SchoolBusMiss>},    // SchoolBusMiss
     {328, nullptr},                 // GSMedicalMission
     {350, &Make<GSBananaMenMission>}, // GSBananaMenMission
-    {334, nullptr},                 // GSOutroMission
+    {334, &Make<GSOutroMission>},   // GSOutroMission
 };
 
 const MissionRow* Find(int32_t nameId) {

@@ -262,3 +262,13 @@ bool GSCargoCratePickup::Pickup() {
     if (added <= 0 && GSHud::IsBuilt()) g_Hud.GetCashDisplay().AddAmount(kFullHoldCash, 6);
     return true;
 }
+
+void PlaceAtDropNode(GSMoverPickup* crate, const Mover* vehicle, const char* nodeName) {
+    Matrix4 m = vehicle->GetMatrix();
+    if (T_INSTANCE* node = vehicle->m_Instance != nullptr ? vehicle->m_Instance->FindChild(nodeName) : nullptr) {
+        node->GetWorldMatrix(m.m);
+    } else {
+        m.m[13] += 0.5f;
+    }
+    crate->SetMatrix(m);
+}

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+class Mover;
 class MoverMgr;
 class SampleArchive;
 
@@ -77,6 +78,10 @@ protected:
     float m_HalfDiagonalSq = 0.0f;
     Sound3d m_ImpactSound;
 };
+
+// Puts a crate where a vehicle drops it: at the vehicle's named node, else 0.5 above the
+// vehicle with its rotation.
+void PlaceAtDropNode(GSMoverPickup* crate, const Mover* vehicle, const char* nodeName);
 
 class GSCratePickup : public GSMoverPickup {
 public:
