@@ -44,6 +44,9 @@ struct Run {
     uint32_t frames = 0, since = 0;
     std::set<std::string> before, started;
     uint32_t startFrames = 0, aloneFrames = 0;
+    // Where the start's frames went: until the mission state exists, until it runs (its
+    // load done), until its intro begins, until its first Play step.
+    uint32_t gameAt = 0, spawnedAt = 0, runningAt = 0, introAt = 0;
     wholegame::ArchivesAlone alone;
     bool failed = false;
 };
@@ -70,6 +73,14 @@ void Hook(void* context) {
             if (run.before.count(name) == 0) run.started.insert(name);
         }
         SchoolBusMiss* mission = Find<SchoolBusMiss>();
+        const uint32_t at = run.frames - run.since;
+        GSGameState* game = GSGameState::GetInstance();
+        if (game != nullptr && run.gameAt == 0 && game->GetPhase() == States::BaseState::PhaseRunning) run.gameAt = at;
+        if (mission != nullptr && run.spawnedAt == 0) run.spawnedAt = at;
+        if (mission != nullptr && run.runningAt == 0 && mission->GetPhase() == States::BaseState::PhaseRunning) {
+            run.runningAt = at;
+        }
+        if (mission != nullptr && run.introAt == 0 && mission->GetStage() == GSStagedState::INTRO) run.introAt = at;
         if (mission != nullptr && mission->GetStage() == GSStagedState::PLAY) {
             run.startFrames = run.frames - run.since;
             run.alone.Start(run.started, kOwnId);
@@ -105,5 +116,8 @@ int main() {
                 "with its %zu archives: %u frames; ratio %.2f (goal at most 1.5)\n",
                 run.startFrames, run.started.size(), run.aloneFrames,
                 run.aloneFrames ? double(run.startFrames) / double(run.aloneFrames) : 0.0);
+    std::printf("  the game state running at frame %u, the mission state made at %u, running (loaded) at %u, its "
+                "intro from %u, Play at %u\n",
+                run.gameAt, run.spawnedAt, run.runningAt, run.introAt, run.startFrames);
     return run.failed ? 1 : 0;
 }
