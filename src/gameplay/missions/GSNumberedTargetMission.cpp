@@ -32,8 +32,12 @@ bool InstanceHolds(T_INSTANCE* target, T_INSTANCE* instance) {
 GSNumberedTargetMission::GSNumberedTargetMission() = default;
 
 GSNumberedTargetMission::~GSNumberedTargetMission() {
+    // A mission ended without its Stop (the program quitting during play) lets go here.
     DestroyTargets();
-    if (m_TargetArchive != nullptr && m_TargetsRegistered) SmashableUserData::DetachFromObject(m_TargetArchive);
+    if (m_TargetArchive != nullptr) {
+        if (m_TargetsRegistered) SmashableUserData::DetachFromObject(m_TargetArchive);
+        ReleaseArchive(&m_TargetArchive);
+    }
 }
 
 void GSNumberedTargetMission::SetHitClip(const char* name) {

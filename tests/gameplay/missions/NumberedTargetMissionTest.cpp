@@ -70,6 +70,8 @@ public:
     VehicleMover* PlayerTruck() override { return m_Truck; }
     void Say(const char* line) override { lines.push_back(line); }
     void Begin(Archive* archive) {
+        // The mission holds a reference of its own, as its streamed archive would.
+        archive->AddReference();
         UseTargetArchive(archive);
         RegisterTargets();
         MakeTargets();
