@@ -6,6 +6,7 @@
 #include "core/DebugPrint.h"
 #include "world/PhysicsMaterials.h"
 #include "world/movers/Mover.h"
+#include "world/movers/SmashableUserData.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,6 +71,16 @@ SmashEvent::SmashEvent(Object* striker, void* smashable, float impact, const Vec
       m_Velocity(velocity), m_Codes{codeA, codeB} {
     for (int i = 0; i < 3; ++i) m_Extra[i] = extra ? extra[i] : 0.0f;
 }
+
+SmashableUserData* SmashEvent::GetSmashable() const { return static_cast<SmashableUserData*>(m_Smashable); }
+
+T_INSTANCE* SmashEvent::GetInstance() const { return m_Smashable ? GetSmashable()->m_Group : nullptr; }
+
+Archive* SmashEvent::GetArchive() const { return m_Smashable ? GetSmashable()->m_Owner : nullptr; }
+
+int32_t SmashEvent::GetKind() const { return m_Smashable ? GetSmashable()->m_Type : 0; }
+
+uint8_t SmashEvent::GetBonus() const { return m_Smashable ? GetSmashable()->m_FlagA : 0; }
 
 TriggerEvent::TriggerEvent(Mover* mover, Object* trigger, int32_t triggerId, int32_t triggerIndex, int32_t side)
     : Event(mover), m_Trigger(trigger), m_TriggerId(triggerId), m_TriggerIndex(triggerIndex), m_Side(side) {}

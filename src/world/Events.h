@@ -19,7 +19,10 @@
 #include <new>
 #include <utility>
 
+class Archive;
 class Mover;
+class SmashableUserData;
+class T_INSTANCE;
 
 // The base of the events: an object with a weak reference to its subject.
 class Event : public Object {
@@ -86,6 +89,15 @@ public:
     GV_OBJECT_CLASS(SmashEvent, Event)
     SmashEvent(Object* striker, void* smashable, float impact, const Vec3& position, const Vec3& velocity,
                const float extra[3], int32_t codeA, int32_t codeB);
+
+    // What the struck smashable names (null or 0 without one): the instance that breaks
+    // (its group), the archive that owns it, its smashable type and its bonus byte (the
+    // first of the two bytes of its body's stored user word).
+    SmashableUserData* GetSmashable() const;
+    T_INSTANCE* GetInstance() const;
+    Archive* GetArchive() const;
+    int32_t GetKind() const;
+    uint8_t GetBonus() const;
 
     void* m_Smashable;
     float m_Impact;

@@ -8,10 +8,13 @@
 
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GSMainMenuState.h"
+#include "frontend/GSMissionIntroState.h"
 #include "frontend/GSMissionMenuState.h"
 #include "frontend/GlobalTopState.h"
 #include "states/menu/MenuButton.h"
 #include "trading/world/PlayerProfile.h"
+
+#include <utility>
 
 template <class T>
 T* ChildAs(States::BaseState* state) {
@@ -48,4 +51,15 @@ inline void OpenMissionMenuSteps(ScriptedRun& run, const char* name) {
         .Wait([] { return Running(MissionMenu()) && MissionMenuCarousel() != nullptr &&
                           MissionMenuCarousel()->IsAtTargetSize(0.5f); },
               "mission menu", 900);
+}
+
+// From the open mission menu: the carousel turned to `index`, that mission chosen, its
+// intro page accepted, and the wait until `inPlay` holds (the mission's first Play step).
+inline void StartMissionSteps(ScriptedRun& run, int32_t index, ScriptedRun::Condition inPlay, const char* name) {
+    run.TapUntil(SDL_SCANCODE_RIGHT, [index] { return MissionMenuCarousel()->GetIndex() == index; }, "to the mission")
+        .Tap(SDL_SCANCODE_RETURN, "choose the mission")
+        .Wait([] { return Running(ChildAs<GSMissionIntroState>(MissionMenu())); }, "intro page", 600)
+        .Wait([] { return ChildAs<GSMissionIntroState>(MissionMenu())->IsShown(); }, "intro laid out", 120)
+        .Tap(SDL_SCANCODE_RETURN, "accept")
+        .Wait(std::move(inPlay), name, 2400);
 }

@@ -56,12 +56,7 @@ struct MissionLoop : GameLoopTest {
     // From the main menu to the school run's first Play step, through the carousel and the
     // intro page.
     void StartSchoolRun() {
-        run.TapUntil(SDL_SCANCODE_RIGHT, [] { return Carousel()->GetIndex() == kSchoolRunAt; }, "to the school run")
-            .Tap(SDL_SCANCODE_RETURN, "choose the school run")
-            .Wait([] { return Running(ChildAs<GSMissionIntroState>(MissionMenu())); }, "intro page", 600)
-            .Wait([] { return ChildAs<GSMissionIntroState>(MissionMenu())->IsShown(); }, "intro laid out", 120)
-            .Tap(SDL_SCANCODE_RETURN, "accept")
-            .Wait([] { return InPlay(SchoolRun()); }, "the school run plays", 2400);
+        StartMissionSteps(run, kSchoolRunAt, [] { return InPlay(SchoolRun()); }, "the school run plays");
     }
     void Play() {
         OnFramesAfterBoot([this](uint32_t at) { run.Frame(at); });

@@ -22,6 +22,7 @@
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
 #include "world/World.h"
+#include "world/movers/MoverBodyLinks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -140,11 +141,14 @@ int main(int argc, char** argv) {
     world.Init(40, 140, 40, 40, 400, 500.0f, 0.00001f, 0.2f, 1.0f / 60.0f, 25, 3, 1);
     world.ResetMassScale();
     world.vehicleFactory = &MakeVehicle;
+    // The links of the movers' bridge bodies, as the game state's set-up makes them.
+    MoverBodyLinks::Init(20);
     SetDebugPrintSink(&OnLog, nullptr);
     int failed = 0;
     for (int i = 1; i < argc; ++i) failed |= CheckFile(world, argv[i]);
     SetDebugPrintSink(nullptr, nullptr);
     world.DeleteAllMovers();
+    MoverBodyLinks::Free();
     ReleaseTyreModels();
     return failed;
 }

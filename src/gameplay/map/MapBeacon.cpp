@@ -51,6 +51,11 @@ void MapBeacon::RemoveMapIconOnce() {
     m_State = ICON_REMOVED;
 }
 
+void MapBeacon::MarkHit() {
+    if (m_State == FOLLOWING) RemoveMapIcon();
+    if (m_State == NEW || m_State == FOLLOWING) m_State = ICON_REMOVED;
+}
+
 float MapBeacon::MeasureTo(const PositionedObject* object) {
     if (!object) {
         m_DistanceSq = kNotMeasured;

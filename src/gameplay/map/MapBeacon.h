@@ -31,6 +31,9 @@ public:
     void RemoveMapIcon();
     // Only while following: the icon goes and the beacon's state is 2.
     void RemoveMapIconOnce();
+    // A struck target: from new or following (its icon removed), the state is 2. A target
+    // struck before its icon was added is still hit.
+    void MarkHit();
     // The squared distance to the object's position (kept), kNotMeasured without one.
     float MeasureTo(const PositionedObject* object);
 

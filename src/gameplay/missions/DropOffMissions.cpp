@@ -5,6 +5,7 @@
 #include "core/ArchivePC.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
+#include "gameplay/encounters/GSCharacterLoadingState.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSCamera.h"
@@ -83,7 +84,12 @@ bool SchoolBusMiss::PassengerMayCome() {
         return true;
     }
     GSGameState* game = GSGameState::GetInstance();
-    return game != nullptr && game->IsLocalStateRunning(kCharacterLoading);
+    if (game == nullptr || !game->IsLocalStateRunning(kCharacterLoading)) return false;
+    // Once the loading has all its characters in the world, a passenger who is not among
+    // them is not coming: the wait ends there rather than at its backstop.
+    const auto* loading =
+        dynamic_cast<const GSCharacterLoadingState*>(game->GetLocalStates().GetRunning(kCharacterLoading));
+    return loading == nullptr || !loading->IsLoaded();
 }
 
 void SchoolBusMiss::Setup() {

@@ -324,6 +324,8 @@ void GSDestructionMission::Stop() {
     }
     m_Highlights.ResetAll();
     for (Site& site : m_Sites) site.arrow = nullptr;
+    // The arrows are clones of the mission archive's model: they go before it does.
+    m_Highlights.Resize(0);
     m_HitClip.Stop();
     m_HitClip.Detach();
     GSMissionState::Stop();

@@ -6,6 +6,7 @@
 #include "gameplay/missions/GSMissionState.h"
 #include "gameplay/missions/GSIntroMission.h"
 #include "gameplay/missions/GSOutroMission.h"
+#include "gameplay/missions/GSTelephoneBoothMission.h"
 
 #include "core/DebugPrint.h"
 #include "trading/world/WorldRecords.h"
@@ -29,7 +30,7 @@ constexpr MissionRow kMissions[] = {
     {233, nullptr},                 // GSColdBeerMission (beer kegs)
     {342, &Make<DownhillMiss>},     // DownhillMiss
     {339, &Make<GSMonkeyMission>},  // GSMonkeyMission
-    {326, nullptr},                 // GSColdBeerMission (telephone booths)
+    {326, &Make<GSTelephoneBoothMission>}, // GSColdBeerMission (telephone booths)
     {337, &Make<SchoolBusMiss>},    // SchoolBusMiss
     {328, nullptr},                 // GSMedicalMission
     {350, &Make<GSBananaMenMission>}, // GSBananaMenMission

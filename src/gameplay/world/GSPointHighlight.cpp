@@ -9,6 +9,7 @@
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "scene/T_INSTANCE.h"
+#include "scene/T_NODE.h"
 #include "states/StateServices.h"
 #include "world/land/Land.h"
 #include "world/movers/UserData.h"
@@ -48,8 +49,15 @@ GSPointHighlight::~GSPointHighlight() {
 }
 
 void GSPointHighlight::ReleaseModel() {
-    if (m_OwnsModel) delete m_Model;
+    // A clone is chained into its master's copies: it leaves through the master, so that
+    // the archive's unload does not meet it again.
+    if (m_OwnsModel && m_Master != nullptr) {
+        T_NODE::ReleaseCopy(m_Master, m_Model);
+    } else if (m_OwnsModel) {
+        delete m_Model;
+    }
     m_Model = nullptr;
+    m_Master = nullptr;
     m_OwnsModel = false;
 }
 
@@ -105,6 +113,7 @@ void GSPointHighlight::SetModel(Archive* archive, const char* name, bool clone) 
     if (clone) {
         T_INSTANCE* copy = instance->Clone();
         SetModel(copy != nullptr ? copy : instance, copy != nullptr);
+        if (copy != nullptr) m_Master = instance;
     } else {
         SetModel(instance, false);
     }

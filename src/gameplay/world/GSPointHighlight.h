@@ -46,7 +46,8 @@ public:
         m_GroundColour = ground;
     }
     // The archive's "POINTHIGHLIGHT" image and its named instance (a clone of it with
-    // `clone`); a missing instance leaves no model.
+    // `clone`, to be released while the archive is still loaded); a missing instance
+    // leaves no model.
     void SetModel(Archive* archive, const char* name, bool clone);
     void SetModel(T_INSTANCE* model, bool owned);
     void SetPulse(bool enabled, float lower, float upper);
@@ -101,6 +102,9 @@ private:
     const ImageEntry* m_Image = nullptr;
     Projector* m_Projector = nullptr;
     T_INSTANCE* m_Model = nullptr;
+    // The archive's instance that an owned model was cloned from (the clone is released
+    // through it); null for a model handed over.
+    T_INSTANCE* m_Master = nullptr;
     bool m_OwnsModel = false;
     ValueTween m_Fade;
     Pulse m_Pulse;
