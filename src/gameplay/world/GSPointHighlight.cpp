@@ -2,6 +2,8 @@
 // that missions and encounters keep of them.
 #include "gameplay/world/GSPointHighlight.h"
 
+#include "scene/T_NODE.h"
+
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
@@ -47,8 +49,9 @@ GSPointHighlight::~GSPointHighlight() {
 }
 
 void GSPointHighlight::ReleaseModel() {
-    if (m_OwnsModel) delete m_Model;
+    if (m_OwnsModel) T_NODE::FreeCopy(m_Master, m_Model);
     m_Model = nullptr;
+    m_Master = nullptr;
     m_OwnsModel = false;
 }
 
@@ -98,6 +101,7 @@ void GSPointHighlight::SetModel(Archive* archive, const char* name, bool clone) 
     if (clone) {
         T_INSTANCE* copy = instance->Clone();
         SetModel(copy != nullptr ? copy : instance, copy != nullptr);
+        if (copy != nullptr) m_Master = instance;
     } else {
         SetModel(instance, false);
     }

@@ -100,6 +100,8 @@ private:
     const ImageEntry* m_Image = nullptr;
     Projector* m_Projector = nullptr;
     T_INSTANCE* m_Model = nullptr;
+    // The archive's instance an owned model was cloned from (null: none).
+    T_INSTANCE* m_Master = nullptr;
     bool m_OwnsModel = false;
     ValueTween m_Fade;
     Pulse m_Pulse;
