@@ -5,6 +5,8 @@
 // the timer and completes the mission. The publicity tour's fan groups rotate only on
 // a counted pass. The banner's grid, wave table and quads.
 
+#include "BlockFixture.h"
+
 #include "gameplay/missions/CheckpointBanner.h"
 #include "gameplay/missions/GSCheckpointMission.h"
 #include "gameplay/missions/GSPublicityTourMission.h"
@@ -12,6 +14,7 @@
 #include "trading/world/GameLaunchInfo.h"
 #include "world/Events.h"
 #include "world/movers/Mover.h"
+#include "world/land/Land.h"
 #include "world/movers/TriggerUserData.h"
 
 #include <gtest/gtest.h>
@@ -46,13 +49,17 @@ struct Gates {
 
 template <class Base> class Under : public Base {
 public:
+    // Without gates of the test's own, the level's.
     explicit Under(Gates* gates) : m_Gates(gates) { this->SetIntroMovie(""); }
     UserData* FindCheckpoint(int32_t index) override {
+        if (m_Gates == nullptr) return Base::FindCheckpoint(index);
         return index >= 0 && index < static_cast<int32_t>(m_Gates->gates.size())
                    ? m_Gates->gates[static_cast<size_t>(index)].get()
                    : nullptr;
     }
-    int32_t CountCheckpoints() override { return static_cast<int32_t>(m_Gates->gates.size()); }
+    int32_t CountCheckpoints() override {
+        return m_Gates == nullptr ? Base::CountCheckpoints() : static_cast<int32_t>(m_Gates->gates.size());
+    }
     void Say(const char* line) override { lines.push_back(line); }
     VehicleMover* PlayerTruck() override { return nullptr; }
     std::vector<std::string> lines;
@@ -223,6 +230,43 @@ TEST_F(Checkpoints, ThePublicityTourRotatesItsFansOnlyOnACountedPass) {
     Cross(tour, 162, 2, 1.0f, gates.gates[2].get());
     EXPECT_TRUE(tour.IsMissionComplete());
     EXPECT_EQ(tour.streamed, streamedBefore + 2) << "no fresh crowd after the last checkpoint";
+}
+
+// The checkpoints as a written level holds them: gates of type 162 with their seconds
+// and the speed triggers of type 163 with their limits.
+struct CheckpointLevel : BlockFixture {};
+
+TEST_F(CheckpointLevel, TheLevelsGatesAreTheCheckpointsWithTheirSecondsAndLimits) {
+    // The game's factory: gates of the 100s become trigger gates.
+    world.userDataFactory = &UserData::Create;
+    world.userDataRelease = &UserData::Destroy;
+    LoadLevel(Level("gate check-0 162 100 112 100 136 index 0 value 10\n"
+                    "gate check-1 162 150 112 150 136 index 1 value 12\n"
+                    "gate slow-0 163 85 112 85 136 index 0 value 15\n"));
+    Under<PlainCheckpoints> m(nullptr);
+    m.SetSpeedLimit(20.0f);
+    m.UpdateSetup();
+    m.UpdateSetup();
+    ASSERT_EQ(m.GetCount(), 2);
+    m.TimerPanel().SetTime(30.0f);
+    EXPECT_NEAR(m.GetGate(0).ends[1].z, 136.0f, 1e-4f) << "the gate's second end";
+    auto* slow = ObjectCast<TriggerUserData>(Land::FindFirstActionPoint(163, 0, -1));
+    auto* first = ObjectCast<TriggerUserData>(Land::FindFirstActionPoint(162, 0, -1));
+    ASSERT_TRUE(slow != nullptr && first != nullptr);
+    Mover truck;
+    truck.m_Speed = 18.0f * kMph;
+    Events::Build<TriggerEvent>(&truck, slow, 163, 0, 1);
+    m.CheckTriggers(&truck);
+    EXPECT_FLOAT_EQ(m.GetSpeedLimit(), 15.0f);
+    Events::Build<TriggerEvent>(&truck, first, 162, 0, 1);
+    m.CheckTriggers(&truck);
+    EXPECT_EQ(m.GetCurrent(), 0) << "18 mph is over the trigger's 15";
+    truck.m_Speed = 10.0f * kMph;
+    Events::Build<TriggerEvent>(&truck, first, 162, 0, 1);
+    m.CheckTriggers(&truck);
+    EXPECT_EQ(m.GetCurrent(), 1);
+    EXPECT_NEAR(m.TimerPanel().GetTime(), 40.0f, 1e-3f) << "the gate's 10 seconds";
+    Events::Flush();
 }
 
 TEST(Banner, ATwentyByTwoBannerIsAFortyByFourGridOfWaveTableQuads) {
