@@ -131,15 +131,19 @@ void GSColdBeerMission::MakeBarrels(T_INSTANCE* keg, T_INSTANCE* truckModel) {
     m_BarrelsMade = true;
 }
 
-int32_t GSColdBeerMission::Load() {
-    if (GSCollectionMission::Load() != 0) return -1;
-    if (!m_BarrelsMade) {
-        Archive* archive = GetMissionArchive();
-        VehicleMover* truck = PlayerTruck();
-        MakeBarrels(archive != nullptr ? static_cast<T_INSTANCE*>(archive->GetInstanceByIndex(0)) : nullptr,
-                    truck != nullptr ? truck->m_Instance : nullptr);
-    }
-    return 0;
+void GSColdBeerMission::MakeTruckBarrels() {
+    Archive* archive = GetMissionArchive();
+    VehicleMover* truck = PlayerTruck();
+    // The vehicle may come after the mission has started: the kegs wait for it.
+    if (truck == nullptr || truck->m_Instance == nullptr) return;
+    MakeBarrels(archive != nullptr ? static_cast<T_INSTANCE*>(archive->GetInstanceByIndex(0)) : nullptr,
+                truck != nullptr ? truck->m_Instance : nullptr);
+}
+
+void GSColdBeerMission::OnPlayStart() {
+    GSCollectionMission::OnPlayStart();
+    // The truck is in the world once the scene has started, not yet when the mission loads.
+    if (!m_BarrelsMade) MakeTruckBarrels();
 }
 
 void GSColdBeerMission::ShowBarrel(int32_t collected) {
@@ -159,6 +163,7 @@ void GSColdBeerMission::ShowBarrel(int32_t collected) {
 
 void GSColdBeerMission::OnCollected(GSCollectable* pickup) {
     GSCollectionMission::OnCollected(pickup);
+    if (!m_BarrelsMade) MakeTruckBarrels();
     TimerPanel().AddTime(PickupValue(pickup));
     ShowBarrel(GetCollected());
 }

@@ -65,7 +65,7 @@ public:
 
     GSColdBeerMission();
     ~GSColdBeerMission() override;
-    int32_t Load() override;
+    void OnPlayStart() override;
     void Stop() override;
     GSCollectable* CreatePickup(UserData* point) override;
     void OnCollected(GSCollectable* pickup) override;
@@ -78,6 +78,7 @@ public:
     const std::vector<Barrel>& Barrels() const { return m_Barrels; }
 
 private:
+    void MakeTruckBarrels();
     void DropBarrels();
     std::vector<Barrel> m_Barrels;
     T_INSTANCE* m_Keg = nullptr;

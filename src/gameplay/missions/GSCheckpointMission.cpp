@@ -110,8 +110,9 @@ void GSCheckpointMission::BuildGates(Archive* archive) {
     PCMaterial* flag = pc != nullptr ? static_cast<PCMaterial*>(pc->GetMaterial("CHECKPOINTFLAG")) : nullptr;
     if (flag == nullptr) DebugPrint("WARNING: %s: no CHECKPOINTFLAG material; the gates have no banner\n", GetName());
     PCMaterial* blank = pc != nullptr ? static_cast<PCMaterial*>(pc->GetMaterial("BLANKPROJMAT")) : nullptr;
-    m_ProjectorImage = archive != nullptr ? static_cast<const ImageEntry*>(archive->GetInstance("BLANKPROJ", false)) : nullptr;
-    if (blank == nullptr || m_ProjectorImage == nullptr) {
+    // The light's picture is the material's own layer.
+    const bool image = pc != nullptr && pc->GetImage("BLANKPROJ", false) != nullptr;
+    if (blank == nullptr || !image) {
         DebugPrint("WARNING: %s: no BLANKPROJMAT or BLANKPROJ; the gates cast no light\n", GetName());
     }
     for (int32_t g = 0; g < 2; ++g) {
@@ -122,8 +123,8 @@ void GSCheckpointMission::BuildGates(Archive* archive) {
         }
         gate.banner = std::make_unique<CheckpointBanner>(kBannerWidth, kBannerHeight, flag);
         gate.material = blank;
-        gate.projector = blank != nullptr && m_ProjectorImage != nullptr ? GrAllocProjector() : nullptr;
-        if (blank != nullptr && m_ProjectorImage != nullptr && gate.projector == nullptr) {
+        gate.projector = blank != nullptr && image ? GrAllocProjector() : nullptr;
+        if (blank != nullptr && image && gate.projector == nullptr) {
             DebugPrint("WARNING: %s: no projector is free; gate %d casts no light\n", GetName(), g);
         }
         gate.index = -1;
@@ -327,7 +328,7 @@ void GSCheckpointMission::DrawGate(Gate& gate) {
     if (gate.projector == nullptr || gate.material == nullptr) return;
     Projector* p = gate.projector;
     p->SetKind(Projector::KIND_TEXTURE);
-    p->SetTexture(m_ProjectorImage);
+    p->SetTextureFromMaterial(gate.material);
     p->Activate();
     PCMaterial::WorldVertex quad[4];
     for (int i = 0; i < 4; ++i) {

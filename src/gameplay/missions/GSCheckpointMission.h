@@ -26,7 +26,6 @@ class PCMaterial;
 class Projector;
 class T_INSTANCE;
 class UserData;
-struct ImageEntry;
 
 class GSCheckpointMission : public GSMissionState {
 public:
@@ -131,7 +130,6 @@ private:
     char m_HitClipName[kArchiveNameLength] = {};
     bool m_StartSaid = false;
     bool m_SpeedText = false;
-    const ImageEntry* m_ProjectorImage = nullptr;
     int32_t m_KindLoadStep = 0;
     LoadWait m_ClipWait;
 };

@@ -134,7 +134,7 @@ void GSCollectionMission::MakeArrows(Archive* archive) {
         DebugPrint("WARNING: %s: the mission archive has no %s; the pickups carry no arrow model\n", GetName(),
                    m_ArrowName);
     }
-    if (archive->GetInstance("POINTHIGHLIGHT", false) == nullptr) {
+    if (static_cast<ArchivePC*>(archive)->GetImage("POINTHIGHLIGHT", false) == nullptr) {
         DebugPrint("WARNING: %s: the mission archive has no POINTHIGHLIGHT; the arrows cast no light\n", GetName());
     }
     m_Highlights.Resize(kArrows);

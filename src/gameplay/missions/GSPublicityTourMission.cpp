@@ -109,13 +109,15 @@ void GSPublicityTourMission::PlayGroup(FanGroup& group) {
     const Vec3 side{group.matrix.m[0], group.matrix.m[1], group.matrix.m[2]};
     for (int32_t s = 0; s < 2; ++s) {
         Sound3d& sound = group.sounds[s];
+        // A scream that already has its voice keeps playing; only its place moves.
+        const bool fresh = sound.GetSlot() == nullptr;
         if (!sound.AcquireSlot()) continue;
         const float sign = s == 0 ? -1.0f : 1.0f;
         sound.SetVolume(Sound::kMaxVolume);
         sound.SetDopplerFactor(0.0f);
         sound.SetPosition(centre + side * (sign * 0.5f * group.radius));
         sound.SetOrientation(side * sign);
-        sound.Play();
+        if (fresh) sound.Play();
     }
 }
 

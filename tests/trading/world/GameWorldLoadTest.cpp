@@ -124,9 +124,9 @@ void ExpectDemoWorld(const GameWorld& w) {
     EXPECT_EQ(w.m_Jurors[0].m_unlockSubT, &sub);
     EXPECT_GT(w.m_Jurors[0].m_bribeRemaining, 0);
     EXPECT_EQ(w.m_barMen[0].currLocation, &w.m_Locations[0]);
-    // No mission 0; six missions at the index of their number, open in mission mode.
+    // No mission 0; ten missions at the index of their number, open in mission mode.
     EXPECT_EQ(w.m_Missions[0].m_NameId, 0);
-    EXPECT_EQ(w.m_EnabledMissions, 6);
+    EXPECT_EQ(w.m_EnabledMissions, 10);
     EXPECT_EQ(w.m_Missions[3].m_NameId, 325);
     EXPECT_EQ(w.m_Missions[3].m_Index, 3);
     EXPECT_EQ(w.m_Missions[8].m_NameId, 337);
