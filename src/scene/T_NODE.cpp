@@ -534,6 +534,11 @@ bool T_NODE::ReleaseCopy(T_INSTANCE* master, T_INSTANCE* node) {
     return false;
 }
 
+void T_NODE::FreeCopy(T_INSTANCE* master, T_INSTANCE* copy) {
+    if (copy == nullptr || copy == master) return;
+    if (!ReleaseCopy(master, copy)) delete copy;
+}
+
 void T_NODE::DeleteCopies(T_INSTANCE* master) {
     T_NODE* m = AsNode(master);
     if (m == nullptr || m->GetRecord() == nullptr) {

@@ -132,6 +132,10 @@ public:
     static bool ReleaseCopy(T_INSTANCE* master, T_INSTANCE* node);
     // Deletes every copy in the master's chain (after releasing its record).
     static void DeleteCopies(T_INSTANCE* master);
+    // Frees a copy that master->Clone() made: taken out of the master's chain first, so
+    // that the archive's unload does not free it again; a node in no chain is deleted.
+    // Nothing for null or the master itself.
+    static void FreeCopy(T_INSTANCE* master, T_INSTANCE* copy);
     bool HasKeyframedDescendant();
     // The world matrix with its 3 x 3 part orthonormalised and its first and third rows
     // negated (a half turn about the node's up axis); the translation stays.

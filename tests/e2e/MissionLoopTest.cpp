@@ -1,14 +1,14 @@
 // Mission mode in the running game, headless on the demo tree with the fake clock: from
-// the main menu's second button the mission menu opens with the demo's seven missions in
+// the main menu's second button the mission menu opens with the demo's eleven missions in
 // its carousel (the banana men locked: its title is text 530 and select is refused); the
-// school run's intro page accepts and a mission-mode game starts on the demo level. The countdown releases the bus; brought to each of its three stops and left
+// school run's intro page accepts and a mission-mode game starts on the demo level. The
+// countdown releases the bus; brought to each of its three stops and left
 // standing, the bus plays the stop sequence; the last stop wins and the game returns to
 // the front end, whose mission menu opens on the school run, now marked complete. The school run played again and left to run out of time is
 // lost.
 
 #include "GameLoop.h"
-#include "MainMenuSteps.h"
-#include "StateFind.h"
+#include "MissionSteps.h"
 
 #include "frontend/GSMissionIntroState.h"
 #include "frontend/GSMissionMenuState.h"
@@ -26,23 +26,17 @@
 
 namespace {
 
-constexpr int32_t kSchoolRunAt = 4; // the carousel's fifth: records 3, 5, 6, 7, 8, 10, 11
-constexpr int32_t kLockedAt = 5;    // the banana men, not yet open in mission mode
+constexpr int32_t kSchoolRunAt = 7; // the carousel's eighth: records 1 to 11
+constexpr int32_t kLockedAt = 9;    // the banana men, not yet open in mission mode
 const float kStopsX[] = {80.0f, 120.0f, 165.0f};
 
 MissionCarousel* Carousel() { return MissionMenuCarousel(); }
 SchoolBusMiss* SchoolRun() { return Find<SchoolBusMiss>(); }
 
-bool InPlay(SchoolBusMiss* mission) { return mission != nullptr && mission->GetStage() == GSStagedState::PLAY; }
-
 // The bus put down standing at a stop of the eastbound lane.
 void PutBusAt(float x) {
     SchoolBusMiss* mission = SchoolRun();
-    VehicleMover* bus = mission ? mission->PlayerTruck() : nullptr;
-    if (bus == nullptr) return;
-    Matrix4 rows = Matrix4::Identity();
-    bus->PlaceOnLand(Vec3{x, 0.5f, 124.0f}, rows, true, 0.2f, false);
-    bus->m_Speed = 0.0f;
+    PutOnEastboundLane(mission ? mission->PlayerTruck() : nullptr, x, 0.0f);
 }
 
 struct MissionLoop : GameLoopTest {
@@ -93,7 +87,7 @@ TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStop) {
         .Wait([] { return ChildAs<GSMissionIntroState>(MissionMenu())->IsShown(); }, "intro laid out", 120)
         .Do("intro record", [&] { picture = ChildAs<GSMissionIntroState>(MissionMenu())->GetRecord() != nullptr; })
         .Tap(SDL_SCANCODE_RETURN, "accept")
-        .Wait([] { return InPlay(SchoolRun()); }, "the school run plays", 2400)
+        .Wait([] { return MissionInPlay(SchoolRun()); }, "the school run plays", 2400)
         .Do("released", [&] { released = SchoolRun()->IsDrivingStarted(); });
     for (int stop = 0; stop < 3; ++stop) {
         const float x = kStopsX[stop];
@@ -111,7 +105,7 @@ TEST_F(MissionLoop, TheSchoolRunChosenFromTheMissionMenuIsWonStopByStop) {
             blocksAfter = g_BlockPause + g_BlockForceFeedback + g_BlockCameraChange;
         });
     Play();
-    EXPECT_EQ(listed, 7);
+    EXPECT_EQ(listed, 11);
     EXPECT_TRUE(lockedShown);
     EXPECT_EQ(lockedTitle, 530);
     EXPECT_TRUE(refused);

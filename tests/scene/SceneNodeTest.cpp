@@ -530,6 +530,23 @@ TEST(SceneNode, MastersHandOutCopiesAndTakeThemBack) {
     EXPECT_EQ(master->GetRecord()->copies, nullptr);
 }
 
+TEST(SceneNode, AFreedCopyLeavesTheChainSoTheArchivesUnloadDoesNotFreeItAgain) {
+    Forest f;
+    T_NODE* master = f.Make("MASTER");
+    T_INSTANCE* kept = master->Clone();
+    T_INSTANCE* freed = master->Clone();
+    ASSERT_TRUE(kept && freed);
+    T_NODE::FreeCopy(master, freed);
+    EXPECT_EQ(master->GetRecord()->copies, kept);
+    EXPECT_EQ(AsNode(kept)->GetRecord()->copies, nullptr);
+    // A node in no chain is simply deleted; the master itself and null are left alone.
+    T_NODE::FreeCopy(master, new SpyNode);
+    T_NODE::FreeCopy(master, master);
+    T_NODE::FreeCopy(master, nullptr);
+    EXPECT_EQ(master->GetRecord()->copies, kept);
+    // The forest's end deletes the chain: ASan reports a copy freed twice.
+}
+
 TEST(SceneNode, AttachedNodesFollowAndLevelsPassDown) {
     Forest f;
     T_NODE* node = f.Make("NODE", NODE_DRAW_CHILDREN | NODE_ENABLED);

@@ -148,7 +148,8 @@ bool ParseSource(const std::string& text, Level* level, std::string* error) {
             std::string option;
             while (words >> option) {
                 const bool ok = (option == "y" && (words >> p.position[1])) || (option == "kind" && (words >> p.kind)) ||
-                                (option == "index" && (words >> p.index) && p.index >= 0);
+                                (option == "index" && (words >> p.index) && p.index >= 0) ||
+                                (option == "value" && (words >> p.value));
                 if (!ok) return fail("unknown gate option " + option);
             }
             p.end[1] = p.position[1];
@@ -288,8 +289,8 @@ std::vector<uint8_t> Build(const Level& level) {
         out.U16(at + 80, static_cast<uint16_t>(p.type));
         out.U16(at + 82, static_cast<uint16_t>(p.index >= 0 ? p.index : static_cast<int32_t>(junctions + i)));
         out.U16(at + 86, static_cast<uint16_t>(p.kind));
+        out.U16(at + 84, static_cast<uint16_t>(p.value));
         if (!p.gate) {
-            out.U16(at + 84, static_cast<uint16_t>(p.value));
             out.U16(at + 90, static_cast<uint16_t>(p.second));
             out.F32(at + 92, p.radius);
         }

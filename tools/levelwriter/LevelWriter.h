@@ -11,10 +11,12 @@
 //                                           the game finds start and town points by it),
 //                                           its two 16-bit values and its radius (a
 //                                           mission's seconds, speed limit and reach)
-//   gate NAME TYPE X1 Z1 X2 Z2 [y Y] [kind K] [index I]
+//   gate NAME TYPE X1 Z1 X2 Z2 [y Y] [kind K] [index I] [value V]
 //                                           a trigger gate of type number TYPE (110 a
 //                                           stop line, other 100s a focus gate) from
-//                                           (X1, Z1) to (X2, Z2) at height Y (0): its
+//                                           (X1, Z1) to (X2, Z2) at height Y (0), with
+//                                           its 16-bit value V (a checkpoint's seconds,
+//                                           a speed trigger's limit): its
 //                                           along vector is the unit vector from the
 //                                           first end to the second, its across vector
 //                                           that turned a quarter (A.z, 0, -A.x), and

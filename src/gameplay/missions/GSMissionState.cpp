@@ -123,6 +123,11 @@ void GSMissionState::SayConversation(int32_t id) {
     m_SpeechBank->QueueConversation(name, nullptr, nullptr, 1.0f);
 }
 
+void GSMissionState::SayConversation(const char* name) {
+    if (m_SpeechBank == nullptr || !m_SpeechBank->IsLoaded() || name == nullptr) return;
+    m_SpeechBank->QueueConversation(name, nullptr, nullptr, 1.0f);
+}
+
 bool GSMissionState::PlayCheckSound() {
     if (m_SampleArchive == nullptr || !m_CheckBound || !m_CheckSound.AcquireSlot()) return false;
     m_CheckSound.SetVolume(Sound::kMaxVolume);
@@ -132,6 +137,12 @@ bool GSMissionState::PlayCheckSound() {
 
 void GSMissionState::ShowMessage(uint32_t textId) {
     m_Message.SetTextId(textId);
+    m_Message.Show(false);
+    m_MessageTime = kMessageSeconds;
+}
+
+void GSMissionState::ShowMessageText(const lstring& text) {
+    m_Message.SetText(text);
     m_Message.Show(false);
     m_MessageTime = kMessageSeconds;
 }

@@ -26,6 +26,7 @@
 
 class Archive;
 class GameLaunchInfo;
+class lstring;
 class MissionDef;
 class SampleArchive;
 class SpeechBank;
@@ -109,9 +110,12 @@ public:
     // Queues a line of the mission's speech bank (nothing without one).
     virtual void Say(const char* line);
     void SayConversation(int32_t id);
+    void SayConversation(const char* name);
     // The "Check" sample at full volume; true when it played.
     bool PlayCheckSound();
     void ShowMessage(uint32_t textId);
+    // A text of the mission's own making in the message panel, for the same 2.0 s.
+    void ShowMessageText(const lstring& text);
     void SetMessageColours(uint32_t text, uint32_t shadow);
     // The counter shows value / maximum; a rise plays the collect clip and adds the
     // record's bonus time to the timer.
@@ -170,6 +174,8 @@ protected:
         m_TimerOffsetX = x;
         m_TimerOffsetY = y;
     }
+    // The next dip below ten seconds says "Hurry" again.
+    void AllowHurryAgain() { m_HurrySaid = false; }
 
     bool m_HasTimer = true;
     bool m_HasCounter = true;

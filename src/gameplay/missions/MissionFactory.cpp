@@ -1,11 +1,13 @@
 // The mission classes by the mission record's name id. Each row names the class its
 // record's state is made of; a row without a maker is a mission whose class is not in
 // the game yet (the record then makes no state, and the game starts a plain drive).
+#include "gameplay/missions/CollectionMissions.h"
 #include "gameplay/missions/DestructionMissions.h"
 #include "gameplay/missions/DropOffMissions.h"
 #include "gameplay/missions/GSMissionState.h"
 #include "gameplay/missions/GSIntroMission.h"
 #include "gameplay/missions/GSOutroMission.h"
+#include "gameplay/missions/GSPublicityTourMission.h"
 #include "gameplay/missions/GSTelephoneBoothMission.h"
 
 #include "core/DebugPrint.h"
@@ -24,15 +26,15 @@ struct MissionRow {
 
 constexpr MissionRow kMissions[] = {
     {330, &Make<GSIntroMission>},   // GSIntroMission
-    {333, nullptr},                 // GSSpecialGuestsMission
-    {223, nullptr},                 // GSPublicityTourMission
+    {333, &Make<GSSpecialGuestsMission>}, // GSSpecialGuestsMission
+    {223, &Make<GSPublicityTourMission>}, // GSPublicityTourMission
     {325, &Make<GSCensorMission>},  // GSCensorMission
-    {233, nullptr},                 // GSColdBeerMission (beer kegs)
+    {233, &Make<GSColdBeerMission>}, // GSColdBeerMission (beer kegs)
     {342, &Make<DownhillMiss>},     // DownhillMiss
     {339, &Make<GSMonkeyMission>},  // GSMonkeyMission
     {326, &Make<GSTelephoneBoothMission>}, // GSColdBeerMission (telephone booths)
     {337, &Make<SchoolBusMiss>},    // SchoolBusMiss
-    {328, nullptr},                 // GSMedicalMission
+    {328, &Make<GSMedicalMission>}, // GSMedicalMission
     {350, &Make<GSBananaMenMission>}, // GSBananaMenMission
     {334, &Make<GSOutroMission>},   // GSOutroMission
 };

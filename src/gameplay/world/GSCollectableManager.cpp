@@ -6,6 +6,7 @@
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/world/GSCollectable.h"
 #include "scene/T_INSTANCE.h"
+#include "scene/T_NODE.h"
 #include "vehicle/VehicleMover.h"
 #include "world/Events.h"
 #include "world/movers/Mover.h"
@@ -121,7 +122,8 @@ void GSCollectableManager::FreeEntry(ArchiveEntry& entry) {
     for (int32_t i = 0; i < kSlots; ++i) {
         if (m_LentEntry[i] == index) m_LentEntry[i] = m_LentPool[i] = -1;
     }
-    for (size_t i = 1; i < entry.pool.size(); ++i) delete entry.pool[i].instance;
+    T_INSTANCE* master = entry.pool.empty() ? nullptr : entry.pool[0].instance;
+    for (size_t i = 1; i < entry.pool.size(); ++i) T_NODE::FreeCopy(master, entry.pool[i].instance);
     entry.pool.clear();
     entry.archive = nullptr;
     entry.references = 0;

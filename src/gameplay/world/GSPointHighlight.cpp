@@ -2,6 +2,8 @@
 // that missions and encounters keep of them.
 #include "gameplay/world/GSPointHighlight.h"
 
+#include "scene/T_NODE.h"
+
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
@@ -51,11 +53,7 @@ GSPointHighlight::~GSPointHighlight() {
 void GSPointHighlight::ReleaseModel() {
     // A clone is chained into its master's copies: it leaves through the master, so that
     // the archive's unload does not meet it again.
-    if (m_OwnsModel && m_Master != nullptr) {
-        T_NODE::ReleaseCopy(m_Master, m_Model);
-    } else if (m_OwnsModel) {
-        delete m_Model;
-    }
+    if (m_OwnsModel) T_NODE::FreeCopy(m_Master, m_Model);
     m_Model = nullptr;
     m_Master = nullptr;
     m_OwnsModel = false;

@@ -250,7 +250,9 @@ TEST(MissionFactory, MakesTheBuiltMissionsByNameIdAndNothingForTheOthers) {
     const Case built[] = {{337, "SchoolBusMiss", 8},      {342, "DownhillMiss", 5},   {325, "GSCensorMission", 3},
                           {339, "GSMonkeyMission", 6},    {350, "GSBananaMenMission", 10},
                           {330, "GSIntroMission", 0},     {334, "GSOutroMission", 11},
-                          {326, "GSColdBeerMission", 7}};
+                          {326, "GSColdBeerMission", 7},  {333, "GSSpecialGuestsMission", 1},
+                          {223, "GSPublicityTourMission", 2}, {233, "GSColdBeerMission", 4},
+                          {328, "GSMedicalMission", 9}};
     for (const Case& c : built) {
         std::unique_ptr<States::BaseState> state(MissionFactory::Create(c.nameId, c.name));
         ASSERT_NE(state, nullptr) << c.name;
@@ -259,7 +261,7 @@ TEST(MissionFactory, MakesTheBuiltMissionsByNameIdAndNothingForTheOthers) {
         ASSERT_NE(mission, nullptr);
         EXPECT_EQ(mission->GetMissionNumber(), c.number);
     }
-    for (const int32_t id : {223, 999, 0}) EXPECT_EQ(MissionFactory::Create(id, "x"), nullptr) << id;
+    for (const int32_t id : {999, 0}) EXPECT_EQ(MissionFactory::Create(id, "x"), nullptr) << id;
     MissionDef record;
     record.m_NameId = 337;
     std::unique_ptr<States::BaseState> made(record.CreateState());

@@ -124,10 +124,10 @@ void ExpectDemoWorld(const GameWorld& w) {
     EXPECT_EQ(w.m_Jurors[0].m_unlockSubT, &sub);
     EXPECT_GT(w.m_Jurors[0].m_bribeRemaining, 0);
     EXPECT_EQ(w.m_barMen[0].currLocation, &w.m_Locations[0]);
-    // No mission 0; seven missions at the index of their number, open in mission mode (the
+    // No mission 0; eleven missions at the index of their number, open in mission mode (the
     // final duel among them).
     EXPECT_EQ(w.m_Missions[0].m_NameId, 0);
-    EXPECT_EQ(w.m_EnabledMissions, 7);
+    EXPECT_EQ(w.m_EnabledMissions, 11);
     EXPECT_EQ(w.m_Missions[11].m_NameId, 334);
     EXPECT_EQ(w.m_Missions[11].m_MissionNumber, 11);
     EXPECT_EQ(w.m_Missions[3].m_NameId, 325);

@@ -87,7 +87,7 @@ TEST_F(Launch, MissionSetUp) {
         GameLaunchInfo::SetupMission(&l, true, -1, -1, true, -1, -1);
         EXPECT_NE(log.text().find("The route map miss1map.arc doesn't exist yet"), std::string::npos);
     }
-    EXPECT_EQ(l.m_Mission.index, 0); // the demo has no mission number 1: the index stays
+    EXPECT_EQ(l.m_Mission.index, 1); // the demo's mission number 1 is entry 1
     EXPECT_EQ(l.m_Mission.code, 31);
     EXPECT_EQ(l.m_Mission.missionGame, 1);
     EXPECT_EQ(l.m_Mission.outsideCareer, 1);
@@ -117,9 +117,9 @@ TEST_F(Launch, MissionSetUp) {
     EXPECT_EQ(l.m_Character, 7);
     EXPECT_EQ(l.m_Mode, 9);
     EXPECT_EQ(l.m_VehicleKind, 1);
-    GameLaunchInfo::SetupMission(&l, false, 9, 9, false, -1, -1);
+    GameLaunchInfo::SetupMission(&l, false, 12, 9, false, -1, -1);
     EXPECT_EQ(l.m_Mission.index, 7);
-    EXPECT_EQ(l.m_Mission.code, 39);
+    EXPECT_EQ(l.m_Mission.code, 42);
     GameLaunchInfo::SetupMission(&l, false, 0, 1, false, -1, -1);
     EXPECT_EQ(l.m_Mission.code, 0);
 }
