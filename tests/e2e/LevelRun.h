@@ -3,12 +3,14 @@
 // in-game state makes it, the demo level's load polled one step a call as the in-game
 // state's load does ("materials.ls", "physicsmaterials.ls", "track.ls", then
 // "GlobalPhysics.arc"), one step of the in-game update's order, and a career game
-// started under the top state as the main menu's "Play" starts one.
+// started under the top state as the main menu's "Play" starts one, with the tests on the
+// title and the driving state that the played runs wait for.
 
 #include "camera/Camera.h"
 #include "core/DataBanks.h"
 #include "frontend/GSMainMenuState.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GameWorldSetup.h"
@@ -24,6 +26,7 @@
 #include "world/movers/Mover.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -108,6 +111,19 @@ inline bool StartCareerGame(int32_t driver, const char* name) {
     GSMainMenuState::BuildCareer(&launch);
     top->SpawnSubState(0, new GSGameState(launch), true, false);
     return true;
+}
+
+// The title screen is up under the top state and the game world is read.
+inline bool TitleUp() {
+    GSTopState* top = GSTopState::Instance();
+    States::BaseState* title = top ? top->GetSubState(0) : nullptr;
+    return title != nullptr && std::strcmp(title->GetName(), "GSPressStartState") == 0 && g_GameWorld != nullptr;
+}
+
+// The in-game state's driving state (its local state 2), or null.
+inline GSDrivingState* Driving() {
+    GSGameState* game = GSGameState::GetInstance();
+    return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
 }
 
 } // namespace levelrun

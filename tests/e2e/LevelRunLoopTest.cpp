@@ -471,19 +471,20 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     // The global file: three roads and the railway's two halves, seven junctions (the
     // road's four and the railway's three; the crate spots are block 0's), the five start points, four town road points and four parking points, the speed camera's base and
     // its two gates, the quad-damage point, the six mission starts and the five drop-off points of two
-    // missions; nine regions (the two blocks', the signal junction's, the
-    // first town's, two skies, two traffic groups and the power-up truck's drop stretch).
+    // missions and the transporter's two transition gates; thirteen regions (the three
+    // blocks', the signal junction's, the first town's, two skies, two traffic groups, the
+    // power-up truck's drop stretch and the transporter's three).
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 'GlobalPhysics.arc'."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 5 paths."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 37 global actionpoints."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 39 global actionpoints."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 7 path nodes."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 9 regions."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 13 regions."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalFidBin, finished loading GlobalPhysics.arc'."));
     EXPECT_EQ(seen.paths, 5);
     EXPECT_EQ(seen.junctions, 7);
-    EXPECT_EQ(seen.actionPoints, 37) << "the junctions, the stop line, the focus gate, the thirteen points, the camera's "
-                                         "three, the pickup's and the missions' eleven";
-    EXPECT_EQ(seen.regions, 9);
+    EXPECT_EQ(seen.actionPoints, 39) << "the junctions, the stop line, the focus gate, the thirteen points, the camera's "
+                                         "three, the pickup's, the missions' eleven and the transporter's two gates";
+    EXPECT_EQ(seen.regions, 13);
     EXPECT_EQ(seen.joinedAtMiddle, 3) << "the two halves of the main road and the side road";
     // Block 0 came in stage by stage and activated with its sound and land script.
     EXPECT_TRUE(log.contains("LandBlock::Activate, loading landblock blk00"));
