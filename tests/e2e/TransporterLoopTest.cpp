@@ -1,6 +1,6 @@
 // The transporter deck in the played game: the whole game headless on the demo tree; once
 // the title is up a career starts and the in-game state builds its scene. The player's rig
-// is then set down facing north at x 60, z 226 in block 0, which brings in land block 2
+// is then set down facing north at x 60, z 229 in block 0, which brings in land block 2
 // with its deck. The block comes in while the player is in block 0, so the deck waits at
 // its far end (z 344), its north walls lowered. The player drives north over the
 // transition gate (which turns the top state's progress overlay on) and stops in the
@@ -40,10 +40,10 @@ namespace {
 
 constexpr int32_t kDriver = 32;
 constexpr float kDeckX = 60.0f;
-constexpr float kSetDownZ = 226.0f; // south of the transition gate at z 232
-constexpr float kWaitZ = 248.0f;    // the truck stops here, in the start-end region
+constexpr float kSetDownZ = 229.0f; // south of the transition gate at z 232
+constexpr float kWaitZ = 242.0f;    // the truck stops here, in the start-end region
 constexpr float kDeckTravel = 60.0f; // the deck's run, z 284 to 344
-constexpr float kOutGateZ = 372.0f;
+constexpr float kOutGateZ = 368.0f;
 constexpr int32_t kBonus = 250; // the demo juror's transporter bonus
 
 // The truck and its trailer set down facing north (+z), the truck at (x, z), the trailer
@@ -260,7 +260,7 @@ TEST_F(TransporterLoop, TheDeckFetchedToTheTruckCarriesTheRigAcrossAndPaysTheBon
             if (!WallRecords::IsSolid(TransporterWalls::NORTH_RECORD)) seen.northOpenAfter = true;
             pedal(seen.northOpenAfter);
             seen.leftTo = truck->GetPosition().z;
-            if (seen.leftTo > kOutGateZ + 2.0f) {
+            if (seen.leftTo > kOutGateZ + 1.0f) {
                 pedal(false);
                 seen.zoneAfterLeaving = g_TransitionZone;
                 next(DONE, "done");
