@@ -205,3 +205,13 @@ VEHICLE
     }
     UPGRADE-INIT ENGINE 0 1.0 1 0 0 0
 }
+
+; Block 2 carries the transporter deck (an extra of kind 1), with its sounds in
+; "blk02.hdr".
+LANDBLOCK 2 blk02
+LANDBLOCKEXTRA 1 2
+{
+    LANDBLOCKEXTRA
+    {
+    }
+}

@@ -39,11 +39,6 @@ struct Seen {
     bool summaryShown = false;
 };
 
-inline GSDrivingState* Driving() {
-    GSGameState* game = GSGameState::GetInstance();
-    return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
-}
-
 // Yellow pixels (the parking box's paint) in the frame's middle, where the road ahead of
 // the truck lies.
 inline int YellowPixels(const TestImage& image) {
@@ -67,7 +62,7 @@ inline ScriptedRun& DriveIntoTown(ScriptedRun& run, Seen& seen, const char* name
     auto running = [](const States::BaseState* s) {
         return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning;
     };
-    return run.Wait([] { return TitleScreenUp() && g_GameWorld != nullptr && g_PlayerProfile != nullptr; }, "title", 900 * scale)
+    return run.Wait([] { return levelrun::TitleUp() && g_PlayerProfile != nullptr; }, "title", 900 * scale)
         .Do("career",
             [name] {
                 ASSERT_TRUE(levelrun::StartCareerGame(32, name));
@@ -76,7 +71,7 @@ inline ScriptedRun& DriveIntoTown(ScriptedRun& run, Seen& seen, const char* name
             })
         .Wait(
             [&seen, truck] {
-                GSDrivingState* d = Driving();
+                GSDrivingState* d = levelrun::Driving();
                 if (d != nullptr && truck() != nullptr && !d->IsGoSeen()) {
                     seen.heldBeforeGo = truck()->m_ControlMode == VehicleMover::CONTROL_PARKED;
                 }

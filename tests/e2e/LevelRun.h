@@ -3,13 +3,15 @@
 // in-game state makes it, the demo level's load polled one step a call as the in-game
 // state's load does ("materials.ls", "physicsmaterials.ls", "track.ls", then
 // "GlobalPhysics.arc"), one step of the in-game update's order, a career game started
-// under the top state as the main menu's "Play" starts one, and the player's rig set down
-// elsewhere along the road.
+// under the top state as the main menu's "Play" starts one, the player's rig set down
+// elsewhere along the road, and the tests on the title and the driving state that the
+// played runs wait for.
 
 #include "camera/Camera.h"
 #include "core/DataBanks.h"
 #include "frontend/GSMainMenuState.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GameWorldSetup.h"
@@ -27,6 +29,7 @@
 #include "world/movers/Mover.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -127,6 +130,19 @@ inline void SetRig(float x, float speed) {
         v->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
         if (v->m_Brain) v->m_Brain->resetPathCursors();
     }
+}
+
+// The title screen is up under the top state and the game world is read.
+inline bool TitleUp() {
+    GSTopState* top = GSTopState::Instance();
+    States::BaseState* title = top ? top->GetSubState(0) : nullptr;
+    return title != nullptr && std::strcmp(title->GetName(), "GSPressStartState") == 0 && g_GameWorld != nullptr;
+}
+
+// The in-game state's driving state (its local state 2), or null.
+inline GSDrivingState* Driving() {
+    GSGameState* game = GSGameState::GetInstance();
+    return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
 }
 
 } // namespace levelrun

@@ -300,7 +300,7 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
         // traded career) and the driving state's countdown run.
         .Wait(
             [&] {
-                GSDrivingState* d = arrival::Driving();
+                GSDrivingState* d = levelrun::Driving();
                 return Find<GSSatNav>() == nullptr && d != nullptr && d->GetLoadStep() > 6 &&
                        game()->GetChild() == nullptr && !IsAutoSaveBusy();
             },

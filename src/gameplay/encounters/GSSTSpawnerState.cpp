@@ -54,6 +54,7 @@ void GSSTSpawnerState::Setup() {
     RaiseBlock(g_BlockPause);
     m_LoadStep = 0;
     m_UnloadStep = 0;
+    m_SatNavWait = 0;
     m_ExitNow = 0;
     Broadcast("GSDrivingState", "REACHED", m_Town != nullptr ? m_Town->m_APointNumber : -1);
     // A game restarted at the spot has no journey and no summary to wait for.
@@ -105,6 +106,10 @@ int32_t GSSTSpawnerState::Unload() {
         if (s_Running(kSatNavType)) {
             if (GSTopState* top = GSTopState::Instance()) top->PopFade(false, false);
             m_UnloadStep = 1;
+        } else if (++m_SatNavWait >= kSatNavWaitPolls) {
+            DebugPrint("WARNING: GSSTSpawnerState: the sat-nav did not start; the visit ends without it\n");
+            if (GSTopState* top = GSTopState::Instance()) top->PopFade(false, false);
+            m_UnloadStep = 2;
         }
         return -1;
     case 1:

@@ -5,7 +5,9 @@
 // waits for the summary to come and go, runs the trading scene at the sub-trader
 // (GSSubTraderCameraState) as its child, then asks for the sat-nav (local type 5, mode
 // 7) and lives until the sat-nav has finished. Instant fades on the top state cover each
-// hand-over; the pause is blocked while it exists.
+// hand-over; the pause is blocked while it exists. A sat-nav that has not started after
+// kSatNavWaitPolls polls of the unload (its request was lost) is given up: logged, the
+// fade popped and the visit over, so that the game does not stay blacked out and paused.
 //
 // Messages: "SUMMARYFADE" (the summary is leaving: one more fade held until the scene is
 // up) and "EXITNOW" (the game is ending: leave without the sat-nav).
@@ -22,6 +24,7 @@ public:
     static constexpr int32_t kSatNavType = 5;
     static constexpr int32_t kSatNavMode = 7;
     static constexpr int32_t kSummaryType = 15;
+    static constexpr int32_t kSatNavWaitPolls = 300;
 
     // Whether a local state of the type runs; the in-game state's manager by default.
     using RunningTest = bool (*)(int32_t type);
@@ -51,6 +54,7 @@ public:
 private:
     int32_t m_LoadStep = 0;
     int32_t m_UnloadStep = 0;
+    int32_t m_SatNavWait = 0; // unload polls without a sat-nav
     Location* m_Town;
     int32_t m_StandPoint;
     int32_t m_Character;

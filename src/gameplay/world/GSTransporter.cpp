@@ -60,6 +60,7 @@ GSTransporter::GSTransporter() {
 GSTransporter::~GSTransporter() {
     if (s_Live == this) s_Live = nullptr;
     m_Sounds.Clear();
+    m_Walls.Release();
 }
 
 // ---- Life ----------------------------------------------------------------------------------
@@ -96,6 +97,7 @@ void GSTransporter::Deactivate() {
     m_Rider.Set(nullptr);
     m_Camera.GiveBack(false);
     m_Sounds.Clear();
+    m_Walls.Release();
     g_TransitionZone = false;
     m_State = IDLE;
     m_DecisionTimer = 0.0f;
@@ -161,8 +163,8 @@ Vec3 GSTransporter::DeckPosition() const {
 
 // ---- Each step -----------------------------------------------------------------------------
 
-void GSTransporter::Update() {
-    GSLandBlockExtra::Update();
+void GSTransporter::PostUpdate() {
+    GSLandBlockExtra::PostUpdate();
     if (m_Active) Step(States::GetStepTime());
 }
 
@@ -353,7 +355,10 @@ void GSTransporter::MoveDeck(float rate, float frameTime) {
 }
 
 void GSTransporter::SetDeckTime(float time) {
-    if (m_Deck != nullptr) m_Deck->SetAnimTime(time);
+    if (m_Deck == nullptr) return;
+    m_Deck->SetAnimTime(time);
+    // The vehicles carried this step stand where the deck is now, not where it was.
+    m_Deck->UpdateWorldMatrix();
 }
 
 void GSTransporter::CarryVehicles() {

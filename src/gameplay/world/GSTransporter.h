@@ -45,7 +45,9 @@ public:
 
     void Activate() override;
     void Deactivate() override;
-    void Update() override;
+    // The step of the loaded block's extras (after the base's trigger checks): the deck
+    // steps with the step's time.
+    void PostUpdate() override;
 
     // The live transporter is riding or has just arrived.
     static bool IsBusy();

@@ -1,6 +1,7 @@
 #include "gameplay/world/TransporterParts.h"
 
 #include "camera/Camera.h"
+#include "camera/CameraDefinition.h"
 #include "camera/GameCamera.h"
 #include "core/Archive.h"
 #include "core/DebugPrint.h"
@@ -53,9 +54,30 @@ void TransporterWalls::Setup(Archive* blockArchive) {
             wall.instance = Find(blockArchive, kNames[g][i]);
             if (i == 0) wall.record = g == NORTH ? NORTH_RECORD : SOUTH_RECORD;
             Show(wall);
+            if (wall.record >= 0) SetRecordWall(wall);
         }
     }
     RaiseAll();
+}
+
+void TransporterWalls::SetRecordWall(Wall& wall) {
+    Vec3 min{0.0f, 0.0f, 0.0f}, max{0.0f, 0.0f, 0.0f};
+    if (wall.instance != nullptr) {
+        wall.instance->UpdateWorldMatrix();
+        if (wall.instance->GetSubtreeWorldBounds(&min, &max)) {
+            WallRecords::SetWall(wall.record, min, max, 0);
+            return;
+        }
+    }
+    WallRecords::ClearWall(wall.record);
+}
+
+void TransporterWalls::Release() {
+    for (auto& group : m_Walls) {
+        for (Wall& wall : group) {
+            if (wall.record >= 0) WallRecords::ClearWall(wall.record);
+        }
+    }
 }
 
 void TransporterWalls::Show(Wall& wall) {
@@ -113,11 +135,21 @@ bool TransporterCamera::Take(const Vec3& viewpoint) {
     m_SavedMode = gs != nullptr ? gs->GetGSMode() : camera->GetMode();
     m_Start = camera->GetPosition();
     m_Viewpoint = viewpoint;
+    m_Behind = BehindOffset(camera);
     if (gs != nullptr) gs->ChangeMode(RIDE_MODE);
     RaiseBlock(g_BlockCameraChange);
     m_Phase = 1;
     m_Counter = 0;
     return true;
+}
+
+Vec3 TransporterCamera::BehindOffset(const Camera* camera) {
+    if (camera == nullptr) return Vec3{0.0f, 0.0f, 0.0f};
+    // Chase modes 4 to 7 show chase views 0 to 3.
+    const int32_t mode = camera->GetMode();
+    const CameraDefinition* view = camera->GetExternalView(mode >= 4 && mode <= 7 ? mode - 4 : 0);
+    if (view == nullptr) view = camera->GetOwnDefinition();
+    return view != nullptr ? view->m_Vectors[CameraDefinition::OFFSET] : Vec3{0.0f, 0.0f, 0.0f};
 }
 
 void TransporterCamera::Step(float progress, const VehicleMover* truck) {
@@ -139,7 +171,7 @@ void TransporterCamera::Step(float progress, const VehicleMover* truck) {
     default: {
         const float f = (progress - 0.7f) * 3.3333333f;
         if (f <= 1.0f && truck != nullptr) {
-            const Vec3 behind = truck->GetPosition() + Turned(truck->GetMatrix(), kBehind);
+            const Vec3 behind = truck->GetPosition() + Turned(truck->GetMatrix(), m_Behind);
             LookAt(camera, Lerp(m_Viewpoint, behind, f), truck);
         }
         break;

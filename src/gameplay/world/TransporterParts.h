@@ -5,12 +5,14 @@
 // Walls: two groups of four (north at the far end, south at the start). A wall rises or
 // lowers over a second (a hundred seconds while the controller's analogue input 12 is
 // held), its instance's animation following its raised fraction. The first wall of each
-// group owns a wall collision record of the land (north 25, south 26): raising a group
-// makes its record solid at once; a lowering wall opens it only once it is down.
+// group owns a wall collision record of the land (north 25, south 26), whose wall is that
+// instance's box as it stands raised: raising a group makes its record solid at once; a
+// lowering wall opens it only once it is down.
 //
 // Camera: takes the game camera for a ride (mode 32), glides in 101 steps from where it
 // was to the block's viewpoint (action point 17), watches the truck, and from 70 % of the
-// ride on moves back behind the truck; then hands the camera back.
+// ride on moves back behind the truck (to the offset of the chase view it showed before
+// the ride); then hands the camera back.
 //
 // Sounds: the block's "impact", "Loop" and "leave" sound nodes, and one positional handle
 // that plays the samples of those names from the block's sample archive at the listener.
@@ -46,9 +48,11 @@ public:
     // The wall instances' names by group.
     static const char* const kNames[2][PER_GROUP];
 
-    // Finds the walls in the block's archive (a missing one keeps no instance) and
-    // raises them all at once.
+    // Finds the walls in the block's archive (a missing one keeps no instance), gives
+    // each record its wall's raised box and raises them all at once.
     void Setup(Archive* blockArchive);
+    // The records' walls taken out of the land's collision (the block goes).
+    void Release();
     void Update(float frameTime);
     void Raise(int32_t group);
     void Lower(int32_t group);
@@ -58,6 +62,8 @@ public:
 
 private:
     void Show(Wall& wall);
+    // The record's wall from the instance's box (none without an instance or a box).
+    void SetRecordWall(Wall& wall);
 
     Wall m_Walls[2][PER_GROUP];
 };
@@ -66,12 +72,14 @@ class TransporterCamera {
 public:
     static constexpr int32_t RIDE_MODE = 32;
     static constexpr int32_t VIEWPOINT_POINT = 17;
-    // The camera's place behind the truck at the end of the ride, in the truck's frame.
-    static constexpr Vec3 kBehind{0.0f, 5.0f, -14.0f};
 
-    // Saves the game camera's mode and position and takes it; false (nothing taken)
-    // without a current camera.
+    // Saves the game camera's mode, position and behind offset and takes it; false
+    // (nothing taken) without a current camera.
     bool Take(const Vec3& viewpoint);
+    // The camera's place behind what it follows, in the followed object's frame: the
+    // offset of the chase view it shows (the first when it shows none), else its own
+    // definition's.
+    static Vec3 BehindOffset(const Camera* camera);
     // One step of the ride at `progress` (0..1) around the truck.
     void Step(float progress, const VehicleMover* truck);
     // Hands the camera back (with `snap`, behind the truck at once); nothing when it was
@@ -82,12 +90,14 @@ public:
     int32_t GetCounter() const { return m_Counter; }
     const Vec3& GetStart() const { return m_Start; }
     const Vec3& GetViewpoint() const { return m_Viewpoint; }
+    const Vec3& GetBehind() const { return m_Behind; }
 
 private:
     Camera* m_Saved = nullptr;
     int32_t m_SavedMode = 0;
     Vec3 m_Start{0.0f, 0.0f, 0.0f};
     Vec3 m_Viewpoint{0.0f, 0.0f, 0.0f};
+    Vec3 m_Behind{0.0f, 0.0f, 0.0f};
     int32_t m_Counter = 0;
     int32_t m_Phase = 0; // 0 inactive, 1 approach, 2 watch, 3 follow
 };

@@ -10,6 +10,7 @@
 #include "world/land/LandContact.h"
 #include "world/land/LandMesh.h"
 #include "world/land/LandState.h"
+#include "world/land/WallRecords.h"
 #include "world/movers/Mover.h"
 
 LandHit g_LandHit;
@@ -17,6 +18,8 @@ LandHit g_LandHit;
 namespace {
 
 constexpr int32_t kMoverHits = 2;
+// The element numbers of the wall records' triangles start after the loaded entries'.
+constexpr int32_t kWallEntry = Land::LOADED_ENTRIES;
 
 // A land hit of polygon `triangle` of `mesh` at `point` into g_LandHit.
 void StoreLandHit(LandMesh* mesh, int32_t triangle, const Vec3& point) {
@@ -89,11 +92,12 @@ int32_t GenerateTriangles(McdModelPair* pair, McdUserTriangle* buffer, const flo
         LandMesh* mesh = block ? block->GetMesh() : nullptr;
         if (mesh) count = mesh->CollectTriangles(buffer, count, room, boxMin, boxMax, entry << 16);
     }
-    return count;
+    return WallRecords::CollectTriangles(buffer, count, room, boxMin, boxMax, kWallEntry << 16);
 }
 
 int32_t ContactMaterial(McdModel* /*model*/, int32_t element) {
     const int32_t entry = element >> 16;
+    if (entry == kWallEntry) return WallRecords::GetMaterial(element & 0xFFFF);
     LandBlock* block = entry >= 0 && entry < LOADED_ENTRIES ? TheLand().loaded[entry] : nullptr;
     LandMesh* mesh = block ? block->GetMesh() : nullptr;
     return mesh ? mesh->GetMaterial(element & 0xFFFF) : 0;

@@ -1,6 +1,7 @@
 // The sub-trader visit: the spawner's hand-overs (summary, trading scene, sat-nav), its
-// messages, a restarted game that skips the summary; the encounter's visit rules (speed,
-// chase, distance) and the 25 m before the spot is offered again.
+// messages, a restarted game that skips the summary, a sat-nav that never starts; the
+// encounter's visit rules (speed, chase, distance) and the 25 m before the spot is
+// offered again.
 
 #include "EncounterFixture.h"
 #include "gameplay/encounters/GSSTSpawnerState.h"
@@ -101,6 +102,23 @@ TEST_F(Spawner, AReturningVisitSkipsTheSummaryAndExitNowLeavesWithoutTheSatNav) 
     for (int i = 0; i < 10; ++i) Step();
     EXPECT_EQ(g_SatNavPosts, 0);
     EXPECT_EQ(g_BlockPause, 0) << "the state has gone";
+}
+
+TEST_F(Spawner, ASatNavThatNeverStartsIsGivenUpAndTheVisitEnds) {
+    LogCapture log;
+    Start(true);
+    Step();
+    Step();
+    Scene::finish = true;
+    for (int i = 0; i < 5; ++i) Step();
+    ASSERT_EQ(g_SatNavPosts, 1);
+    // The request was lost: the state waits a while, then leaves all the same.
+    for (int i = 0; i < GSSTSpawnerState::kSatNavWaitPolls - 20; ++i) Step();
+    EXPECT_EQ(g_BlockPause, 1) << "still waiting";
+    for (int i = 0; i < 40; ++i) Step();
+    EXPECT_EQ(g_BlockPause, 0) << "the state has gone";
+    EXPECT_TRUE(log.contains("the sat-nav did not start"));
+    EXPECT_EQ(g_SatNavPosts, 1);
 }
 
 // The encounter's visit rules, over a spot placed by the test.

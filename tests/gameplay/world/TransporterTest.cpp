@@ -1,10 +1,13 @@
 // The transporter deck over a written level with its three regions (the deck, the far
 // end, the start end): the walls and their collision records, the once-a-second
 // decision (ride, fetch, block for a chase, hold after arriving), the ride's speed and
-// its arrival at either end.
+// its arrival at either end, and the ride's camera coming back behind the truck.
 
 #include "LandFixture.h"
 #include "actors/vehicles/GSVehicle.h"
+#include "camera/Camera.h"
+#include "camera/CameraDefinition.h"
+#include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/world/GSTransporter.h"
 #include "scene/T_NODE.h"
 #include "world/land/WallRecords.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -94,6 +98,53 @@ TEST(TransporterWalls, RaisingIsSolidAtOnceLoweringOpensTheRecordOnlyOnceDown) {
     walls.RaiseAll();
     EXPECT_TRUE(WallRecords::IsSolid(TransporterWalls::NORTH_RECORD)) << "solid as soon as it starts up";
     EXPECT_EQ(walls.Get(TransporterWalls::NORTH, 1).movement, 1);
+}
+
+TEST(TransporterCamera, TheRideEndsBehindTheTruckAtTheOffsetOfTheChaseViewItTookOver) {
+    Camera camera;
+    std::unique_ptr<ExternalCamera> first(ExternalCamera::CreateDefault());
+    std::unique_ptr<ExternalCamera> second(ExternalCamera::CreateDefault());
+    first->m_Vectors[CameraDefinition::OFFSET] = Vec3{0.0f, 4.0f, -10.0f};
+    second->m_Vectors[CameraDefinition::OFFSET] = Vec3{1.0f, 3.0f, -9.0f};
+    camera.SetExternalView(0, first.get());
+    camera.SetExternalView(1, second.get());
+    g_CameraSlots.Clear();
+    ASSERT_TRUE(g_CameraSlots.Add(&camera, CameraSlots::GAME_CAMERA, true, true));
+    // The truck at (10, 0, 20) turned to face +x: its forward row is +x, its side row -z.
+    GSVehicle truck{false, false, 2};
+    Matrix4 m = Matrix4::Identity();
+    m.m[0] = 0.0f;
+    m.m[2] = -1.0f;
+    m.m[8] = 1.0f;
+    m.m[10] = 0.0f;
+    truck.SetMatrix(m);
+    truck.SetPosition(Vec3{10.0f, 0.0f, 20.0f});
+    struct Case {
+        int32_t mode;
+        Vec3 behind; // in the world, from the truck
+    };
+    // Chase mode 5 shows the second view: side 1 (-z), up 3, 9 behind (-x); a mode that
+    // shows no chase view takes the first.
+    for (const Case& c : {Case{5, Vec3{-9.0f, 3.0f, -1.0f}}, Case{8, Vec3{-10.0f, 4.0f, 0.0f}}}) {
+        SCOPED_TRACE(c.mode);
+        camera.SetMode(c.mode, 0);
+        camera.SetPosition(Vec3{0.0f, 0.0f, 0.0f});
+        TransporterCamera ride;
+        ASSERT_TRUE(ride.Take(Vec3{50.0f, 10.0f, 50.0f}));
+        for (int i = 0; i < 102; ++i) ride.Step(0.0f, &truck);
+        EXPECT_EQ(ride.GetPhase(), 2);
+        EXPECT_FLOAT_EQ(camera.GetPosition().x, 50.0f) << "101 steps to the viewpoint";
+        ride.Step(0.8f, &truck);
+        EXPECT_EQ(ride.GetPhase(), 3);
+        ride.Step(1.0f, &truck); // f = 0.3 x 3.3333333: all the way
+        const Vec3 want = truck.GetPosition() + c.behind;
+        EXPECT_NEAR(camera.GetPosition().x, want.x, 1e-3f);
+        EXPECT_NEAR(camera.GetPosition().y, want.y, 1e-3f);
+        EXPECT_NEAR(camera.GetPosition().z, want.z, 1e-3f);
+        ride.GiveBack(false);
+        EXPECT_EQ(ride.GetPhase(), 0);
+    }
+    g_CameraSlots.Clear();
 }
 
 TEST_F(Transporter, ARigStoppedOnTheDeckRidesToTheOtherEndAndIsHeldThereUntilItLeaves) {

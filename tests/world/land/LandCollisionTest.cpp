@@ -1,11 +1,12 @@
 // The land's collision: a downward probe that finds the ground's height and material and
 // keeps its polygon (and loses it with the block), the nearer of two blocks' hits, a box
 // that falls onto a block and rests on it while its contacts name the polygons' material,
-// the triangles the land hands the kit for each body, and the movers a camera's probe
-// stops at.
+// the triangles the land hands the kit for each body, a wall record that stops a box
+// while it is solid, and the movers a camera's probe stops at.
 
 #include "BlockFixture.h"
 #include "world/land/LandContact.h"
+#include "world/land/WallRecords.h"
 
 #include <cmath>
 
@@ -129,6 +130,65 @@ TEST_F(LandCollision, TheLandHandsTheKitTheTrianglesAroundAMoverWithLandCollisio
     box->SetPosition(Vec3{128, 3, 64});
     McdModelUpdate(box->m_Model);
     EXPECT_EQ(Land::GenerateTriangles(&pair, buffer, nullptr, 0.0f, 128), 128);
+}
+
+TEST_F(LandCollision, ASolidWallRecordStopsABoxSlidingAtItAndAnOpenOneLetsItThrough) {
+    Bring({0});
+    struct Case {
+        bool solid;
+        bool wall;
+        bool through;
+    };
+    for (const Case& c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.solid << " " << c.wall);
+        WallRecords::Reset();
+        // A wall across the block at x 40-41, from the ground (3) up to 8, material 7.
+        if (c.wall) WallRecords::SetWall(25, Vec3{40, 3, 0}, Vec3{41, 8, 128}, 7);
+        WallRecords::SetSolid(25, c.solid);
+        Mover* box = Box(1.0f, Vec3{30, 3.6f, 32}, 1.0f);
+        for (int i = 0; i < 120; ++i) {
+            box->SetLinearVelocity(Vec3{8.0f, 0.0f, 0.0f});
+            world.StepPhysics();
+            Events::EndFrame(0.02f);
+        }
+        // 2.4 s at 8 a second would take it to x 49.
+        if (c.through) {
+            EXPECT_GT(box->GetPosition().x, 45.0f);
+        } else {
+            EXPECT_LT(box->GetPosition().x, 40.0f);
+            EXPECT_GT(box->GetPosition().x, 38.5f) << "stopped at the wall's face, half its size away";
+        }
+        box->Disable();
+    }
+    // The kit's triangles of the wall: its four sides and its top, facing out, in the
+    // wall's material, only while the box meets it.
+    WallRecords::Reset();
+    WallRecords::SetWall(26, Vec3{40, 3, 0}, Vec3{41, 8, 128}, 7);
+    WallRecords::SetSolid(26, true);
+    Mover* probe = Box(2.0f, Vec3{39.5f, 4, 64}, 0.0f);
+    McdModelUpdate(probe->m_Model);
+    McdModelPair pair{probe->m_Model, probe->m_Model};
+    McdUserTriangle buffer[256];
+    const int32_t count = Land::GenerateTriangles(&pair, buffer, nullptr, 0.0f, 128);
+    int32_t walls = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if ((buffer[i].element >> 16) != Land::LOADED_ENTRIES) continue;
+        ++walls;
+        EXPECT_EQ(Land::ContactMaterial(nullptr, buffer[i].element), 7);
+        const float* v0 = buffer[i].vertices[0];
+        const float* v1 = buffer[i].vertices[1];
+        const float* v2 = buffer[i].vertices[2];
+        const Vec3 a{v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]}, b{v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
+        const Vec3 n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+        const Vec3 out{v0[0] - 40.5f, v0[1] - 5.5f, v0[2] - 64.0f};
+        EXPECT_GT(n.x * out.x + n.y * out.y + n.z * out.z, 0.0f) << "wound to face out of the wall";
+    }
+    EXPECT_EQ(walls, WallRecords::TRIANGLES);
+    probe->SetPosition(Vec3{30, 4, 64});
+    McdModelUpdate(probe->m_Model);
+    const int32_t away = Land::GenerateTriangles(&pair, buffer, nullptr, 0.0f, 128);
+    for (int32_t i = 0; i < away; ++i) EXPECT_NE(buffer[i].element >> 16, Land::LOADED_ENTRIES);
+    WallRecords::Reset();
 }
 
 TEST_F(LandCollision, ACamerasProbeStopsAtAMoverButPassesItsOwnVehicleAndWhatItOwns) {
