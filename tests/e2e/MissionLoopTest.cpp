@@ -49,9 +49,7 @@ struct MissionLoop : GameLoopTest {
     void OpenMissionMenu(const char* name) { OpenMissionMenuSteps(run, name); }
     // From the main menu to the school run's first Play step, through the carousel and the
     // intro page.
-    void StartSchoolRun() {
-        StartMissionSteps(run, kSchoolRunAt, [] { return InPlay(SchoolRun()); }, "the school run plays");
-    }
+    void StartSchoolRun() { StartMissionSteps<SchoolBusMiss>(run, kSchoolRunAt, "the school run plays"); }
     void Play() {
         OnFramesAfterBoot([this](uint32_t at) { run.Frame(at); });
         EXPECT_EQ(RunApp(), 0);
