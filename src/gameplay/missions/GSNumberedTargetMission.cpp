@@ -86,7 +86,11 @@ void GSNumberedTargetMission::MakeTargets() {
     const int32_t wanted = m_TargetCount;
     for (int32_t i = 0; i < wanted; ++i) {
         char name[kNameLength + 8];
-        std::snprintf(name, sizeof name, "%s%02d", m_Prefix, ++m_NextNumber);
+        if (std::snprintf(name, sizeof name, "%s%02d", m_Prefix, ++m_NextNumber) >= int(sizeof name)) {
+            DebugPrint("WARNING: %s: the target name %s%02d is too long\n", GetName(), m_Prefix, int(m_NextNumber));
+            --m_TargetCount;
+            continue;
+        }
         auto* instance = static_cast<T_INSTANCE*>(m_TargetArchive->GetInstance(name, false));
         if (instance == nullptr) {
             // A gap in the numbers: the target cannot be struck, so it is not waited for.
