@@ -62,7 +62,7 @@ void Hook(void* context) {
     case Run::TITLE:
         if (TitleUp() && g_PlayerProfile != nullptr) {
             // What accepting the intro page does.
-            g_PlayerProfile->StartCareer(32);
+            g_PlayerProfile->StartCareer(803); // driver 32's starting status
             GameLaunchInfo launch;
             GSMissionIntroState::BuildLaunch(kSchoolRun, &launch);
             run.before = wholegame::ListedArchives();

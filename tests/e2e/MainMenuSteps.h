@@ -30,7 +30,7 @@ inline bool Focused(MenuButton* button) { return button != nullptr && button->Ge
 // The career, the front end in the title's place, and its main menu opened.
 inline void OpenMainMenuSteps(ScriptedRun& run) {
     run.Do("career", [] {
-           g_PlayerProfile->StartCareer(32);
+           g_PlayerProfile->StartCareer(803); // driver 32's starting status
            g_PlayerProfile->GetCareer().m_Character = 32;
            g_PlayerProfile->SetName("TRUCKER1");
            g_PlayerProfile->m_GameMode = 1;
