@@ -4,6 +4,8 @@
 // an 800 x 600 context. Goal: at most 1.5 times the plain array. The CPU time of the
 // banner's update and draw calls alone is reported beside it. On the offscreen driver's
 // llvmpipe.
+#include "ScreenBench.h"
+
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "gameplay/missions/CheckpointBanner.h"
@@ -19,11 +21,6 @@
 #include <vector>
 
 namespace {
-
-class NullHandler : public WindowMessageHandler {
-public:
-    LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
-};
 
 D3DMATRIX Identity() {
     D3DMATRIX m{};
@@ -41,14 +38,7 @@ struct Bench {
 Bench* g_Bench = nullptr;
 
 bool SetUp() {
-    static NullHandler handler;
-    HWND window = CreateGameWindow("Gravonne benchmark", 0, 0, 800, 600, WS_POPUP | WS_VISIBLE, 0, &handler);
-    if (!window) return false;
-    GameRendererImpl* r = GameRendererImpl::getInstance();
-    r->setup(true);
-    r->setScreenWidth(800, true);
-    GrOpen(0, window);
-    if (!GrIsOpen()) return false;
+    if (!screenbench::OpenRenderer(16)) return false;
     auto* b = new Bench();
     g_Bench = b;
     b->banner = std::make_unique<CheckpointBanner>(20.0f, 2.0f, &b->material);
