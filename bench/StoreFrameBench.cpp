@@ -1,9 +1,10 @@
-// A frame of the town store (the fixed step's update of the whole state tree and its
-// draw, queued into the renderer's screen batches on the offscreen driver's llvmpipe)
-// with the buy tab's list, the amount picker and the price chart open, over the demo
-// world and a new career of driver 32, against a frame of a bare menu panel (its frame
-// and nothing in it), in turns in one run. Both sides' batches are dropped unrendered
-// after each side. Goal: the store frame within 2 times the bare panel's.
+// A frame of the town store (the fixed step's update of the whole state tree, its draw
+// into the renderer's screen batches and the frame rendered and presented on the
+// offscreen driver's llvmpipe) with the buy tab's list, the amount picker and the price
+// chart open, over the demo world and a new career of driver 32, against a whole frame
+// of a bare menu panel (its frame and nothing in it), in turns in one run. Goal: the
+// store frame within 2 times the bare panel's. The time each side spends before the
+// render (update and queueing) is reported beside it.
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "core/LString.h"
 #include "states/BaseState.h"
@@ -22,10 +23,11 @@
 #include "trading/world/WorldRecords.h"
 #include "trading/world/WorldTypes.h"
 
-#include "InTurns.h"
 #include "ScreenBench.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -125,9 +127,37 @@ void BM_StoreFrameAgainstBarePanel(benchmark::State& state) {
         return;
     }
     Bench& b = *g_Bench;
-    TimeInTurns(state, "store_us", [&] { StoreFrame(b); }, [&] { PanelFrame(b); }, DropQueues);
+    GameRendererImpl* r = screenbench::Renderer();
+    using Clock = std::chrono::steady_clock;
+    auto us = [](Clock::time_point a, Clock::time_point z) {
+        return std::chrono::duration<double, std::micro>(z - a).count();
+    };
+    double store = 0.0, panel = 0.0, storeQueue = 0.0, panelQueue = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        r->beginFrame(7);
+        StoreFrame(b);
+        const auto t1 = Clock::now();
+        r->renderFrame(true);
+        const auto t2 = Clock::now();
+        r->beginFrame(7);
+        PanelFrame(b);
+        const auto t3 = Clock::now();
+        r->renderFrame(true);
+        const auto t4 = Clock::now();
+        store += us(t0, t2);
+        panel += us(t2, t4);
+        storeQueue += us(t0, t1);
+        panelQueue += us(t2, t3);
+    }
+    const double n = double(state.iterations());
+    state.counters["store_us"] = store / n;
+    state.counters["plain_us"] = panel / n;
+    state.counters["store_queue_us"] = storeQueue / n;
+    state.counters["plain_queue_us"] = panelQueue / n;
+    state.counters["ratio"] = panel > 0.0 ? store / panel : 0.0;
 }
-BENCHMARK(BM_StoreFrameAgainstBarePanel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreFrameAgainstBarePanel)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
 
