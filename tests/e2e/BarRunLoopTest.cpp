@@ -33,7 +33,10 @@
 #include "trading/towns/GSBar3DState.h"
 #include "trading/towns/GSBarMenuState.h"
 #include "trading/towns/GSBarState.h"
+#include "trading/towns/GSBarmanState.h"
 #include "trading/towns/GSNoticeBoardState.h"
+#include "trading/towns/GSOutroUpgradeState.h"
+#include "trading/towns/StoreList.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
@@ -45,6 +48,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,51 @@ int ChangedPixels(const TestImage& a, const TestImage& b, int x0, int y0, int x1
     return n;
 }
 
+// The steps shared by the runs: the title, driver 32's career on the road, the post of
+// the town at that action point (a visit, not an arrival) and "Bar" from its menu.
+// `earlier` stands for what the career did before, once it has begun.
+ScriptedRun& ToTheBar(ScriptedRun& run, int32_t townPoint, std::function<void()> earlier = {}) {
+    return run.Wait([] { return TitleScreenUp() && g_GameWorld != nullptr && g_PlayerProfile != nullptr; }, "title", 900)
+        .Do("career",
+            [earlier] {
+                ASSERT_TRUE(levelrun::StartCareerGame(kDriver, "TRUCKER1"));
+                if (earlier) earlier();
+            })
+        .Wait([] { return Driving() != nullptr && Driving()->GetLoadStep() > 6 && Game()->GetChild() == nullptr; },
+              "on the road", 1500)
+        .Do("the town's post",
+            [townPoint] {
+                GSLocalMessage m;
+                m.type = GSTradingPost::kLocalType;
+                m.mode = 1;
+                m.extra = townPoint;
+                m.value = 0; // not an arrival
+                Game()->PostLocalMessage(m);
+            })
+        .Wait(
+            [] {
+                auto* menu = Find<GSTradingPostMenuState>();
+                return Post() != nullptr && Post()->IsEnabled() && Running(menu) && menu->GetSlider() != nullptr &&
+                       menu->GetSlider()->IsSettled();
+            },
+            "post menu", 1500)
+        .TapUntil(SDL_SCANCODE_RIGHT,
+                  [] {
+                      auto* menu = Find<GSTradingPostMenuState>();
+                      return menu != nullptr && menu->GetEntry() == GSTradingPostMenuState::BAR;
+                  },
+                  "to the bar", 10)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Bar() != nullptr; }, "bar", 20);
+}
+
+// The notice board shows while the bar's opening line plays (once the tips standing over
+// the bar are closed); select closes it.
+ScriptedRun& CloseNotice(ScriptedRun& run, const std::function<bool()>& tipsClosed) {
+    return run.Wait([tipsClosed] { return tipsClosed() && Running(Find<GSNoticeMenuState>()); }, "notice", 600)
+        .Frames(20)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSNoticeMenuState>() == nullptr; }, "notice closed", 20);
+}
+
 struct Seen {
     bool barBlockIn = false, cameraAtPoint = false, initialLines = false;
     int32_t barNumber = 0, jurorLine = -1;
@@ -136,6 +185,7 @@ struct Seen {
     TestImage notice, afterNotice;
     int32_t cashBeforePay = 0, cashAfterPay = 0, remainingAfterPay = -1;
     bool paidDialog = false;
+    bool jurorConditions = false; // the paid juror's two gallery conditions
     bool casinoOpened = false, casinoLeft = false;
     bool farewell = false;
     bool barGone = false, blockGone = false, menuBack = false;
@@ -177,43 +227,12 @@ struct BarRunLoop : GameLoopTest {
 
 } // namespace
 
-// The bar still waits out its bounded 30 s of game time for its characters: the
-// character bank has no room for the bar's animations yet (logged).
 TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasinoAndSaysFarewell) {
     uint32_t tipFrames = 0;
     auto tipsClosed = [&] { return NoTip(&tipFrames); };
     uint32_t askFrame = 0;
 
-    run.Wait([] { return TitleScreenUp() && g_GameWorld != nullptr && g_PlayerProfile != nullptr; }, "title", 900)
-        .Do("career",
-            [] {
-                ASSERT_TRUE(levelrun::StartCareerGame(kDriver, "TRUCKER1"));
-            })
-        .Wait([] { return Driving() != nullptr && Driving()->GetLoadStep() > 6 && Game()->GetChild() == nullptr; },
-              "on the road", 1500)
-        .Do("the first town's post",
-            [] {
-                GSLocalMessage m;
-                m.type = GSTradingPost::kLocalType;
-                m.mode = 1;
-                m.extra = 1; // town AA's action point
-                m.value = 0; // not an arrival
-                Game()->PostLocalMessage(m);
-            })
-        .Wait(
-            [] {
-                auto* menu = Find<GSTradingPostMenuState>();
-                return Post() != nullptr && Post()->IsEnabled() && Running(menu) && menu->GetSlider() != nullptr &&
-                       menu->GetSlider()->IsSettled();
-            },
-            "post menu", 1500)
-        .TapUntil(SDL_SCANCODE_RIGHT,
-                  [] {
-                      auto* menu = Find<GSTradingPostMenuState>();
-                      return menu != nullptr && menu->GetEntry() == GSTradingPostMenuState::BAR;
-                  },
-                  "to the bar", 10)
-        .TapUntil(SDL_SCANCODE_RETURN, [] { return Bar() != nullptr; }, "bar", 20)
+    ToTheBar(run, 1) // town AA's action point
         // The bar's scene: its block, its camera point, its cut-scene with the characters.
         .Wait(
             [&] {
@@ -273,7 +292,12 @@ TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasin
             [&] {
                 seen.paidDialog = true;
                 seen.cashAfterPay = g_PlayerProfile->GetCareer().GetCash();
-                if (Juror* j = JurorOf("AA")) seen.remainingAfterPay = j->m_bribeRemaining;
+                if (Juror* j = JurorOf("AA")) {
+                    seen.remainingAfterPay = j->m_bribeRemaining;
+                    // Settling a bribe meets the juror's condition and his second one, 29 on.
+                    const GalleryCondition* c = g_GameWorld->m_GalleryMap.m_Conditions;
+                    seen.jurorConditions = c[j->m_Index].met != 0 && c[j->m_Index + 29].met != 0;
+                }
             })
         .Frames(20)
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Question() == nullptr; }, "ok", 20)
@@ -340,10 +364,163 @@ TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasin
     EXPECT_EQ(seen.cashAfterPay, 3000);
     EXPECT_EQ(seen.remainingAfterPay, 0);
     EXPECT_TRUE(seen.paidDialog);
+    EXPECT_TRUE(seen.jurorConditions);
     EXPECT_TRUE(seen.casinoOpened);
     EXPECT_TRUE(seen.casinoLeft);
     EXPECT_TRUE(seen.farewell);
     EXPECT_TRUE(seen.barGone);
     EXPECT_TRUE(seen.blockGone);
     EXPECT_TRUE(seen.menuBack);
+}
+
+// The second town's bar has the demo's job: on the first visit the barman greets the
+// player and offers mission 3; back on the offer declines it, no mission starts and the
+// bar's menu takes input again.
+TEST_F(BarRunLoop, AtTheSecondTownsBarTheBarmanGreetsOffersTheJobAndTheOfferIsDeclined) {
+    uint32_t tipFrames = 0;
+    auto tipsClosed = [&] { return NoTip(&tipFrames); };
+    int32_t job = -1;
+    bool metBeforeOffer = false, offerShown = false, answered = false, accepted = true, barmanMet = false;
+    bool noMission = false;
+    BarMan* barman = nullptr;
+
+    // Mission 3 opens in a career once its juror, TOWNA's, has been met by paying him off
+    // (the first run does that at TOWNA's bar); his meeting stands for that earlier visit.
+    ToTheBar(run, 2, [] { g_GameWorld->SetJurorMet(900); }) // town BB's action point
+        .Wait([] { return Bar()->IsEnabled(); }, "bar enabled", 1500);
+    CloseNotice(run, tipsClosed)
+        .Do("the job",
+            [&] {
+                job = Bar()->GetJob() != nullptr ? Bar()->GetJob()->m_MissionNumber : -1;
+                barman = g_GameWorld->FindBarManAtLocation(Bar()->GetLocation());
+            })
+        // The arrival, the greeting and the job's line; then the offer's panel.
+        .Wait(
+            [&] {
+                tipsClosed();
+                auto* offer = Find<GSBarmanState>();
+                if (offer == nullptr || !Running(offer) || offer->GetChild() == nullptr) return false;
+                metBeforeOffer = barman != nullptr && barman->m_Met != 0;
+                return true;
+            },
+            "the offer", 1500)
+        .Frames(30)
+        .Do("offer up", [&] { offerShown = Find<GSBarmanState>() != nullptr && !Find<GSBarmanState>()->IsAnswered(); })
+        .TapUntil(SDL_SCANCODE_ESCAPE,
+                  [&] {
+                      auto* offer = Find<GSBarmanState>();
+                      if (offer != nullptr && offer->IsAnswered()) {
+                          answered = true;
+                          accepted = offer->IsAccepted();
+                      }
+                      return answered || offer == nullptr;
+                  },
+                  "declined", 20)
+        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu after the offer", 1500)
+        .Do("after", [&] {
+            barmanMet = barman != nullptr && barman->m_Met != 0;
+            noMission = Game()->GetLocalStates().GetRunning(GSBarmanState::kMissionLocalType) == nullptr &&
+                        Find<GSBarmanState>() == nullptr;
+        });
+
+    onFrame = [&](uint32_t at) {
+        MixOneFrame();
+        MixOneFrame();
+        MixOneFrame();
+        run.Frame(at);
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    onFrame = nullptr;
+    ASSERT_TRUE(run.Done()) << run.Failure() << "\n"
+                            << log.text().substr(log.text().size() > 20000 ? log.text().size() - 20000 : 0);
+    EXPECT_EQ(job, 3) << "mission 3 is open at TOWNB";
+    EXPECT_TRUE(metBeforeOffer) << "the greeting introduces the barman before he offers";
+    EXPECT_TRUE(offerShown);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(barmanMet);
+    EXPECT_TRUE(noMission) << "a declined job launches nothing";
+    EXPECT_FALSE(log.contains("did not all come within 30 s")) << "the bar's characters are not waited out";
+}
+
+// The rival (name 299) is the settled juror of the fourth town's bar: once the player has
+// talked to the barman, the menu offers the rival's upgrade shop. One upgrade of the
+// rival's kind is bought; back refunds it, the career's own upgrade table is in force
+// again and the bar's menu comes back.
+TEST_F(BarRunLoop, AtTheRivalsBarTheUpgradeShopSellsOneUpgradeAndBackRefundsIt) {
+    uint32_t tipFrames = 0;
+    auto tipsClosed = [&] { return NoTip(&tipFrames); };
+    uint32_t askFrame = 0;
+    UpgradeTable* ownTable = nullptr;
+    int32_t cashBefore = -1, cashAfterBuy = -1, cashAfterBack = -1, rowsBefore = -1, rowsAfter = -1;
+    int32_t price = -1;
+    bool missionTable = false, ownTableBack = false, shopGone = false;
+    auto career = [] { return &g_PlayerProfile->GetCareer(); };
+    auto shop = [] { return Find<GSOutroUpgradeState>(); };
+
+    ToTheBar(run, 4) // town DD's action point
+        .Wait([] { return Bar()->IsEnabled(); }, "bar enabled", 1500);
+    CloseNotice(run, tipsClosed)
+        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu", 1500)
+        // Without a job the barman is met by talking to him; then the menu offers the rival.
+        .TapUntil(SDL_SCANCODE_LEFT, [] { return OnAction(GSBarMenuState::ACTION_BARMAN); }, "to the barman", 10)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return ReadyMenu() == nullptr; }, "talk", 20)
+        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu after the talk", 1500)
+        .TapUntil(SDL_SCANCODE_RIGHT, [] { return OnAction(GSBarMenuState::ACTION_RIVAL); }, "to the rival", 10)
+        .Do("before", [&] {
+            ownTable = career()->GetCurrentTable();
+            cashBefore = career()->GetCash();
+        })
+        .TapUntil(SDL_SCANCODE_RETURN, [&] { return shop() != nullptr; }, "the rival's shop", 20)
+        .Wait([&] { return Running(shop()) && shop()->GetList() != nullptr && shop()->GetList()->GetRowCount() > 0; },
+              "the shop's list", 900)
+        .Frames(30)
+        .Do("the offer",
+            [&] {
+                missionTable = career()->GetCurrentTable() != ownTable;
+                rowsBefore = shop()->GetList()->GetRowCount();
+                const StoreListRow* row = shop()->GetList()->GetSelectedRow();
+                price = row != nullptr && row->upgrade != nullptr ? row->upgrade->m_CashValue : -1;
+            })
+        .TapUntil(SDL_SCANCODE_RETURN, [&] { return Question() != nullptr; }, "buy", 20)
+        .Wait([] { return Running(Question()); }, "the question", 200)
+        .Frames(20)
+        .Wait([&] { return StepTowardsYes(Question(), askFrame++) == YesStep::Gone; }, "yes", 200)
+        .Frames(10)
+        .Do("bought",
+            [&] {
+                cashAfterBuy = career()->GetCash();
+                rowsAfter = shop()->GetList()->GetRowCount();
+            })
+        .Frames(20)
+        .TapUntil(SDL_SCANCODE_ESCAPE, [&] { return shop() == nullptr; }, "back", 20)
+        .Do("refunded",
+            [&] {
+                shopGone = true;
+                cashAfterBack = career()->GetCash();
+                ownTableBack = career()->GetCurrentTable() == ownTable;
+            })
+        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu again", 1500);
+
+    onFrame = [&](uint32_t at) {
+        MixOneFrame();
+        MixOneFrame();
+        MixOneFrame();
+        run.Frame(at);
+    };
+    LogCapture log;
+    EXPECT_EQ(RunApp(), 0);
+    onFrame = nullptr;
+    ASSERT_TRUE(run.Done()) << run.Failure() << "\n"
+                            << log.text().substr(log.text().size() > 20000 ? log.text().size() - 20000 : 0);
+    EXPECT_TRUE(missionTable) << "the shop buys into the mission table";
+    EXPECT_EQ(rowsBefore, 2) << "the demo's two upgrades of the rival's kind";
+    EXPECT_EQ(rowsAfter, 1);
+    ASSERT_GT(price, 0);
+    EXPECT_EQ(cashBefore, 6000);
+    EXPECT_EQ(cashAfterBuy, cashBefore - price);
+    EXPECT_TRUE(shopGone);
+    EXPECT_EQ(cashAfterBack, cashBefore) << "back refunds the purchase";
+    EXPECT_TRUE(ownTableBack);
 }

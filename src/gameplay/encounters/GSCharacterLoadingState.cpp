@@ -210,10 +210,12 @@ int32_t GSCharacterLoadingState::Load() {
     case 2: {
         bool all = true;
         for (int32_t n = 0; n < m_Request.characterCount && all; ++n) {
-            // A character asked for with a count of 0 makes no mover: it is not waited for.
-            if (m_TypeIds[n] >= 0 && m_Request.counts[n] > 0 && g_World.FindMoverByType(m_TypeIds[n]) == nullptr) {
-                all = false;
-            }
+            // A character asked for with a count of 0 makes no mover, and one whose files
+            // are missing never will (its manager has logged it): neither is waited for.
+            if (m_TypeIds[n] < 0 || m_Request.counts[n] <= 0) continue;
+            MoverMgr* manager = *SlotOf(n);
+            if (manager != nullptr && manager->IsTypeMissing(m_TypeIds[n])) continue;
+            if (g_World.FindMoverByType(m_TypeIds[n]) == nullptr) all = false;
         }
         if (!all && ++m_WaitSteps > kWaitSteps) {
             DebugPrint("ERROR: GSCharacterLoadingState: the characters did not all come within 30 s; the state goes "

@@ -306,6 +306,13 @@ int32_t MoverMgr::FindType(int32_t id) const {
     return -1;
 }
 
+bool MoverMgr::IsTypeMissing(int32_t id) const {
+    const int32_t t = FindType(id);
+    if (t >= 0) return m_Types[t].missing != 0;
+    const int32_t q = FindQueued(id);
+    return q >= 0 && m_Queue[q].missing != 0;
+}
+
 int32_t MoverMgr::FindQueued(int32_t id) const {
     if (id < 0) return -1;
     for (int32_t q = 0; q < m_QueueSlotCount; ++q) {

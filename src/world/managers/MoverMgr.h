@@ -40,6 +40,9 @@ public:
     bool AllTypesLoaded() const;
     bool IsIdle() const;
     bool HasNoType(int32_t id) const { return FindType(id) < 0; }
+    // True when the type of that id, queued or held, can never load: an archive it needs
+    // is missing from the game's files (logged when found).
+    bool IsTypeMissing(int32_t id) const;
     int32_t FindType(int32_t id) const;
     int32_t FindQueued(int32_t id) const;
     void ClearQueued(int32_t index);

@@ -38,6 +38,7 @@ bool GiveUpWhenMissing(MoverTypeSlot& slot, const char* file, bool exists) {
     if (exists) return false;
     DebugPrint("ERROR: MoverMgr: the type %s needs %s, which is missing; the type stays unloaded\n", slot.name, file);
     slot.instancesPending = 0;
+    slot.missing = 1;
     return true;
 }
 

@@ -142,6 +142,9 @@ struct MoverTypeSlot {
     uint32_t value;
     Mover* requestingMover;
     T_BANKSLOT* graphicsSlot;
+    // Set when an archive the type needs is not in the game's files: the type can never
+    // load, so nothing should wait for its movers.
+    uint8_t missing;
 };
 
 // The program-wide counter of type ids: an id is never given twice while the program

@@ -1,6 +1,6 @@
 // Character loading: the cut-scene numbers of the cast, how a list splits between the
 // managers, which managers a list makes, a character asked for with a count of 0 (not
-// waited for), a character file that is missing (a bounded wait), the manager pairs of
+// waited for), a character file that is missing (not waited for), the manager pairs of
 // messages 9 and 13, and the town's character started beside the trading post.
 
 #include "EncounterFixture.h"
@@ -112,13 +112,18 @@ TEST_F(Loading, ACharacterAskedForWithACountOfZeroIsNotWaitedFor) {
     EXPECT_EQ(CountManagers("CHAR_MANAGER") + CountManagers("MINI_CHAR_MAN"), 0);
 }
 
-TEST_F(Loading, AListOfMinisMakesNoCharacterManagerAndAMissingFileEndsTheWaitInBoundedTime) {
+TEST_F(Loading, AListOfMinisMakesNoCharacterManagerAndAMissingFileEndsTheWaitAtOnce) {
     LogCapture log;
+    // Character 47's files are not in the game's files: its manager gives the type up,
+    // and the state goes on without it instead of waiting out its 30 s.
     auto* s = new TestLoading(Request({47}), slots, &deleted);
     root.SpawnState(s, false, false);
     const int steps = StepUntil([&] { return s->IsLoaded(); }, 2000);
-    ASSERT_GE(steps, 1800) << "the wait is 30 s of steps";
-    EXPECT_TRUE(log.contains("did not all come within 30 s")) << log.text();
+    ASSERT_GE(steps, 0) << "never loaded";
+    EXPECT_LT(steps, 60) << "waited for a character that cannot come";
+    EXPECT_TRUE(log.contains("CROWDC_c.chr needs")) << log.text();
+    EXPECT_FALSE(log.contains("did not all come within 30 s")) << log.text();
+    EXPECT_EQ(s->GetCharacter(0), nullptr);
     EXPECT_EQ(slots[0], nullptr);
     EXPECT_EQ(slots[1], nullptr);
     EXPECT_EQ(CountManagers("CHAR_MANAGER"), 0);
