@@ -297,7 +297,12 @@ TEST_F(LevelEnvLoop, TheSkyTheWalkerTheMarksTheCubeMapAndTheLamps) {
     EXPECT_EQ(seen.lampColour[0], 255);
     EXPECT_EQ(seen.lampColour[1], 242);
     EXPECT_EQ(seen.lampColour[2], 204);
-    EXPECT_GT(seen.userColour[0], seen.userColour[2]);
+    // The renderer's first user light takes the lamp's colour at the lamp's brightness
+    // there: the three channels in the lamp's own proportions.
+    EXPECT_GT(seen.userColour[0], 0);
+    for (int c = 1; c < 3; ++c) {
+        EXPECT_NEAR(double(seen.userColour[c]) * 255.0 / seen.lampColour[c], double(seen.userColour[0]), 2.0) << c;
+    }
 
     // The cube map: face 2 every render; the others by the schedule of the class.
     ASSERT_GT(seen.renders, 6);
