@@ -2,10 +2,13 @@
 // lights within their capped reach and their set's rectangle (edges included), dynamic
 // lights by kind (a cone away from the mover, a hard-edged cone, a light only allocated),
 // the pool's limits, the renderer's lights while a mover is drawn, the light slots and
-// the shadow projectors.
+// the shadow projectors and their aim by the time of day.
 
 #include "Headless.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
+#include "core/ScriptReader.h"
+#include "scene/T_NODE.h"
 #include "world/env/Sky.h"
 #include "world/movers/Lights.h"
 #include "world/movers/Mover.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -145,6 +149,86 @@ TEST_F(MoverLights, LightSlotsAndProjectors) {
     EXPECT_NEAR(Mover::ProjectorIntensity(160, 160, 160), 0.690196f, 1e-5f);
     EXPECT_EQ(Mover::ProjectorIntensity(0, 0, 0), 0.0f);
     EXPECT_EQ(Mover::ProjectorIntensity(255, 255, 255), 1.0f);
+}
+
+// A scene instance standing at a fixed world position.
+struct PlacedInstance : T_NODE {
+    explicit PlacedInstance(const Vec3& p) : at(p) {}
+    void GetWorldPosition(Vec3* p) override { *p = at; }
+    Vec3 at;
+};
+
+void ReadSkyTime(int32_t time) {
+    const std::string text = "sky { TIME " + std::to_string(time) + " } AFTER";
+    ScriptReader reader;
+    ASSERT_TRUE(reader.OpenBuffer(text.data(), static_cast<int>(text.size()), "sky.txt"));
+    Sky::ReadScript(reader, 0);
+    ASSERT_EQ(Sky::GetTimeOfDay(), time);
+}
+
+// The projector's placement d = 20 back along the light from the instance, its z axis
+// along the light, clipped from the table's near value to 2 d, fading out from 1.2 x the
+// intensity.
+void ExpectAimed(const Projector* p, const Vec3& from, const Vec3& dir, float nearClip, float intensity) {
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->active, 1);
+    EXPECT_EQ(p->kind, Projector::KIND_SHADOW);
+    EXPECT_NEAR(p->position[0], from.x - dir.x * 20.0f, 1e-4f);
+    EXPECT_NEAR(p->position[1], from.y - dir.y * 20.0f, 1e-4f);
+    EXPECT_NEAR(p->position[2], from.z - dir.z * 20.0f, 1e-4f);
+    EXPECT_NEAR(p->orientation[8], dir.x, 1e-4f);
+    EXPECT_NEAR(p->orientation[9], dir.y, 1e-4f);
+    EXPECT_NEAR(p->orientation[10], dir.z, 1e-4f);
+    EXPECT_NEAR(p->nearClip, nearClip, 1e-4f);
+    EXPECT_NEAR(p->farClip, 40.0f, 1e-4f);
+    EXPECT_NEAR(p->nearIntensity, intensity * 1.2f, 1e-4f);
+    EXPECT_EQ(p->farIntensity, 0.0f);
+}
+
+TEST_F(MoverLights, TheProjectorsAreAimedAlongTheLightsOfTheTimeOfDay) {
+    Sky::Reset();
+    const Vec3 at{10.0f, 2.0f, 30.0f};
+    PlacedInstance instance(at);
+    Mover m;
+    m.m_Instance = &instance;
+    m.CreateProjectors(3);
+    for (Projector* p : m.m_Projectors) {
+        ASSERT_NE(p, nullptr);
+        p->active = 0;
+    }
+    const Vec3 sun{0.6f, -0.8f, 0.0f}, user{0.0f, -0.8f, 0.6f}, user2{-0.6f, -0.8f, 0.0f};
+    GrSetLightDir(sun.x, sun.y, sun.z);
+    GrSetLightColour(255, 255, 255);
+    GrSetUserDirVector(user.x, user.y, user.z);
+    GrSetUserColour(255, 0, 0);
+    GrSetUser2DirVector(user2.x, user2.y, user2.z);
+    GrSetUser2Colour(0, 0, 0);
+
+    // By day only the first, along the main light at the fixed grey: 480 / 765 x 1.1.
+    ReadSkyTime(0);
+    m.UpdateProjectors();
+    ExpectAimed(m.m_Projectors[0], at, sun, 17.8f, 0.690196f);
+    EXPECT_EQ(m.m_Projectors[1]->active, 0);
+    EXPECT_EQ(m.m_Projectors[2]->active, 0);
+
+    // In the evening: the first along the red user light (255 / 765 x 1.1), the second
+    // skipped for its black light, the third along the white main light (capped at 1).
+    ReadSkyTime(1);
+    instance.at = Vec3{-4.0f, 0.0f, 8.0f};
+    m.m_Projectors[0]->active = 0;
+    m.UpdateProjectors();
+    ExpectAimed(m.m_Projectors[0], instance.at, user, 17.8f, 0.366667f);
+    EXPECT_EQ(m.m_Projectors[1]->active, 0) << "a black light casts no shadow";
+    ExpectAimed(m.m_Projectors[2], instance.at, sun, 17.8f, 1.0f);
+
+    // The second's near value is d - 2.
+    GrSetUser2Colour(0, 0, 255);
+    m.UpdateProjectors();
+    ExpectAimed(m.m_Projectors[1], instance.at, user2, 18.0f, 0.366667f);
+
+    m.ReleaseProjectors();
+    m.m_Instance = nullptr;
+    Sky::Reset();
 }
 
 } // namespace
