@@ -6,17 +6,20 @@
 // read back early and late in it show the land where the shot's pose puts it), the truck's
 // engine stops on its command at 1 s, the message command's text arrives once, and
 // "FINISHEDCUTSCENE" follows the end of the opening block at 4 s. A second run, skipped
-// with its skip button (Return) once ready, finishes well before that.
+// with its skip button (Return) after its horn, finishes well before that. Neither run
+// leaves an archive, a bank or a voice's buffers behind.
 
 #include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "LevelRun.h"
 #include "camera/cutscene/CutSceneState.h"
+#include "core/ArcBank.h"
 #include "core/DataBanks.h"
 #include "core/ScriptReader.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GameWorldSetup.h"
+#include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
 #include "shell/InGame.h"
@@ -46,7 +49,17 @@ struct PlayRun {
     Vec3 cameraEarly{0, 0, 0};
     Vec3 cameraLate{0, 0, 0};
     int soundsStarted = -1;
+    int banksBefore = -1, banksWhilePlaying = -1, banksAfter = -1;
+    int sourcesBefore = -1, buffersBefore = -1;
+    int sourcesAfter = -1, buffersAfter = -1;
+    int buffersWhilePlaying = -1;
 };
+
+int BankCount() {
+    int n = 0;
+    for (T_ARCBANK* bank = T_ARCBANK::GetFirstBank(); bank; bank = bank->GetNext()) ++n;
+    return n;
+}
 
 struct Seen {
     bool loaded = false;
@@ -161,6 +174,9 @@ private:
         m_Next = false;
         if (Engine* engine = TruckEngine()) engine->Start();
         m_Seen->runs[m_Run].engineRunningBefore = TruckEngine() && TruckEngine()->IsRunning();
+        m_Seen->runs[m_Run].banksBefore = BankCount();
+        m_Seen->runs[m_Run].sourcesBefore = DirectSoundLiveSources();
+        m_Seen->runs[m_Run].buffersBefore = DirectSoundLiveAlBuffers();
         CutSceneRequest request;
         std::strcpy(request.replyStateName, "CutSceneDemo");
         request.sceneBank = g_DataBank;
@@ -200,10 +216,18 @@ private:
         }
         // The second run: its skip button once ready.
         if (m_Run == 1 && run.readyAt >= 0) {
-            if (m_Since == run.readyAt + 5) Key(true);
-            if (m_Since == run.readyAt + 7) Key(false);
+            if (m_Since == run.readyAt + 45) Key(true);
+            if (m_Since == run.readyAt + 47) Key(false);
+        }
+        if (run.readyAt >= 0 && m_Since == run.readyAt + 10) {
+            run.banksWhilePlaying = BankCount();
+            run.buffersWhilePlaying = DirectSoundLiveAlBuffers();
         }
         if (m_Next && !m_Host->GetChild() && !m_Host->GetQueuedChild()) {
+            // The run's banks, sample buffers and voices are given back with its states.
+            run.banksAfter = BankCount();
+            run.sourcesAfter = DirectSoundLiveSources();
+            run.buffersAfter = DirectSoundLiveAlBuffers();
             ++m_Run;
             if (m_Run < 2) {
                 BeginRun();
@@ -340,9 +364,20 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     const PlayRun& skipped = seen.runs[1];
     ASSERT_GE(skipped.readyAt, 0);
     ASSERT_GE(skipped.finishedAt, 0);
-    EXPECT_LT(skipped.finishedAt - skipped.readyAt, 60);
+    EXPECT_LT(skipped.finishedAt - skipped.readyAt, 120);
     EXPECT_EQ(seen.finishedCalls, 2);
     EXPECT_EQ(seen.finishedValue, 4);
-    // Everything the two runs streamed was let go by the end.
+    // Everything the two runs streamed was let go by the end: no archive is held and
+    // no bank stays. The voice that played the horn stays in the pool with its OpenAL
+    // source and the sample buffer it shares until the next sound takes it: the second
+    // run, which played the horn too before its skip, leaves no more than the first.
     EXPECT_FALSE(log.contains("references still held")) << log.text();
+    EXPECT_EQ(skipped.soundsStarted, 1);
+    for (const PlayRun* run : {&played, &skipped}) {
+        EXPECT_GT(run->banksBefore, 0);
+        EXPECT_EQ(run->banksAfter, run->banksBefore);
+    }
+    EXPECT_GT(played.buffersWhilePlaying, played.buffersBefore);
+    EXPECT_EQ(skipped.sourcesAfter, played.sourcesAfter);
+    EXPECT_EQ(skipped.buffersAfter, played.buffersAfter);
 }
