@@ -129,10 +129,13 @@ public:
     }
 
     // The frame through the game camera, as the in-game state draws it; the cut-scene's
-    // state draws its letterbox over it.
+    // state draws its letterbox over it. Only the frames around the two read back are
+    // drawn (drawing is slow under the sanitizers).
     void Draw() override {
         GSCamera* camera = GSCamera::s_Instance;
-        if (camera == nullptr || m_Truck == nullptr) return;
+        if (camera == nullptr || m_Truck == nullptr || m_Run != 0) return;
+        const int since = m_Seen->runs[0].readyAt >= 0 ? m_Since - m_Seen->runs[0].readyAt : -1;
+        if (!(since >= 12 && since <= 24) && !(since >= 87 && since <= 99)) return;
         GrSetAmbientColour(255, 255, 255);
         camera->SetupRender();
         camera->RenderLandPrePass();
