@@ -5,13 +5,17 @@
 #include "core/DebugPrint.h"
 #include "core/Memory.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 // One open script file: one include level.
 struct ScriptLevel {
@@ -653,49 +657,67 @@ float ParseDecimalFloat(const char* text)
     // The longest decimal number at the start of the text: sign, digits, point,
     // digits, then an exponent only when digits follow it. Words ("nan", "inf"...)
     // and hexadecimal give 0 or stop at the first character that is not decimal.
-    char number[SCRIPT_TOKEN_SIZE];
-    size_t n = 0;
-    const char* p = text ? text : "";
-    auto take = [&](char c) {
-        if (n + 1 < sizeof number) {
-            number[n++] = c;
-        }
-    };
+    const char* const start = text ? text : "";
+    const char* p = start;
+    const bool negative = *p == '-';
     if (*p == '+' || *p == '-') {
-        take(*p++);
+        ++p;
     }
-    bool digits = false;
-    while (*p >= '0' && *p <= '9') {
-        take(*p++);
-        digits = true;
+    // The digits as an integer while there are at most 15 of them (exactly held in a
+    // double), and how many stood after the point.
+    uint64_t mantissa = 0;
+    int count = 0;
+    int fraction = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (++count <= 15) {
+            mantissa = mantissa * 10u + static_cast<uint64_t>(*p - '0');
+        }
     }
     if (*p == '.') {
-        take(*p++);
-        while (*p >= '0' && *p <= '9') {
-            take(*p++);
-            digits = true;
+        for (++p; *p >= '0' && *p <= '9'; ++p) {
+            if (++count <= 15) {
+                mantissa = mantissa * 10u + static_cast<uint64_t>(*p - '0');
+            }
+            ++fraction;
         }
     }
-    if (!digits) {
+    if (count == 0) {
         return 0.0f;
     }
+    bool exponent = false;
     if (*p == 'e' || *p == 'E') {
         const char* q = p + 1;
         if (*q == '+' || *q == '-') {
             ++q;
         }
         if (*q >= '0' && *q <= '9') {
-            take(*p++);
-            while (p < q) {
-                take(*p++);
-            }
-            while (*p >= '0' && *p <= '9') {
-                take(*p++);
+            exponent = true;
+            for (p = q; *p >= '0' && *p <= '9'; ++p) {
             }
         }
     }
-    number[n] = '\0';
-    const double value = std::strtod(number, nullptr);
+    static const double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double value = 0.0;
+    if (!exponent && count <= 15) {
+        // Both the digits and the power of ten are exact doubles, so one division
+        // rounds correctly: the same double strtod gives.
+        value = static_cast<double>(mantissa) / kTens[fraction];
+        if (negative) {
+            value = -value;
+        }
+    } else {
+        // The number's text, as long as a token may be. Correctly rounded either way;
+        // from_chars is far quicker than strtod, which is kept for what from_chars
+        // reports out of range (strtod gives the end of the range or a denormal there).
+        char number[SCRIPT_TOKEN_SIZE];
+        const size_t n = std::min(static_cast<size_t>(p - start), sizeof number - 1);
+        std::memcpy(number, start, n);
+        number[n] = '\0';
+        const char* first = number[0] == '+' ? number + 1 : number;
+        if (std::from_chars(first, number + n, value).ec != std::errc()) {
+            value = std::strtod(number, nullptr);
+        }
+    }
     // Out of the float range: held at its ends, never an infinity.
     if (value > FLT_MAX) {
         return FLT_MAX;
@@ -712,8 +734,24 @@ int ScriptReader::ReadInt(int* found)
     if (found) {
         *found = 1;
     }
-    // atoi, with out-of-range values held at the ends of the int range.
-    long long v = std::strtoll(m_Token, nullptr, 10);
+    // atoi, with out-of-range values held at the ends of the int range. A sign and up to
+    // 18 digits (the usual token) are read here; anything else goes through strtoll.
+    const char* p = m_Token;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        ++p;
+    }
+    long long v = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9' && digits < 18) {
+        v = v * 10 + (*p++ - '0');
+        ++digits;
+    }
+    if ((*p >= '0' && *p <= '9') || (digits == 0 && std::isspace(static_cast<unsigned char>(m_Token[0])))) {
+        v = std::strtoll(m_Token, nullptr, 10);
+    } else if (negative) {
+        v = -v;
+    }
     if (v > INT_MAX) {
         return INT_MAX;
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -503,6 +504,43 @@ TEST(ScriptNumbers, ReadFloatTakesDecimalNumbersOnly)
     EXPECT_EQ(reader.ReadFloat(), 0.0f);
     EXPECT_EQ(reader.ReadFloat(), 3.25f);
     EXPECT_EQ(reader.ReadFloat(), 0.0f);
+    reader.CloseAll();
+}
+
+TEST(ScriptNumbers, ReadFloatRoundsAsTheCLibraryDoes)
+{
+    // Short and long digit strings, halfway cases of float rounding, fractions with no
+    // exact binary form, tiny and huge exponents: each the float of strtod's double.
+    const char* tokens[] = {"0.1", "-0.3", "1.15", "16777217", "16777217.5", "0.000000000000001",
+                            "123456789012345", "1234567890123456", "9007199254740993", "3.14159265358979323846",
+                            "2.7182818284590452353602874713527", "0.30000000000000004", "1e-45", "7e-46",
+                            "1e-400", "3.4028235e38", "3.4028236e38", "-0", "00000000000000000001.5",
+                            "1.00000005960464477539062500000001", "0.999999999999999999"};
+    for (const char* token : tokens) {
+        const double reference = std::strtod(token, nullptr);
+        const float expected = reference > FLT_MAX ? FLT_MAX : reference < -FLT_MAX ? -FLT_MAX : float(reference);
+        const float value = ParseDecimalFloat(token);
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << token << " " << value << " " << expected;
+    }
+}
+
+TEST(ScriptNumbers, ReadIntTakesTheLeadingDecimalIntegerHeldInRange)
+{
+    struct Case {
+        const char* token;
+        int value;
+    };
+    const Case cases[] = {
+        {"+5", 5},         {"-", 0},          {"+", 0},           {"007", 7},          {"-0", 0},
+        {"12abc", 12},     {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX}, {"-2147483648", INT32_MIN},
+        {"-2147483649", INT32_MIN}, {"999999999999999999", INT32_MAX}, {"1234567890123456789012", INT32_MAX},
+        {"-1234567890123456789012", INT32_MIN}, {"000000000000000000000042", 42}, {"\" 17\"", 17},
+    };
+    std::string text;
+    for (const Case& c : cases) text += std::string(c.token) + " ";
+    ScriptReader reader;
+    ASSERT_TRUE(reader.OpenBuffer(text.data(), static_cast<int>(text.size())));
+    for (const Case& c : cases) EXPECT_EQ(reader.ReadIntPlain(), c.value) << c.token;
     reader.CloseAll();
 }
 

@@ -2,18 +2,24 @@
 // in-game state does, puts the demo truck (mover id 0, its engine running) and a stand-in
 // for the yard hand (mover id 40) in the world, fills a request that replies to itself
 // and spawns DoCutSceneState (under a host beside it) with "ST_DEMO.cut". The three states follow one another,
-// "CUTSCENEREADY" arrives, the game camera follows the first camera's shot, the truck's
+// "CUTSCENEREADY" arrives, the game camera follows the first camera's shot (the frames
+// read back early and late in it show the land where the shot's pose puts it), the truck's
 // engine stops on its command at 1 s, the message command's text arrives once, and
 // "FINISHEDCUTSCENE" follows the end of the opening block at 4 s. A second run, skipped
-// with its skip button (Return) once ready, finishes well before that.
+// with its skip button (Return) after its horn, finishes well before that. Neither run
+// leaves an archive, a bank or a voice's buffers behind.
 
 #include "GameLoop.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "LevelRun.h"
 #include "camera/cutscene/CutSceneState.h"
+#include "core/ArcBank.h"
 #include "core/DataBanks.h"
 #include "core/ScriptReader.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GameWorldSetup.h"
+#include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/WindowSDL.h"
 #include "shell/CGVX.h"
 #include "shell/InGame.h"
@@ -25,7 +31,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -41,7 +49,17 @@ struct PlayRun {
     Vec3 cameraEarly{0, 0, 0};
     Vec3 cameraLate{0, 0, 0};
     int soundsStarted = -1;
+    int banksBefore = -1, banksWhilePlaying = -1, banksAfter = -1;
+    int sourcesBefore = -1, buffersBefore = -1;
+    int sourcesAfter = -1, buffersAfter = -1;
+    int buffersWhilePlaying = -1;
 };
+
+int BankCount() {
+    int n = 0;
+    for (T_ARCBANK* bank = T_ARCBANK::GetFirstBank(); bank; bank = bank->GetNext()) ++n;
+    return n;
+}
 
 struct Seen {
     bool loaded = false;
@@ -49,6 +67,7 @@ struct Seen {
     PlayRun runs[2];
     int finishedValue = -1;
     int finishedCalls = 0;
+    int shotWanted = 0; // 1 early in the first run's shot, 2 late in it
     bool done = false;
 };
 
@@ -109,6 +128,21 @@ public:
         }
     }
 
+    // The frame through the game camera, as the in-game state draws it; the cut-scene's
+    // state draws its letterbox over it. Only the frames around the two read back are
+    // drawn (drawing is slow under the sanitizers).
+    void Draw() override {
+        GSCamera* camera = GSCamera::s_Instance;
+        if (camera == nullptr || m_Truck == nullptr || m_Run != 0) return;
+        const int since = m_Seen->runs[0].readyAt >= 0 ? m_Since - m_Seen->runs[0].readyAt : -1;
+        if (!(since >= 12 && since <= 24) && !(since >= 87 && since <= 99)) return;
+        GrSetAmbientColour(255, 255, 255);
+        camera->SetupRender();
+        camera->RenderLandPrePass();
+        camera->Render();
+        camera->EndRender();
+    }
+
 private:
     Engine* TruckEngine() const { return m_Truck ? ObjectCast<Engine>(m_Truck->m_Engine) : nullptr; }
 
@@ -143,6 +177,9 @@ private:
         m_Next = false;
         if (Engine* engine = TruckEngine()) engine->Start();
         m_Seen->runs[m_Run].engineRunningBefore = TruckEngine() && TruckEngine()->IsRunning();
+        m_Seen->runs[m_Run].banksBefore = BankCount();
+        m_Seen->runs[m_Run].sourcesBefore = DirectSoundLiveSources();
+        m_Seen->runs[m_Run].buffersBefore = DirectSoundLiveAlBuffers();
         CutSceneRequest request;
         std::strcpy(request.replyStateName, "CutSceneDemo");
         request.sceneBank = g_DataBank;
@@ -171,15 +208,29 @@ private:
         if (run.engineStoppedAt < 0 && run.readyAt >= 0 && engine && !engine->IsRunning()) run.engineStoppedAt = m_Since - run.readyAt;
         Camera* camera = GetCurrentCamera();
         if (run.readyAt >= 0 && camera) {
-            if (m_Since - run.readyAt == 15) run.cameraEarly = camera->GetPosition();
-            if (m_Since - run.readyAt == 90) run.cameraLate = camera->GetPosition();
+            if (m_Since - run.readyAt == 15) {
+                run.cameraEarly = camera->GetPosition();
+                if (m_Run == 0) m_Seen->shotWanted = 1;
+            }
+            if (m_Since - run.readyAt == 90) {
+                run.cameraLate = camera->GetPosition();
+                if (m_Run == 0) m_Seen->shotWanted = 2;
+            }
         }
         // The second run: its skip button once ready.
         if (m_Run == 1 && run.readyAt >= 0) {
-            if (m_Since == run.readyAt + 5) Key(true);
-            if (m_Since == run.readyAt + 7) Key(false);
+            if (m_Since == run.readyAt + 45) Key(true);
+            if (m_Since == run.readyAt + 47) Key(false);
+        }
+        if (run.readyAt >= 0 && m_Since == run.readyAt + 10) {
+            run.banksWhilePlaying = BankCount();
+            run.buffersWhilePlaying = DirectSoundLiveAlBuffers();
         }
         if (m_Next && !m_Host->GetChild() && !m_Host->GetQueuedChild()) {
+            // The run's banks, sample buffers and voices are given back with its states.
+            run.banksAfter = BankCount();
+            run.sourcesAfter = DirectSoundLiveSources();
+            run.buffersAfter = DirectSoundLiveAlBuffers();
             ++m_Run;
             if (m_Run < 2) {
                 BeginRun();
@@ -209,6 +260,48 @@ private:
     CutSceneHost* m_Host = nullptr;
 };
 
+// Where YARDPAN, at the point of its path where the eye is `eye`, puts a world point on
+// the 640 x 480 screen: the eye runs (-12, 3, -10) to (2, 3, -14) and the target (0, 1, 0)
+// to (0, 1, 2) over the shot, and the first camera's view is 50 degrees wide.
+std::pair<float, float> PathProjection(const Vec3& eye, const Vec3& point) {
+    const float along = (eye.x + 12.0f) / 14.0f;
+    const Vec3 target{0.0f, 1.0f, 2.0f * along};
+    Vec3 forward = target - eye;
+    forward = forward * (1.0f / std::sqrt(forward.Dot(forward)));
+    Vec3 right{forward.z, 0.0f, -forward.x}; // up (0, 1, 0) across forward
+    right = right * (1.0f / std::sqrt(right.Dot(right)));
+    const Vec3 up{forward.y * right.z - forward.z * right.y, forward.z * right.x - forward.x * right.z,
+                  forward.x * right.y - forward.y * right.x};
+    const Vec3 d = point - eye;
+    const float depth = d.Dot(forward);
+    const float halfWidth = std::tan(25.0f * 3.14159265f / 180.0f);
+    const float halfHeight = halfWidth * 480.0f / 640.0f;
+    return {320.0f * (1.0f + d.Dot(right) / depth / halfWidth), 240.0f * (1.0f - d.Dot(up) / depth / halfHeight)};
+}
+
+// The demo land's flat green ground, against the black where nothing is drawn.
+bool IsLand(const TestImage& image, int x, int y) {
+    const uint32_t c = image.at(x * image.width / 640, y * image.height / 480);
+    const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF);
+    return green > 100 && green > red + 40;
+}
+
+// Along the land's two edges through the origin (south, z = 0, and west, x = 0), each
+// point on the screen has the land just above it and nothing just below.
+void ExpectLandEdgesOnPath(const TestImage& image, const Vec3& eye, const char* when) {
+    int checked = 0;
+    for (float s = 1.0f; s <= 40.0f; s += 3.0f) {
+        for (const Vec3& point : {Vec3{s, 0, 0}, Vec3{0, 0, s}}) {
+            const auto [x, y] = PathProjection(eye, point);
+            if (x < 4.0f || x > 636.0f || y < 12.0f || y > 468.0f) continue;
+            ++checked;
+            EXPECT_TRUE(IsLand(image, int(x), int(y) - 8)) << when << " above (" << x << ", " << y << ")";
+            EXPECT_FALSE(IsLand(image, int(x), int(y) + 8)) << when << " below (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_GE(checked, 6) << when;
+}
+
 struct CutSceneRun : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
@@ -227,12 +320,15 @@ struct CutSceneRun : GameLoopTest {
 TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     Seen seen;
     CutSceneDemoState* state = nullptr;
+    TestImage early, late;
     LogCapture log;
     onFrame = [&](uint32_t) {
         if (state == nullptr && GSTopState::Instance() != nullptr && g_GameCameraReady) {
             state = new CutSceneDemoState(&seen);
             GSTopState::Instance()->SpawnState(state, false, false);
         }
+        if (seen.shotWanted == 1 && early.width == 0) early = Presented();
+        if (seen.shotWanted == 2 && late.width == 0) late = Presented();
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
@@ -258,13 +354,33 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     // YARDPAN moves the eye from x -12 towards x 2 over its 120 frames.
     EXPECT_LT(played.cameraEarly.x, -9.0f);
     EXPECT_GT(played.cameraLate.x, played.cameraEarly.x + 3.0f);
+    // The frames read back at those two times show the land's south-west corner (the
+    // world's origin) and its two near edges where YARDPAN's pose at that time puts them.
+    ASSERT_NE(early.width, 0);
+    ASSERT_NE(late.width, 0);
+    ExpectLandEdgesOnPath(early, played.cameraEarly, "early");
+    ExpectLandEdgesOnPath(late, played.cameraLate, "late");
+    const auto [earlyX, earlyY] = PathProjection(played.cameraEarly, Vec3{0, 0, 0});
+    const auto [lateX, lateY] = PathProjection(played.cameraLate, Vec3{0, 0, 0});
+    EXPECT_GT(std::hypot(lateX - earlyX, lateY - earlyY), 8.0f) << "the corner moves on the screen";
 
     const PlayRun& skipped = seen.runs[1];
     ASSERT_GE(skipped.readyAt, 0);
     ASSERT_GE(skipped.finishedAt, 0);
-    EXPECT_LT(skipped.finishedAt - skipped.readyAt, 60);
+    EXPECT_LT(skipped.finishedAt - skipped.readyAt, 120);
     EXPECT_EQ(seen.finishedCalls, 2);
     EXPECT_EQ(seen.finishedValue, 4);
-    // Everything the two runs streamed was let go by the end.
+    // Everything the two runs streamed was let go by the end: no archive is held and
+    // no bank stays. The voice that played the horn stays in the pool with its OpenAL
+    // source and the sample buffer it shares until the next sound takes it: the second
+    // run, which played the horn too before its skip, leaves no more than the first.
     EXPECT_FALSE(log.contains("references still held")) << log.text();
+    EXPECT_EQ(skipped.soundsStarted, 1);
+    for (const PlayRun* run : {&played, &skipped}) {
+        EXPECT_GT(run->banksBefore, 0);
+        EXPECT_EQ(run->banksAfter, run->banksBefore);
+    }
+    EXPECT_GT(played.buffersWhilePlaying, played.buffersBefore);
+    EXPECT_EQ(skipped.sourcesAfter, played.sourcesAfter);
+    EXPECT_EQ(skipped.buffersAfter, played.buffersAfter);
 }

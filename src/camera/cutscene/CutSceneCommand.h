@@ -13,6 +13,7 @@
 //   Start     directly for start-0 commands of a block entered by a line change;
 //   Finish    for every command of the current block when the cut-scene stops or skips.
 
+#include <cstddef>
 #include <cstdint>
 
 class CutSceneCommand;
@@ -64,6 +65,11 @@ public:
     static constexpr int32_t MAX_TYPE = 15;
 
     virtual ~CutSceneCommand() = default;
+    // Commands come and go by the hundred with each file read: freed ones are kept, by
+    // size, for the next on the same thread (see CutSceneCommands.cpp).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     virtual void Init(CutSceneContext& /*scene*/) {}
     // Start while waiting, Run while running.
     virtual void Update(CutSceneContext& scene);

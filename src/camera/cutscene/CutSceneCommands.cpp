@@ -11,6 +11,84 @@
 
 // ---- Base ---------------------------------------------------------------------------------
 
+namespace {
+
+// Freed commands, kept in lists by size (16-byte steps up to 512 bytes, at most 1024 a
+// list) for the next command of that size on the same thread; the lists are given back
+// when the thread ends. Under the address sanitizer every command is its own allocation,
+// so that a command used after it is freed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepFreed = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepFreed = false;
+#else
+constexpr bool kKeepFreed = true;
+#endif
+#else
+constexpr bool kKeepFreed = true;
+#endif
+
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kSizes = 32;
+constexpr int32_t kMostKept = 1024;
+
+struct FreedBlock {
+    FreedBlock* next;
+};
+
+// Trivially destroyed, so that it stays usable to the thread's very end: a command freed
+// after the lists were given back is freed at once.
+struct FreedCommands {
+    FreedBlock* lists[kSizes];
+    int32_t counts[kSizes];
+    bool closed;
+};
+thread_local FreedCommands t_Freed{};
+
+// Gives the kept blocks back when the thread ends.
+struct FreedCommandsDrain {
+    ~FreedCommandsDrain() {
+        t_Freed.closed = true;
+        for (std::size_t i = 0; i < kSizes; ++i) {
+            while (FreedBlock* b = t_Freed.lists[i]) {
+                t_Freed.lists[i] = b->next;
+                ::operator delete(b);
+            }
+            t_Freed.counts[i] = 0;
+        }
+    }
+};
+thread_local FreedCommandsDrain t_FreedDrain;
+
+std::size_t SizeClass(std::size_t size) { return (size + kStep - 1) / kStep; }
+
+} // namespace
+
+void* CutSceneCommand::operator new(std::size_t size) {
+    const std::size_t sizeClass = SizeClass(size);
+    if (!kKeepFreed || sizeClass >= kSizes) return ::operator new(size);
+    FreedBlock* b = t_Freed.lists[sizeClass];
+    if (b == nullptr) return ::operator new(sizeClass * kStep);
+    t_Freed.lists[sizeClass] = b->next;
+    --t_Freed.counts[sizeClass];
+    return b;
+}
+
+void CutSceneCommand::operator delete(void* block, std::size_t size) noexcept {
+    if (block == nullptr) return;
+    const std::size_t sizeClass = SizeClass(size);
+    if (!kKeepFreed || sizeClass >= kSizes || t_Freed.closed || t_Freed.counts[sizeClass] >= kMostKept) {
+        ::operator delete(block);
+        return;
+    }
+    static_cast<void>(&t_FreedDrain); // registers the drain for this thread
+    auto* b = static_cast<FreedBlock*>(block);
+    b->next = t_Freed.lists[sizeClass];
+    t_Freed.lists[sizeClass] = b;
+    ++t_Freed.counts[sizeClass];
+}
+
 void CutSceneCommand::Update(CutSceneContext& scene) {
     if (state == WAITING) {
         Start(scene);
