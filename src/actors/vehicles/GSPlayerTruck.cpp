@@ -164,6 +164,11 @@ VehicleMover* GSPlayerTruck::JoinedTrailer() const {
     return trailer;
 }
 
+void GSPlayerTruck::LinkTrailer(VehicleMover* trailer) {
+    trailerChassisRef.Set(trailer ? ObjectCast<TrailerChassis>(trailer->m_Chassis) : nullptr);
+    trailerBrakeShare = OwnsUpgrade(UPGRADE_TRAILER_BRAKES) ? 1.0f : 0.0f;
+}
+
 bool GSPlayerTruck::GetTrailerChassisPosition(Vec3* out) const {
     const auto* chassis = ObjectCast<TrailerChassis>(trailerChassisRef.Get());
     const VehicleMover* trailer = chassis ? chassis->GetVehicle() : nullptr;
