@@ -177,6 +177,8 @@ private:
     static constexpr float kStartX = 150.0f;
     static constexpr float kLaneZ = 124.0f;
     static constexpr float kStripZ = 116.0f;
+    // East of the ramp's high end in block 1, 2.5 above block 0's ground.
+    static constexpr Vec3 kRampPutDown{468.0f, 2.5f, 40.0f};
 
     Vec3 Row(int i) const {
         const float* m = m_Truck->GetMatrix().m + 4 * i;
@@ -292,7 +294,7 @@ private:
             m_Truck->SetLinearVelocity(Vec3{0, 0, 0});
             m_Truck->SetAngularVelocity(Vec3{0, 0, 0});
             FaceEast(m_Truck);
-            m_Truck->SetPosition(Vec3{468.0f, m_Seen->ground + 2.5f, 40.0f});
+            m_Truck->SetPosition(kRampPutDown + Vec3{0.0f, m_Seen->ground, 0.0f});
             m_Phase = RAMP;
             m_Since = 0;
             GSCamera::s_Instance->ChangeMode(4);
@@ -300,6 +302,19 @@ private:
     }
 
     void Ramp(GSCamera* camera) {
+        // Block 1 streams in after the put-down, however long that takes: until its land
+        // answers under the truck, the truck is held where it was put down.
+        if (!m_RampLandIn) {
+            LandContact under;
+            const Vec3 at = kRampPutDown + Vec3{0.0f, m_Seen->ground, 0.0f};
+            m_RampLandIn = under.TestSegment(at + Vec3{0, 50, 0}, at - Vec3{0, 50, 0});
+            if (!m_RampLandIn) {
+                m_Truck->SetLinearVelocity(Vec3{0, 0, 0});
+                m_Truck->SetAngularVelocity(Vec3{0, 0, 0});
+                m_Truck->SetPosition(at);
+                return;
+            }
+        }
         if (++m_Since < 30) return;
         const Vec3 c = camera->GetPosition();
         LandContact probe;
@@ -323,6 +338,7 @@ private:
     Mover* m_Focus = nullptr;
     VehicleMover* m_Truck = nullptr;
     GSPlayerTruck* m_PlayerTruck = nullptr;
+    bool m_RampLandIn = false;
     SlidingWheel m_Wheel;
 };
 
