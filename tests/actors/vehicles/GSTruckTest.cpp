@@ -221,6 +221,18 @@ TEST_F(Trucks, LinkingATrailerTakesItsChassisAndTheShareOfTheTrailerBrakesUpgrad
     }
 }
 
+// The animation set is named after the vehicle file without its last four characters;
+// a request no mover manager takes (a truck made outside the managers) leaves the truck
+// enabled rather than waiting for a swap that never comes.
+TEST_F(Trucks, ARefusedAnimationSetLeavesTheTruckEnabled) {
+    GSPlayerTruck* t = Truck();
+    t->Enable();
+    LogCapture log;
+    t->LoadAnimations("TRUCK1.veh");
+    EXPECT_TRUE(t->IsEnabled());
+    EXPECT_NE(log.text().find("TRUCK1ANIMS.veh from TRUCK1_ANM refused"), std::string::npos) << log.text();
+}
+
 // ---- The cab --------------------------------------------------------------------------------
 
 struct Cab : Trucks {
