@@ -4,7 +4,9 @@
 // state does (set-up, the land's pre-pass, the world, the end). The chase camera sits at
 // its OFFSET behind and above the truck with the road under the frame's middle and a
 // test wheel's skid strip on the grass to the right; the cab view sits at the cab's
-// offset; with the look-back key held the camera looks back from over the cab, and the
+// offset with the cab's interior drawn in place of the truck (its magenta sun visor
+// across the top of the frame); an impact flash started by the gameplay state shows in
+// the still chase view's frames and is gone a second later; with the look-back key held the camera looks back from over the cab, and the
 // camera key moves it on to the truck's next view. Rolling east along the road, the truck's current path
 // cursor follows the main road's west half, and once inside the junction's region while
 // the signals hold its approach the stop-line limit falls with the distance to the line.
@@ -13,6 +15,7 @@
 
 #include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "actors/vehicles/GSPlayerTruck.h"
 #include "LevelRun.h"
 #include "SlidingWheel.h"
 #include "core/ScriptReader.h"
@@ -33,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -57,6 +61,10 @@ struct Seen {
     // drawn in the chase frame (640 x 480 screen units).
     int32_t stripAt[3] = {}, besideAt[3] = {};
     int cabDrawn = 0;
+    // The impact flash in the still chase view: frames drawn with it running, then
+    // frames drawn once it has run out.
+    bool playerTruck = false;
+    int flashDrawn = 0, afterFlashDrawn = 0;
     // Looking back, then the camera key.
     bool lookingBack = false;
     Vec3 lookBack{0, 0, 0};
@@ -107,7 +115,9 @@ public:
                 m_Seen->forward = Row(2);
                 m_Seen->chase = camera->GetPosition();
             }
-            if (m_Since == 215) {
+            // The gameplay state's impact flash, once, in the still view.
+            if (m_Since == 190 && m_PlayerTruck) m_PlayerTruck->StartFlash();
+            if (m_Since == 290) {
                 camera->ChangeMode(GSCamera::MODE_IN_CAB);
                 m_Phase = CAB;
                 m_Since = 0;
@@ -155,6 +165,10 @@ public:
         camera->Render();
         camera->EndRender();
         ++(m_Phase == CHASE ? m_Seen->chaseDrawn : m_Phase == CAB ? m_Seen->cabDrawn : m_Seen->lookDrawn);
+        if (m_Phase == CHASE && m_PlayerTruck && m_Since > 190) {
+            if (m_PlayerTruck->flashTimer > 0.5f) ++m_Seen->flashDrawn;
+            if (m_PlayerTruck->flashTimer < -0.1f) ++m_Seen->afterFlashDrawn;
+        }
     }
 
     RunPhase GetPhase() const { return m_Phase; }
@@ -163,6 +177,8 @@ private:
     static constexpr float kStartX = 150.0f;
     static constexpr float kLaneZ = 124.0f;
     static constexpr float kStripZ = 116.0f;
+    // East of the ramp's high end in block 1, 2.5 above block 0's ground.
+    static constexpr Vec3 kRampPutDown{468.0f, 2.5f, 40.0f};
 
     Vec3 Row(int i) const {
         const float* m = m_Truck->GetMatrix().m + 4 * i;
@@ -225,6 +241,10 @@ private:
             return;
         }
         FaceEast(m_Truck);
+        // The player's truck: the cab view draws its interior, the flash is its own.
+        m_PlayerTruck = GSPlayerTruck::Cast(m_Truck);
+        m_Seen->playerTruck = m_PlayerTruck != nullptr;
+        camera->SetCabTruck(m_Truck);
         // The player's truck (it keeps its physics wherever it is), pushed, not driven:
         // without the player's link no controls are read, and the parked mode's brake
         // does not hold it.
@@ -274,7 +294,7 @@ private:
             m_Truck->SetLinearVelocity(Vec3{0, 0, 0});
             m_Truck->SetAngularVelocity(Vec3{0, 0, 0});
             FaceEast(m_Truck);
-            m_Truck->SetPosition(Vec3{468.0f, m_Seen->ground + 2.5f, 40.0f});
+            m_Truck->SetPosition(kRampPutDown + Vec3{0.0f, m_Seen->ground, 0.0f});
             m_Phase = RAMP;
             m_Since = 0;
             GSCamera::s_Instance->ChangeMode(4);
@@ -282,6 +302,19 @@ private:
     }
 
     void Ramp(GSCamera* camera) {
+        // Block 1 streams in after the put-down, however long that takes: until its land
+        // answers under the truck, the truck is held where it was put down.
+        if (!m_RampLandIn) {
+            LandContact under;
+            const Vec3 at = kRampPutDown + Vec3{0.0f, m_Seen->ground, 0.0f};
+            m_RampLandIn = under.TestSegment(at + Vec3{0, 50, 0}, at - Vec3{0, 50, 0});
+            if (!m_RampLandIn) {
+                m_Truck->SetLinearVelocity(Vec3{0, 0, 0});
+                m_Truck->SetAngularVelocity(Vec3{0, 0, 0});
+                m_Truck->SetPosition(at);
+                return;
+            }
+        }
         if (++m_Since < 30) return;
         const Vec3 c = camera->GetPosition();
         LandContact probe;
@@ -304,6 +337,8 @@ private:
     bool m_SignalsHeld = false;
     Mover* m_Focus = nullptr;
     VehicleMover* m_Truck = nullptr;
+    GSPlayerTruck* m_PlayerTruck = nullptr;
+    bool m_RampLandIn = false;
     SlidingWheel m_Wheel;
 };
 
@@ -324,12 +359,40 @@ struct CameraDriveLoop : GameLoopTest {
 // same green-tinted light).
 int Greenness(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF) - static_cast<int>((c >> 16) & 0xFF); }
 
+// The mean difference of two frames over their colour channels (0 to 255).
+double MeanDifference(const TestImage& a, const TestImage& b) {
+    if (a.width != b.width || a.height != b.height || a.argb.empty()) return 255.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < a.argb.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            sum += std::abs(int((a.argb[i] >> shift) & 0xFF) - int((b.argb[i] >> shift) & 0xFF));
+        }
+    }
+    return sum / (3.0 * double(a.argb.size()));
+}
+
+// The share of the rows above `bottom` (a fraction of the height) in the visor's
+// magenta: red and blue strong, green weak.
+double MagentaShare(const TestImage& image, float bottom) {
+    const int rows = int(float(image.height) * bottom);
+    if (rows <= 0 || image.width <= 0) return 0.0;
+    int magenta = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t c = image.at(x, y);
+            const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+            if (r > 120 && b > 120 && g < r / 3 && g < b / 3) ++magenta;
+        }
+    }
+    return double(magenta) / (double(rows) * double(image.width));
+}
+
 } // namespace
 
 TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheRamp) {
     Seen seen;
     CameraDriveState* state = nullptr;
-    TestImage chase, cab, look;
+    TestImage chase, cab, look, flash, afterFlash;
     LogCapture log;
     onFrame = [&](uint32_t) {
         if (state == nullptr && GSTopState::Instance() != nullptr && g_GameCameraReady) {
@@ -339,6 +402,8 @@ TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheR
         if (chase.width == 0 && seen.chaseDrawn > 6) chase = Presented();
         if (cab.width == 0 && seen.cabDrawn > 6) cab = Presented();
         if (look.width == 0 && seen.lookDrawn > 6) look = Presented();
+        if (flash.width == 0 && seen.flashDrawn > 2) flash = Presented();
+        if (afterFlash.width == 0 && seen.afterFlashDrawn > 2) afterFlash = Presented();
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
@@ -350,6 +415,19 @@ TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheR
     const Vec3 behind = seen.chase - seen.truck;
     EXPECT_NEAR(behind.Dot(seen.forward), -11.0f, 0.3f);
     EXPECT_NEAR(behind.y, 3.5f, 0.3f);
+    // The impact flash over the still chase view: its frames differ from the view, and
+    // once it has run out the frame is the view again.
+    ASSERT_TRUE(seen.playerTruck);
+    ASSERT_NE(flash.width, 0);
+    ASSERT_NE(afterFlash.width, 0);
+    ASSERT_NE(chase.width, 0);
+    EXPECT_GT(MeanDifference(chase, flash), 15.0);
+    EXPECT_LT(MeanDifference(chase, afterFlash), 1.0);
+    // The cab view draws the interior in place of the truck: the visor across the top
+    // of the frame; the chase view leaves the interior out.
+    ASSERT_NE(cab.width, 0);
+    EXPECT_GT(MagentaShare(cab, 0.12f), 0.9);
+    EXPECT_EQ(MagentaShare(chase, 1.0f), 0.0);
     // The cab view: OFFSET (-0.45, 2.35, 1.3) in the truck's frame (facing east, right -z).
     EXPECT_EQ(seen.cabMode, 8);
     EXPECT_NEAR(seen.cab.x, 1.3f, 0.05f);

@@ -2,13 +2,14 @@
 // as the in-game state does; block 0's land script makes the player's truck
 // ("PLAYER_TRUCK") and its trailer ("TRAILER"), joined, on the block's action point of id
 // 0, facing north toward the main road. The in-game set-up's part is done by the state:
-// the player's link takes the truck, and the trailer chassis gets its brake share of 1
-// (as with the upgrade 0x11F). A traffic car ("TRAFFIC", the demo traffic script) is
+// the player's link takes the truck, and with the career owning the trailer brakes
+// upgrade (text id 0x11F) the truck links its trailer and hands the trailer chassis a
+// brake share of 1. A traffic car ("TRAFFIC", the demo traffic script) is
 // parked on the road ahead. On the keyboard's arrow keys the rig pulls away north, the
 // trailer chassis is handed its brake share before every drive step, the truck's brain
 // keeps its route on the road path its cursor is on, and the truck runs into the
 // traffic car: the world posts the collision of the two. On the reverse key it brakes
-// to a stop, selects reverse and backs the rig away.
+// to a stop, selects reverse and backs the rig away, its reverse warning sounding.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -18,9 +19,14 @@
 #include "actors/vehicles/GSTrailer.h"
 #include "core/ScriptReader.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSCamera.h"
 #include "input/Controllers.h"
 #include "shell/InGame.h"
+#include "sound/pc/Sound3dSlot.h"
 #include "states/BaseState.h"
+#include "trading/world/CareerState.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
 #include "vehicle/Gearbox.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "vehicle/TruckChassis.h"
@@ -58,6 +64,10 @@ struct Seen {
     int hitStep = -1;
     bool reversed = false;
     float backedAway = 0.0f;
+    // Steps in reverse, and of them those with the reverse warning sounding; steps
+    // before reverse with it sounding.
+    int reverseSteps = 0, beepSteps = 0, beepsBefore = 0;
+    bool upgradeOwned = false;
     bool finite = true;
     bool done = false;
 };
@@ -77,6 +87,11 @@ public:
         }
         if (!m_Seen->loaded) {
             m_Seen->loaded = levelrun::LoadStep(&m_Load);
+            return -1;
+        }
+        // The trading world, for its standard upgrades.
+        if (!m_WorldLoaded) {
+            m_WorldLoaded = g_GameWorld->Load(false);
             return -1;
         }
         ++m_Step;
@@ -121,10 +136,27 @@ private:
         m_Truck->Enable();
         g_PlayerVehicleLink.m_ControllerSlot = &g_Controllers[0];
         g_PlayerVehicleLink.Attach(m_Truck);
+        // The game camera follows the truck, and the listener with it.
+        if (GSCamera* camera = GSCamera::s_Instance) {
+            camera->SetFollowTarget(m_Truck);
+            camera->ChangeMode(4);
+        }
         m_Chassis = ObjectCast<TrailerChassis>(m_Trailer->m_Chassis);
-        m_Truck->SetTrailerChassis(m_Chassis);
-        m_Truck->SetTrailerBrakeShare(1.0f);
+        s.upgradeOwned = OwnTrailerBrakes();
+        m_Truck->LinkTrailer(m_Trailer);
         MakeCar();
+    }
+
+    // The career owns the trailer brakes upgrade of the game world's standard upgrades.
+    static bool OwnTrailerBrakes() {
+        StdUpgrade* upgrade = g_GameWorld ? g_GameWorld->FindStdUpgrade(GSPlayerTruck::UPGRADE_TRAILER_BRAKES) : nullptr;
+        if (upgrade == nullptr) return false;
+        if (g_PlayerProfile == nullptr) PlayerProfile::Create();
+        CareerState& career = g_PlayerProfile->GetCareer();
+        career.m_CareerUpgrades.Init();
+        career.ResetUpgradeTable();
+        career.m_CareerUpgrades.SetOwned(upgrade);
+        return career.HasUpgrade(GSPlayerTruck::UPGRADE_TRAILER_BRAKES);
     }
 
     // The demo traffic car from its script, parked on the road ahead of the truck.
@@ -164,6 +196,13 @@ private:
                 ++s.cursorSteps;
                 if (m_Truck->m_Brain && m_Truck->m_Brain->getRoutePath(0) == c->m_Path) ++s.routeSteps;
             }
+        }
+        const bool beeping = m_Truck->m_ReverseVoice.GetSlot() && m_Truck->m_ReverseVoice.GetSlot()->IsLive();
+        if (!s.done && s.reversed) {
+            ++s.reverseSteps;
+            if (beeping) ++s.beepSteps;
+        } else if (!s.done && beeping) {
+            ++s.beepsBefore;
         }
         if (m_Car && !s.hit) {
             Events::ResetSearch();
@@ -218,6 +257,7 @@ private:
     Seen* m_Seen;
     int m_Step = 0;
     int m_Load = 0;
+    bool m_WorldLoaded = false;
     int m_Since = 0;
     Vec3 m_BackFrom{0, 0, 0};
     int m_ReverseAt = -1;
@@ -238,6 +278,7 @@ struct GameRigLoop : GameLoopTest {
     }
     void TearDown() override {
         ReleaseTyreModels();
+        if (g_PlayerProfile) PlayerProfile::Destroy();
         GameLoopTest::TearDown();
     }
 };
@@ -262,6 +303,7 @@ TEST_F(GameRigLoop, ThePlayersTruckAndTrailerDriveIntoTrafficAndBackAway) {
     // player's control, the trailer towed, joined at the trailer's first joint.
     ASSERT_TRUE(seen.classes);
     EXPECT_TRUE(seen.joined);
+    EXPECT_TRUE(seen.upgradeOwned);
     EXPECT_EQ(seen.truckMode, VehicleMover::CONTROL_PLAYER);
     // Joined, the trailer is driven through its truck: no inputs of its own (the towed
     // mode its brain gives it, or none, which the joint gives a follower).
@@ -282,4 +324,9 @@ TEST_F(GameRigLoop, ThePlayersTruckAndTrailerDriveIntoTrafficAndBackAway) {
     // Held on the reverse key at a standstill, the truck selects reverse and backs away.
     EXPECT_TRUE(seen.reversed);
     EXPECT_GT(seen.backedAway, 0.5f);
+    // The reverse warning sounds while in reverse (the beep and its pause make one
+    // sample, played again as it ends), and never before.
+    EXPECT_GT(seen.reverseSteps, 0);
+    EXPECT_GT(seen.beepSteps, seen.reverseSteps * 3 / 4);
+    EXPECT_EQ(seen.beepsBefore, 0);
 }

@@ -15,6 +15,8 @@
 #include "LevelRun.h"
 #include "VirtualPad.h"
 
+#include "actors/vehicles/GSPlayerTruck.h"
+#include "actors/vehicles/GSTrailer.h"
 #include "actors/vehicles/GSVehicle.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/CameraSlots.h"
@@ -85,6 +87,10 @@ struct Seen {
     // The deck as the block came in, and the fetch.
     float deckAtArrival = -1.0f;
     float lastFrame = 0.0f;
+    bool gameClasses = false;
+    bool trailerLinked = false;
+    float brakeShare = -1.0f;
+    bool ownsTrailerBrakes = false;
     bool northOpenAtArrival = false;
     bool southSolidAtArrival = false;
     bool recordsHaveWalls = false;
@@ -158,6 +164,15 @@ TEST_F(TransporterLoop, TheDeckFetchedToTheTruckCarriesTheRigAcrossAndPaysTheBon
                 driving == nullptr || driving->GetLoadStep() <= 6) {
                 if (seen.since > 600) next(DONE, "no scene");
                 break;
+            }
+            // The scene made the game's classes and linked the truck to its trailer's
+            // chassis, with the share the career's trailer brakes upgrade gives.
+            if (auto* player = GSPlayerTruck::Cast(truck)) {
+                seen.gameClasses = ObjectCast<GSTrailer>(trailer) != nullptr;
+                Vec3 at{0, 0, 0};
+                seen.trailerLinked = player->GetTrailerChassisPosition(&at) && (at - trailer->GetPosition()).Length() < 0.01f;
+                seen.brakeShare = player->trailerBrakeShare;
+                seen.ownsTrailerBrakes = g_PlayerProfile->GetCareer().HasUpgrade(GSPlayerTruck::UPGRADE_TRAILER_BRAKES);
             }
             SetRigNorth(kDeckX, kSetDownZ);
             next(BLOCK, "block");
@@ -274,6 +289,9 @@ TEST_F(TransporterLoop, TheDeckFetchedToTheTruckCarriesTheRigAcrossAndPaysTheBon
     };
     EXPECT_EQ(RunApp(), 0);
     ASSERT_EQ(seen.reached, "done") << log.text();
+    EXPECT_TRUE(seen.gameClasses);
+    EXPECT_TRUE(seen.trailerLinked);
+    EXPECT_EQ(seen.brakeShare, seen.ownsTrailerBrakes ? 1.0f : 0.0f);
     // The block came in while the truck was in block 0: the deck at its far end (the last
     // of its 121 frames), its north walls going down and the south ones standing.
     EXPECT_FLOAT_EQ(seen.lastFrame, 120.0f);

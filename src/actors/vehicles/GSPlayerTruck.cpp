@@ -3,6 +3,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "actors/ai/AIPlayerTruckBrain.h"
 #include "camera/Camera.h"
+#include "core/DebugPrint.h"
 #include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
 #include "trading/world/CareerState.h"
@@ -96,7 +97,13 @@ void GSPlayerTruck::LoadAnimations(const char* vehicleFile) {
     char script[80], archive[80];
     snprintf(script, sizeof(script), "%sANIMS.veh", base);
     snprintf(archive, sizeof(archive), "%s_ANM", base);
-    SetAnimation(script, archive, nullptr, nullptr, false);
+    // A refused request would leave the truck disabled for good (the scene set-up waits
+    // for it to be enabled again): it keeps the animations it has and drives on.
+    if (!SetAnimation(script, archive, nullptr, nullptr, false)) {
+        DebugPrint("WARNING: GSPlayerTruck::LoadAnimations: %s from %s refused; the truck keeps its own\n", script,
+                   archive);
+        Enable();
+    }
 }
 
 // ---- The cab ------------------------------------------------------------------------------------
@@ -162,6 +169,11 @@ VehicleMover* GSPlayerTruck::JoinedTrailer() const {
         return true;
     });
     return trailer;
+}
+
+void GSPlayerTruck::LinkTrailer(VehicleMover* trailer) {
+    trailerChassisRef.Set(trailer ? ObjectCast<TrailerChassis>(trailer->m_Chassis) : nullptr);
+    trailerBrakeShare = OwnsUpgrade(UPGRADE_TRAILER_BRAKES) ? 1.0f : 0.0f;
 }
 
 bool GSPlayerTruck::GetTrailerChassisPosition(Vec3* out) const {

@@ -26,6 +26,7 @@ public:
     // The standard upgrades the truck looks at (by their text ids).
     static constexpr int32_t UPGRADE_BULLBARS = 0x11B;
     static constexpr int32_t UPGRADE_ENGINE_ASSIST = 0x1A2;
+    static constexpr int32_t UPGRADE_TRAILER_BRAKES = 0x11F;
     static constexpr float IMPACT_TORQUE = 2000000.0f;
 
     GSPlayerTruck();
@@ -65,6 +66,10 @@ public:
     // The player's trailer chassis and the brake share it is handed each step.
     void SetTrailerChassis(Object* chassis) { trailerChassisRef.Set(chassis); }
     void SetTrailerBrakeShare(float share) { trailerBrakeShare = share; }
+    // The game's hand-over to a new trailer: the link to its trailer chassis (none for a
+    // null trailer or one without that chassis) and the brake share, 1 with the trailer
+    // brakes upgrade owned and 0 without.
+    void LinkTrailer(VehicleMover* trailer);
     void StartFlash() { flashStart = true; }
     // How hard the truck swings: its acceleration over the last step in its own axes (x
     // sideways, y forward, z up); false, and `out` untouched, without a physics body.

@@ -5,6 +5,7 @@
 #include "core/DebugPrint.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/hud/GSHud.h"
+#include "actors/vehicles/GSPlayerTruck.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/CameraSlots.h"
 #include "gameplay/ingame/GSCamera.h"
@@ -96,12 +97,19 @@ void ResetCurrentCamera() {
     if (Camera* camera = GetCurrentCamera()) camera->Reset();
 }
 
+// The player's truck takes its trailer's chassis and the brake share the career's
+// trailer brakes upgrade gives it.
+void LinkRig(VehicleMover* truck, VehicleMover* trailer) {
+    if (GSPlayerTruck* player = GSPlayerTruck::Cast(truck)) player->LinkTrailer(trailer);
+}
+
 void JoinPair(VehicleMover* truck, VehicleMover* trailer) {
     truck->Disable();
     trailer->Disable();
     JoinVehicles(truck, trailer, kTrailerJoint, Joint::BALL);
     truck->Enable();
     trailer->Enable();
+    LinkRig(truck, trailer);
 }
 
 } // namespace
@@ -543,7 +551,10 @@ int32_t SceneInitState::Update() {
         m_Step = 29;
         break;
     }
-    case 29: m_Step = 30; break; // the trailer's upgrade link comes with the upgrades' class
+    case 29:
+        LinkRig(Vehicle(game->m_PlayerTruckType), Vehicle(game->m_PlayerTrailerType));
+        m_Step = 30;
+        break;
     case 30:
         HandOver();
         m_Step = 31;

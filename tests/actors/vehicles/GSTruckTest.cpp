@@ -194,6 +194,45 @@ TEST_F(Trucks, TheTrailerChassisGetsItsBrakeShareOnEveryStep) {
     EXPECT_FLOAT_EQ(at.z, -9.0f);
 }
 
+// The game's hand-over links the trailer's chassis; the share is the trailer brakes
+// upgrade's (text id 287): 1 owned, 0 not, and a truck without a trailer hands on none.
+TEST_F(Trucks, LinkingATrailerTakesItsChassisAndTheShareOfTheTrailerBrakesUpgrade) {
+    GSTrailer* trailer = Make(new GSTrailer, Body() + "GSVEHICLE { } GSTRAILER { }");
+    auto* chassis = ObjectCast<TrailerChassis>(trailer->m_Chassis);
+    ASSERT_NE(chassis, nullptr);
+    struct Case {
+        bool owned;
+        float share;
+    };
+    for (const Case& c : {Case{false, 0.0f}, Case{true, 1.0f}}) {
+        if (c.owned) Own(287);
+        GSPlayerTruck* t = Truck();
+        t->SetTrailerBrakeShare(0.5f);
+        t->LinkTrailer(trailer);
+        chassis->m_BrakeAssist = -1.0f;
+        t->Update();
+        EXPECT_EQ(chassis->m_BrakeAssist, c.share) << c.owned;
+        // Unlinked: the chassis is no longer handed anything.
+        t->LinkTrailer(nullptr);
+        EXPECT_FALSE(t->GetTrailerChassisPosition(nullptr));
+        chassis->m_BrakeAssist = -1.0f;
+        t->Update();
+        EXPECT_EQ(chassis->m_BrakeAssist, -1.0f) << c.owned;
+    }
+}
+
+// The animation set is named after the vehicle file without its last four characters;
+// a request no mover manager takes (a truck made outside the managers) leaves the truck
+// enabled rather than waiting for a swap that never comes.
+TEST_F(Trucks, ARefusedAnimationSetLeavesTheTruckEnabled) {
+    GSPlayerTruck* t = Truck();
+    t->Enable();
+    LogCapture log;
+    t->LoadAnimations("TRUCK1.veh");
+    EXPECT_TRUE(t->IsEnabled());
+    EXPECT_NE(log.text().find("TRUCK1ANIMS.veh from TRUCK1_ANM refused"), std::string::npos) << log.text();
+}
+
 // ---- The cab --------------------------------------------------------------------------------
 
 struct Cab : Trucks {
