@@ -27,6 +27,7 @@
 #include "frontend/pc/GSPCGraphicsMenuState.h"
 #include "frontend/pc/GSPCLoadGameState.h"
 #include "frontend/GSConfirmDialogState.h"
+#include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/ingame/GSPauseMenuState.h"
@@ -470,11 +471,16 @@ TEST_F(OptionsLoop, ThePauseMenusOptionsLeaveOutLanguageAndCreditsAndTheirAccept
     bool inFrontEnd = true, language = true, credits = true, stats = false;
     int32_t gap = 0, accepted = -1, afterLoad = -1;
     uint32_t questionAt = 0;
-    bool answered = false;
+    bool answered = false, countsAtRest = false;
     OpenMainMenuSteps(run);
     // "Play" has the first focus; a career already begun drives on (its quit goes back
     // to the front end, where the opening mission's would start the career).
-    run.Do("career begun", [] { g_PlayerProfile->m_CareerBegun = 1; })
+    // No journey's chase: a quit during a biker chase does not come back to the front end
+    // yet (its riders' loading state never finishes leaving).
+    run.Do("career begun", [] {
+           g_PlayerProfile->m_CareerBegun = 1;
+           g_PlayerProfile->m_ChaseSuppressed = 1;
+       })
         .Tap(SDL_SCANCODE_RETURN, "play")
         .Wait(
             [] {
@@ -526,6 +532,13 @@ TEST_F(OptionsLoop, ThePauseMenusOptionsLeaveOutLanguageAndCreditsAndTheirAccept
         .Wait([] { return GSGameState::GetInstance() == nullptr && Running(FrontEndMenu()) &&
                           FrontEndMenu()->GetStrip().GetStep() == MenuStrip::STEP_OPEN; },
               "the front end's main menu", 1200)
+        .Do("counts after the quit", [&] {
+            // Every pair the drive, the pause and the quit raised is lowered again, and
+            // the game's load screens and fades are all taken down.
+            GSTopState* top = GSTopState::Instance();
+            countsAtRest = top->GetLoadScreenRequests() == 0 && top->GetFadeRequests() == 0 && g_BlockPause == 0 &&
+                           g_BlockCameraChange == 0 && g_BlockForceFeedback == 0;
+        })
         .Do("forget the volumes", [] {
             MusicTheme::Current().Clear();
             MusicTheme::Current().Apply();
@@ -544,6 +557,7 @@ TEST_F(OptionsLoop, ThePauseMenusOptionsLeaveOutLanguageAndCreditsAndTheirAccept
     EXPECT_EQ(gap, 12);
     EXPECT_LE(accepted, 16383 - 5 * 512);
     EXPECT_EQ(afterLoad, accepted) << "the save written from the pause holds the accepted volume";
+    EXPECT_TRUE(countsAtRest) << "the blocks, load screens and fades at rest back in the front end";
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
 #include "gameplay/world/GSBlockSwapManager.h"
+#include "gameplay/world/GSSkyBanks.h"
 #include "shell/GameClock.h"
 #include "vehicle/Chassis.h"
 #include "vehicle/TrafficColours.h"
@@ -157,6 +158,11 @@ int32_t ParseCommand(ScriptReader& reader, const char* word) {
     case 2: GSBlockSwapManager::ReadScript(reader); return command;
     case 3: LandBlockExtra::CommandLandBlockExtra(reader); return command;
     default: break;
+    }
+    // The level's sky borders, where its sky regions overlap.
+    if (StrEqual(word, "SKYBORDERS")) {
+        SkyBanks::ReadBorders(reader);
+        return GameLoadScript::SKY;
     }
     // The level's vehicles, made by the world's vehicle factory.
     if (StrEqual(word, "VEHICLE")) {

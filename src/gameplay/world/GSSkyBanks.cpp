@@ -4,9 +4,11 @@
 #include "core/Archive.h"
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
+#include "gameplay/ingame/BlockCounters.h"
 #include "world/env/Sky.h"
 #include "world/land/GlobalPhysics.h"
 #include "world/land/Land.h"
+#include "world/movers/Mover.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@ struct State {
     char scriptName[16] = "skySSC.ls";
     Archive* script = nullptr;
     bool hasRegion = false;
+    SkyBorder borders[MAX_BORDERS];
 };
 
 State& S() {
@@ -158,27 +161,66 @@ const char* RegionScriptName(int32_t regionId) {
     return s.scriptName;
 }
 
-void ChooseRegionSky() {
-    State& s = S();
-    // The distinct sky regions around the focus (at most three are considered).
-    int32_t regions[MAX_LISTED];
-    int32_t count = 0;
-    for (int32_t i = 0; i < Land::GetActiveRegionCount(); ++i) {
-        const RegionPair* pair = Land::GetActiveRegion(i);
-        if (pair == nullptr || pair->kind != SKY_REGION_KIND) continue;
-        bool seen = false;
-        for (int32_t k = 0; k < count; ++k) seen = seen || regions[k] == pair->id;
-        if (seen) continue;
-        if (count < MAX_LISTED) {
-            regions[count++] = pair->id;
-        } else {
-            DebugPrint("WARNING: SkyBanks: more than %d sky regions around the focus; region %d is not considered\n",
-                       MAX_LISTED, pair->id);
+namespace {
+
+// The first link of kind 2 of a border entry; false when it has none.
+bool BorderSky(const SkyBorder& border, int32_t* region) {
+    for (const SkyBorder::Link& link : border.links) {
+        if (link.kind == SKY_REGION_KIND) {
+            *region = link.id;
+            return true;
         }
     }
-    // The land has no sky-border table: where sky regions overlap, the first one decides.
-    if (count == 0) return;
-    const int32_t r = regions[0];
+    return false;
+}
+
+// Appends `value` to a list of three unless it is there; a fourth is reported.
+void AddDistinct(int32_t* list, int32_t* count, int32_t value, const char* what) {
+    for (int32_t k = 0; k < *count; ++k) {
+        if (list[k] == value) return;
+    }
+    if (*count < MAX_LISTED) {
+        list[(*count)++] = value;
+    } else {
+        DebugPrint("WARNING: SkyBanks: more than %d %s around the focus; %d is not considered\n", MAX_LISTED, what,
+                   value);
+    }
+}
+
+} // namespace
+
+void ChooseRegionSky() {
+    State& s = S();
+    // The distinct sky regions and the sky borders around the focus (three of each).
+    int32_t regions[MAX_LISTED];
+    int32_t regionCount = 0;
+    for (int32_t i = 0; i < Land::GetActiveRegionCount(); ++i) {
+        const RegionPair* pair = Land::GetActiveRegion(i);
+        if (pair != nullptr && pair->kind == SKY_REGION_KIND) AddDistinct(regions, &regionCount, pair->id, "sky regions");
+    }
+    int32_t borders[MAX_LISTED];
+    int32_t borderCount = 0;
+    for (int32_t i = 0; i < Land::GetSpecialRegionCount(); ++i) {
+        const Land::SpecialRegion* special = Land::GetSpecialRegion(i);
+        if (special != nullptr && GetBorder(special->id) != nullptr) {
+            AddDistinct(borders, &borderCount, special->id, "sky borders");
+        }
+    }
+    if (regionCount == 0) return;
+    int32_t r = regions[0];
+    if (regionCount > 1 && borderCount > 0) {
+        // Overlapping skies: the border decides; with several, the highest one below the
+        // truck (the first when there is no truck).
+        const SkyBorder* chosen = &s.borders[borders[0]];
+        if (borderCount > 1 && g_PlayerMover != nullptr) {
+            const float truckHeight = g_PlayerMover->GetPosition().y;
+            for (int32_t k = 1; k < borderCount; ++k) {
+                const SkyBorder& b = s.borders[borders[k]];
+                if (b.height < truckHeight && b.height > chosen->height) chosen = &b;
+            }
+        }
+        if (!BorderSky(*chosen, &r)) return;
+    }
     s.hasRegion = true;
     if (r != s.region[0] && r != s.region[1]) {
         StartLoad(r);
@@ -186,6 +228,53 @@ void ChooseRegionSky() {
         s.activeSet = 1 - s.activeSet;
         Sky::SetCurrentSet(s.activeSet);
     }
+}
+
+bool SetBorder(int32_t index, const SkyBorder& border) {
+    if (index < 0 || index >= MAX_BORDERS) {
+        DebugPrint("ERROR: SkyBanks: sky border %d is outside the table of %d; it is ignored\n", index, MAX_BORDERS);
+        return false;
+    }
+    S().borders[index] = border;
+    S().borders[index].used = true;
+    return true;
+}
+
+void ClearBorders() {
+    for (SkyBorder& b : S().borders) b = SkyBorder{};
+}
+
+const SkyBorder* GetBorder(int32_t index) {
+    if (index < 0 || index >= MAX_BORDERS || !S().borders[index].used) return nullptr;
+    return &S().borders[index];
+}
+
+bool ReadBorders(ScriptReader& reader) {
+    const char* token = reader.NextToken();
+    if (token == nullptr || std::strcmp(token, "{") != 0) {
+        DebugPrint("ERROR: SkyBanks: the SKYBORDERS scope has no opening brace\n");
+        if (token != nullptr && token[0] != '\0') reader.UngetToken();
+        return false;
+    }
+    bool ok = true;
+    while ((token = reader.NextToken()) != nullptr && token[0] != '\0') {
+        if (std::strcmp(token, "}") == 0) return ok;
+        if (!reader.TokenIs("BORDER")) {
+            DebugPrint("ERROR: SkyBanks: unknown word %s in SKYBORDERS\n", token);
+            ok = false;
+            continue;
+        }
+        const int32_t index = reader.ReadInt();
+        SkyBorder border;
+        border.height = reader.ReadFloat();
+        for (SkyBorder::Link& link : border.links) {
+            link.kind = static_cast<int16_t>(reader.ReadInt());
+            link.id = static_cast<int16_t>(reader.ReadInt());
+        }
+        ok = SetBorder(index, border) && ok;
+    }
+    DebugPrint("ERROR: SkyBanks: the SKYBORDERS scope has no closing brace\n");
+    return false;
 }
 
 void UpdateLoad() {
