@@ -321,6 +321,16 @@ void GSCashDisplay::Draw() {
     }
 }
 
+void GSCashDisplay::ReleaseNow() {
+    if (Unload()) return;
+    for (CashAnim& anim : m_Anims) {
+        anim.movie.ReleaseNow();
+        anim.state = CashAnim::FREE;
+    }
+    m_QueueCount = 0;
+    m_Icon.Movie().ReleaseNow();
+}
+
 bool GSCashDisplay::Unload() {
     bool busy = false;
     for (CashAnim& anim : m_Anims) {

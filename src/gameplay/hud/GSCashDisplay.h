@@ -155,6 +155,9 @@ public:
     void Reset();
     // Polled: resets every active entry and unloads the icon's movie; true when done.
     bool Unload();
+    // Unload, then lets go at once of every movie still streaming (the program quitting:
+    // every archive goes right after, so nothing may wait for them).
+    void ReleaseNow();
     // Busy while animations are queued, unless the player is quitting.
     bool IsBusy() const { return m_QueueCount > 0 && !m_Quit; }
 

@@ -249,7 +249,7 @@ void GSHud::ReleaseHeld() {
     m_Speedo.previousName[0] = '\0';
     m_Speedo.Reset();
     m_LoadStep = m_UnloadStep = m_SpeedoStep = m_MapStep = 0;
-    m_CashDisplay.Unload();
+    m_CashDisplay.ReleaseNow();
 }
 
 bool GSHud::LoadSpeedo(bool useGeneric, bool unloadOnly) {

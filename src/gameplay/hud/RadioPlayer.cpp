@@ -118,10 +118,14 @@ int32_t RadioPlayer::StationCount() const {
     return std::max<int32_t>(Music::GetTrackCount(), 0);
 }
 
-void RadioPlayer::Announce() {
+void RadioPlayer::TakeStation() {
     m_Radio.m_Station %= StationCount() + 1;
     if (m_Radio.m_Station < 0) m_Radio.m_Station = 0;
     m_Display.SetTextId(static_cast<int32_t>(RadioDisplay::kOffText) + m_Radio.m_Station);
+}
+
+void RadioPlayer::Announce() {
+    TakeStation();
     m_Display.SetOpacity(1.0f, true);
 }
 
@@ -180,9 +184,10 @@ void RadioPlayer::Update(float dt, bool buttonPressed) {
         }
     }
     if ((m_Radio.m_StateBits & START_PENDING) && m_TuningLeft <= 0.0f && (m_Radio.m_StateBits & LOADED)) {
+        // The name shows at full opacity and fades away from there.
         m_Display.SetOpacity(1.0f, true);
         m_Display.SetOpacity(0.0f, false);
-        Announce();
+        TakeStation();
         if (m_Radio.m_Station != 0) {
             DebugPrint("Radio:: Change track to position %.3f\n", static_cast<double>(m_Radio.m_Clock));
             Music::PlayTrackAt(m_Radio.m_Station - 1, m_Radio.m_Clock);

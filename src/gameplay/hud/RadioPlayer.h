@@ -60,7 +60,9 @@ public:
     float GetTuningLeft() const { return m_TuningLeft; }
 
 private:
-    // The station taken round the playlist's N + 1 positions, its name shown at once.
+    // The station taken round the playlist's N + 1 positions, its name on the display.
+    void TakeStation();
+    // TakeStation, and the name shown at full opacity at once.
     void Announce();
     void PlayTuning();
     int32_t StationCount() const;

@@ -282,6 +282,16 @@ void FlashArcData::Load(const char* movieName, T_ARCBANK* archiveBank, T_ARCBANK
     }
 }
 
+void FlashArcData::ReleaseNow() {
+    if (m_Archive != nullptr) ReleaseArchive(&m_Archive);
+    if (m_SoundBank != nullptr) SoundArchive::Release(&m_SoundBank);
+    ClearPlayer();
+    m_ArchiveBank = nullptr;
+    m_SoundArcBank = nullptr;
+    m_SoundName[0] = '\0';
+    m_MovieName[0] = '\0';
+}
+
 bool FlashArcData::Unload() {
     IsReady();
     if (m_Archive != nullptr) {

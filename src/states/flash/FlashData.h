@@ -106,6 +106,9 @@ public:
     // Polled: releases what is held once the archive has stopped streaming; true when
     // the movie archive is gone (or someone else still holds it).
     bool Unload() override;
+    // Lets go of the movie and its sounds at once, streaming or not (the program quitting:
+    // every archive goes right after).
+    void ReleaseNow();
     bool IsIdle() override { return m_MovieName[0] == '\0' && m_SoundName[0] == '\0'; }
     bool HasMovie() override { return !IsIdle(); }
 

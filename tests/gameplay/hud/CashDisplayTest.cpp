@@ -375,3 +375,31 @@ TEST_F(CashTest, UnloadLetsEveryAnimationGo) {
     EXPECT_FALSE(IsArchiveListed("BANNER"));
     for (int i = 0; i < GSCashDisplay::kEntries; ++i) EXPECT_EQ(Cash().Entry(i).state, CashAnim::FREE);
 }
+
+// The program quitting from a game lets go of every archive right after the HUD's held
+// ones: a cash movie still streaming then must not keep a reference to read later.
+TEST_F(CashTest, ReleasingWhatIsHeldLetsGoOfAMovieStillStreaming) {
+    WriteBanner("BANNER");
+    CashRequest r;
+    r.movieName = "BANNER";
+    r.amount = 5000;
+    r.flags = CashRequest::LOAD_AT_ONCE;
+    Cash().AddCash(r);
+    Cash().Update();
+    int streaming = 0;
+    for (int i = 0; i < GSCashDisplay::kEntries; ++i) {
+        Archive* a = Cash().Entry(i).movie.GetArchive();
+        streaming += a != nullptr && !a->IsLoaded() ? 1 : 0;
+    }
+    ASSERT_EQ(streaming, 1) << "the banner has started streaming and not yet loaded";
+    g_Hud.ReleaseHeld();
+    for (int i = 0; i < GSCashDisplay::kEntries; ++i) {
+        EXPECT_EQ(Cash().Entry(i).state, CashAnim::FREE);
+        EXPECT_EQ(Cash().Entry(i).movie.GetArchive(), nullptr);
+    }
+    EXPECT_EQ(Cash().GetQueueCount(), 0);
+    EXPECT_EQ(Cash().Icon().Movie().GetArchive(), nullptr);
+    // Nobody holds the banner now: the archive layer lets it go once it has loaded.
+    for (int i = 0; i < 200 && IsArchiveListed("BANNER"); ++i) UpdateArchives();
+    EXPECT_FALSE(IsArchiveListed("BANNER"));
+}
