@@ -9,7 +9,8 @@
 //   keeps to its lane at that speed and stops before the dead end;
 // - on the main road's east half, a car parked on the eastbound lane and a car spawned
 //   behind it: the second comes to rest nose to tail behind the parked one, holds there
-//   and sounds its horn.
+//   and sounds its horn (its voice plays); the road has one lane each way, so it may not
+//   step round it.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -17,7 +18,10 @@
 #include "actors/vehicles/GSTraffic.h"
 #include "core/ScriptReader.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GameWorldSetup.h"
 #include "shell/InGame.h"
+#include "sound/SoundListener.h"
+#include "sound/pc/Sound3dSlot.h"
 #include "states/BaseState.h"
 #include "vehicle/VehicleMover.h"
 #include "world/paths/PathGeometry.h"
@@ -55,6 +59,7 @@ struct Seen {
     float closest = 1e9f;   // its least gap to the parked car while behind it
     int heldSteps = 0;      // steps it stood (under 0.3 m/s) behind the parked car
     bool horn = false;      // the horn was sounded
+    bool hornVoice = false; // its horn's voice played
     bool finite = true;
 };
 
@@ -98,6 +103,9 @@ public:
         }
         if (m_Seen->done) return -1;
         levelrun::InGameStep();
+        // No camera runs here: the listener stands by the road behind the parked car,
+        // where a camera watching the queue would be.
+        if (SoundListener* listener = GetGameWorldListener()) listener->SetPosition(Vec3{330.0f, 3.0f, 136.0f});
         if (m_Explorer == nullptr) {
             // Block 0's land script brings the demo tyres with it.
             if (Land::GetBlockRecord(0)->m_Activated && Land::GetBlockRecord(1)->m_Activated) Make();
@@ -178,6 +186,8 @@ private:
             if (m_Follower->m_Speed < 0.3f && parked.x - f.x < 25.0f) ++s.heldSteps;
         }
         if (m_Follower->m_Ai.hornTimer > 0) s.horn = true;
+        const Sound3dSlot* slot = m_Follower->m_HornVoice.GetSlot();
+        if (slot != nullptr && slot->IsLive()) s.hornVoice = true;
     }
 
     Seen* m_Seen;
@@ -237,5 +247,6 @@ TEST_F(AIDriveLoop, TrafficCarsKeepTheirLanesTakeTheirTurnsStopAtTheDeadEndAndHo
     EXPECT_GT(seen.heldSteps, 0);
     EXPECT_GT(seen.closest, 3.5f) << "it comes to rest nose to tail behind it, not through it";
     EXPECT_TRUE(seen.horn);
+    EXPECT_TRUE(seen.hornVoice) << "the horn's sample plays";
     EXPECT_FALSE(log.contains("ERROR")) << log.text();
 }
