@@ -53,6 +53,7 @@ struct Seen {
     float laneOffsetLo = 1e9f, laneOffsetHi = -1e9f;
     Vec3 end{0, 0, 0};
     float endSpeed = 1e9f;
+    int endLookAhead = -1; // its look-ahead points at the end
     float sideEnd = 0.0f; // z of the side road's far end
     // The car behind the parked one.
     float parkedX = 0.0f;
@@ -177,6 +178,7 @@ private:
         }
         s.end = e;
         s.endSpeed = m_Explorer->m_Speed;
+        s.endLookAhead = m_Explorer->m_Ai.lookAhead.count;
         // The follower behind the parked car.
         const Vec3 parked = m_Parked->GetPosition();
         const Vec3 f = m_Follower->GetPosition();
@@ -243,6 +245,7 @@ TEST_F(AIDriveLoop, TrafficCarsKeepTheirLanesTakeTheirTurnsStopAtTheDeadEndAndHo
     EXPECT_LT(seen.end.z, seen.sideEnd);
     EXPECT_GT(seen.end.z, 150.0f);
     EXPECT_LT(seen.endSpeed, 0.3f);
+    EXPECT_EQ(seen.endLookAhead, 0) << "it stopped for want of look-ahead points";
     // Behind the parked car: it held and sounded its horn.
     EXPECT_GT(seen.heldSteps, 0);
     EXPECT_GT(seen.closest, 3.5f) << "it comes to rest nose to tail behind it, not through it";
