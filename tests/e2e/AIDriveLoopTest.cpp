@@ -9,7 +9,8 @@
 //   keeps to its lane at that speed and stops before the dead end;
 // - on the main road's east half, a car parked on the eastbound lane and a car spawned
 //   behind it: the second comes to rest nose to tail behind the parked one, holds there
-//   and sounds its horn.
+//   and sounds its horn (its voice plays); the road has one lane each way, so it may not
+//   step round it.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -17,7 +18,10 @@
 #include "actors/vehicles/GSTraffic.h"
 #include "core/ScriptReader.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GameWorldSetup.h"
 #include "shell/InGame.h"
+#include "sound/SoundListener.h"
+#include "sound/pc/Sound3dSlot.h"
 #include "states/BaseState.h"
 #include "vehicle/VehicleMover.h"
 #include "world/paths/PathGeometry.h"
@@ -49,12 +53,14 @@ struct Seen {
     float laneOffsetLo = 1e9f, laneOffsetHi = -1e9f;
     Vec3 end{0, 0, 0};
     float endSpeed = 1e9f;
+    int endLookAhead = -1; // its look-ahead points at the end
     float sideEnd = 0.0f; // z of the side road's far end
     // The car behind the parked one.
     float parkedX = 0.0f;
     float closest = 1e9f;   // its least gap to the parked car while behind it
     int heldSteps = 0;      // steps it stood (under 0.3 m/s) behind the parked car
     bool horn = false;      // the horn was sounded
+    bool hornVoice = false; // its horn's voice played
     bool finite = true;
 };
 
@@ -98,6 +104,9 @@ public:
         }
         if (m_Seen->done) return -1;
         levelrun::InGameStep();
+        // No camera runs here: the listener stands by the road behind the parked car,
+        // where a camera watching the queue would be.
+        if (SoundListener* listener = GetGameWorldListener()) listener->SetPosition(Vec3{330.0f, 3.0f, 136.0f});
         if (m_Explorer == nullptr) {
             // Block 0's land script brings the demo tyres with it.
             if (Land::GetBlockRecord(0)->m_Activated && Land::GetBlockRecord(1)->m_Activated) Make();
@@ -169,6 +178,7 @@ private:
         }
         s.end = e;
         s.endSpeed = m_Explorer->m_Speed;
+        s.endLookAhead = m_Explorer->m_Ai.lookAhead.count;
         // The follower behind the parked car.
         const Vec3 parked = m_Parked->GetPosition();
         const Vec3 f = m_Follower->GetPosition();
@@ -178,6 +188,8 @@ private:
             if (m_Follower->m_Speed < 0.3f && parked.x - f.x < 25.0f) ++s.heldSteps;
         }
         if (m_Follower->m_Ai.hornTimer > 0) s.horn = true;
+        const Sound3dSlot* slot = m_Follower->m_HornVoice.GetSlot();
+        if (slot != nullptr && slot->IsLive()) s.hornVoice = true;
     }
 
     Seen* m_Seen;
@@ -233,9 +245,11 @@ TEST_F(AIDriveLoop, TrafficCarsKeepTheirLanesTakeTheirTurnsStopAtTheDeadEndAndHo
     EXPECT_LT(seen.end.z, seen.sideEnd);
     EXPECT_GT(seen.end.z, 150.0f);
     EXPECT_LT(seen.endSpeed, 0.3f);
+    EXPECT_EQ(seen.endLookAhead, 0) << "it stopped for want of look-ahead points";
     // Behind the parked car: it held and sounded its horn.
     EXPECT_GT(seen.heldSteps, 0);
     EXPECT_GT(seen.closest, 3.5f) << "it comes to rest nose to tail behind it, not through it";
     EXPECT_TRUE(seen.horn);
+    EXPECT_TRUE(seen.hornVoice) << "the horn's sample plays";
     EXPECT_FALSE(log.contains("ERROR")) << log.text();
 }

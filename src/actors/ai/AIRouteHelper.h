@@ -24,6 +24,10 @@ public:
     virtual bool hasNearestVehicle() const { return false; }
     virtual VehicleMover* getNearestVehicle() const { return nullptr; }
     virtual float nearestDistance() const { return 1e10f; }
+    // The vehicle a held brain waits behind: the nearest one followed, or, while the
+    // hold keeps the gates from being shaped (so nothing is followed), the nearest one
+    // still standing in the way ahead.
+    virtual VehicleMover* vehicleInTheWay() const { return getNearestVehicle(); }
 
     AIBrainHighLevel* brain = nullptr;
     float gapMargin = 3.0f;

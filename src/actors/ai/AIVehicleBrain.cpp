@@ -265,7 +265,10 @@ void AIVehicleBrain::holdAndSwerve() {
         --waitSteps;
         swerveState = 0;
         stallTime = 0;
-        VehicleMover* ahead = routeHelper ? routeHelper->getNearestVehicle() : nullptr;
+        // While held the gates are not shaped, so nothing is followed and the helper
+        // has no nearest vehicle: the one standing in the way is asked for instead, or
+        // the hold would run out and start again behind a stopped car for ever.
+        VehicleMover* ahead = routeHelper ? routeHelper->vehicleInTheWay() : nullptr;
         if (waitSteps > 60 || ahead == nullptr || ahead->m_Speed > 0.5f) {
             for (int32_t i = 0; i < ringSize; ++i) gateAt(i)->speed = 0.0f;
             return;

@@ -535,6 +535,33 @@ bool AIVehicleRouteHelper::tryPassBeside(const NearbyVehicle& r) {
     return false;
 }
 
+bool AIVehicleRouteHelper::inFollowReach(const NearbyVehicle& r, float ownFront) const {
+    if (!r.checkAhead) return false;
+    if (r.path == brain->getRoutePath(0) && ownFront >= r.footMin.z && ownFront >= r.footMax.z) return false;
+    const int32_t g = brain->currentGate;
+    return r.gate >= 0 && r.gate >= g - 2 && r.gate <= g + 9;
+}
+
+VehicleMover* AIVehicleRouteHelper::vehicleInTheWay() const {
+    if (hasNearest) return nearestVehicle;
+    const VehicleMover* v = brain->mover;
+    Vec3 lo, hi;
+    float ownSpeed = 0.0f;
+    if (v == nullptr || !ownSpan(brain->getRoutePath(0), brain->getRouteDir(0), &lo, &hi, &ownSpeed)) return nullptr;
+    VehicleMover* found = nullptr;
+    float nearestSq = 0.0f;
+    for (int32_t i = 0; i < nearbyCount; ++i) {
+        const NearbyVehicle& r = nearby[i];
+        if (!inFollowReach(r, hi.z)) continue;
+        const float d = (r.vehicle->GetPosition() - v->GetPosition()).LengthSquared();
+        if (found == nullptr || d < nearestSq) {
+            found = r.vehicle;
+            nearestSq = d;
+        }
+    }
+    return found;
+}
+
 void AIVehicleRouteHelper::applyToGates() {
     VehicleMover* v = brain->mover;
     const int32_t g = brain->currentGate;
@@ -571,10 +598,7 @@ void AIVehicleRouteHelper::applyToGates() {
     if (v->m_AiParams.Get(AIParams::FEAR_OF_COLLISION_FRONT) <= 0.0f) return;
     for (int32_t i = 0; i < nearbyCount; ++i) {
         const NearbyVehicle& r = nearby[i];
-        if (!r.checkAhead) continue;
-        if (r.path == brain->getRoutePath(0) && hi.z >= r.footMin.z && hi.z >= r.footMax.z) continue;
-        if (r.gate < g - 2 || r.gate > g + 9 || r.gate < 0) continue;
-            if (tryPassBeside(r)) continue;
+        if (!inFollowReach(r, hi.z) || tryPassBeside(r)) continue;
         const float d = (r.vehicle->GetPosition() - v->GetPosition()).Length();
         const bool close = v->m_ControlMode != 8 || d <= std::max(1.5f * v->m_Speed, 15.0f);
         if (d < nearestDist || !hasNearest) {

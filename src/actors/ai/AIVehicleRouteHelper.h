@@ -40,6 +40,7 @@ public:
     bool hasNearestVehicle() const override { return hasNearest != 0; }
     VehicleMover* getNearestVehicle() const override { return hasNearest ? nearestVehicle : nullptr; }
     float nearestDistance() const override { return nearestDist; }
+    VehicleMover* vehicleInTheWay() const override;
 
     // One candidate on a path travelled in a direction; false when it is skipped.
     bool addNearby(VehicleMover* other, LandPath* path, int32_t direction, float sidewaysOffset);
@@ -53,6 +54,10 @@ public:
     virtual float followSpeed(const NearbyVehicle& record);
     // Narrows the window of gate i (and the two after it) to pass beside the record.
     int32_t avoidSideways(int32_t gate, const NearbyVehicle& record);
+    // A kept record in the follow step's reach: ahead of the own front (own span's top
+    // `ownFront` on route entry 0's path) and its gate from two before the current one
+    // to nine after it.
+    bool inFollowReach(const NearbyVehicle& record, float ownFront) const;
     // False means follow.
     bool tryPassBeside(const NearbyVehicle& record);
     // The own footprint along and sideways on a path in a direction.

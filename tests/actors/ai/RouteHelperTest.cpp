@@ -106,6 +106,30 @@ TEST_F(RouteHelper, ACarBehindAParkedCarPassesBesideItWhereTheLaneLeavesRoomAndF
     }
 }
 
+TEST_F(RouteHelper, ACarHeldNoseToTailBehindAParkedCarStillSeesItAndStepsAsideInTheHoldsLastSixtySteps) {
+    Load(kRoad);
+    VehicleMover* v = Car(Vec3{56, 0, 102}, true);
+    VehicleMover* parked = Car(Vec3{62, 0, 102}, false);
+    parked->m_ControlMode = VehicleMover::CONTROL_PARKED;
+    auto* brain = static_cast<AIVehicleBrain*>(v->m_Brain);
+    auto* helper = static_cast<AIVehicleRouteHelper*>(brain->routeHelper);
+    Step(v);
+    ASSERT_EQ(brain->waitSteps, AIVehicleBrain::HOLD_STEPS) << "6 m behind a parked car it holds";
+    // While the hold has more than 60 steps left the gates are not shaped, so nothing is
+    // followed; the parked car is still the one in the way.
+    while (brain->waitSteps > 61) {
+        Step(v);
+        ASSERT_EQ(brain->swerveState, 0) << brain->waitSteps;
+        for (int i = brain->currentGate; i < brain->ringSize; ++i) ASSERT_EQ(brain->gateAt(i)->speed, 0.0f);
+        EXPECT_EQ(helper->getNearestVehicle(), nullptr);
+        ASSERT_EQ(helper->vehicleInTheWay(), parked);
+    }
+    // With 60 steps left, standing behind a car that stands too, it steps aside.
+    Step(v);
+    EXPECT_EQ(brain->swerveState, 1);
+    world.DeleteAllMovers();
+}
+
 TEST_F(RouteHelper, TheGatesTellWhereAVehicleStandsHowTheRoadBendsAndWhereAPointBetweenThemLies) {
     Load(kRoad);
     VehicleMover* v = Car(Vec3{42, 0, 102}, true);
