@@ -6,6 +6,7 @@
 // on the other and the kit reports it at rest; at exit the world's release leaves no
 // geometry behind (and the sanitizer no leak).
 
+#include "CrateMover.h"
 #include "GameLoop.h"
 #include "core/Archive.h"
 #include "core/Cmemfile.h"
@@ -72,39 +73,11 @@ public:
     }
 
 private:
-    // A mover with the crate's shape, registered first and then given its body and shape.
-    Mover* Crate(bool dynamic, const Vec3& at) {
-        Mover* m = new Mover;
-        if (!g_World.AddMover(m)) {
-            delete m;
-            return nullptr;
-        }
-        m->SetName("CRATE");
-        if (dynamic) {
-            m->CreateBody();
-            m->SetMass(20.0f);
-        }
-        m->m_PhysicsArchive = LoadArchive("CRATE_PHY.ARC");
-        int32_t size = 0;
-        void* data = m->m_PhysicsArchive ? m->m_PhysicsArchive->GetFile("CRATE", &size) : nullptr;
-        if (data) {
-            Cmemfile file;
-            file.AttachBuffer(data, size);
-            if (CollisionGeometry* g = CollisionGeometry::LoadShapeFile("CRATE", file, &g_World)) {
-                m->SetCollisionGeometry(g);
-            }
-            file.Close();
-        }
-        m->SetCollisionMaterial(1);
-        m->SetPosition(at);
-        return m;
-    }
-
     void Build() {
         ReleaseGameWorld();
         SetupGameWorld();
-        m_Drop = Crate(true, Vec3{0.0f, 3.0f, 0.0f});
-        m_Held = Crate(false, Vec3{0.0f, 0.5f, 0.0f});
+        m_Drop = e2e::MakeCrate(true, Vec3{0.0f, 3.0f, 0.0f});
+        m_Held = e2e::MakeCrate(false, Vec3{0.0f, 0.5f, 0.0f});
         if (m_Held) m_Held->FreezeHeld();
         m_Seen->built = m_Drop && m_Held && m_Drop->m_Model && m_Held->m_Model;
     }

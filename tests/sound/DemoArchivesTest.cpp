@@ -82,7 +82,8 @@ TEST_F(DemoArchives, MaterialsArePositionalWithDistancesAndTheScrapeSkidAndSiren
         loops += r->loop == 1 ? 1 : 0;
     }
     EXPECT_GE(a->GetRecordCount(), 2);
-    EXPECT_EQ(loops, 9) << "the scrape, the tyre's skid, the four sirens, the helicopter's chop and the UFO's two hums";
+    EXPECT_EQ(loops, 12) << "the scrape, the tyre's skid, the four sirens, the helicopter's chop, the UFO's two hums "
+                            "and the demo truck's three engine layers";
     SoundListener* listener = Sound::AllocListener();
     Sound3d metal;
     ASSERT_TRUE(metal.SetSample(a, "metal", true));

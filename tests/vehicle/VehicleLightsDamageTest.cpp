@@ -4,6 +4,7 @@
 
 #include "../support/BareController.h"
 #include "VehicleFixture.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "scene/PCMaterial.h"
 #include "shell/GameClock.h"
 #include "vehicle/Gearbox.h"
@@ -13,6 +14,7 @@
 #include "world/PhysicsMaterials.h"
 #include "world/land/Land.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -99,6 +101,66 @@ TEST_F(VehicleFixture, LightSpritesFollowTheLampsBrakesAndReverseGear) {
     EXPECT_TRUE(on(10));
     for (int i = 19; i < 23; ++i) EXPECT_FALSE(on(i));
     for (void*& slot : v->m_LightSprites) slot = nullptr;
+}
+
+namespace {
+
+// The flash button (game button 21) pressed, held or released on the next update.
+struct FlashPad : BareController {
+    bool pressed = false, released = false;
+    float value = 0.0f;
+    bool IsPressed(int b) override { return b == 21 && pressed; }
+    bool IsReleased(int b) override { return b == 21 && released; }
+    float GetValue(int b) override { return b == 21 ? value : 0.0f; }
+};
+
+} // namespace
+
+TEST_F(LinkedVehicle, ATappedFlashHoldsTheHighBeamUntilItsTimerRunsOutAndAHeldOneEndsOnRelease) {
+    VehicleMover* v = Read(Vehicle(""));
+    FlashPad flash;
+    slot = &flash;
+    Linked(v);
+    Projector lamp;
+    v->m_HeadlightProjector = &lamp;
+    v->m_ControlMode = VehicleMover::CONTROL_PLAYER;
+    VehicleMover::s_FlashLatch = 0;
+    g_StepTime = 1.0f / 60.0f;
+    auto step = [&](bool pressed, float value, bool released) {
+        flash.pressed = pressed;
+        flash.value = value;
+        flash.released = released;
+        v->UpdateFlash();
+    };
+    // A tap: pressed, released on the next step while the 0.25 s timer runs.
+    step(true, 1.0f, false);
+    EXPECT_EQ(v->m_HighBeam, 1);
+    step(false, 0.0f, true);
+    EXPECT_EQ(VehicleMover::s_FlashLatch, 1) << "released within the flash time";
+    EXPECT_EQ(v->m_HighBeam, 1);
+    for (int i = 0; i < 10; ++i) step(false, 0.0f, false);
+    EXPECT_EQ(v->m_HighBeam, 1) << "the latch keeps the beam while the timer runs";
+    int steps = 0;
+    while (v->m_HighBeam && steps < 30) {
+        step(false, 0.0f, false);
+        ++steps;
+    }
+    EXPECT_EQ(v->m_HighBeam, 0);
+    EXPECT_LE(steps, 5) << "0.25 s is 15 steps of 1/60 s";
+    EXPECT_EQ(VehicleMover::s_FlashLatch, 0);
+    EXPECT_EQ(v->m_FlashTimer, 0.0f);
+    // Held past the flash time: the beam stays while held and goes on release, unlatched.
+    step(true, 1.0f, false);
+    for (int i = 0; i < 20; ++i) step(false, 1.0f, false);
+    EXPECT_EQ(v->m_HighBeam, 1);
+    step(false, 0.0f, true);
+    EXPECT_EQ(v->m_HighBeam, 0);
+    EXPECT_EQ(VehicleMover::s_FlashLatch, 0);
+    // A computer-driven vehicle ignores the button.
+    v->m_ControlMode = VehicleMover::CONTROL_PARKED;
+    step(true, 1.0f, false);
+    EXPECT_EQ(v->m_HighBeam, 0);
+    v->m_HeadlightProjector = nullptr;
 }
 
 TEST_F(VehicleFixture, TheShadowLensCoversTheBoxFromAboveAndAFlatBoxGetsASquareLens) {
@@ -312,6 +374,44 @@ TEST_F(LinkedVehicle, TheSprayStartsAfterItsDelayAndStopsWithItsTimerCleared) {
     w->m_GroundSpeedLong = 8.0f;
     v->UpdateSurfaceEffects(w, 0, 0, 0.0f);
     EXPECT_EQ(v->strengths.size(), before + 1);
+    Land::SetCurrentBlockOverride(-1);
+    Land::ActivateLandBlock();
+    w->m_GroundMaterial = nullptr;
+}
+
+TEST_F(LinkedVehicle, ASkidAmountBelowThirtyTwoReachesTheSurfaceEffectsButIsNotStored) {
+    auto* v = new EffectsVehicle;
+    ASSERT_TRUE(world.AddMover(v));
+    Axle* axle = AddAxle(v, 1.0f, 1, 50.0f, 0.5f, 100000.0f);
+    Wheel* w = axle->m_Wheels[0];
+    ASSERT_NE(w->m_Tyre, nullptr);
+    LandMaterial grass;
+    grass.tyreParticle.extra = 0;
+    grass.tyreParticle.count = 0;
+    grass.tyreParticle.value = 0.5f;
+    w->m_GroundMaterial = &grass;
+    w->m_SprayDelay = 0.0f;
+    Land::SetCurrentBlockOverride(0);
+    Land::ActivateLandBlock();
+    g_StepTime = 1.0f / 60.0f;
+    // Rolling at 10 m/s without skidding: a base of 255 scaled by the wheel's load over
+    // its share (the vehicle's weight over the wheels down plus the wheel's own) times 64.
+    v->m_WheelsOnGroundPrev = 1;
+    v->m_Nearness = 0.0f; // at the viewer: no distance factor
+    w->m_Tyre->m_WheelSpeedLong = 10.0f;
+    const float share = world.GetGravityMagnitude() * (v->m_Mass + 50.0f);
+    const struct {
+        float amount;
+        int stored;
+    } cases[] = {{31.9f, 0}, {32.05f, 32}, {100.5f, 100}, {400.0f, 255}};
+    for (const auto& c : cases) {
+        v->strengths.clear();
+        w->m_Load = share * c.amount / (255.0f * 64.0f);
+        v->UpdateGroundEffects(w, 0, 0);
+        EXPECT_EQ(w->m_SkidIntensity, c.stored) << c.amount;
+        ASSERT_EQ(v->strengths.size(), 1u) << c.amount;
+        EXPECT_NEAR(v->strengths[0], std::min(c.amount, 255.0f) / 255.0f * 0.5f, 1e-4f) << c.amount;
+    }
     Land::SetCurrentBlockOverride(-1);
     Land::ActivateLandBlock();
     w->m_GroundMaterial = nullptr;
