@@ -23,6 +23,13 @@ struct DemoArchives : SoundFixture {
             GTEST_SKIP() << "the game tree has not been assembled";
         }
         SoundFixture::SetUp();
+        // The demo's archives are larger than the fixture's 32 slots of 16 KB: the materials
+        // alone hold every vehicle's and encounter's samples.
+        T_ARCBANK::Release(&bank);
+        bank = T_ARCBANK::CreateSubBankKind3("test sounds");
+        ASSERT_NE(bank, nullptr);
+        bank->SetReleaseAtOnce(true);
+        ASSERT_TRUE(bank->Allocate(64, 16384, 0));
         ASSERT_EQ(FileList::GetInstance()->Open(("#" + index).c_str(), (std::string(GV_GAME_DATA_DIR) + "/").c_str()),
                   1);
     }
