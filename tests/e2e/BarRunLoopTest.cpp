@@ -213,6 +213,21 @@ struct BarRunLoop : GameLoopTest {
     }
     ScriptedRun run;
     Seen seen;
+    // Runs the game through the run's steps, three fixed steps a frame.
+    void Play() {
+        onFrame = [&](uint32_t at) {
+            MixOneFrame();
+            MixOneFrame();
+            MixOneFrame();
+            run.Frame(at);
+        };
+        EXPECT_EQ(RunApp(), 0);
+        onFrame = nullptr;
+    }
+    static std::string LogTail(const LogCapture& log) {
+        const std::string& t = log.text();
+        return t.substr(t.size() > 20000 ? t.size() - 20000 : 0);
+    }
     // Closes a tip's dialog that stands over the game by select; true when none is up.
     bool NoTip(uint32_t* frame) {
         TipDialogState* tip = Find<TipDialogState>();
@@ -339,17 +354,9 @@ TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasin
             seen.menuBack = true;
         });
 
-    onFrame = [&](uint32_t at) {
-        MixOneFrame();
-        MixOneFrame();
-        MixOneFrame();
-        run.Frame(at);
-    };
     LogCapture log;
-    EXPECT_EQ(RunApp(), 0);
-    onFrame = nullptr;
-    ASSERT_TRUE(run.Done()) << run.Failure() << "\n"
-                            << log.text().substr(log.text().size() > 20000 ? log.text().size() - 20000 : 0);
+    Play();
+    ASSERT_TRUE(run.Done()) << run.Failure() << "\n" << LogTail(log);
     EXPECT_STREQ(GetLastMessageBoxText(), "");
 
     EXPECT_EQ(seen.barNumber, 1);
@@ -423,17 +430,9 @@ TEST_F(BarRunLoop, AtTheSecondTownsBarTheBarmanGreetsOffersTheJobAndTheOfferIsDe
                         Find<GSBarmanState>() == nullptr;
         });
 
-    onFrame = [&](uint32_t at) {
-        MixOneFrame();
-        MixOneFrame();
-        MixOneFrame();
-        run.Frame(at);
-    };
     LogCapture log;
-    EXPECT_EQ(RunApp(), 0);
-    onFrame = nullptr;
-    ASSERT_TRUE(run.Done()) << run.Failure() << "\n"
-                            << log.text().substr(log.text().size() > 20000 ? log.text().size() - 20000 : 0);
+    Play();
+    ASSERT_TRUE(run.Done()) << run.Failure() << "\n" << LogTail(log);
     EXPECT_EQ(job, 3) << "mission 3 is open at TOWNB";
     EXPECT_TRUE(metBeforeOffer) << "the greeting introduces the barman before he offers";
     EXPECT_TRUE(offerShown);
@@ -503,17 +502,9 @@ TEST_F(BarRunLoop, AtTheRivalsBarTheUpgradeShopSellsOneUpgradeAndBackRefundsIt) 
             })
         .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu again", 1500);
 
-    onFrame = [&](uint32_t at) {
-        MixOneFrame();
-        MixOneFrame();
-        MixOneFrame();
-        run.Frame(at);
-    };
     LogCapture log;
-    EXPECT_EQ(RunApp(), 0);
-    onFrame = nullptr;
-    ASSERT_TRUE(run.Done()) << run.Failure() << "\n"
-                            << log.text().substr(log.text().size() > 20000 ? log.text().size() - 20000 : 0);
+    Play();
+    ASSERT_TRUE(run.Done()) << run.Failure() << "\n" << LogTail(log);
     EXPECT_TRUE(missionTable) << "the shop buys into the mission table";
     EXPECT_EQ(rowsBefore, 2) << "the demo's two upgrades of the rival's kind";
     EXPECT_EQ(rowsAfter, 1);
