@@ -215,6 +215,9 @@ int32_t GSCharacterLoadingState::Load() {
                 all = false;
             }
         }
+        // A state asked to leave stops waiting: no one will use the characters, and the
+        // state can only leave once its load is done.
+        if (m_LeaveAsked) all = true;
         if (!all && ++m_WaitSteps > kWaitSteps) {
             DebugPrint("ERROR: GSCharacterLoadingState: the characters did not all come within 30 s; the state goes "
                        "on without them\n");
