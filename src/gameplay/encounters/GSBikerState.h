@@ -51,6 +51,8 @@ public:
     void Cleanup() override;
     void OnMessage(States::GSMessage* message) override;
     bool CanLeave() override;
+    // The game is being finished: the chase goes without winding its attack down.
+    void AllowLeave() { m_LeaveAllowed = 1; }
     void StepHook() override;
     int32_t UpdatePlay() override;
     const char* GetWarningMovieName() override;

@@ -217,6 +217,9 @@ int32_t GSCharacterLoadingState::Load() {
             if (manager != nullptr && manager->IsTypeMissing(m_TypeIds[n])) continue;
             if (g_World.FindMoverByType(m_TypeIds[n]) == nullptr) all = false;
         }
+        // A state asked to leave stops waiting: no one will use the characters, and the
+        // state can only leave once its load is done.
+        if (m_LeaveAsked) all = true;
         if (!all && ++m_WaitSteps > kWaitSteps) {
             DebugPrint("ERROR: GSCharacterLoadingState: the characters did not all come within 30 s; the state goes "
                        "on without them\n");

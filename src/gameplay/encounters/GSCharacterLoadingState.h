@@ -78,6 +78,8 @@ public:
     // The mover of the n-th character once loaded; null before, or for n outside the list.
     Mover* GetCharacter(int32_t n) const;
     bool IsLoaded() const { return m_Loaded != 0; }
+    // Asked to leave while still loading: the characters are no longer waited for.
+    void OnLeaveRequested() override { m_LeaveAsked = 1; }
     int32_t GetManagerPair() const { return m_Pair; }
     int32_t GetMiniCount() const { return m_MiniCount; }
     int32_t GetFirstCount() const { return m_FirstCount; }
@@ -104,6 +106,7 @@ private:
     int32_t m_UnloadStep = 0;
     int32_t m_TypeIds[CharacterRequest::MAX] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     uint8_t m_Loaded = 0;
+    uint8_t m_LeaveAsked = 0;
     T_ARCBANK* m_GraphicsBank = nullptr;
     T_ARCBANK* m_AnimationBank = nullptr;
     T_ARCBANK* m_OwnGraphicsBank = nullptr;

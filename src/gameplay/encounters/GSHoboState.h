@@ -57,6 +57,11 @@ public:
     GSHoboCharacter* GetHobo() const { return Hobo(); }
     GSHoboCharacter* Hobo() const;
     bool IsAboard() const { return m_Aboard != 0; }
+    // The game is being finished: the hobo stays aboard, neither set down nor paid for.
+    void LeaveOnBoard() {
+        m_LeftOnBoard = 1;
+        m_Aboard = 0;
+    }
     bool IsStarted() const { return m_Started != 0; }
     bool WasPaid() const { return m_Paid != 0; }
     int32_t GetHoboLoadStep() const { return m_HoboLoadStep; }

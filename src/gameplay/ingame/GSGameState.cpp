@@ -9,6 +9,8 @@
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
 #include "gameplay/encounters/EncounterMakers.h"
+#include "gameplay/encounters/GSBikerState.h"
+#include "gameplay/encounters/GSHoboState.h"
 #include "gameplay/encounters/GSParkingState.h"
 #include "gameplay/encounters/GSSummaryScreen.h"
 #include "frontend/GSFrontEndState.h"
@@ -493,6 +495,8 @@ void GSGameState::FinishGame() {
         Music::FadeVolume(0, 0.5f, false);
     }
     StartGame(l);
+    if (g_CurrentHoboState != nullptr) g_CurrentHoboState->LeaveOnBoard();
+    if (g_CurrentBikerState != nullptr) g_CurrentBikerState->AllowLeave();
 }
 
 void GSGameState::RestartCareerAt(Location* location, int8_t autoSave, bool parked) {

@@ -130,6 +130,17 @@ TEST_F(Loading, AListOfMinisMakesNoCharacterManagerAndAMissingFileEndsTheWaitAtO
     EXPECT_EQ(CountManagers("MINI_CHAR_MAN"), 1);
 }
 
+TEST_F(Loading, AskedToLeaveWhileWaitingForItsCharactersItLeavesWithoutTheWait) {
+    auto* s = new TestLoading(Request({47}), slots, &deleted);
+    root.SpawnState(s, false, false);
+    ASSERT_GE(StepUntil([&] { return slots[2] != nullptr; }, 60), 0);
+    StepUntil([] { return false; }, 10); // waiting for a mover that never comes
+    ASSERT_FALSE(s->IsLoaded());
+    s->LeaveState();
+    ASSERT_GE(StepUntil([&] { return deleted; }, 60), 0) << "the leave waits out the 30 s character wait";
+    EXPECT_EQ(CountManagers("MINI_CHAR_MAN"), 0);
+}
+
 struct Host : States::BaseState, LocalStateHost {
     Host() { SetName("Host"); }
     int32_t Update() override { return -1; }
