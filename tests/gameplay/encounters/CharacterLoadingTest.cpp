@@ -10,6 +10,7 @@
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSLocalStateManager.h"
+#include "world/managers/MoverMgr.h"
 #include "trading/world/CareerState.h"
 #include "trading/world/PlayerProfile.h"
 
@@ -131,9 +132,17 @@ TEST_F(Loading, AListOfMinisMakesNoCharacterManagerAndAMissingFileEndsTheWaitAtO
 }
 
 TEST_F(Loading, AskedToLeaveWhileWaitingForItsCharactersItLeavesWithoutTheWait) {
-    auto* s = new TestLoading(Request({47}), slots, &deleted);
+    // A mini manager of the test's own that nothing steps: character 45's type is taken
+    // but never looked at, so its mover never comes.
+    MoverMgr idle;
+    MoverMgrDesc desc;
+    desc.SetName("MINI_CHAR_MAN");
+    desc.typeSlotCount = 1;
+    idle.Init(desc);
+    slots[2] = &idle;
+    auto* s = new TestLoading(Request({45}), slots, &deleted);
     root.SpawnState(s, false, false);
-    ASSERT_GE(StepUntil([&] { return slots[2] != nullptr; }, 60), 0);
+    ASSERT_GE(StepUntil([&] { return idle.GetTypeId(0) >= 0; }, 60), 0);
     StepUntil([] { return false; }, 10); // waiting for a mover that never comes
     ASSERT_FALSE(s->IsLoaded());
     s->LeaveState();
