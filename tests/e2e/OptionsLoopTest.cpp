@@ -475,12 +475,7 @@ TEST_F(OptionsLoop, ThePauseMenusOptionsLeaveOutLanguageAndCreditsAndTheirAccept
     OpenMainMenuSteps(run);
     // "Play" has the first focus; a career already begun drives on (its quit goes back
     // to the front end, where the opening mission's would start the career).
-    // No journey's chase: a quit during a biker chase does not come back to the front end
-    // yet (its riders' loading state never finishes leaving).
-    run.Do("career begun", [] {
-           g_PlayerProfile->m_CareerBegun = 1;
-           g_PlayerProfile->m_ChaseSuppressed = 1;
-       })
+    run.Do("career begun", [] { g_PlayerProfile->m_CareerBegun = 1; })
         .Tap(SDL_SCANCODE_RETURN, "play")
         .Wait(
             [] {
