@@ -20,12 +20,7 @@ namespace {
 // language, the archive, the places and the hit clip.
 void Configure(GSCollectionMission* mission, const char* archive, int32_t group, const char* clip, const char* win,
                const char* lose) {
-    mission->SetMissionArchive(archive);
-    mission->SetLoadMissionPhysics(true);
-    mission->UseSampleBank(true);
-    mission->UseSpeechBank(true);
-    mission->SetWinMovie(BuildResourceName(win, 1));
-    mission->SetLoseMovie(BuildResourceName(lose, 1));
+    mission->SetStandardResources(archive, win, lose);
     mission->SetPickupGroup(group);
     mission->SetHitClip(clip);
 }

@@ -17,12 +17,7 @@ constexpr int32_t kLocalEncounter = 7;
 // current language, the vehicle and its burnt model, the hit clip and the site group.
 void Configure(GSDestructionMission* mission, const char* archive, const char* win, const char* lose,
                const char* vehicle, const char* graphics, const char* burnt, const char* clip, int32_t group) {
-    mission->SetMissionArchive(archive);
-    mission->SetLoadMissionPhysics(true);
-    mission->UseSampleBank(true);
-    mission->UseSpeechBank(true);
-    mission->SetWinMovie(BuildResourceName(win, 1));
-    mission->SetLoseMovie(BuildResourceName(lose, 1));
+    mission->SetStandardResources(archive, win, lose);
     mission->SetVehicleType(vehicle, graphics);
     mission->SetBurntModel(burnt);
     mission->SetHitClip(clip);

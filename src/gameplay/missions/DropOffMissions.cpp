@@ -30,17 +30,6 @@ constexpr int32_t kPassengerValue = 42;
 constexpr int32_t kClipDepth = 65423;
 constexpr int32_t kLocationImage = 7;
 
-// The settings every one of these missions shares: physics, samples, speech and the two
-// result movies in the current language.
-void CommonSettings(GSMissionState* mission, const char* archive, const char* win, const char* lose) {
-    mission->SetMissionArchive(archive);
-    mission->SetLoadMissionPhysics(true);
-    mission->UseSampleBank(true);
-    mission->UseSpeechBank(true);
-    mission->SetWinMovie(BuildResourceName(win, 1));
-    mission->SetLoseMovie(BuildResourceName(lose, 1));
-}
-
 void PlaceClip(FlashMovieDialog* clip) {
     clip->SetAlignment(1, 1);
     clip->SetPosition(320, 144, true);
@@ -55,7 +44,7 @@ void PlaceClip(FlashMovieDialog* clip) {
 SchoolBusMiss::SchoolBusMiss() {
     SetName("SchoolBusMiss");
     SetMissionNumber(kMissionNumber);
-    CommonSettings(this, "SchoolBusMiss", "schoolwinanim", "schoolloseanim");
+    SetStandardResources("SchoolBusMiss", "schoolwinanim", "schoolloseanim");
     SetPointGroup(kGroup);
     SetHighlightMode(1);
 }
@@ -241,7 +230,7 @@ int32_t SchoolBusMiss::Unload() {
 DownhillMiss::DownhillMiss() {
     SetName("DownhillMiss");
     SetMissionNumber(kMissionNumber);
-    CommonSettings(this, "DownhillMiss", "downhillwinanim", "downhillloseanim");
+    SetStandardResources("DownhillMiss", "downhillwinanim", "downhillloseanim");
     SetPointGroup(kGroup);
     SetHighlightMode(3);
 }

@@ -88,6 +88,15 @@ void GSMissionState::SetMissionArchive(const char* name) {
 }
 
 void GSMissionState::SetWinMovie(const char* name) { CopyName(m_WinMovie, sizeof m_WinMovie, name); }
+void GSMissionState::SetStandardResources(const char* archive, const char* winMovie, const char* loseMovie) {
+    SetMissionArchive(archive);
+    SetLoadMissionPhysics(true);
+    UseSampleBank(true);
+    UseSpeechBank(true);
+    SetWinMovie(BuildResourceName(winMovie, 1));
+    SetLoseMovie(BuildResourceName(loseMovie, 1));
+}
+
 void GSMissionState::SetLoseMovie(const char* name) { CopyName(m_LoseMovie, sizeof m_LoseMovie, name); }
 void GSMissionState::SetIntroMovie(const char* name) { CopyName(m_IntroMovie, sizeof m_IntroMovie, name); }
 

@@ -93,6 +93,9 @@ public:
 
     // --- For derived missions. ---
     void SetMissionArchive(const char* name);
+    // What most missions set alike: their archive with its physics, the sample and speech
+    // banks, and the win and lose movies in the current language.
+    void SetStandardResources(const char* archive, const char* winMovie, const char* loseMovie);
     void SetWinMovie(const char* name);
     void SetLoseMovie(const char* name);
     void SetIntroMovie(const char* name);

@@ -21,12 +21,7 @@ constexpr uint32_t kCrowdCount = 1;
 GSPublicityTourMission::GSPublicityTourMission() {
     SetName("GSPublicityTourMission");
     SetMissionNumber(kMissionNumber);
-    SetMissionArchive("PUBMISS.ARC");
-    SetLoadMissionPhysics(true);
-    UseSampleBank(true);
-    UseSpeechBank(true);
-    SetWinMovie(BuildResourceName("pubtourwinanim", 1));
-    SetLoseMovie(BuildResourceName("pubtourloseanim", 1));
+    SetStandardResources("PUBMISS.ARC", "pubtourwinanim", "pubtourloseanim");
     SetCheckpointGroup(162);
     SetHitClip("PubTourCheckpointAnim");
     SetSpeedLimit(kLimitMph);

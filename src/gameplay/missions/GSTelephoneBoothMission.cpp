@@ -6,12 +6,7 @@
 GSTelephoneBoothMission::GSTelephoneBoothMission() {
     SetName(kStateName);
     SetMissionNumber(kMissionNumber);
-    SetMissionArchive("TelephoneBoothArc.ARC");
-    SetLoadMissionPhysics(true);
-    UseSampleBank(true);
-    UseSpeechBank(true);
-    SetWinMovie(BuildResourceName("telewinanim", 1));
-    SetLoseMovie(BuildResourceName("teleloseanim", 1));
+    SetStandardResources("TelephoneBoothArc.ARC", "telewinanim", "teleloseanim");
     SetHitClip("telesmashanim");
     SetTargetArchive("TelephoneBooth");
     SetTargetPrefix("dummy-phone");
