@@ -182,6 +182,7 @@ struct Seen {
     int32_t barNumber = 0, jurorLine = -1;
     std::vector<std::string> tipsClosed;
     bool noticeShown = false;
+    int32_t choiceAfterNotice = -2;
     TestImage notice, afterNotice;
     int32_t cashBeforePay = 0, cashAfterPay = 0, remainingAfterPay = -1;
     bool paidDialog = false;
@@ -286,10 +287,21 @@ TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasin
                 seen.noticeShown = true;
                 seen.notice = Presented();
             })
-        .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSNoticeMenuState>() == nullptr; }, "notice closed", 20)
+        // One press of select closes the notice, and only the notice: the bar's menu
+        // behind it makes no choice.
+        .Do("no choice yet", [] {
+            GSBarMenuState::SetLastChoice(-1);
+            PushKey(SDL_SCANCODE_RETURN, false); // the tips' closing may leave select held
+        })
+        .Frames(2)
+        .Tap(SDL_SCANCODE_RETURN, "close the notice")
+        .Wait([] { return Find<GSNoticeMenuState>() == nullptr; }, "notice closed by one press", 300)
         .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu", 900)
         .Frames(10)
-        .Do("after notice", [&] { seen.afterNotice = Presented(); })
+        .Do("after notice", [&] {
+            seen.afterNotice = Presented();
+            seen.choiceAfterNotice = GSBarMenuState::GetLastChoice();
+        })
         // Pay the juror: the entry, the question, yes.
         .TapUntil(SDL_SCANCODE_RIGHT, [] { return OnAction(GSBarMenuState::ACTION_PAY_JUROR); }, "to pay", 10)
         .Do("cash", [&] { seen.cashBeforePay = g_PlayerProfile->GetCareer().GetCash(); })
@@ -365,6 +377,7 @@ TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasin
     EXPECT_TRUE(seen.initialLines) << "the cut-scene has the bar's character block";
     EXPECT_EQ(seen.jurorLine, GSBarState::LINE_JUROR_CAN_PAY) << "6000 in cash reaches the 3000 he wants";
     EXPECT_TRUE(seen.noticeShown);
+    EXPECT_EQ(seen.choiceAfterNotice, -1) << "the select that closed the notice reached the bar's menu";
     EXPECT_GT(ChangedPixels(seen.notice, seen.afterNotice, 170, 250, 470, 450), 500) << "the notice's panel";
     // Driver 32 starts with 6000; the juror wants 3000 and keeps a margin of 500.
     EXPECT_EQ(seen.cashBeforePay, 6000);

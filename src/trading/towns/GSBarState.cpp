@@ -493,7 +493,13 @@ void GSBarState::OnMessage(States::GSMessage* message) {
 
 int32_t GSBarState::UpdatePlay() {
     if (m_CasinoRunning) return GOING_ON;
-    if (NoticeShowing()) return GOING_ON;
+    if (NoticeShowing()) {
+        // The menu stays locked under the board: unlocked, it would take the focus back
+        // every frame, so the board's close button would not get select and a press would
+        // choose in the menu behind it. "NOTICE DONE" unlocks it again.
+        if (m_Menu != nullptr) m_Menu->SetLocked(true);
+        return GOING_ON;
+    }
 
     // A scene that could not be made, or that went away before its cut-scene started,
     // does not keep the bar shut.
