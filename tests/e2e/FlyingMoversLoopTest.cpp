@@ -14,6 +14,7 @@
 #include "GameLoop.h"
 #include "LevelRun.h"
 #include "ScriptedMovers.h"
+#include "StandInState.h"
 
 #include "actors/characters/GSPoliceCharacter.h"
 #include "actors/characters/GSPoliceHelicopter.h"
@@ -51,22 +52,6 @@ GSDrivingState* Driving() {
     GSGameState* game = GSGameState::GetInstance();
     return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
 }
-
-// An encounter state's stand-in: it records what reaches its name. It stays when the
-// game sends every state of its name "ST_LeaveState" (the game ends its own police state
-// that way), so that it hears the whole run.
-class Listener : public States::BaseState {
-public:
-    Listener(const char* name, std::vector<std::string>* texts) : m_Texts(texts) { SetName(name); }
-    int32_t Update() override { return -1; }
-    void OnMessage(States::GSMessage* message) override {
-        m_Texts->push_back(message->text);
-        if (std::strcmp(message->text, "ST_LeaveState") != 0) BaseState::OnMessage(message);
-    }
-
-private:
-    std::vector<std::string>* m_Texts;
-};
 
 // Pixels of a frame plainly of one of the test's colours.
 struct Colours {
@@ -156,8 +141,8 @@ TEST_F(FlyingMoversLoop, TheHelicopterDropsItsOfficerAndTheUFOTakesStockAndFlies
                 next(DONE, "not made");
                 break;
             }
-            GSTopState::Instance()->SpawnSubState(60, new Listener("GSCopState", &seen.copTexts), false, false);
-            GSTopState::Instance()->SpawnSubState(61, new Listener("GSUFOState", &seen.ufoTexts), false, false);
+            GSTopState::Instance()->SpawnSubState(60, new StandInState("GSCopState", &seen.copTexts), false, false);
+            GSTopState::Instance()->SpawnSubState(61, new StandInState("GSUFOState", &seen.ufoTexts), false, false);
             // The helicopter 20 above and 10 beside the player, the officer under it.
             heli->Reset();
             heli->SetPosition(truck->GetPosition() + truck->ToWorld(Vec3{10.0f, 20.0f, 0.0f}));
