@@ -416,7 +416,7 @@ void VehicleMover::UpdateHeadlightProjector() {
     if (picture == nullptr || m_HeadlightProjector == nullptr) return;
     const BeamSettings& beam = m_Beams[b];
     Projector* p = m_HeadlightProjector;
-    p->SetTexture(static_cast<const ImageEntry*>(picture));
+    p->SetTexture(static_cast<const Sprite2D*>(picture));
     p->SetColour(0xFF000000u + static_cast<uint32_t>(beam.red) * 65536u + static_cast<uint32_t>(beam.green) * 256u +
                  static_cast<uint32_t>(beam.blue));
     p->SetNearClip(beam.nearZ);
@@ -533,7 +533,7 @@ void VehicleMover::UpdateShadowProjector(const float* neonColour) {
                   static_cast<uint32_t>(TruncToInt(i * neonColour[2]));
     }
     Projector* p = m_ShadowProjector;
-    p->SetTexture(static_cast<const ImageEntry*>(picture));
+    p->SetTexture(static_cast<const Sprite2D*>(picture));
     p->SetBlendMode(21);
     p->SetColour(colour);
     p->SetKind(1);

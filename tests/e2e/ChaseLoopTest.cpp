@@ -13,8 +13,11 @@
 
 #include "GameLoop.h"
 #include "LevelRun.h"
+#include "StandInState.h"
 #include "VirtualPad.h"
 
+#include "actors/vehicles/GSActionTrucks.h"
+#include "actors/vehicles/GSBiker.h"
 #include "actors/vehicles/GSCopCar.h"
 #include "actors/vehicles/GSTraffic.h"
 #include "actors/vehicles/GSTruck.h"
@@ -33,9 +36,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -324,4 +329,137 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
     EXPECT_TRUE(seen.quietAfter);
     EXPECT_TRUE(seen.darkAfter);
     EXPECT_TRUE(seen.patrolAfter);
+}
+
+// Two bikes and the power-up truck in the played game, after the same start:
+//  - two bikes placed behind the rig, whose chase the test starts, ride up beside the
+//    trailer while the player drives east at 11 units a second: each is alongside it for
+//    a while, the first on one side and the second on the other;
+//  - the power-up truck, armed by the test, drives 45 ahead of the rig on the road's
+//    drop stretch (the demo's region of kind 7) at 22 units a second with the player
+//    following: it drops once, and "CREATE_COLLECTABLE" reaches the state named
+//    "GSPowerupTruckState" (a stand-in here).
+// Disabled: it does not pass yet. The two bikes made from "demobike.veh" stay where
+// they are placed (speed 0 throughout) under their chase brains, so neither comes
+// alongside; and the player's truck, placed at x 290 at 22 units a second with the
+// throttle held, stands still there, so the power-up truck (which does drive ahead at
+// about 20) leaves the drop window at once and never drops.
+
+namespace {
+
+enum GangPhase { G_BOOT, G_SCENE, G_BIKES, G_POWERUP, G_DONE };
+
+struct GangSeen {
+    GangPhase phase = G_BOOT;
+    int since = 0;
+    std::string reached;
+    float rigZ = 0.0f;
+    int alongsideFrames[2] = {0, 0};
+    float side[2] = {0.0f, 0.0f}; // the bike's side of the trailer while alongside
+    std::vector<std::string> powerupTexts;
+    int drops = 0;
+    float dropDistance = 0.0f;
+};
+
+} // namespace
+
+TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailerAndThePowerupTruckDropsAhead) {
+    GangSeen seen;
+    LogCapture log;
+    GSBiker* bikes[2] = {};
+    GSPowerupTruck* powerup = nullptr;
+    bool throttle = false;
+    auto pedal = [&](bool more) {
+        if (more != throttle) PushKey(SDL_SCANCODE_UP, more);
+        throttle = more;
+    };
+    onFrame = [&](uint32_t) {
+        ++seen.since;
+        auto next = [&](GangPhase p, const char* name) {
+            seen.phase = p;
+            seen.since = 0;
+            seen.reached = name;
+        };
+        GSGameState* game = GSGameState::GetInstance();
+        VehicleMover* truck = GSGameState::GetPlayerTruck();
+        VehicleMover* trailer = GSGameState::GetPlayerTrailer();
+        switch (seen.phase) {
+        case G_BOOT:
+            if (TitleUp() && levelrun::StartCareerGame(kDriver, "Rider")) next(G_SCENE, "scene");
+            break;
+        case G_SCENE: {
+            GSDrivingState* driving = Driving();
+            if (game == nullptr || game->GetChild() != nullptr || truck == nullptr || trailer == nullptr ||
+                driving == nullptr || driving->GetLoadStep() <= 6) {
+                if (seen.since > 600) next(G_DONE, "no scene");
+                break;
+            }
+            seen.rigZ = truck->GetPosition().z;
+            for (GSBiker*& bike : bikes) bike = MakeVehicle<GSBiker>("demobike.veh");
+            powerup = MakeVehicle<GSPowerupTruck>("demopowerup.veh");
+            if (!bikes[0] || !bikes[1] || !powerup) {
+                next(G_DONE, "not made");
+                break;
+            }
+            Park(powerup, 0);
+            GSTopState::Instance()->SpawnSubState(
+                41, new StandInState("GSPowerupTruckState", &seen.powerupTexts), false, false);
+            // The rig at x 60; the bikes 14 and 20 behind its truck, in its lane.
+            levelrun::SetRig(60.0f, 0.0f);
+            for (int i = 0; i < 2; ++i) {
+                Place(bikes[i], 46.0f - 6.0f * static_cast<float>(i), seen.rigZ, 11.0f);
+                bikes[i]->StartChase(i);
+            }
+            next(G_BIKES, "bikes");
+            break;
+        }
+        case G_BIKES: {
+            pedal(truck->m_Speed < 11.0f);
+            for (int i = 0; i < 2; ++i) {
+                if (!bikes[i]->IsAlongsideTarget()) continue;
+                ++seen.alongsideFrames[i];
+                seen.side[i] += Local(trailer, bikes[i]->GetPosition()).x;
+            }
+            if ((seen.alongsideFrames[0] > 40 && seen.alongsideFrames[1] > 40) || seen.since > 400) {
+                for (int i = 0; i < 2; ++i) {
+                    bikes[i]->EndChase();
+                    Park(bikes[i], 1 + i);
+                }
+                // The power-up truck 45 ahead of the rig's truck on the drop stretch,
+                // both at 22 units a second.
+                levelrun::SetRig(290.0f, 22.0f);
+                powerup->Enable();
+                powerup->RandomisePerformance(); // on the road, aimed at the player's truck
+                Place(powerup, truck->GetPosition().x + 45.0f, seen.rigZ, 22.0f);
+                powerup->dropArmed = true;
+                next(G_POWERUP, "powerup");
+            }
+            break;
+        }
+        case G_POWERUP:
+            pedal(truck->m_Speed < 22.0f);
+            if (powerup->drops > 0 && seen.drops == 0) {
+                seen.dropDistance = powerup->targetDistance;
+            }
+            seen.drops = powerup->drops;
+            if ((seen.drops > 0 && seen.since > 40) || seen.since > 300 || truck->GetPosition().x > 480.0f) {
+                pedal(false);
+                next(G_DONE, "done");
+            }
+            break;
+        case G_DONE: g_QuitFlag = 1; break;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_EQ(seen.reached, "done") << log.text();
+    // Both bikes rode alongside the trailer, on opposite sides.
+    EXPECT_GT(seen.alongsideFrames[0], 40);
+    EXPECT_GT(seen.alongsideFrames[1], 40);
+    EXPECT_LT(seen.side[0] * seen.side[1], 0.0f) << seen.side[0] << " " << seen.side[1];
+    // One drop, with the player inside the window (30.7 to 62.7 behind at 22 units a
+    // second), and its request reached the power-up state.
+    EXPECT_EQ(seen.drops, 1);
+    EXPECT_GT(seen.dropDistance, 30.0f);
+    EXPECT_LT(seen.dropDistance, 63.0f);
+    EXPECT_EQ(std::count(seen.powerupTexts.begin(), seen.powerupTexts.end(), "CREATE_COLLECTABLE"), 1);
 }

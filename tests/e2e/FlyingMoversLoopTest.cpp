@@ -8,17 +8,20 @@
 //    "HeliCopLanded" from then on) and climbs to 100 above the trailer;
 //  - the UFO swoops onto the truck, settles over it with its beam out, hovers (telling
 //    "GSUFOState" "TAKESTOCK") and flies away until it is gone.
-// Frames read back show the helicopter's cyan rotor on every second frame and the UFO's
-// red rim lights, neither of which is there before; the beam is out and aimed.
+// Frames read back show the helicopter's cyan rotor on every second frame, the UFO's
+// magenta beam sheet and its red rim lights, none of which is there before.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
 #include "ScriptedMovers.h"
+#include "StandInState.h"
 
 #include "actors/characters/GSPoliceCharacter.h"
 #include "actors/characters/GSPoliceHelicopter.h"
 #include "actors/characters/GSUFO.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/encounters/GSCopState.h"
 #include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "shell/InGame.h"
@@ -49,20 +52,6 @@ GSDrivingState* Driving() {
     GSGameState* game = GSGameState::GetInstance();
     return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
 }
-
-// An encounter state's stand-in: it records what reaches its name.
-class Listener : public States::BaseState {
-public:
-    Listener(const char* name, std::vector<std::string>* texts) : m_Texts(texts) { SetName(name); }
-    int32_t Update() override { return -1; }
-    void OnMessage(States::GSMessage* message) override {
-        m_Texts->push_back(message->text);
-        BaseState::OnMessage(message);
-    }
-
-private:
-    std::vector<std::string>* m_Texts;
-};
 
 // Pixels of a frame plainly of one of the test's colours.
 struct Colours {
@@ -98,6 +87,8 @@ struct Seen {
     int rotorFrames = 0, rotorlessFrames = 0;
     bool beamAimed = false;
     float beamSize = 0.0f;
+    bool beamPicture = false; // the picture the projector throws, with its texture
+    int gameCopPhase = -1;    // the game's own police state's phase at the end, if one runs
 };
 
 struct FlyingMoversLoop : GameLoopTest {
@@ -150,8 +141,8 @@ TEST_F(FlyingMoversLoop, TheHelicopterDropsItsOfficerAndTheUFOTakesStockAndFlies
                 next(DONE, "not made");
                 break;
             }
-            GSTopState::Instance()->SpawnSubState(60, new Listener("GSCopState", &seen.copTexts), false, false);
-            GSTopState::Instance()->SpawnSubState(61, new Listener("GSUFOState", &seen.ufoTexts), false, false);
+            GSTopState::Instance()->SpawnSubState(60, new StandInState("GSCopState", &seen.copTexts), false, false);
+            GSTopState::Instance()->SpawnSubState(61, new StandInState("GSUFOState", &seen.ufoTexts), false, false);
             // The helicopter 20 above and 10 beside the player, the officer under it.
             heli->Reset();
             heli->SetPosition(truck->GetPosition() + truck->ToWorld(Vec3{10.0f, 20.0f, 0.0f}));
@@ -196,11 +187,14 @@ TEST_F(FlyingMoversLoop, TheHelicopterDropsItsOfficerAndTheUFOTakesStockAndFlies
                     seen.most.beam = std::max(seen.most.beam, c.beam);
                     seen.beamAimed = ufo->GetBeam().aimed != 0;
                     seen.beamSize = std::max(seen.beamSize, ufo->GetBeam().size);
+                    const Sprite2D* picture = ufo->GetBeam().image;
+                    seen.beamPicture = picture != nullptr && picture->GetMaterial() != nullptr;
                     seen.most.rim = std::max(seen.most.rim, c.rim);
                 }
             }
             if (heli->GetPhase() == GSPoliceHelicopter::DONE && ufo->GetMode() == GSUFO::GONE) {
                 seen.climbHeight = heli->GetPosition().y - trailer->GetPosition().y;
+                if (g_CurrentCopState != nullptr) seen.gameCopPhase = g_CurrentCopState->GetPhase();
                 next(DONE, "done");
             } else if (seen.since > 800) {
                 next(DONE, "too long");
@@ -218,12 +212,12 @@ TEST_F(FlyingMoversLoop, TheHelicopterDropsItsOfficerAndTheUFOTakesStockAndFlies
     EXPECT_NEAR(seen.followFrames * kFrame, 7.5f, 2 * kFrame);
     EXPECT_GE(seen.dropGap, 0.0f);
     EXPECT_LT(seen.dropGap, 0.01f);
-    // He announces "HeliCopLanded" on every update (the unit tests check the officer's
-    // side). In some runs none of those broadcasts reaches the stand-in named "GSCopState"
-    // in the whole game while the UFO's "TAKESTOCK" reaches its own stand-in, so the
-    // count is recorded here and not checked until the broadcast's loss is understood.
+    // He announces "HeliCopLanded" on every update. The career may run the game's own
+    // police state, also named "GSCopState": a walk of the state tree reaches both, while
+    // a repeat that the top state's route cache still holds goes only to the one it
+    // remembers; so the stand-in hears at least the first.
     const auto landed = std::count(seen.copTexts.begin(), seen.copTexts.end(), "HeliCopLanded");
-    RecordProperty("heli_cop_landed_messages", static_cast<int>(landed));
+    EXPECT_GE(landed, 1) << seen.landedFrames << " frames landed; the game's police phase " << seen.gameCopPhase;
     EXPECT_NEAR(seen.climbHeight, 100.0f, 5.0f);
     // The UFO: swoop, hover, away, gone; "TAKESTOCK" once.
     EXPECT_EQ(seen.ufoModes, (std::vector<int>{GSUFO::ATTACKING, GSUFO::HOVERING, GSUFO::RUNNING_AWAY, GSUFO::GONE}));
@@ -234,11 +228,11 @@ TEST_F(FlyingMoversLoop, TheHelicopterDropsItsOfficerAndTheUFOTakesStockAndFlies
     EXPECT_EQ(seen.before.rim, 0);
     EXPECT_GT(seen.rotorFrames, 3) << "the rotor drawn " << seen.most.rotor;
     EXPECT_GT(seen.rotorlessFrames, 3) << "and not drawn on the frames between";
-    // The beam deployed and aimed at the camera. Its sheet does not show in the frames
-    // read back yet (none of its magenta reaches the picture), so its pixels are only
-    // reported here, not checked.
+    // The beam deployed, aimed at the camera, its magenta sheet in the picture; the
+    // picture its projector throws is the archive's sprite with its texture.
     EXPECT_TRUE(seen.beamAimed);
     EXPECT_FLOAT_EQ(seen.beamSize, GSUFO::BEAM_SIZE);
-    RecordProperty("beam_sheet_pixels", seen.most.beam);
+    EXPECT_GT(seen.most.beam, 50) << "the beam's sheet";
+    EXPECT_TRUE(seen.beamPicture);
     EXPECT_GT(seen.most.rim, 5) << "the rim lights";
 }

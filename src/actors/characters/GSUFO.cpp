@@ -25,13 +25,14 @@ namespace {
 constexpr const char* kVoiceNames[GSUFO::VOICES] = {"beam", "loop", "beep", "tone"};
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 
-// An image entry (types 1 and 52) of the archive by name, case ignored; the archive's
-// instance lookup answers only for scene objects.
-const ImageEntry* FindImage(Archive* archive, const char* name) {
+// A picture entry (type 1) of the archive by name, case ignored: the sprite the
+// renderer made of it, as the HUD reads it. The archive's instance lookup answers only
+// for scene objects.
+const Sprite2D* FindImage(Archive* archive, const char* name) {
     for (int32_t i = 0; archive != nullptr && i < archive->GetEntryCount(); ++i) {
         const ArchiveEntry* e = archive->GetEntry(i);
-        if (e && (e->type == 1 || e->type == 52) && e->name && StrEqualNoCase(e->name, name)) {
-            return static_cast<const ImageEntry*>(e->object);
+        if (e && e->type == 1 && e->name && StrEqualNoCase(e->name, name)) {
+            return static_cast<const Sprite2D*>(e->object);
         }
     }
     return nullptr;

@@ -37,7 +37,7 @@ class PCMaterial;
 class Projector;
 class ScriptReader;
 struct DynamicLight;
-struct ImageEntry;
+class Sprite2D;
 
 // The beam's pulse: a sine of the rate's frequency (0 to 1) whose peaks beep.
 struct UFOBeamPulse {
@@ -59,7 +59,7 @@ struct UFOBeam {
     float beepVolume = 0.0f;
     UFOBeamPulse pulse;
     Projector* projector = nullptr;
-    const ImageEntry* image = nullptr;
+    const Sprite2D* image = nullptr;
     PCMaterial* object = nullptr;
     Sound3d* beepVoice = nullptr;
     Sound3d* beamVoice = nullptr;
@@ -151,7 +151,7 @@ public:
     // ---- The beam and the rim lights (GSUFOBeam.cpp) --------------------------------------
     // Takes a projector when the beam has none ("[GSUFO::Init] No Projectors left \n"
     // when the pool is empty), keeps the four parts and resets the pulse.
-    void Init(const ImageEntry* image, PCMaterial* object, Sound3d* beepVoice, Sound3d* beamVoice);
+    void Init(const Sprite2D* image, PCMaterial* object, Sound3d* beepVoice, Sound3d* beamVoice);
     void UpdateBeamPulse();
     void AimBeam();
     void DrawBeam();
@@ -206,7 +206,7 @@ public:
     ValueTween m_DistanceFactor;
     PCMaterial* m_BeamObject = nullptr;
     Vec3 m_BeamOffset{0.0f, 0.0f, 0.0f};
-    const ImageEntry* m_BeamImage = nullptr;
+    const Sprite2D* m_BeamImage = nullptr;
     float m_SpinAngle = 0.0f;
     int32_t m_Captured = 0;
     const char* m_Receiver = nullptr;

@@ -37,7 +37,7 @@ uint32_t Grey(float strength) {
 
 // ---- The beam ----------------------------------------------------------------------------
 
-void GSUFO::Init(const ImageEntry* image, PCMaterial* object, Sound3d* beepVoice, Sound3d* beamVoice) {
+void GSUFO::Init(const Sprite2D* image, PCMaterial* object, Sound3d* beepVoice, Sound3d* beamVoice) {
     if (m_Beam.projector == nullptr) {
         m_Beam.projector = GrAllocProjector();
         if (m_Beam.projector == nullptr) DebugPrint("[GSUFO::Init] No Projectors left \n");

@@ -101,7 +101,7 @@ void GSPointHighlight::SetModel(Archive* archive, const char* name, bool clone) 
     if (archive == nullptr) return;
     // The ground picture is an image entry of the archive, not a scene instance.
     auto* pc = dynamic_cast<ArchivePC*>(archive);
-    m_Image = pc != nullptr ? static_cast<const ImageEntry*>(pc->GetImage("POINTHIGHLIGHT", false)) : nullptr;
+    m_Image = pc != nullptr ? static_cast<const Sprite2D*>(pc->GetImage("POINTHIGHLIGHT", false)) : nullptr;
     if (m_Image == nullptr) {
         DebugPrint("GSPointHighlight: no POINTHIGHLIGHT image in %s; the highlight throws no ground light\n",
                    archive->GetFileName());

@@ -17,7 +17,7 @@
 class Archive;
 class Projector;
 class T_INSTANCE;
-struct ImageEntry;
+class Sprite2D;
 
 class GSPointHighlight : public PositionedObject {
 public:
@@ -86,8 +86,8 @@ public:
     float GetSpinAngle() const { return m_SpinAngle; }
     Projector* GetProjector() const { return m_Projector; }
     T_INSTANCE* GetModel() const { return m_Model; }
-    void SetImage(const ImageEntry* image) { m_Image = image; }
-    const ImageEntry* GetImage() const { return m_Image; }
+    void SetImage(const Sprite2D* image) { m_Image = image; }
+    const Sprite2D* GetImage() const { return m_Image; }
 
 private:
     void PlaceModel();
@@ -99,7 +99,7 @@ private:
     float m_Scale = 1.0f;
     float m_SpinAngle = 0.0f;
     float m_SpinRate = 0.05f;
-    const ImageEntry* m_Image = nullptr;
+    const Sprite2D* m_Image = nullptr;
     Projector* m_Projector = nullptr;
     T_INSTANCE* m_Model = nullptr;
     // The archive's instance that an owned model was cloned from (the clone is released

@@ -8,6 +8,7 @@
 #include "Headless.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 #include "actors/characters/GSUFO.h"
 #include "actors/vehicles/GSVehicle.h"
 #include "camera/Camera.h"
@@ -267,7 +268,7 @@ TEST_F(Saucer, TheBeamIsAimedAndItsSheetBuiltEvenWithoutAProjector) {
 }
 
 TEST_F(Saucer, ABeamBelowOneHundredthDrawsNothing) {
-    ImageEntry image;
+    const Sprite2D image(nullptr, "BEAM_IMG");
     ufo->Init(&image, nullptr, nullptr, nullptr);
     Projector* p = ufo->GetBeam().projector;
     ASSERT_NE(p, nullptr);

@@ -10,6 +10,7 @@
 #include "shell/pc/PCArchiveFileManager.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 #include "gameplay/world/GSPointHighlight.h"
 #include "shell/GameClock.h"
 
@@ -21,13 +22,14 @@
 
 namespace {
 
-// Image entries (type 1) become an ImageEntry each, as the renderer's type does.
+// Image entries (type 1) become a sprite each, as the renderer's type makes them
+// (without a picture: the test only looks them up).
 bool MakeTestImage(ArchivePC*, int32_t, ArchiveEntry* entry) {
-    entry->object = new ImageEntry;
+    entry->object = new Sprite2D(nullptr, entry->name);
     return true;
 }
 void DestroyTestImage(ArchivePC*, ArchiveEntry* entry) {
-    delete static_cast<ImageEntry*>(entry->object);
+    delete static_cast<Sprite2D*>(entry->object);
     entry->object = nullptr;
 }
 

@@ -12,7 +12,7 @@
 struct MeshRenderItem;
 class PCMaterial;
 class TextureObject;
-struct ImageEntry;
+class Sprite2D;
 
 class Projector {
 public:
@@ -26,8 +26,9 @@ public:
     Projector& operator=(const Projector&) = delete;
     virtual ~Projector() = default;
 
-    // The texture object of an image entry, or of a material's first stage.
-    virtual void SetTexture(const ImageEntry* entry);
+    // The texture of an archive's image entry (the sprite the archive made of it: its
+    // material), or of a material's first stage.
+    virtual void SetTexture(const Sprite2D* image);
     virtual void SetTextureFromMaterial(const PCMaterial* material);
     // 0 gives 0; 2 and 6 give 2; 21 gives 6; other codes leave the mode.
     virtual void SetBlendMode(int32_t code);

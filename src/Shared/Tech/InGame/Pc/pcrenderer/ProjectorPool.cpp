@@ -2,7 +2,9 @@
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 #include "core/Maths.h"
+#include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/PCMaterial.h"
 
@@ -36,7 +38,7 @@ bool AcceptsProjections(const MeshRenderItem* item) {
 
 // ---- Projector ----
 
-void Projector::SetTexture(const ImageEntry* entry) { texture = entry ? entry->texture : nullptr; }
+void Projector::SetTexture(const Sprite2D* image) { texture = image ? image->GetMaterial() : nullptr; }
 
 void Projector::SetTextureFromMaterial(const PCMaterial* material) {
     const MaterialElement* e = material ? material->FirstLayer() : nullptr;

@@ -16,6 +16,7 @@
 #include "scene/VertexBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,8 @@ namespace {
 // The class a walk starts from: entries of this class at the start of a list part are
 // drawn whatever the limit.
 constexpr int32_t kWalkStartClass = 22;
+// A limit no class reaches: the walk draws every entry left.
+constexpr int32_t kEveryClass = INT32_MAX;
 constexpr uint32_t kFirstBoneRegister = 32;
 constexpr uint32_t kBoneRegisterEnd = 92;  // c32-c91: 20 bones of three registers
 
@@ -57,7 +60,9 @@ void GameRendererImpl::drawViewSegment(uint32_t index, bool draw3D) {
     uint32_t batchesEnd = drawWorldBatches(view.worldBatchCount, view.firstWorldBatch, 0, 10);
     if (view.mainCount > 0) drawMeshList(main, view.mainCount, skyEnd, 22);
     if (draw3D && m_ProjectorPass && view.mainCount > 0) m_ProjectorPass(main, view.mainCount, m_ProjectorPassContext);
-    drawWorldBatches(view.worldBatchCount, view.firstWorldBatch, batchesEnd, 22);
+    // Everything left, class 22 included: an opaque material's world batches carry class
+    // 22, and a limit of 22 would leave them undrawn whenever a lower class was queued.
+    drawWorldBatches(view.worldBatchCount, view.firstWorldBatch, batchesEnd, kEveryClass);
 }
 
 // ---- Mesh items ----

@@ -13,10 +13,14 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ProjectorPool.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ShaderTables.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/StreamerSystem.h"
+#include "BatchReader.h"
 #include "SceneDoubles.h"
 #include "TestSettings.h"
 #include "platform/d3d9/D3D9TestHooks.h"
+#include "scene/ChunkCursor.h"
+#include "scene/Material.h"
 #include "tests/platform/d3d9/ImageCheck.h"
 #include "tests/support/Headless.h"
 
@@ -305,31 +309,36 @@ TEST_F(EffectsRenderTest, ShadowQualityThreeBlursTheShadow) {
 }
 
 // A texture projector found by the pool's frustum test adds its picture onto the items
-// of its group; items of other groups are left alone.
+// of its group; items of other groups are left alone. The picture is an archive's
+// image entry as the archive holds it: a sprite on the picture's material.
 TEST_F(EffectsRenderTest, ATextureProjectorHighlightsItsGroupThroughThePool) {
     // Green with a transparent border texel: clamped addressing repeats the border
     // outside the projection.
-    IDirect3DTexture9* green = MakeTexture(renderer->device(), 8, 8, [](UINT x, UINT y) {
-        return x == 0 || y == 0 || x == 7 || y == 7 ? 0u : 0xFF00FF00u;
-    });
-    ASSERT_NE(green, nullptr);
-    TestTexture texture(green);
-    texture.AddRef();
+    std::vector<uint32_t> texels(64);
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) texels[y * 8 + x] = x == 0 || y == 0 || x == 7 || y == 7 ? 0u : 0xFF00FF00u;
+    }
+    const std::vector<uint8_t> bytes = PictureBytes(8, 8, texels);
+    ChunkCursor cursor(bytes.data(), bytes.size());
+    Material* material = Material::Create(&cursor, "GREEN");
+    ASSERT_NE(material, nullptr);
+    Sprite2D image(material, "GREEN");
+    material->Release();
     renderer->setProjectorLevel(1);
     Begin();
     Projector* p = AimedProjector(Projector::KIND_TEXTURE);
     p->SetBlendMode(0);  // additive
     p->SetFieldOfView(30.0f);
-    p->texture = &texture;
+    p->SetTexture(&image);
+    EXPECT_EQ(p->texture, material);
     p->Activate();
     Submit(Square(&highlighted, 40.0f, 20.0f, 0xFF404040u));
-    TestImage image = End();
+    TestImage frame = End();
     // tan(15 degrees) of the 90-degree view: x 320 +- 86, y 240 +- 86 (the projector's
     // aspect is 1), the green texels in the middle three quarters of that.
-    EXPECT_TRUE(RegionIs(image, 266, 186, 374, 294, 0xFF80FF80u, 3));
-    EXPECT_TRUE(RegionIs(image, 10, 10, 220, 470, 0xFF808080u, 3));
-    EXPECT_TRUE(RegionIs(image, 420, 10, 630, 470, 0xFF808080u, 3));
-    texture.Release();
+    EXPECT_TRUE(RegionIs(frame, 266, 186, 374, 294, 0xFF80FF80u, 3));
+    EXPECT_TRUE(RegionIs(frame, 10, 10, 220, 470, 0xFF808080u, 3));
+    EXPECT_TRUE(RegionIs(frame, 420, 10, 630, 470, 0xFF808080u, 3));
 }
 
 // ---- Cube faces ----

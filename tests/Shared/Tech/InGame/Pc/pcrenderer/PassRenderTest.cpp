@@ -159,6 +159,21 @@ TEST_F(PassRenderTest, WorldBatchesOnEitherSideOfTheMeshes) {
     EXPECT_TRUE(RegionIs(image, 324, 4, 636, 476, 0xFF00FF00u, 2));
 }
 
+// An opaque material's world batches (class 22) are drawn after the others, not only
+// when nothing of a lower class was queued: left a blended-class quad, right class 22,
+// middle class 22 drawn over class 18 at the same depth.
+TEST_F(PassRenderTest, ClassTwentyTwoWorldBatchesDrawAfterTheLowerClasses) {
+    Begin();
+    WorldQuad(22, 0, -1, 1, 1, 10, 0xFF0000FFu);
+    WorldQuad(18, -1, -1, 0, 1, 10, 0xFF00FF00u);
+    WorldQuad(22, -0.25f, -1, 0.25f, 1, 10, 0xFFFF0000u);
+    WorldQuad(18, -0.25f, -1, 0.25f, 1, 10, 0xFF00FF00u);
+    TestImage image = End();
+    EXPECT_TRUE(RegionIs(image, 4, 4, 236, 476, 0xFF00FF00u, 2));
+    EXPECT_TRUE(RegionIs(image, 244, 4, 396, 476, 0xFFFF0000u, 2));
+    EXPECT_TRUE(RegionIs(image, 404, 4, 636, 476, 0xFF0000FFu, 2));
+}
+
 // Screen batches through two stencil masks: what mask 1 covers shows the first masked
 // batch, what mask 2 covers the second, elsewhere neither.
 TEST_F(PassRenderTest, StencilMasksOneAndTwo) {
