@@ -324,7 +324,7 @@ void CutSceneState::PrepareCameras() {
         // Only the selected camera places the game camera (SelectCamera binds it); a
         // camera kept running animates on without moving it.
         paths[i].Bind(nullptr, dumb);
-        p.archive = Land::StreamThrough(e.archiveName, dataBank);
+        if (p.archive == nullptr) p.archive = Land::StreamThrough(e.archiveName, dataBank);
         cameraSlots[i].path = &paths[i];
         cameraSlots[i].archive = p.archive;
         cameraSlots[i].loaded = &p.scriptLoaded;
