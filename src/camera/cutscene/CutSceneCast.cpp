@@ -156,7 +156,11 @@ bool CutSceneState::CastLoadStep(int32_t step) {
             Path& p = pathState[i];
             if (p.archive == nullptr || p.scriptDone) continue;
             if (!ArchiveSettled(p.archive)) return false;
-            if (!GameLoadScript::RunScript(data.cameras[i].scriptName, dataBank, p.slot)) return false;
+            const bool ran = GameLoadScript::RunScript(data.cameras[i].scriptName, dataBank, p.slot);
+            // The runner has taken its own reference to the script's archive with its
+            // first call: the early one goes, or the runner would wait for it for ever.
+            Release(p.script);
+            if (!ran) return false;
             p.scriptDone = 1;
             p.slot = -1;
         }
@@ -616,6 +620,7 @@ void CutSceneState::ReleaseAll(bool endOfPlay) {
         for (int32_t i = 0; i < MAX_PATHS; ++i) {
             paths[i].Bind(nullptr, nullptr);
             Release(pathState[i].archive);
+            Release(pathState[i].script);
         }
         for (Archive*& a : landArchives) Release(a);
         return;
