@@ -14,6 +14,7 @@
 #include "LevelRun.h"
 #include "camera/cutscene/CutSceneState.h"
 #include "core/ArcBank.h"
+#include "core/Archive.h"
 #include "core/DataBanks.h"
 #include "core/ScriptReader.h"
 #include "frontend/GlobalTopState.h"
@@ -53,6 +54,9 @@ struct PlayRun {
     int sourcesBefore = -1, buffersBefore = -1;
     int sourcesAfter = -1, buffersAfter = -1;
     int buffersWhilePlaying = -1;
+    // The two cameras' path and script archives were asked for by the time the cut-scene's
+    // set-up had run, beside the camera dummy that its loading waits for first.
+    bool camerasAskedAtSetup = false;
 };
 
 int BankCount() {
@@ -87,8 +91,14 @@ public:
     int32_t Update() override { return -1; }
     void OnChildSetup() override {
         if (GetChild() && names) names->push_back(GetChild()->GetName());
+        if (GetChild() && run && std::strcmp(GetChild()->GetName(), "CutSceneState") == 0) {
+            run->camerasAskedAtSetup = true;
+            for (const char* name : {"CutSceneCam01.arc", "CutSceneShot01.arc", "CutSceneCam02.arc", "CutSceneShot02.arc"})
+                run->camerasAskedAtSetup = run->camerasAskedAtSetup && IsArchiveListed(name);
+        }
     }
     std::vector<std::string>* names = nullptr;
+    PlayRun* run = nullptr;
 };
 
 class CutSceneDemoState : public States::BaseState {
@@ -195,6 +205,7 @@ private:
             SpawnSubState(1, m_Host, false, false);
         }
         m_Host->names = &m_Seen->runs[m_Run].states;
+        m_Host->run = &m_Seen->runs[m_Run];
         m_Host->SpawnState(new DoCutSceneState("ST_DEMO.cut", g_DataBank, request, 3 + m_Run), false, false);
     }
 
@@ -338,6 +349,7 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
 
     const PlayRun& played = seen.runs[0];
     EXPECT_EQ(played.states, (std::vector<std::string>{"DoCutSceneState", "CutSceneDataRead", "CutSceneState"}));
+    EXPECT_TRUE(played.camerasAskedAtSetup);
     ASSERT_GE(played.readyAt, 0) << log.text();
     ASSERT_GE(played.finishedAt, 0) << log.text();
     // The opening block ends at 4 s (240 steps of 1/60 s) of its clock, which holds while

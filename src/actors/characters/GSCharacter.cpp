@@ -382,9 +382,10 @@ void GSHijacker::BlendRotation(const float from[12], const float to[12], float t
 void GSHijacker::SyncFromBody() {
     BeforePlacement();
     Mover* vehicle = GetRiddenVehicle();
-    Vec3 place = m_TargetPosition;
+    // The placement is worked out in locals and the members written once at the end: the
+    // ride's step runs for every rider every frame.
+    Vec3 place;
     float rotation[12];
-    std::memcpy(rotation, m_Rotation, sizeof(rotation));
     T_INSTANCE* rideNode = m_Attached && vehicle ? FindRideNode() : nullptr;
     if (m_Attached && vehicle && rideNode == nullptr) {
         // Nothing to hold on to: it stays where it stands.
@@ -393,10 +394,9 @@ void GSHijacker::SyncFromBody() {
         Vec3 w{0.0f, 0.0f, 0.0f};
         rideNode->GetWorldPosition(&w);
         const Vec3 local = vehicle->ToLocal(w);
-        RotationOf(vehicle->GetMatrix(), m_Rotation);
-        std::memcpy(rotation, m_Rotation, sizeof(rotation));
-        m_TargetPosition = vehicle->GetPosition() + RotateBy(m_Rotation, local - m_BoneOffset);
-        place = m_TargetPosition;
+        RotationOf(vehicle->GetMatrix(), rotation);
+        place = vehicle->GetPosition() + RotateBy(rotation, local - m_BoneOffset);
+        m_TargetPosition = place;
     } else if (m_Blending && GetTrailer() != nullptr) {
         Vec3 start{0.0f, 0.0f, 0.0f};
         float from[12];

@@ -156,7 +156,11 @@ bool CutSceneState::CastLoadStep(int32_t step) {
             Path& p = pathState[i];
             if (p.archive == nullptr || p.scriptDone) continue;
             if (!ArchiveSettled(p.archive)) return false;
-            if (!GameLoadScript::RunScript(data.cameras[i].scriptName, dataBank, p.slot)) return false;
+            const bool ran = GameLoadScript::RunScript(data.cameras[i].scriptName, dataBank, p.slot);
+            // The runner has taken its own reference to the script's archive with its
+            // first call: the early one goes, or the runner would wait for it for ever.
+            Release(p.script);
+            if (!ran) return false;
             p.scriptDone = 1;
             p.slot = -1;
         }
@@ -324,7 +328,7 @@ void CutSceneState::PrepareCameras() {
         // Only the selected camera places the game camera (SelectCamera binds it); a
         // camera kept running animates on without moving it.
         paths[i].Bind(nullptr, dumb);
-        p.archive = Land::StreamThrough(e.archiveName, dataBank);
+        if (p.archive == nullptr) p.archive = Land::StreamThrough(e.archiveName, dataBank);
         cameraSlots[i].path = &paths[i];
         cameraSlots[i].archive = p.archive;
         cameraSlots[i].loaded = &p.scriptLoaded;
@@ -616,6 +620,7 @@ void CutSceneState::ReleaseAll(bool endOfPlay) {
         for (int32_t i = 0; i < MAX_PATHS; ++i) {
             paths[i].Bind(nullptr, nullptr);
             Release(pathState[i].archive);
+            Release(pathState[i].script);
         }
         for (Archive*& a : landArchives) Release(a);
         return;

@@ -147,6 +147,20 @@ void CutSceneState::Setup() {
         if (data.scenes[i].load > 0) scenes[static_cast<size_t>(i)].archive = Land::StreamThrough(data.scenes[i].archiveName, sceneBank);
     }
     dummyArchive = s_CameraDummyArchive ? Land::StreamThrough(s_CameraDummyArchive, sceneBank) : nullptr;
+    // The camera paths' archives and their scripts' archives stream beside the scenes and
+    // the dummy rather than one after another later: the camera steps take them once they
+    // are in (and ask again for any refused).
+    for (int32_t i = 0; i < data.cameraCount; ++i) {
+        const CutSceneCameraEntry& e = data.cameras[i];
+        if (e.archiveName[0] == '\0') continue;
+        Path& p = pathState[i];
+        if (p.archive == nullptr) p.archive = Land::StreamThrough(e.archiveName, dataBank);
+        if (p.script == nullptr && e.scriptName[0] != '\0') {
+            char name[sizeof(e.scriptName) + 4];
+            std::snprintf(name, sizeof(name), "%s.arc", e.scriptName);
+            p.script = Land::StreamThrough(name, dataBank);
+        }
+    }
     currentLine = currentSubLine = currentBlock = 0;
     for (Archive*& a : landArchives) a = nullptr;
     CutScene::ApplyMoverOverrides(data, data.moverOverrides);

@@ -143,6 +143,9 @@ public:
 private:
     struct Path {
         Archive* archive = nullptr;
+        // The camera script's own archive, asked for early; let go once the script
+        // runner holds it.
+        Archive* script = nullptr;
         int32_t slot = -1;
         uint8_t scriptLoaded = 0;
         uint8_t selected = 0;

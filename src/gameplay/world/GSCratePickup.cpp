@@ -132,6 +132,9 @@ bool GSMoverPickup::Pickup() {
 bool GSMoverPickup::IsFinished() { return GSCollectable::IsFinished() || m_State == PICKED_UP; }
 
 void GSMoverPickup::PerFrame() {
+    // Both checks only search the step's queued events: most steps of a flight have none,
+    // and the filters are not worth building for an empty queue.
+    if (Events::GetCount() == 0) return;
     if (CheckTouch()) return;
     if (m_Expired) return;
     CheckImpacts();
