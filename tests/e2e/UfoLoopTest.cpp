@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -113,6 +114,8 @@ struct Seen {
     int32_t aboardAfter = -1;
     bool lost = false, wonSeen = false, flewOff = false, missionRunning = false;
     int32_t ufoRunning = -1;
+    // The encounter's stage and load step when last seen, and its UFO's mode.
+    int32_t ufoStage = -1, ufoLoadStep = -1, ufoMode = -1;
 };
 
 struct UfoLoop : GameLoopTest {
@@ -137,6 +140,8 @@ TEST_F(UfoLoop, DISABLED_DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFli
     onFrame = [&](uint32_t) {
         ++seen.since;
         auto next = [&](Phase p, const char* name) {
+            std::fprintf(stderr, "UfoLoop: %s (stage %d, load step %d, UFO mode %d)\n", name, seen.ufoStage,
+                         seen.ufoLoadStep, seen.ufoMode);
             seen.phase = p;
             seen.since = 0;
             seen.reached = name;
@@ -145,6 +150,11 @@ TEST_F(UfoLoop, DISABLED_DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFli
         auto* mission = Find<GSBananaMenMission>();
         auto* ufo = Find<GSUFOState>();
         if (seen.phase >= COMING && seen.phase <= TAKEN) HoldTruckAtTheUfo(false);
+        if (ufo != nullptr) {
+            seen.ufoStage = ufo->GetStage();
+            seen.ufoLoadStep = ufo->GetUfoLoadStep();
+            seen.ufoMode = ufo->GetUfo() != nullptr ? ufo->GetUfo()->GetMode() : -1;
+        }
         switch (seen.phase) {
         case BOOT:
             if (PressStartUp()) {
@@ -221,7 +231,9 @@ TEST_F(UfoLoop, DISABLED_DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFli
         }
     };
     EXPECT_EQ(RunApp(), 0);
-    ASSERT_EQ(seen.reached, "done") << log.text();
+    ASSERT_EQ(seen.reached, "done") << "the encounter's stage " << seen.ufoStage << ", load step "
+                                    << seen.ufoLoadStep << ", UFO mode " << seen.ufoMode << "\n"
+                                    << log.text();
     ASSERT_NE(seen.cargo, nullptr);
     EXPECT_TRUE(log.contains("Started UFO for banana men mission"));
     EXPECT_EQ(seen.kind, 13);
