@@ -30,7 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -129,19 +128,19 @@ struct UfoLoop : GameLoopTest {
 
 } // namespace
 
-// Disabled: the run takes about 70 s under the sanitizers (the limit for a run is 40 s),
+// Disabled: the run takes 45-90 s under the sanitizers (the limit for a run is 40 s),
 // most of it the banana-men mission's 30-second wait for its van, whose demo data
-// ("SurvVan.veh") is not there yet; and a quit while the UFO encounter still runs frees
-// the mode bank under an archive that is still listed (a use-after-free at exit under
-// ASan), which must be mended before the run is turned on.
+// ("SurvVan.veh") is not there yet. It gets as far as the UFO coming down over its point
+// and starting its attack, but the attack does not reach the hover over the truck within
+// 45 s, so "TAKESTOCK" is never sent. And a quit while the encounter still runs frees the
+// mode bank under an archive that is still listed (a use-after-free at exit under ASan);
+// both must be mended before the run is turned on.
 TEST_F(UfoLoop, DISABLED_DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFliesOff) {
     Seen seen;
     LogCapture log;
     onFrame = [&](uint32_t) {
         ++seen.since;
         auto next = [&](Phase p, const char* name) {
-            std::fprintf(stderr, "UfoLoop: %s (stage %d, load step %d, UFO mode %d)\n", name, seen.ufoStage,
-                         seen.ufoLoadStep, seen.ufoMode);
             seen.phase = p;
             seen.since = 0;
             seen.reached = name;
