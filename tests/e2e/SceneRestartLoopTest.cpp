@@ -4,25 +4,36 @@
 // truck is driven off and "RESTARTMISSION" builds the scene again with the same
 // vehicles: the truck is the same mover (only placement runs) and stands at the start
 // again.
+// A second run swaps the vehicles: from the truck's scene a game with a special vehicle
+// (the limousine, launch mode 8) lets the truck manager go and loads the limousine
+// through OTHER_VEH_MANAGER; then a truck game starting at a sub-trader town's point
+// (kind 46) faces along the point, and the same start with the profile's start option
+// set faces the other way from the same place.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
 
 #include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "shell/InGame.h"
 #include "trading/world/GameLaunchInfo.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "vehicle/VehicleMover.h"
+#include "world/World.h"
+#include "world/managers/MoverMgr.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr int32_t kDriver = 32; // the first driver's name id
+constexpr int32_t kLimo = 8;    // the special vehicle of launch mode 8
+constexpr int32_t kSubTraderPoint = 9; // the demo level's kind-46 start
 
 struct Seen {
     bool started = false;
@@ -131,3 +142,121 @@ TEST_F(SceneRestartLoop, ADriveWithoutTrailerOrTrafficRestartsOnTheSameTruckAtIt
     EXPECT_TRUE(seen.backAtStart) << "placed on the start point again";
     EXPECT_TRUE(seen.stillBare);
 }
+
+namespace {
+
+// The truck's forward row (its third matrix row) flattened onto the ground.
+Vec3 Heading(const VehicleMover* v) {
+    const Matrix4& m = v->GetMatrix();
+    Vec3 f{m.m[8], 0.0f, m.m[10]};
+    const float length = f.Length();
+    return length > 1e-6f ? f * (1.0f / length) : f;
+}
+
+// The profile's launch block set for the next "RESTARTMISSION": a plain game with the
+// character (a value of 8 or more: the special vehicle of that mode) and no trailer.
+void NextLaunch(int32_t character, int32_t startEvent, int32_t startPoint, uint8_t startOption) {
+    PlayerProfile& profile = *g_PlayerProfile;
+    GameLaunchInfo::SetCharacterAndTrailer(nullptr, character, 0, -1);
+    profile.m_LaunchInfo.m_StartEvent = startEvent;
+    profile.m_LaunchInfo.m_StartActionPoint = startPoint;
+    profile.m_StartOption = startOption;
+}
+
+struct Swaps {
+    int phase = 0;
+    bool started = false;
+    MoverMgr* truckManager = nullptr;
+    VehicleMover* truck = nullptr;
+    bool truckManagerGone = false, otherManager = false, specialIsPlayer = false, specialNotTruck = false;
+    std::string specialType;
+    Vec3 forwardAt{0, 0, 0}, backwardAt{0, 0, 0};
+    Vec3 forward{0, 0, 0}, backward{0, 0, 0};
+    bool truckBack = false;
+};
+
+} // namespace
+
+TEST_F(SceneRestartLoop, ASpecialVehicleReplacesTheTruckAndASubTraderStartWithItsOptionFacesTheOtherWay) {
+    Swaps seen;
+    LogCapture log;
+    lastFrame = 2400;
+    bool restarting = false;
+    // Once the scene is up again after a restart, the phase's look, then the next launch.
+    auto restart = [&] {
+        GSTopState::Instance()->Broadcast(GSGameState::kStateName, "RESTARTMISSION", 0);
+        restarting = true;
+        ++seen.phase;
+    };
+    onFrame = [&](uint32_t) {
+        if (!seen.started && levelrun::TitleUp() && g_PlayerProfile != nullptr) {
+            StartBareDrive();
+            seen.started = true;
+        }
+        GSGameState* game = GSGameState::GetInstance();
+        if (restarting) {
+            if (game != nullptr && game->GetChild() != nullptr) restarting = false;
+            return;
+        }
+        // The scene is built once the set-up has gone and the player has a vehicle (the
+        // special vehicle is not the game's truck).
+        if (seen.phase < 4 && (game == nullptr || game->GetPhase() != States::BaseState::PhaseRunning ||
+                               game->GetChild() != nullptr || g_PlayerMover == nullptr)) {
+            return;
+        }
+        switch (seen.phase) {
+        case 0:
+            seen.truck = GSGameState::GetPlayerTruck();
+            seen.truckManager = game->m_TruckManager;
+            NextLaunch(kLimo, 0, 0, 0);
+            restart();
+            break;
+        case 1: {
+            const Mover* player = g_PlayerMover;
+            seen.truckManagerGone = game->m_TruckManager == nullptr;
+            seen.otherManager = game->m_OtherVehicleManager != nullptr;
+            seen.specialIsPlayer = game->m_OtherVehicleType >= 0 &&
+                                   g_World.FindMoverByType(game->m_OtherVehicleType) == player;
+            seen.specialNotTruck = player != seen.truck;
+            if (seen.otherManager) {
+                if (MoverTypeSlot* slot = game->m_OtherVehicleManager->GetTypeSlot(0)) seen.specialType = slot->name;
+            }
+            NextLaunch(GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::START_AT_SUB_TRADER, kSubTraderPoint, 0);
+            restart();
+            break;
+        }
+        case 2: {
+            VehicleMover* truck = GSGameState::GetPlayerTruck();
+            seen.truckBack = game->m_TruckManager != nullptr && game->m_OtherVehicleManager == nullptr;
+            seen.forwardAt = truck->GetPosition();
+            seen.forward = Heading(truck);
+            NextLaunch(GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::START_AT_SUB_TRADER, kSubTraderPoint, 1);
+            restart();
+            break;
+        }
+        case 3: {
+            VehicleMover* truck = GSGameState::GetPlayerTruck();
+            seen.backwardAt = truck->GetPosition();
+            seen.backward = Heading(truck);
+            seen.phase = 4;
+            break;
+        }
+        default: g_QuitFlag = 1; break;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_EQ(seen.phase, 4) << log.text();
+    EXPECT_TRUE(seen.truckManagerGone) << "the truck's manager is let go for the special vehicle";
+    EXPECT_TRUE(seen.otherManager);
+    EXPECT_TRUE(seen.specialIsPlayer) << "the player drives OTHER_VEH_MANAGER's vehicle";
+    EXPECT_TRUE(seen.specialNotTruck);
+    EXPECT_NE(std::string(seen.specialType).find("imo"), std::string::npos) << seen.specialType;
+    EXPECT_TRUE(seen.truckBack) << "a truck again: its manager back, the special one gone";
+    // The kind-46 point stands at x 300 on the eastbound lane, facing east.
+    EXPECT_NEAR(seen.forwardAt.x, 300.0f, 1.0f);
+    EXPECT_NEAR(seen.forwardAt.z, 124.0f, 1.0f);
+    EXPECT_GT(seen.forward.x, 0.95f) << "without the option the truck faces along the point";
+    EXPECT_LT(seen.backward.x, -0.95f) << "with the option it faces the other way";
+    EXPECT_LT((seen.backwardAt - seen.forwardAt).Length(), 1.0f) << "from the same place";
+}
+

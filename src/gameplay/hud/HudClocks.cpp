@@ -33,7 +33,9 @@ bool GSMissionClock::UnloadClip() {
 void GSMissionClock::UpdateTime(float dt) {
     m_FlashTimer = std::max(m_FlashTimer - dt, 0.0f);
     GSTimeDisplay::UpdateTime(dt);
-    if (m_Clip.GetMode() != FlashDialog::MODE_STOPPED && GSHud::IsBuilt()) {
+    // Only a flash still playing asks for the HUD: one held at its end would keep every
+    // lower HUD movie (a UFO's warning, a speed camera's flash) paused to the mission's end.
+    if (m_Clip.GetMode() == FlashDialog::MODE_PLAYING && GSHud::IsBuilt()) {
         g_Hud.GetFlashPriority().UpdatePriority(kClipPriority, &m_Clip);
     }
     m_Clip.Update();

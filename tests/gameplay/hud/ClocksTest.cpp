@@ -177,6 +177,34 @@ TEST_F(ClockTest, AddedTimeFlashesTheMissionClock) {
     EXPECT_EQ(clock.GetFlashTimer(), 0.0f);
 }
 
+TEST_F(ClockTest, TheMissionClocksFlashHoldsLowerHudMoviesOnlyWhileItPlays) {
+    // The flash clip: 10 frames a second, "collect" the first five (half a second).
+    WriteMovie("clockflash", MovieSource(10, 10, "0 collect_start;4 collect_end"));
+    GSMissionClock clock;
+    clock.LoadClip("clockflash", nullptr);
+    for (int i = 0; i < 20; ++i) UpdateArchives();
+    clock.SetTime(60.0f);
+    clock.SetRunning(true);
+    // A lower HUD movie (priority index 3, as a UFO's warning) that wants to play.
+    BytesMovie other(MovieSource(40, 10, "0 a"));
+    FlashDialog warning;
+    warning.SetMovie(&other);
+    warning.PlayAll();
+    auto step = [&] {
+        clock.UpdateTime(1.0f / 60.0f);
+        g_Hud.GetFlashPriority().UpdatePriority(3, &warning);
+        warning.Update();
+        g_Hud.GetFlashPriority().EndFrame();
+    };
+    clock.AddTime(10.0f);
+    for (int i = 0; i < 6; ++i) step();
+    EXPECT_TRUE(warning.IsPaused()) << "the flash outranks it while it plays";
+    // Two seconds on the flash has long been held at its end.
+    for (int i = 0; i < 120; ++i) step();
+    EXPECT_FALSE(warning.IsPaused()) << "a flash held at its end no longer holds the HUD";
+    EXPECT_GT(warning.GetPlayhead(), 0.5f);
+}
+
 TEST_F(ClockTest, TheBonusClockWarnsInItsLastSecondsAndFadesOut) {
     GSBonusClock clock;
     clock.Start(12.0f);

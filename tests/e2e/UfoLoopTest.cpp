@@ -1,0 +1,252 @@
+// The UFO encounter in the played game, during the banana-men mission: the whole game
+// headless on the demo tree. Once the title is up the banana-men mission (number 10)
+// starts as a game of its own with five units of the trailer's dearest cargo in the
+// career's hold. Once the mission plays, the truck is set down in the demo's UFO region
+// (kind 3) on the grass south of the road and held there: the region scan asks for the
+// UFO (local 7, mode 13) and the queue keeps it under the mission. The UFO of
+// "ufo_night.mov" (mover 701) comes down 16 above the region's point 701 after its
+// warning, its attack starts, its beam locks on (the mission is told "LOCK"), and it
+// hovers over the truck: "TAKESTOCK" takes two units, the encounter is lost, the UFO
+// flies off and the encounter ends, while the mission goes on. The block, fade and
+// load-screen counts are where they were before the UFO came.
+
+#include "GameLoop.h"
+#include "StateFind.h"
+
+#include "actors/characters/GSUFO.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/encounters/GSUFOState.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "gameplay/missions/DestructionMissions.h"
+#include "shell/InGame.h"
+#include "trading/world/CareerState.h"
+#include "trading/world/GameLaunchInfo.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
+#include "trading/world/WorldRecords.h"
+#include "vehicle/VehicleMover.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int32_t kDriver = 32;
+constexpr int32_t kBananaMen = 10;
+const Vec3 kUfoPoint{360.0f, 0.5f, 70.0f}; // the demo level's point 701 of region 3:0
+constexpr int32_t kAboard = 5;
+
+bool PressStartUp() {
+    GSTopState* top = GSTopState::Instance();
+    States::BaseState* title = top ? top->GetSubState(0) : nullptr;
+    return title != nullptr && std::string(title->GetName()) == "GSPressStartState" && g_GameWorld != nullptr &&
+           g_PlayerProfile != nullptr;
+}
+
+// The dearest resource the trailer's hold takes, or null.
+ResourceDef* TrailerCargo(CargoHold& hold) {
+    ResourceDef* best = nullptr;
+    for (int32_t i = 0; i < g_GameWorld->GetResourceCount(); ++i) {
+        ResourceDef* r = g_GameWorld->GetResource(i);
+        if (r != nullptr && hold.Accepts(r) && (best == nullptr || r->m_AveragePrice > best->m_AveragePrice)) best = r;
+    }
+    return best;
+}
+
+// A career begun with cargo in the trailer's hold, and the banana-men mission started on
+// it in mission mode.
+ResourceDef* StartBananaMen() {
+    PlayerProfile& profile = *g_PlayerProfile;
+    const StartingStatus* status = g_GameWorld->FindStartingStatus(kDriver);
+    profile.StartCareer(status != nullptr ? status->m_NameId : kDriver);
+    profile.GetCareer().m_Character = kDriver;
+    profile.m_ChaseSuppressed = 1;
+    profile.m_GameMode = 2;
+    CargoHold& hold = profile.GetCareer().m_TrailerHold;
+    hold.Clear();
+    ResourceDef* cargo = TrailerCargo(hold);
+    if (cargo != nullptr) hold.AddCargo(cargo, kAboard, 10);
+    GameLaunchInfo::SetupMission(nullptr, true, kBananaMen, -1, false, -1, -1);
+    GameLaunchInfo launch;
+    launch.CopyFrom(profile.m_LaunchInfo);
+    GSTopState::Instance()->SpawnSubState(0, new GSGameState(launch), true, false);
+    return cargo;
+}
+
+// The truck set down at the UFO's point facing east, held still.
+void HoldTruckAtTheUfo(bool place) {
+    VehicleMover* truck = GSGameState::GetPlayerTruck();
+    if (truck == nullptr) return;
+    if (place) {
+        Matrix4 rows = Matrix4::Identity();
+        rows.m[0] = 0.0f;
+        rows.m[2] = -1.0f;
+        rows.m[8] = 1.0f;
+        rows.m[10] = 0.0f;
+        truck->PlaceOnLand(Vec3{kUfoPoint.x - 4.0f, kUfoPoint.y, kUfoPoint.z}, rows, true, 0.2f, false);
+    }
+    truck->SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
+    truck->SetAngularVelocity(Vec3{0.0f, 0.0f, 0.0f});
+}
+
+int32_t Counts() {
+    GSTopState* top = GSTopState::Instance();
+    return g_BlockPause * 1000 + g_BlockCameraChange * 100 + top->GetFadeRequests() * 10 +
+           top->GetLoadScreenRequests();
+}
+
+enum Phase { BOOT, MISSION, COMING, PLAYING, TAKEN, GONE, DONE };
+
+struct Seen {
+    Phase phase = BOOT;
+    int since = 0;
+    std::string reached;
+    ResourceDef* cargo = nullptr;
+    int32_t countsBefore = -1, countsAfter = -2;
+    bool missionMode = false, noShow = true;
+    int32_t kind = -1;
+    float height = 0.0f, reach = 1e9f;
+    bool attacked = false, locked = false;
+    int32_t aboardAfter = -1;
+    bool lost = false, wonSeen = false, flewOff = false, missionRunning = false;
+    int32_t ufoRunning = -1;
+    // The encounter's stage and load step when last seen, and its UFO's mode.
+    int32_t ufoStage = -1, ufoLoadStep = -1, ufoMode = -1;
+};
+
+struct UfoLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(100'000'000ull); // six fixed steps a frame
+        lastFrame = 1500;
+    }
+};
+
+} // namespace
+
+// Disabled: the run takes 45-90 s under the sanitizers (the limit for a run is 40 s),
+// most of it the banana-men mission's 30-second wait for its van, whose demo data
+// ("SurvVan.veh") is not there yet. It gets as far as the UFO coming down over its point
+// and starting its attack, but the attack does not reach the hover over the truck within
+// 45 s, so "TAKESTOCK" is never sent. And a quit while the encounter still runs frees the
+// mode bank under an archive that is still listed (a use-after-free at exit under ASan);
+// both must be mended before the run is turned on.
+TEST_F(UfoLoop, DISABLED_DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFliesOff) {
+    Seen seen;
+    LogCapture log;
+    onFrame = [&](uint32_t) {
+        ++seen.since;
+        auto next = [&](Phase p, const char* name) {
+            seen.phase = p;
+            seen.since = 0;
+            seen.reached = name;
+        };
+        GSGameState* game = GSGameState::GetInstance();
+        auto* mission = Find<GSBananaMenMission>();
+        auto* ufo = Find<GSUFOState>();
+        if (seen.phase >= COMING && seen.phase <= TAKEN) HoldTruckAtTheUfo(false);
+        if (ufo != nullptr) {
+            seen.ufoStage = ufo->GetStage();
+            seen.ufoLoadStep = ufo->GetUfoLoadStep();
+            seen.ufoMode = ufo->GetUfo() != nullptr ? ufo->GetUfo()->GetMode() : -1;
+        }
+        switch (seen.phase) {
+        case BOOT:
+            if (PressStartUp()) {
+                seen.cargo = StartBananaMen();
+                next(MISSION, "mission");
+            }
+            break;
+        case MISSION:
+            if (mission != nullptr && mission->GetStage() == GSStagedState::PLAY && game != nullptr &&
+                game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr) {
+                seen.countsBefore = Counts();
+                HoldTruckAtTheUfo(true);
+                next(COMING, "coming");
+            } else if (seen.since > 600) {
+                next(DONE, "no mission");
+            }
+            break;
+        case COMING:
+            if (ufo != nullptr && ufo->GetStage() == GSStagedState::PLAY && ufo->GetUfo() != nullptr) {
+                seen.missionMode = ufo->IsMissionMode();
+                seen.noShow = ufo->IsNoShow();
+                seen.kind = ufo->GetKind();
+                const Vec3 at = ufo->GetUfo()->GetPosition();
+                seen.height = at.y - kUfoPoint.y;
+                seen.reach = std::hypot(at.x - kUfoPoint.x, at.z - kUfoPoint.z);
+                next(PLAYING, "playing");
+            } else if (seen.since > 300) {
+                next(DONE, "no UFO");
+            }
+            break;
+        case PLAYING:
+            if (ufo == nullptr) {
+                next(DONE, "UFO gone before it took anything");
+                break;
+            }
+            seen.attacked = seen.attacked || ufo->IsAttacking();
+            seen.locked = seen.locked || ufo->HasLocked();
+            if (ufo->GetStage() == GSStagedState::LOST) {
+                seen.lost = true;
+                seen.aboardAfter = g_PlayerProfile->GetCareer().m_TrailerHold.GetUnits(seen.cargo);
+                next(TAKEN, "taken");
+            } else if (ufo->GetStage() == GSStagedState::WON) {
+                seen.wonSeen = true;
+            } else if (seen.since > 450) {
+                next(DONE, "no attack");
+            }
+            break;
+        case TAKEN:
+            if (ufo != nullptr && ufo->GetUfo() != nullptr) {
+                const int32_t mode = ufo->GetUfo()->GetMode();
+                seen.flewOff = seen.flewOff || mode == GSUFO::RUNNING_AWAY || mode == GSUFO::GONE;
+            }
+            if (ufo == nullptr) {
+                seen.missionRunning = Find<GSBananaMenMission>() != nullptr;
+                next(GONE, "gone");
+            } else if (seen.since > 300) {
+                next(DONE, "UFO stayed");
+            }
+            break;
+        case GONE:
+            // Out of the region again, so that no second UFO is asked for.
+            if (seen.since == 1) {
+                Matrix4 rows = GSGameState::GetPlayerTruck()->GetMatrix();
+                rows.m[12] = rows.m[13] = rows.m[14] = 0.0f;
+                GSGameState::GetPlayerTruck()->PlaceOnLand(Vec3{300.0f, 0.5f, 124.0f}, rows, true, 0.2f, false);
+            }
+            if (seen.since == 30) {
+                seen.countsAfter = Counts();
+                seen.ufoRunning = game != nullptr && game->GetLocalStates().IsRunning(7) ? 1 : 0;
+                next(DONE, "done");
+            }
+            break;
+        case DONE: g_QuitFlag = 1; break;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_EQ(seen.reached, "done") << "the encounter's stage " << seen.ufoStage << ", load step "
+                                    << seen.ufoLoadStep << ", UFO mode " << seen.ufoMode << "\n"
+                                    << log.text();
+    ASSERT_NE(seen.cargo, nullptr);
+    EXPECT_TRUE(log.contains("Started UFO for banana men mission"));
+    EXPECT_EQ(seen.kind, 13);
+    EXPECT_TRUE(seen.missionMode) << "in mission mode the UFO always shows";
+    EXPECT_FALSE(seen.noShow);
+    EXPECT_NEAR(seen.height, 16.0f, 1.0f) << "placed 16 above the region's point";
+    EXPECT_LT(seen.reach, 1.0f);
+    EXPECT_TRUE(seen.attacked);
+    EXPECT_TRUE(seen.locked) << "the beam locked on and the mission was told";
+    EXPECT_TRUE(seen.lost);
+    EXPECT_FALSE(seen.wonSeen);
+    EXPECT_EQ(seen.aboardAfter, kAboard - 2) << "TAKESTOCK took two units of the dearest cargo";
+    EXPECT_TRUE(seen.flewOff);
+    EXPECT_TRUE(seen.missionRunning) << "the mission goes on after the UFO";
+    EXPECT_EQ(seen.ufoRunning, 0);
+    EXPECT_EQ(seen.countsAfter, seen.countsBefore) << "the counts are back where they were";
+}

@@ -1,0 +1,145 @@
+// The road's regions that call encounters, over a written level: with the truck inside a
+// UFO region (kind 3) the local-state manager's region scan asks for the UFO (type 7,
+// mode 13) when the banana-men mission runs, and the queue's pruning keeps that request
+// under the mission and starts it; under any other mission, or with no mission and no
+// cargo aboard, nothing is asked for.
+
+#include "LandFixture.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/GSLocalStateManager.h"
+#include "gameplay/ingame/GSStagedState.h"
+#include "trading/world/GameLaunchInfo.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int16_t kUfoRegion = 3;
+constexpr int16_t kRegionId = 5;
+constexpr int32_t kBananaMen = 10;
+
+class Host : public States::BaseState, public LocalStateHost {
+public:
+    Host() { SetName("Host"); }
+    int32_t Update() override { return -1; }
+    States::BaseState* HostState() override { return this; }
+    void LeaveRoad() override {}
+    void ReturnToRoad() override {}
+    void StartGame(const GameLaunchInfo&) override {}
+    void FinishGame() override {}
+    void CreateModeBanks(bool local, bool, bool, bool, bool) override { localBanks += local ? 1 : 0; }
+    void ReleaseBank(int32_t) override {}
+    int localBanks = 0;
+};
+
+// A mission or an encounter: a staged state of a kind.
+class Staged : public GSStagedState {
+public:
+    explicit Staged(int32_t kind) : GSStagedState(0) {
+        SetName("Staged");
+        SetKind(kind);
+    }
+    int32_t UpdatePlay() override { return -1; }
+};
+
+States::BaseState* MakeEncounter(const GSLocalMessage& m) { return new Staged(m.mode); }
+
+struct RegionEncounters : LandFixture {
+    void SetUp() override {
+        LandFixture::SetUp();
+        // The UFO's region from x 100 to 140; the truck is put inside or outside it.
+        levelwriter::Level level;
+        level.regions.push_back(Square(kUfoRegion, kRegionId, 100, -20, 140, 20));
+        ASSERT_TRUE(LoadGlobal(WriteLevel("ufo", level)));
+        for (int32_t t = 0; t < GSLocalStateManager::TYPES; ++t) GSLocalStateManager::SetMaker(t, nullptr);
+        GSLocalStateManager::SetMaker(7, &MakeEncounter);
+        manager.SetHost(&host);
+        root.SpawnState(&host, false, false);
+        root.Tick();
+    }
+    void TearDown() override {
+        root.KillChildState();
+        root.Shutdown();
+        for (int32_t t = 0; t < GSLocalStateManager::TYPES; ++t) GSLocalStateManager::SetMaker(t, nullptr);
+        g_BlockPause = 0;
+        LandFixture::TearDown();
+    }
+    static void TruckAt(float x) { Land::UpdateActiveRegions(Vec3{x, 0.0f, 0.0f}, true); }
+    void Step() {
+        manager.Update();
+        root.Tick();
+    }
+    // A mission of that kind started through the queue, as the game starts one.
+    void RunMission(int32_t kind) {
+        GSLocalMessage m;
+        m.type = 8;
+        m.mode = 8;
+        m.payload.state = new Staged(kind);
+        manager.Enqueue(m);
+        for (int i = 0; i < 10 && !manager.IsRunning(8); ++i) Step();
+        ASSERT_TRUE(manager.IsRunning(8));
+    }
+    const GSLocalMessage* QueuedUfo() const {
+        for (int32_t p = 0; p < GSLocalStateManager::SLOTS; ++p) {
+            const GSLocalMessage* m = manager.GetQueued(p);
+            if (m != nullptr && m->type == 7 && m->mode == 13) return m;
+        }
+        return nullptr;
+    }
+
+    class Root : public States::BaseState {
+    public:
+        int32_t Update() override { return -1; }
+    } root;
+    Host& host = *new Host; // owned by the root from the spawn on
+    GSLocalStateManager manager;
+};
+
+TEST_F(RegionEncounters, DuringTheBananaMenMissionTheUfoRegionStartsTheUfoEvent) {
+    RunMission(kBananaMen);
+    TruckAt(60.0f);
+    manager.ScanRegions();
+    EXPECT_EQ(QueuedUfo(), nullptr) << "outside the region nothing is asked for";
+
+    TruckAt(120.0f);
+    manager.ScanRegions();
+    const GSLocalMessage* asked = QueuedUfo();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->extra, kRegionId);
+    EXPECT_EQ(asked->payload.params.regionId, kRegionId);
+    EXPECT_EQ(asked->payload.params.regionKind, kUfoRegion);
+    EXPECT_EQ(asked->payload.params.moverCount, 1);
+    EXPECT_EQ(asked->payload.params.usesManager, 1);
+    EXPECT_EQ(asked->payload.params.graphicsBudget, 524288);
+    EXPECT_EQ(host.localBanks, 1) << "the local bank is made for the encounter";
+
+    LogCapture log;
+    for (int i = 0; i < 5 && !manager.IsRunning(7); ++i) Step();
+    EXPECT_TRUE(log.contains("Started UFO for banana men mission"));
+    ASSERT_TRUE(manager.IsRunning(7)) << "the pruning keeps the UFO under the mission and starts it";
+    ASSERT_NE(manager.GetStaged(7), nullptr);
+    EXPECT_EQ(manager.GetStaged(7)->GetKind(), 13);
+    EXPECT_TRUE(manager.IsRunning(8)) << "the mission goes on beside it";
+
+    // Still inside: the running UFO's kind makes a second request a duplicate that goes.
+    manager.ScanRegions();
+    Step();
+    EXPECT_EQ(QueuedUfo(), nullptr);
+}
+
+// No mission (-1) with nothing aboard, or a mission of another kind: the truck inside
+// the region asks for nothing and no UFO starts.
+struct NoUfo : RegionEncounters, ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(NoUfo, UnderAnyOtherMissionOrWithNothingAboardNoUfoComes) {
+    if (GetParam() >= 0) RunMission(GetParam());
+    TruckAt(120.0f);
+    manager.ScanRegions();
+    EXPECT_EQ(QueuedUfo(), nullptr);
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_FALSE(manager.IsRunning(7));
+}
+
+INSTANTIATE_TEST_SUITE_P(MissionKinds, NoUfo, ::testing::Values(-1, 0, 6, 11));
+
+} // namespace
