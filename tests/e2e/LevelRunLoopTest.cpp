@@ -558,7 +558,14 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_TRUE(log.contains("LandBlock::Activate, loading landblock blk01"));
     EXPECT_TRUE(log.contains(" >>>>       Activate   blk01    time  "));
     EXPECT_TRUE(log.contains("Land::ActivateLandBlock, LandBlock number 0 deactived.  from slot 0"));
-    EXPECT_EQ(seen.blockEvents, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 3}}));
+    // Each block's own events come in order; block 1's coming and block 0's going
+    // are apart in time only by how fast block 1 streams in, so their order is not fixed.
+    std::vector<int> block0Events, block1Events;
+    for (const auto& [block, what] : seen.blockEvents) (block == 0 ? block0Events : block1Events).push_back(what);
+    EXPECT_EQ(seen.blockEvents.size(), 3u);
+    EXPECT_EQ(seen.blockEvents.front(), (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(block0Events, (std::vector<int>{0, 3}));
+    EXPECT_EQ(block1Events, (std::vector<int>{0}));
     // Block 0's loose scenery waited for its ground, then settled on it: the stack's
     // three layers of 1-unit crates, the barrel (a hull 1 unit tall) and the signs (1 unit
     // tall) resting at their half heights.
