@@ -10,6 +10,7 @@
 #include "WholeGameRun.h"
 #include "Headless.h"
 #include "LevelRun.h"
+#include "PlainOpeningGame.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "platform/win32/Time.h"
@@ -62,9 +63,10 @@ void Hook(void* context) {
         const StartingStatus* status = g_GameWorld->FindStartingStatus(kDriver);
         g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : kDriver);
         g_PlayerProfile->GetCareer().m_Character = kDriver;
-        // The main menu's "Play" of a new career: the opening mission (none in the demo
-        // world: a plain drive) with the career's truck and trailer.
+        // The main menu's "Play" of a new career: the opening game, as a plain drive without
+        // its story, with the career's truck and trailer.
         GameLaunchInfo launch;
+        LeaveOutOpeningStory();
         GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);
         GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER,
                                                GameLaunchInfo::TRAILER_CAREER, -1);

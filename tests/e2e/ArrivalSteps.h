@@ -5,6 +5,8 @@
 // TOWNA's region, braked beside the parking box so that it does not park, the parking
 // clock runs out, select closes the arrival summary, and the trading post auto-saves and
 // opens its menu. The steps stop once the post's menu has settled and the save is done.
+// `LeavePost` then leaves a post whose menu has settled: its tips, the leave question,
+// the journey planner's proposal and tier 1, up to the scene set-up of the next drive.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -13,12 +15,18 @@
 #include "StateFind.h"
 #include "VirtualPad.h"
 
+#include "frontend/GSConfirmDialogState.h"
 #include "frontend/GSSummaryMenuState.h"
+#include "frontend/TipStates.h"
 #include "gameplay/encounters/GSParkingState.h"
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/encounters/GSTradingPostMenuState.h"
 #include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
+#include "gameplay/ingame/SceneInitState.h"
+#include "gameplay/map/GSSatNav.h"
+#include "gameplay/map/GSSatNavMenus.h"
+#include "states/menu/MenuButton.h"
 #include "states/StateHooks.h"
 #include "states/menu/MenuSlider.h"
 #include "trading/world/PlayerProfile.h"
@@ -52,6 +60,13 @@ inline int YellowPixels(const TestImage& image) {
     return n;
 }
 
+// The post's menu is up and settled, and its auto-save done.
+inline bool PostMenuSettled() {
+    auto* menu = Find<GSTradingPostMenuState>();
+    return menu != nullptr && menu->GetPhase() == States::BaseState::PhaseRunning && menu->GetSlider() != nullptr &&
+           menu->GetSlider()->IsSettled() && !IsAutoSaveBusy();
+}
+
 // Adds the steps to `run`. `presented` reads the frame last shown (the fixture's);
 // `stepsPerFrame` is the fixed steps the run's fake clock makes in a frame (1 or 3): the
 // waits' frame limits are for three and grow for fewer.
@@ -59,9 +74,6 @@ inline ScriptedRun& DriveIntoTown(ScriptedRun& run, Seen& seen, const char* name
                                   uint32_t stepsPerFrame = 3) {
     const uint32_t scale = stepsPerFrame >= 3 ? 1 : 3;
     auto truck = [] { return GSGameState::GetPlayerTruck(); };
-    auto running = [](const States::BaseState* s) {
-        return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning;
-    };
     return run.Wait([] { return levelrun::TitleUp() && g_PlayerProfile != nullptr; }, "title", 900 * scale)
         .Do("career",
             [name] {
@@ -113,13 +125,88 @@ inline ScriptedRun& DriveIntoTown(ScriptedRun& run, Seen& seen, const char* name
         // Select counts the lines at once, then closes the summary.
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSTradingPost>() != nullptr; }, "summary closed", 40)
         // The post's auto-save, its cut-scene and its menu.
+        .Wait(PostMenuSettled, "post menu", 1500 * scale);
+}
+
+// What leaving a post saw.
+struct Leaving {
+    int tipsBeforeConfirm = 0; // selects pressed on tips before the leave question
+    bool askedToLeave = false;
+    bool plannerShown = false;
+};
+
+// The yes/no question (a tip's dialog is one too, with its OK alone).
+inline GSConfirmDialogState* Question() {
+    auto* dialog = Find<GSConfirmDialogState>();
+    return dynamic_cast<TipDialogState*>(dialog) != nullptr ? nullptr : dialog;
+}
+
+// Adds the steps that leave a post whose menu has settled, up to the next drive's scene
+// set-up: leave, with the post's unseen tips closed by select as they come (the menu comes
+// back at the entry last opened, and leave is chosen again until the question comes); 'Y';
+// the planner's proposed town confirmed and tier 1 taken. `scale` grows the waits for a
+// run of fewer than three fixed steps a frame.
+inline ScriptedRun& LeavePost(ScriptedRun& run, Leaving& seen, uint32_t scale = 1) {
+    auto running = [](const States::BaseState* s) {
+        return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning;
+    };
+    return run
+        .TapUntil(SDL_SCANCODE_RIGHT,
+                  [] {
+                      auto* menu = Find<GSTradingPostMenuState>();
+                      return menu != nullptr && menu->GetEntry() == GSTradingPostMenuState::LEAVE;
+                  },
+                  "to leave", 10)
         .Wait(
-            [running] {
+            [&seen, running, n = 0]() mutable {
+                if (Question() != nullptr) return true;
+                const int step = n++ % 3;
+                if (step == 1) {
+                    PushKey(SDL_SCANCODE_RETURN, false);
+                    PushKey(SDL_SCANCODE_RIGHT, false);
+                    return false;
+                }
+                if (step != 0) return false;
+                if (running(Find<TipDialogState>())) {
+                    ++seen.tipsBeforeConfirm;
+                    PushKey(SDL_SCANCODE_RETURN, true);
+                    return false;
+                }
                 auto* menu = Find<GSTradingPostMenuState>();
-                return running(menu) && menu->GetSlider() != nullptr && menu->GetSlider()->IsSettled() &&
-                       !IsAutoSaveBusy();
+                if (!running(menu) || menu->GetSlider() == nullptr || !menu->GetSlider()->IsSettled()) return false;
+                PushKey(menu->GetEntry() == GSTradingPostMenuState::LEAVE ? SDL_SCANCODE_RETURN : SDL_SCANCODE_RIGHT,
+                        true);
+                return false;
             },
-            "post menu", 1500 * scale);
+            "leave", 900 * scale)
+        .Wait([running] { return running(Question()); }, "question", 200 * scale)
+        .Do("question", [&seen] { seen.askedToLeave = true; })
+        .Frames(40 * scale) // the question opens
+        // 'N' has the focus: left to 'Y', then select.
+        .TapUntil(SDL_SCANCODE_LEFT,
+                  [] {
+                      auto* ask = Question();
+                      return ask != nullptr && ask->GetChoiceButton(0) != nullptr &&
+                             ask->GetChoiceButton(0)->IsFocused();
+                  },
+                  "to yes", 10)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Question() == nullptr; }, "yes", 20)
+        // The planner proposes the next town; confirm it, then tier 1.
+        .Wait(
+            [&seen, running] {
+                seen.plannerShown = running(Find<GSSatNavMenuState>());
+                return seen.plannerShown && Find<GSSatNav>() != nullptr &&
+                       Find<GSSatNav>()->GetStage() == GSSatNav::SHOW;
+            },
+            "planner", 900 * scale)
+        .Frames(30 * scale)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSSatNavBonusMenuState>() != nullptr; }, "destination", 20)
+        .Wait([running] { return running(Find<GSSatNavBonusMenuState>()); }, "tiers", 300 * scale)
+        .Frames(20 * scale)
+        .TapUntil(SDL_SCANCODE_RIGHT, [] { return g_PlayerProfile->GetCareer().GetDelivery().m_Option == 1; }, "tier 1",
+                  10)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSSatNavBonusMenuState>() == nullptr; }, "confirm", 20)
+        .Wait([] { return Find<SceneInitState>() != nullptr; }, "the next scene", 900 * scale);
 }
 
 } // namespace arrival

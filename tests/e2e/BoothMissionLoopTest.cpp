@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t kBoothsAt = 6; // the carousel's seventh: records 1 to 11
+constexpr int32_t kBoothsAt = 7; // the carousel's eighth: records 0 to 11
 constexpr int32_t kDriverStatus = 803; // driver 32's starting status: the truck "TRUCK4"
 const float kBoothsX[] = {75.0f, 110.0f, 145.0f};
 

@@ -24,6 +24,9 @@ protected:
     // reading (so that no wait spins for ever) and `perFrameNs` before each frame's
     // callback, so that the frames' times do not depend on how fast the machine is.
     void UseFakeClock(uint64_t perFrameNs = 0);
+    // Changes how far the fake clock moves before each frame from the next frame on (a run
+    // that passes quickly through a stretch it does not look at closely).
+    void SetFramePace(uint64_t perFrameNs) { m_PerFrameNs = perFrameNs; }
     // Sound on the loopback device (44.1 kHz) until the test ends, so that sounds that
     // pace a screen advance with the frames: call MixOneFrame in onFrame.
     void UseLoopbackSound();

@@ -473,14 +473,14 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     // its two gates, the quad-damage point, the eight mission starts, the final duel's rival truck
     // point and the five drop-off points of two missions, the four collection and checkpoint
     // starts with their nine places and six gates, and the transporter's two transition
-    // gates; fifteen regions (the three blocks', the signal junction's, the first town's, two
-    // skies, two traffic groups, the power-up truck's drop stretch, the helicopter's, the
+    // gates; sixteen regions (the three blocks', the signal junction's, the first and last towns',
+    // two skies, two traffic groups, the power-up truck's drop stretch, the helicopter's, the
     // transporter's three and the UFO's).
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 'GlobalPhysics.arc'."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 5 paths."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 63 global actionpoints."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 7 path nodes."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 15 regions."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 16 regions."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalFidBin, finished loading GlobalPhysics.arc'."));
     EXPECT_EQ(seen.paths, 5);
     EXPECT_EQ(seen.junctions, 7);
@@ -488,7 +488,7 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
                                          "three, the pickup's, the missions' fourteen, the collection and "
                                          "checkpoint missions' four starts, nine places and six gates, the "
                                          "transporter's two gates, the UFO's point and the sub-trader start";
-    EXPECT_EQ(seen.regions, 15);
+    EXPECT_EQ(seen.regions, 16);
     EXPECT_EQ(seen.joinedAtMiddle, 3) << "the two halves of the main road and the side road";
     // Block 0 came in stage by stage and activated with its sound and land script.
     EXPECT_TRUE(log.contains("LandBlock::Activate, loading landblock blk00"));

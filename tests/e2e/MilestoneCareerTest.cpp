@@ -6,6 +6,7 @@
 
 #include "GameLoop.h"
 #include "HudRead.h"
+#include "PlainOpeningGame.h"
 #include "QuestionKeys.h"
 #include "ScreenRead.h"
 #include "VirtualPad.h"
@@ -392,8 +393,11 @@ struct MilestoneCareer : GameLoopTest {
                 break;
             }
             case TO_PLAY: {
-                // "Play" has the first focus: select starts the game (the opening
-                // mission of a new career).
+                // "Play" has the first focus: select starts the game (the opening game of
+                // a new career). This run drives it without its story, which the opening
+                // mission's own run plays (IntroMissionLoop): through the story, the first
+                // journey starts only after the starting town's post has been left.
+                if (at == since + 1) LeaveOutOpeningStory();
                 tap(SDL_SCANCODE_RETURN, at, 1);
                 if (GSGameState::GetInstance() != nullptr) next(GAME_LOADING, at);
                 if (at - since > 60) g_QuitFlag = 1; // astray: fails below
@@ -570,7 +574,7 @@ struct MilestoneCareer : GameLoopTest {
         EXPECT_EQ(r.reached, "quitting") << "run " << run << " after " << frames << " frames";
         EXPECT_LT(frames, lastFrame) << "run " << run;
         if (run == 1) {
-            EXPECT_TRUE(log.contains(" NO MISSION 0 ")) << "the demo world has no opening mission";
+            EXPECT_TRUE(log.contains(" NO MISSION 0 ")) << "the run left the opening mission out";
             EXPECT_FALSE(log.contains("SceneInitState: ")) << "the scene was built without an error";
         }
         onFrame = nullptr;

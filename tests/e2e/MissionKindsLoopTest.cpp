@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int32_t kBeerAt = 3; // the carousel's fourth: records 1 to 10
-constexpr int32_t kTourAt = 1; // the second
+constexpr int32_t kBeerAt = 4; // the carousel's fifth: records 0 to 11
+constexpr int32_t kTourAt = 2; // the third
 const float kKegsX[] = {60.0f, 100.0f, 130.0f};
 const float kGatesX[] = {95.0f, 125.0f, 155.0f};
 constexpr float kRollSpeed = 6.0f; // metres a second: about 13 mph

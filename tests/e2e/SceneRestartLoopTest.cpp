@@ -12,6 +12,7 @@
 
 #include "GameLoop.h"
 #include "LevelRun.h"
+#include "PlainOpeningGame.h"
 
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -55,6 +56,7 @@ void StartBareDrive() {
     profile.StartCareer(status != nullptr ? status->m_NameId : kDriver);
     profile.GetCareer().m_Character = kDriver;
     profile.m_ChaseSuppressed = 1;
+    LeaveOutOpeningStory();
     GameLaunchInfo::SetupMission(nullptr, true, 0, -1, false, -1, -1);
     GameLaunchInfo::SetCharacterAndTrailer(nullptr, GameLaunchInfo::CHARACTER_CAREER, 0, -1);
     profile.m_LaunchInfo.m_NoTraffic = 1;

@@ -6,6 +6,7 @@
 // drive them along their lanes.
 
 #include "GameLoop.h"
+#include "PlainOpeningGame.h"
 
 #include "actors/ai/AIBrain.h"
 #include "actors/ai/AIVehicleBrain.h"
@@ -65,8 +66,8 @@ bool TitleUp() {
     return title != nullptr && std::strcmp(title->GetName(), "GSPressStartState") == 0 && g_GameWorld != nullptr;
 }
 
-// As the main menu's "Play" of a new career: the opening game (none in the demo world:
-// a plain drive) with the career's truck and trailer.
+// As the main menu's "Play" of a new career: the opening game, as a plain drive without
+// its story, with the career's truck and trailer.
 void StartCareer() {
     const StartingStatus* status = g_GameWorld->FindStartingStatus(kDriver);
     g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : kDriver);
@@ -74,6 +75,7 @@ void StartCareer() {
     // No journey's chase: its police or bikes would join the route tracker's pool too.
     g_PlayerProfile->m_ChaseSuppressed = 1;
     GameLaunchInfo launch;
+    LeaveOutOpeningStory();
     GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);
     GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::TRAILER_CAREER,
                                            -1);

@@ -85,6 +85,9 @@ public:
         }
     }
     bool Done() const { return finished && failed.empty() && index >= steps.size(); }
+    // Whether every step has finished, for a run that goes on by other means afterwards
+    // (Frame, called once more, would tell the program to quit).
+    bool StepsDone() const { return failed.empty() && index >= steps.size(); }
     const std::string& Failure() const { return failed; }
 
 private:

@@ -11,6 +11,7 @@
 #include "LevelRun.h"
 #include "ScreenRead.h"
 #include "VirtualPad.h"
+#include "PlainOpeningGame.h"
 
 #include "actors/ai/AIBrain.h"
 #include "frontend/GlobalTopState.h"
@@ -50,6 +51,7 @@ void StartCareer() {
     g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : kDriver);
     g_PlayerProfile->GetCareer().m_Character = kDriver;
     GameLaunchInfo launch;
+    LeaveOutOpeningStory();
     GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);
     GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::TRAILER_CAREER,
                                            -1);

@@ -59,12 +59,6 @@ namespace {
 // The first state of that class anywhere below `root` (children and sub-states).
 bool Running(const States::BaseState* s) { return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning; }
 
-// The yes/no question (a tip's dialog is one too, with its OK alone).
-GSConfirmDialogState* Question() {
-    auto* dialog = Find<GSConfirmDialogState>();
-    return dynamic_cast<TipDialogState*>(dialog) != nullptr ? nullptr : dialog;
-}
-
 Location* Town(int i) { return g_GameWorld ? g_GameWorld->GetLocation(i) : nullptr; }
 
 // The career as the save keeps it, by ids (the world's records are read again on a load).
@@ -109,9 +103,7 @@ struct RunOne {
     bool postSaved = false;
     std::string postSave;
     Trade bought, sold;
-    int tipsBeforeConfirm = 0; // selects pressed on tips before the leave question
-    bool askedToLeave = false;
-    bool plannerShown = false;
+    arrival::Leaving leaving; // the tips, the question and the planner on the way out
     std::string careerAfterTrade;
     std::string careerOnRoad;
     bool countsAtRest = false;
@@ -233,69 +225,9 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
                 auto* menu = Find<GSTradingPostMenuState>();
                 return Find<GSStoreState>() == nullptr && Running(menu) && menu->GetSlider()->IsSettled();
             },
-            "menu again", 600)
-        .TapUntil(SDL_SCANCODE_RIGHT,
-                  [&] {
-                      auto* menu = Find<GSTradingPostMenuState>();
-                      return menu != nullptr && menu->GetEntry() == GSTradingPostMenuState::LEAVE;
-                  },
-                  "to leave", 10)
-        // Leave. The post's tips the player has not seen come first: select closes each,
-        // the menu comes back at the entry last opened (the shop), and leave is chosen again
-        // until the question comes.
-        .Wait(
-            [&, n = 0]() mutable {
-                if (Question() != nullptr) return true;
-                const int step = n++ % 3;
-                if (step == 1) {
-                    PushKey(SDL_SCANCODE_RETURN, false);
-                    PushKey(SDL_SCANCODE_RIGHT, false);
-                    return false;
-                }
-                if (step != 0) return false;
-                if (Running(Find<TipDialogState>())) {
-                    ++one.tipsBeforeConfirm;
-                    PushKey(SDL_SCANCODE_RETURN, true);
-                    return false;
-                }
-                auto* menu = Find<GSTradingPostMenuState>();
-                if (!Running(menu) || menu->GetSlider() == nullptr || !menu->GetSlider()->IsSettled()) return false;
-                PushKey(menu->GetEntry() == GSTradingPostMenuState::LEAVE ? SDL_SCANCODE_RETURN : SDL_SCANCODE_RIGHT,
-                        true);
-                return false;
-            },
-            "leave", 900)
-        .Wait(
-            [&] {
-                return Running(Question());
-            },
-            "question", 200)
-        .Do("question", [&] { one.askedToLeave = true; })
-        .Frames(40) // the question opens
-        // 'N' has the focus: left to 'Y', then select.
-        .TapUntil(SDL_SCANCODE_LEFT,
-                  [&] {
-                      auto* ask = Question();
-                      return ask != nullptr && ask->GetChoiceButton(0) != nullptr &&
-                             ask->GetChoiceButton(0)->IsFocused();
-                  },
-                  "to yes", 10)
-        .TapUntil(SDL_SCANCODE_RETURN, [] { return Question() == nullptr; }, "yes", 20)
-        // The planner proposes the next town (TOWNB); confirm it, then tier 1.
-        .Wait(
-            [&] {
-                auto* menu = Find<GSSatNavMenuState>();
-                one.plannerShown = Running(menu);
-                return one.plannerShown && Find<GSSatNav>() != nullptr &&
-                       Find<GSSatNav>()->GetStage() == GSSatNav::SHOW;
-            },
-            "planner", 900)
-        .Frames(30)
-        .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSSatNavBonusMenuState>() != nullptr; }, "destination", 20)
-        .Wait([&] { return Running(Find<GSSatNavBonusMenuState>()); }, "tiers", 300)
-        .Frames(20)
-        .TapUntil(SDL_SCANCODE_RIGHT, [] { return g_PlayerProfile->GetCareer().GetDelivery().m_Option == 1; }, "tier 1", 10)
-        .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSSatNavBonusMenuState>() == nullptr; }, "confirm", 20)
+            "menu again", 600);
+    // Leave: the post's tips, the question, the planner's next town (TOWNB) and tier 1.
+    arrival::LeavePost(run, one.leaving)
         // Back on the road: the planner gone, the scene rebuilt (its set-up auto-saves the
         // traded career) and the driving state's countdown run.
         .Wait(
@@ -355,9 +287,9 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
     EXPECT_EQ(one.sold.unitsAfter, one.sold.unitsBefore - 1);
     EXPECT_EQ(one.sold.cashAfter, one.sold.cashBefore + one.sold.price);
     // Leaving asks first.
-    EXPECT_GE(one.tipsBeforeConfirm, 1) << "a leave tip shown over the post and closed by select";
-    EXPECT_TRUE(one.askedToLeave);
-    EXPECT_TRUE(one.plannerShown);
+    EXPECT_GE(one.leaving.tipsBeforeConfirm, 1) << "a leave tip shown over the post and closed by select";
+    EXPECT_TRUE(one.leaving.askedToLeave);
+    EXPECT_TRUE(one.leaving.plannerShown);
     // The next journey, TOWNA to TOWNB at tier 1, is the one now driven; the career is the
     // traded one.
     EXPECT_EQ(one.nextDestination, Town(1));

@@ -6,6 +6,7 @@
 // engine's place is read back from the train's model at each stop.
 
 #include "GameLoop.h"
+#include "PlainOpeningGame.h"
 
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/GSGameState.h"
@@ -39,6 +40,7 @@ void StartCareer() {
     g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : kDriver);
     g_PlayerProfile->GetCareer().m_Character = kDriver;
     GameLaunchInfo launch;
+    LeaveOutOpeningStory();
     GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);
     GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::TRAILER_CAREER,
                                            -1);

@@ -66,8 +66,8 @@ TEST(WorldStartup, TheGameReadsItsWorldFromTheAssembledTreeWithoutAReport) {
     EXPECT_EQ(g_GameWorld->m_Containers[3].m_NameId, 98);
     EXPECT_EQ(g_GameWorld->m_Locations[3].m_APointNumber, 4);
     EXPECT_EQ(g_GameWorld->m_Traders[4].m_IsSubTrader, 1);
-    EXPECT_EQ(g_GameWorld->m_Missions[0].m_NameId, 0);
-    EXPECT_EQ(g_GameWorld->m_EnabledMissions, 11);
+    EXPECT_EQ(g_GameWorld->m_Missions[0].m_NameId, 330) << "the opening mission";
+    EXPECT_EQ(g_GameWorld->m_EnabledMissions, 12);
     EXPECT_EQ(g_GameWorld->m_Missions[11].m_NameId, 334);
     // The profile came before the world, whose traders were rated against it; it goes
     // at exit.

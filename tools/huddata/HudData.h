@@ -12,7 +12,8 @@
 //                             "DialsOffset" layout
 //   <A>-<B>                   the journey maps between the demo towns (BoundsFile and
 //                             IMG_MAP; "AA-BB" also holds a world map)
-//   miss0map                  the opening mission's map (as the journey maps)
+//   miss0map, miss2map        the opening mission's and the publicity tour's maps (as the
+//                             journey maps)
 //   left_title                the cash icon's movie
 //   right_title               the delivery clip's movie
 //   potWarning_ENG ... _SPA   the mission countdown, its word in each language
@@ -27,6 +28,12 @@
 //   BONUSMENU_<language>      ICON_0-2, TEXT_0-2, SELECT, TITLE
 //   COMB_<a>_<b>, SNBaseMap   the full-screen map's route picture (material MAP)
 //   PLAYERICON_<driver>       the full-screen map's player icon (material ICON_<driver>)
+//   <result>_<lang>           each mission's win and lose movies (MissionMovies.cpp)
+//   FLASH_<name>_<lang>       the career's closing news flashes
+//   BeerCollectionAnim, MedicalCollectionAnim, SpecialGuestsCollectionAnim
+//                             the collection missions' pickup clips
+//   player_health, health_bar, health_<driver>, rival_dmg
+//                             the final duel's health bars and their hit overlays
 //
 // Every name written is listed in the file "written.txt" of the output folder.
 
@@ -64,6 +71,9 @@ bool WritePauseAndSatNav(Output& out);
 
 // The arrival's banners, parking box, summary plates and town options' logo.
 bool WriteArrival(Output& out);
+
+// The missions' result movies, pickup clips and the final duel's health bars.
+bool WriteMissionMovies(Output& out);
 
 // The demo towns' short names, in the order of the journey maps.
 const std::vector<std::string>& TownTags();

@@ -183,11 +183,11 @@ bool WriteMapAndDials(Output& out) {
             if (!SaveManifest(out, name, m)) return false;
         }
     }
-    // The opening mission's map ("miss0map.arc", which its launch names): the same
-    // picture, since the demo has one world.
-    const std::string mission = "# The opening mission's map: its bounds script and picture.\n"
+    // The opening mission's map ("miss0map.arc", which its launch names) and the publicity
+    // tour's ("miss2map.arc"): the same picture, since the demo has one world.
+    const std::string mission = "# A mission's map: its bounds script and picture.\n"
                                 "file BoundsFile BoundsFile.txt\npicture IMG_MAP pictures/journey_map.png 23\n";
-    return SaveManifest(out, "miss0map", mission);
+    return SaveManifest(out, "miss0map", mission) && SaveManifest(out, "miss2map", mission);
 }
 
 } // namespace huddata

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     out.sources = argv[1];
     out.folder = argv[2];
     if (!huddata::WriteMapAndDials(out) || !huddata::WriteMovies(out) || !huddata::WriteArrival(out) ||
-        !huddata::WritePauseAndSatNav(out)) {
+        !huddata::WritePauseAndSatNav(out) || !huddata::WriteMissionMovies(out)) {
         std::fprintf(stderr, "huddata: %s\n", out.error.c_str());
         return 1;
     }

@@ -303,6 +303,9 @@ void GSIntroMission::OnResultDone() {
     PlayerProfile* profile = g_PlayerProfile;
     if (profile == nullptr) return;
     profile->m_StatusBytes[0] = 1;
+    // The story has been played through: the main menu's "Play" goes on with the career
+    // from now on, rather than opening the story again.
+    profile->m_CareerBegun = 1;
     GameLaunchInfo::SetupMission(nullptr, false, kMissionNumber, -1, false, -1, -1);
     if (m_StartLocation != nullptr) profile->GetCareer().SetCurrentLocation(m_StartLocation);
 }

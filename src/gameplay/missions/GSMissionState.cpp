@@ -517,6 +517,7 @@ void GSMissionState::TryResultMovie() {
     m_Movie.SetCallbackTarget(nullptr);
     m_MovieLoaded = true;
     m_ResultMovieShown = true;
+    m_ResultStarted = false;
     m_Wait[0].Reset();
     m_PendingMovie[0] = '\0';
 }
@@ -529,7 +530,8 @@ void GSMissionState::OnResultDone() {
 }
 
 bool GSMissionState::MovieDone() const {
-    return !m_ResultMovieShown || m_Movie.IsFinished() || m_Movie.GetMode() == FlashDialog::MODE_STOPPED;
+    return !m_ResultMovieShown ||
+           (m_ResultStarted && (m_Movie.IsFinished() || m_Movie.GetMode() == FlashDialog::MODE_STOPPED));
 }
 
 int32_t GSMissionState::UpdateOutro() {
@@ -538,11 +540,14 @@ int32_t GSMissionState::UpdateOutro() {
     if (m_HasCounter) m_Counter.Update();
     TryResultMovie();
     if (m_ResultMovieShown) {
-        if (m_Movie.GetMode() == FlashDialog::MODE_STOPPED && !m_Movie.IsFinished()) {
+        // The dialog still reads as stopped and finished from the count-down's movie, so
+        // whether the result has started is kept here.
+        if (!m_ResultStarted) {
             // Waiting for the movie to load (bounded), then it plays from its start.
             const WaitStatus ready = m_Wait[0].Poll("result movie", WaitStatusOf(m_Movie.IsMovieReady()));
             if (ready == WaitStatus::Done && m_Movie.OwnMovie().GetNumFrames() > 0) {
                 m_Movie.PlayAll();
+                m_ResultStarted = true;
             } else if (ready != WaitStatus::Busy) {
                 m_ResultMovieShown = false;
             }

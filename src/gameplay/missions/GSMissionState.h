@@ -236,6 +236,7 @@ private:
     bool m_UsesRoamingBanks = false;
     char m_PendingMovie[kNameLength] = {};
     bool m_ResultMovieShown = false;
+    bool m_ResultStarted = false; // the result movie has been told to play
     bool m_LoadMissionPhysics = false;
     GSSlidePanel m_Message;
     float m_MessageTime = 0.0f;

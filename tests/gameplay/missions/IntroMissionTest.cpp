@@ -140,6 +140,7 @@ TEST_F(IntroMission, TheDriveEndsByTheTownReachedOrByThePoliceAndTheCareerGoesOn
         world.profile().GetCareer().SetCurrentLocation(townB);
         world.profile().m_StatusBytes[0] = 0;
         world.profile().m_IntroFlag = 0;
+        world.profile().m_CareerBegun = 0;
         Begin();
         ToDrive();
         EXPECT_EQ(intro->GetStartLocation(), townA);
@@ -160,6 +161,7 @@ TEST_F(IntroMission, TheDriveEndsByTheTownReachedOrByThePoliceAndTheCareerGoesOn
         EXPECT_EQ(tips, expectedTips) << "the drive's tip, then the end tip once the outro is done";
         EXPECT_EQ(world.profile().GetCareer().m_CurrentLocation, townA);
         EXPECT_EQ(world.profile().m_StatusBytes[0], 1) << "the career goes on at the starting town";
+        EXPECT_EQ(world.profile().m_CareerBegun, 1) << "the next \"Play\" goes on with the career";
         EXPECT_EQ(world.profile().m_LaunchInfo.m_Mission.missionGame, 1);
         EXPECT_EQ(world.profile().m_LaunchInfo.m_Mission.outsideCareer, 0);
         ExpectAtRest();
@@ -184,6 +186,7 @@ TEST_F(IntroMission, TheIntroCheatSkipsTheStoryAndTheFirstPlayTickWins) {
     ASSERT_GE(TickUntil([this] { return root.GetChild() == nullptr; }, 20000), 0);
     EXPECT_EQ(tips, std::vector<int32_t>{345}) << "the drive's tip only: no end tip when skipped";
     EXPECT_EQ(world.profile().m_IntroFlag, 1);
+    EXPECT_EQ(world.profile().m_CareerBegun, 1);
     EXPECT_EQ(world.profile().GetCareer().m_CurrentLocation, townA);
     ExpectAtRest();
 }

@@ -124,10 +124,11 @@ void ExpectDemoWorld(const GameWorld& w) {
     EXPECT_EQ(w.m_Jurors[0].m_unlockSubT, &sub);
     EXPECT_GT(w.m_Jurors[0].m_bribeRemaining, 0);
     EXPECT_EQ(w.m_barMen[0].currLocation, &w.m_Locations[0]);
-    // No mission 0; eleven missions at the index of their number, open in mission mode (the
-    // final duel among them).
-    EXPECT_EQ(w.m_Missions[0].m_NameId, 0);
-    EXPECT_EQ(w.m_EnabledMissions, 11);
+    // The opening mission at entry 0 and eleven missions at the index of their number, open
+    // in mission mode (the final duel among them).
+    EXPECT_EQ(w.m_Missions[0].m_NameId, 330);
+    EXPECT_EQ(w.m_Missions[0].m_MissionNumber, 0);
+    EXPECT_EQ(w.m_EnabledMissions, 12);
     EXPECT_EQ(w.m_Missions[11].m_NameId, 334);
     EXPECT_EQ(w.m_Missions[11].m_MissionNumber, 11);
     EXPECT_EQ(w.m_Missions[3].m_NameId, 325);
