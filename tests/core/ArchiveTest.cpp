@@ -384,7 +384,9 @@ TEST(ArcBank, AReleaseAtOnceBankWithARunInUseWaitsForIt) {
         ASSERT_TRUE(sub->Allocate(8, 0, 0));
         sub->SetReleaseAtOnce(true);
         T_BANKSLOT* run = held ? sub->GetSlots(2, "sounds", 0) : nullptr;
-        if (held) ASSERT_NE(run, nullptr);
+        if (held) {
+            ASSERT_NE(run, nullptr);
+        }
         T_ARCBANK* released = sub;
         T_ARCBANK::Release(&released);
         EXPECT_EQ(released, nullptr);

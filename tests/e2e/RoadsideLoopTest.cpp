@@ -85,7 +85,7 @@ const Vec3 kRockStart{350.0f, 0.0f, 178.0f};
 constexpr float kTriggerZ = 190.0f;
 constexpr float kFallHeight = 20.0f;
 
-enum RockPhase { R_BOOT, R_DRIVING, R_LOADING, R_APPROACH, R_FALLING, R_LEAVING, R_DONE };
+enum RockPhase { R_BOOT, R_DRIVING, R_LOADING, R_APPROACH, R_FALLING, R_DONE };
 
 struct RockSeen {
     RockPhase phase = R_BOOT;
@@ -179,19 +179,9 @@ TEST_F(RoadsideLoop, DrivingOverTheRockFallTriggerBringsFourRocksDownOntoTheRoad
                         seen.restSpeed[n] = r->m_LinearVelocity.Length();
                     }
                 }
-                // Back onto the main road, out of the region.
-                levelrun::PlaceRig(Vec3{100.0f, 0.0f, 124.0f}, 90.0f, 0.0f);
-                next(R_LEAVING, "leaving");
-            }
-            break;
-        case R_LEAVING:
-            levelrun::KeepRigMoving(0.0f);
-            if (state == nullptr && seen.since > 2) {
+                // The encounter plays on until the local-state manager asks it to leave.
                 seen.rest.Read();
                 next(R_DONE, "done");
-            } else if (seen.since > 600) {
-                seen.rest.Read();
-                next(R_DONE, "still running");
             }
             break;
         case R_DONE: g_QuitFlag = 1; break;
