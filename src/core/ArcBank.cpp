@@ -371,6 +371,13 @@ void T_ARCBANK::Release(T_ARCBANK** bank) {
     }
     T_ARCBANK* b = *bank;
     *bank = nullptr;
+    if (b->m_ReleaseAtOnce && !b->IsEmpty()) {
+        // An archive still holds a run (one let go but not yet deleted, as when the
+        // program quits in the middle of an encounter): deleting the bank now would leave
+        // it pointing at freed slot records. The bank waits until it is empty instead.
+        DebugPrint("WARNING: arcbank %s is released while a run is still in use; it goes once empty\n", b->m_Name);
+        b->m_ReleaseAtOnce = 0;
+    }
     if (b->m_ReleaseAtOnce) {
         delete b;
     } else {

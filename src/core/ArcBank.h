@@ -47,7 +47,8 @@ public:
     static T_ARCBANK* CreateSubBankKind3(T_ARCBANK* parent, int32_t parentSlots, const char* name);
     static T_ARCBANK* CreateSubBankKind3(const char* name) { return CreateSubBankKind3(nullptr, 0, name); }
 
-    // Deleted at once with the release-at-once flag, else when empty (UpdateBanks).
+    // Deleted at once with the release-at-once flag, else when empty (UpdateBanks); a
+    // release-at-once bank whose runs are not all free yet also waits until they are.
     // The caller's pointer is cleared.
     static void Release(T_ARCBANK** bank);
     // Deletes the delete-pending banks whose slots are all free.

@@ -371,6 +371,41 @@ TEST(ArcBank, SubBankTakesAParentRunAndReleaseWaitsForEmpty) {
     T_ARCBANK::DeleteAllBanks();
 }
 
+// A release-at-once bank goes at once when empty; one whose run is still held (an
+// archive let go but not yet deleted) waits until the run is given back, so that the
+// holder never frees slot records that went with the bank.
+TEST(ArcBank, AReleaseAtOnceBankWithARunInUseWaitsForIt) {
+    T_ARCBANK* root = T_ARCBANK::CreateSubBank("root");
+    ASSERT_TRUE(root->Allocate(10, 1024, 0));
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a run held" : "empty");
+        T_ARCBANK* sub = T_ARCBANK::CreateSubBankKind3(root, 4, "mode");
+        ASSERT_NE(sub, nullptr);
+        ASSERT_TRUE(sub->Allocate(8, 0, 0));
+        sub->SetReleaseAtOnce(true);
+        T_BANKSLOT* run = held ? sub->GetSlots(2, "sounds", 0) : nullptr;
+        if (held) {
+            ASSERT_NE(run, nullptr);
+        }
+        T_ARCBANK* released = sub;
+        T_ARCBANK::Release(&released);
+        EXPECT_EQ(released, nullptr);
+        if (!held) {
+            EXPECT_EQ(root->CountFreeSlots(), 10) << "deleted at once";
+            continue;
+        }
+        EXPECT_EQ(root->CountFreeSlots(), 6) << "kept while its run is in use";
+        EXPECT_TRUE(sub->IsDeletePending());
+        T_ARCBANK::UpdateBanks();
+        EXPECT_EQ(root->CountFreeSlots(), 6);
+        sub->FreeSlots(run);
+        T_ARCBANK::UpdateBanks();
+        EXPECT_EQ(root->CountFreeSlots(), 10) << "gone once empty";
+    }
+    EXPECT_EQ(T_ARCBANK::GetFirstBank(), root);
+    T_ARCBANK::DeleteAllBanks();
+}
+
 TEST_F(ArchiveManager, BankStreamsArchiveIntoASlotRunAndFreesItOnUnload) {
     T_ARCBANK* bank = T_ARCBANK::CreateSubBank("level bank");
     ASSERT_TRUE(bank->Allocate(16, 4096, 0));

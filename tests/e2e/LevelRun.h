@@ -28,6 +28,7 @@
 #include "world/land/LandBlock.h"
 #include "world/movers/Mover.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -129,6 +130,46 @@ inline void SetRig(float x, float speed) {
         v->PlaceOnLand(at, rows, true, 0.2f, false);
         v->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
         if (v->m_Brain) v->m_Brain->resetPathCursors();
+    }
+}
+
+// The truck set down at `at` facing `heading` degrees (0 north along +z, 90 east), its
+// trailer behind it as they stood, both moving ahead at `speed`.
+inline void PlaceRig(const Vec3& at, float heading, float speed) {
+    VehicleMover* truck = GSGameState::GetPlayerTruck();
+    VehicleMover* trailer = GSGameState::GetPlayerTrailer();
+    const Matrix4 was = truck->GetMatrix();
+    const float a = heading * 0.017453293f;
+    const Vec3 right{std::cos(a), 0.0f, -std::sin(a)}, up{0.0f, 1.0f, 0.0f}, ahead{std::sin(a), 0.0f, std::cos(a)};
+    Matrix4 rows = Matrix4::Identity();
+    for (int i = 0; i < 3; ++i) {
+        const Vec3& r = i == 0 ? right : (i == 1 ? up : ahead);
+        rows.m[i * 4 + 0] = r.x;
+        rows.m[i * 4 + 1] = r.y;
+        rows.m[i * 4 + 2] = r.z;
+    }
+    Vec3 behind{0.0f, 0.0f, 0.0f};
+    if (trailer != nullptr) {
+        // The trailer's place in the truck's old axes, carried over to the new ones.
+        const Vec3 d = trailer->GetPosition() - truck->GetPosition();
+        const float side = d.x * was.m[0] + d.y * was.m[1] + d.z * was.m[2];
+        const float along = d.x * was.m[8] + d.y * was.m[9] + d.z * was.m[10];
+        behind = right * side + ahead * along;
+    }
+    for (VehicleMover* v : {truck, trailer}) {
+        if (v == nullptr) continue;
+        v->PlaceOnLand(v == truck ? at : at + behind, rows, true, 0.2f, false);
+        v->SetLinearVelocity(ahead * speed);
+        if (v->m_Brain) v->m_Brain->resetPathCursors();
+    }
+}
+
+// The truck and its trailer kept moving ahead at `speed` along the truck's heading.
+inline void KeepRigMoving(float speed) {
+    const Matrix4& m = GSGameState::GetPlayerTruck()->GetMatrix();
+    const Vec3 ahead{m.m[8], 0.0f, m.m[10]};
+    for (VehicleMover* v : {GSGameState::GetPlayerTruck(), GSGameState::GetPlayerTrailer()}) {
+        if (v != nullptr) v->SetLinearVelocity(ahead * speed);
     }
 }
 

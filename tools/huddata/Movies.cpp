@@ -1,7 +1,8 @@
 // The HUD movies' pictures and manifests: the cash icon ("left_title"), the delivery clip
 // ("right_title"), the mission countdown in five languages ("potWarning_<lang>") and
-// the turbo meter ("turbo"), the driving state's start countdown ("CountdownFlash") and the
-// speed camera's warning in five languages ("SPEEDTRAP_<lang>").
+// the turbo meter ("turbo"), the hobo's panel and balance gauge ("hobometer",
+// "hobogauge"), the driving state's start countdown ("CountdownFlash") and the speed
+// camera's warning in five languages ("SPEEDTRAP_<lang>").
 // Their FL1 sources are data/hud/*.fl1src.
 #include "HudData.h"
 
@@ -112,7 +113,9 @@ bool WriteMovies(Output& out) {
     if (!SaveManifest(out, "left_title", MovieManifest(out, "left_title", "left_title", {"movie_coin"})) ||
         !SaveManifest(out, "right_title",
                       MovieManifest(out, "right_title", "right_title", {"movie_panel", "movie_tick", "movie_cross"})) ||
-        !SaveManifest(out, "turbo", MovieManifest(out, "turbo", "turbo", {"movie_meter", "movie_fill"}))) {
+        !SaveManifest(out, "turbo", MovieManifest(out, "turbo", "turbo", {"movie_meter", "movie_fill"})) ||
+        !SaveManifest(out, "hobometer", MovieManifest(out, "hobometer", "hobometer", {"movie_panel"})) ||
+        !SaveManifest(out, "hobogauge", MovieManifest(out, "hobogauge", "hobogauge", {"movie_meter", "movie_fill"}))) {
         return false;
     }
     std::vector<std::string> digits;

@@ -223,7 +223,11 @@ void GSRockFallState::CheckHits() {
     Events::ResetSearch();
     ObjectCollisionEvent filter = ObjectCollisionEvent::InitFilter(nullptr, -1, -1);
     while (ObjectCollisionEvent* e = Events::FindNextObjectCollision(filter)) {
-        if (e->GetFirst() == nullptr || e->m_Impact < kImpactSpeed || m_Dust < 0) continue;
+        if (e->GetFirst() == nullptr || e->m_Impact < kImpactSpeed) continue;
+        for (int32_t n = 0; n < kRocks; ++n) {
+            if (m_Rocks[n] != nullptr && e->GetFirst() == m_Rocks[n]) m_RocksStruck |= 1u << n;
+        }
+        if (m_Dust < 0) continue;
         m_DustEmitter.EmitAlong(m_Dust, e->m_Position, Vec3{0.0f, 1.0f, 0.0f}, Matrix4::Identity(), 0);
         if (m_SoundsBound) {
             Sound3d& voice = m_Smash[RandNum::Rand(3)];

@@ -66,6 +66,9 @@ public:
     const ResourceDef* GetChosenCargo() const { return m_Chosen; }
     const Vec3& GetFallPoint() const { return m_FallPoint; }
     int32_t GetRockLoadStep() const { return m_RockLoadStep; }
+    // Whether rock n has struck something hard (an object collision at the dust speed or
+    // more) since it came.
+    bool HasRockStruck(int32_t n) const { return n >= 0 && n < kRocks && (m_RocksStruck >> n & 1u) != 0; }
     Object* GetCrate() const { return m_Crate.Get(); }
 
 protected:
@@ -77,6 +80,7 @@ protected:
     MoverMgr* m_SmallManager = nullptr;
     int32_t m_RockLoadStep = 0;
     int32_t m_RockUnloadStep = 0;
+    uint32_t m_RocksStruck = 0;
     GSRock* m_Rocks[kRocks] = {};
     int32_t m_TypeIds[kRockTypes] = {-1, -1, -1};
     int32_t m_Dust = -1;

@@ -1,0 +1,356 @@
+// The road's encounters tied to a place, in the played game: the whole game headless on
+// the demo tree. A career starts with the journey's chase held back; once the driving
+// state is up the truck is set down between frames in an encounter's land region, and the
+// local-state manager's region scan starts the encounter there.
+//
+// The rock fall: the grass north of the road in block 1 is a rock-fall region (kind 12). Its
+// state brings in the demo's three rock types ("rock0.mov" .. "rock2.mov", four rocks) and
+// its sounds ("rockSounds"); driving north over the trigger (type 165, index 1) drops the
+// rocks from the action point (713, index 1) 20 units over the ground. They come down at
+// the fall speed, strike the ground (object collisions) and lie on it.
+//
+// The hobo: the grass east of the rock fall is a hobo region (kind 11). His state brings in
+// "Hobo_c.chr" (the demo figure's "Bip01" and his move network over "Hobo_c_ANM") and
+// sets him down at the action point (23, index 1), with the "hobometer" widget
+// showing. The rig rolls north past him at 5 m/s: once the trailer's back end has passed
+// him he jumps on and rides on its "Bikerpos" node, the camera in the hobo's mode. Driven
+// on into the rock fall's region, whose encounter asks his to end, he is delivered: the
+// hobo bonus goes on the tally and the delivered count rises.
+
+#include "GameLoop.h"
+#include "LevelRun.h"
+#include "StateFind.h"
+
+#include "actors/characters/GSHoboCharacter.h"
+#include "actors/characters/GSSmallMovers.h"
+#include "frontend/GlobalTopState.h"
+#include "gameplay/encounters/GSHoboState.h"
+#include "gameplay/encounters/GSRockFallState.h"
+#include "gameplay/ingame/GSCamera.h"
+#include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "shell/InGame.h"
+#include "trading/world/CheatTable.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/WorldRecords.h"
+#include "trading/world/PlayerProfile.h"
+#include "vehicle/VehicleMover.h"
+#include "scene/T_NODE.h"
+#include "world/movers/CollisionGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr int32_t kDriver = 32;
+
+// The counts that every encounter leaves at rest.
+struct RestCounts {
+    int32_t cameraBlock = -1, pauseBlock = -1, fades = -1, loadScreens = -1;
+    void Read() {
+        cameraBlock = g_BlockCameraChange;
+        pauseBlock = g_BlockPause;
+        fades = GSTopState::Instance()->GetFadeRequests();
+        loadScreens = GSTopState::Instance()->GetLoadScreenRequests();
+    }
+};
+
+// A career begun with the journey's chase held back.
+bool StartQuietCareer(const char* name) {
+    CheatTable::Reset();
+    if (!levelrun::StartCareerGame(kDriver, name)) return false;
+    g_PlayerProfile->m_ChaseSuppressed = 1;
+    return true;
+}
+
+bool DrivingUp() {
+    GSDrivingState* driving = levelrun::Driving();
+    return driving != nullptr && driving->GetLoadStep() > 6 && GSGameState::GetPlayerTruck() != nullptr;
+}
+
+struct RoadsideLoop : GameLoopTest {
+    void SetUp() override {
+        GameLoopTest::SetUp();
+        CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
+        UseFakeClock(50'000'000ull); // three fixed steps a frame
+        lastFrame = 1600;
+    }
+};
+
+// The rock fall's trigger, and the fall point 20 over the ground beyond it.
+const Vec3 kRockStart{350.0f, 0.0f, 178.0f};
+constexpr float kTriggerZ = 190.0f;
+constexpr float kFallHeight = 20.0f;
+
+enum RockPhase { R_BOOT, R_DRIVING, R_LOADING, R_APPROACH, R_FALLING, R_DONE };
+
+struct RockSeen {
+    RockPhase phase = R_BOOT;
+    int since = 0;
+    std::string reached;
+    int rocks = 0;
+    float startHeight[GSRockFallState::kRocks] = {-1, -1, -1, -1};
+    float lowest[GSRockFallState::kRocks] = {1e9f, 1e9f, 1e9f, 1e9f};
+    float restHeight[GSRockFallState::kRocks] = {-1, -1, -1, -1};
+    float restSpeed[GSRockFallState::kRocks] = {-1, -1, -1, -1};
+    bool struck[GSRockFallState::kRocks] = {};
+    bool hiddenBefore = true;
+    bool soundsBound = false;
+    RestCounts rest;
+};
+
+} // namespace
+
+TEST_F(RoadsideLoop, DrivingOverTheRockFallTriggerBringsFourRocksDownOntoTheRoad) {
+    RockSeen seen;
+    LogCapture log;
+    OnFramesAfterBoot([&](uint32_t) {
+        ++seen.since;
+        auto next = [&](RockPhase p, const char* name) {
+            seen.phase = p;
+            seen.since = 0;
+            seen.reached = name;
+        };
+        auto* state = Find<GSRockFallState>();
+        switch (seen.phase) {
+        case R_BOOT:
+            if (seen.since == 1) {
+                ASSERT_TRUE(StartQuietCareer("Stones"));
+                next(R_DRIVING, "driving");
+            }
+            break;
+        case R_DRIVING:
+            if (DrivingUp()) {
+                // Stopped facing north, 12 units short of the trigger (set down again once
+                // block 1 has come in under it).
+                levelrun::PlaceRig(kRockStart, 0.0f, 0.0f);
+                next(R_LOADING, "rock fall");
+            } else if (seen.since > 900) {
+                next(R_DONE, "no driving");
+            }
+            break;
+        case R_LOADING:
+            if (seen.since == 30) levelrun::PlaceRig(kRockStart, 0.0f, 0.0f);
+            levelrun::KeepRigMoving(0.0f);
+            if (seen.since > 30 && state != nullptr && state->GetRockLoadStep() >= 4 && seen.since > 2) {
+                for (int32_t n = 0; n < GSRockFallState::kRocks; ++n) {
+                    if (GSRock* rock = state->GetRock(n)) {
+                        ++seen.rocks;
+                        seen.hiddenBefore = seen.hiddenBefore && !rock->IsVisible();
+                    }
+                }
+                next(R_APPROACH, "approach");
+            } else if (seen.since > 600) {
+                next(R_DONE, "no rock fall");
+            }
+            break;
+        case R_APPROACH:
+            // North over the trigger at 6 m/s; held still once past it.
+            if (state == nullptr) {
+                next(R_DONE, "ended early");
+                break;
+            }
+            levelrun::KeepRigMoving(GSGameState::GetPlayerTruck()->GetPosition().z < kTriggerZ + 3.0f ? 6.0f : 0.0f);
+            if (GSRock* rock = state->GetRock(0); rock != nullptr && rock->IsVisible()) {
+                for (int32_t n = 0; n < GSRockFallState::kRocks; ++n) {
+                    if (GSRock* r = state->GetRock(n)) seen.startHeight[n] = r->GetPosition().y;
+                }
+                next(R_FALLING, "falling");
+            } else if (seen.since > 200) {
+                next(R_DONE, "no drop");
+            }
+            break;
+        case R_FALLING:
+            levelrun::KeepRigMoving(0.0f);
+            for (int32_t n = 0; n < GSRockFallState::kRocks; ++n) {
+                if (GSRock* r = state != nullptr ? state->GetRock(n) : nullptr) {
+                    seen.lowest[n] = std::min(seen.lowest[n], r->GetPosition().y);
+                    seen.struck[n] = state->HasRockStruck(n);
+                }
+            }
+            // Four seconds for the fall and the settling.
+            if (seen.since == 80 && state != nullptr) {
+                for (int32_t n = 0; n < GSRockFallState::kRocks; ++n) {
+                    if (GSRock* r = state->GetRock(n)) {
+                        seen.restHeight[n] = r->GetPosition().y;
+                        seen.restSpeed[n] = r->m_LinearVelocity.Length();
+                    }
+                }
+                // The encounter plays on until the local-state manager asks it to leave.
+                seen.rest.Read();
+                next(R_DONE, "done");
+            }
+            break;
+        case R_DONE: g_QuitFlag = 1; break;
+        }
+    });
+    EXPECT_EQ(RunApp(), 0);
+    CheatTable::Reset();
+    ASSERT_EQ(seen.reached, "done") << log.text();
+    EXPECT_EQ(seen.rocks, GSRockFallState::kRocks) << "one of type 0, two of type 1, one of type 2";
+    EXPECT_TRUE(seen.hiddenBefore);
+    for (int32_t n = 0; n < GSRockFallState::kRocks; ++n) {
+        SCOPED_TRACE(n);
+        // Dropped 1.5 over the action point, which stands 20 over the road.
+        EXPECT_NEAR(seen.startHeight[n], kFallHeight + GSRockFallState::kLift, 0.5f);
+        EXPECT_TRUE(seen.struck[n]) << "its landing is an object collision";
+        // On the road (its sphere's radius, 0.5 to 0.7, over it) and still.
+        EXPECT_LT(seen.restHeight[n], 1.5f);
+        EXPECT_GT(seen.lowest[n], -0.5f) << "it did not fall through the road";
+        EXPECT_LT(seen.restSpeed[n], 1.0f);
+    }
+    EXPECT_EQ(seen.rest.cameraBlock, 0);
+    EXPECT_EQ(seen.rest.pauseBlock, 0);
+    EXPECT_EQ(seen.rest.fades, 0);
+    EXPECT_EQ(seen.rest.loadScreens, 0);
+}
+
+namespace {
+
+// The hobo's spot, and where the rig starts: facing north, the hobo 3 to its right and
+// 25 ahead.
+const Vec3 kHoboSpot{438.0f, 0.0f, 215.0f};
+const Vec3 kHoboRigStart{435.0f, 0.0f, 190.0f};
+
+enum HoboPhase { B_BOOT, B_DRIVING, B_LOADING, B_PASSING, B_RIDING, B_DELIVERING, B_DONE };
+
+struct HoboSeen {
+    HoboPhase phase = B_BOOT;
+    int since = 0;
+    std::string reached;
+    float spotDistance = -1.0f;
+    bool widgetShowing = false;
+    float boardedAtRear = 1e9f; // the hobo's distance behind the trailer's back end as he boarded
+    float trailerSpeed = -1.0f;
+    int ridingFrames = 0;
+    float worstSeatOffset = -1.0f;
+    int32_t cameraMode = -1;
+    bool paid = false;
+    int32_t tallyBefore = -1, tallyAfter = -1, bonus = -1;
+    int32_t deliveredBefore = -1, deliveredAfter = -1;
+    RestCounts rest;
+};
+
+} // namespace
+
+// Disabled: the hobo never comes. His packed character script ("Hobo_c_SCR", about 1.2 KB
+// with his move network) does not fit the script room of his manager
+// ("HOBOCHARACTER_MANAGER", 2,048 bytes): the load logs "no memory" and the state goes on
+// without him. It needs a script run sized for his network (or a shorter network script).
+TEST_F(RoadsideLoop, DISABLED_TheHoboBoardsTheSlowTrailerRidesOnItAndIsDeliveredWhenTheEncounterEnds) {
+    HoboSeen seen;
+    LogCapture log;
+    OnFramesAfterBoot([&](uint32_t) {
+        ++seen.since;
+        auto next = [&](HoboPhase p, const char* name) {
+            seen.phase = p;
+            seen.since = 0;
+            seen.reached = name;
+        };
+        auto* state = Find<GSHoboState>();
+        GSHoboCharacter* hobo = state != nullptr ? state->GetHobo() : nullptr;
+        VehicleMover* trailer = GSGameState::GetPlayerTrailer();
+        switch (seen.phase) {
+        case B_BOOT:
+            if (seen.since == 1) {
+                ASSERT_TRUE(StartQuietCareer("Lift"));
+                next(B_DRIVING, "driving");
+            }
+            break;
+        case B_DRIVING:
+            if (DrivingUp()) {
+                levelrun::PlaceRig(kHoboRigStart, 0.0f, 0.0f);
+                seen.tallyBefore = g_PlayerProfile->GetCareer().GetBonusTally().GetLineValue(GSHoboState::kTallyLine);
+                seen.deliveredBefore = g_PlayerProfile->m_HobosDelivered;
+                next(B_LOADING, "hobo");
+            } else if (seen.since > 900) {
+                next(B_DONE, "no driving");
+            }
+            break;
+        case B_LOADING:
+            if (seen.since == 30) levelrun::PlaceRig(kHoboRigStart, 0.0f, 0.0f);
+            levelrun::KeepRigMoving(0.0f);
+            if (seen.since > 30 && hobo != nullptr && state->GetHoboLoadStep() >= 12 && hobo->IsEnabled()) {
+                seen.spotDistance = (hobo->GetPosition() - kHoboSpot).Length();
+                seen.widgetShowing = state->IsChaseShowing();
+                next(B_PASSING, "passing");
+            } else if (seen.since > 600) {
+                next(B_DONE, "no hobo");
+            }
+            break;
+        case B_PASSING:
+            // North at 5 m/s past him.
+            levelrun::KeepRigMoving(5.0f);
+            if (state == nullptr) {
+                next(B_DONE, "ended before boarding");
+            } else if (state->IsStarted()) {
+                const Vec3 local = trailer->ToLocal(hobo->GetPosition());
+                seen.boardedAtRear = -(local.z + trailer->m_Geometry->GetBoundsMax().z);
+                seen.trailerSpeed = trailer->m_Speed;
+                if (GSCamera* camera = GSCamera::s_Instance) seen.cameraMode = camera->GetGSMode();
+                next(B_RIDING, "riding");
+            } else if (seen.since > 300) {
+                next(B_DONE, "no boarding");
+            }
+            break;
+        case B_RIDING:
+            levelrun::KeepRigMoving(5.0f);
+            if (hobo != nullptr && hobo->GetPose() == GSHijacker::POSE_RIDE && hobo->m_Attached &&
+                hobo->GetRiddenVehicle() == trailer) {
+                // Read back from the scene: his root bone on the trailer's ride node, lifted.
+                if (++seen.ridingFrames > 1) {
+                    Vec3 bone{0, 0, 0}, seat{0, 0, 0};
+                    hobo->m_Instance->FindChild("Bip01")->GetWorldPosition(&bone);
+                    trailer->m_Instance->FindChild("Bikerpos")->GetWorldPosition(&seat);
+                    const float off = (bone - seat - Vec3{0.0f, GSHoboCharacter::LIFT, 0.0f}).Length();
+                    seen.worstSeatOffset = std::max(seen.worstSeatOffset, off);
+                }
+            }
+            if (seen.ridingFrames >= 30) {
+                // On into the rock fall's region, where its encounter asks his to end.
+                levelrun::PlaceRig(kRockStart, 0.0f, 0.0f);
+                next(B_DELIVERING, "delivering");
+            } else if (seen.since > 300) {
+                next(B_DONE, "no ride");
+            }
+            break;
+        case B_DELIVERING:
+            levelrun::KeepRigMoving(0.0f);
+            if (state != nullptr) seen.paid = state->WasPaid();
+            if (state == nullptr) {
+                seen.tallyAfter = g_PlayerProfile->GetCareer().GetBonusTally().GetLineValue(GSHoboState::kTallyLine);
+                seen.bonus = g_GameWorld->GetCurrentJuror()->m_hobo_Bonus;
+                seen.deliveredAfter = g_PlayerProfile->m_HobosDelivered;
+                seen.rest.Read();
+                next(B_DONE, "done");
+            } else if (seen.since > 900) {
+                next(B_DONE, "not delivered");
+            }
+            break;
+        case B_DONE: g_QuitFlag = 1; break;
+        }
+    });
+    EXPECT_EQ(RunApp(), 0);
+    CheatTable::Reset();
+    ASSERT_EQ(seen.reached, "done") << log.text();
+    EXPECT_LT(seen.spotDistance, 0.5f) << "he waits on his action point";
+    EXPECT_TRUE(seen.widgetShowing) << "hobometer";
+    // He jumps once the trailer's back end has come within 1 of him, never further than 5.5.
+    EXPECT_GE(seen.boardedAtRear, GSHoboCharacter::MIN_BEHIND);
+    EXPECT_LE(seen.boardedAtRear, GSHoboCharacter::MAX_BEHIND);
+    EXPECT_LE(seen.trailerSpeed, GSHoboCharacter::MAX_TRAILER_SPEED);
+    EXPECT_EQ(seen.cameraMode, GSHoboState::kCameraMode);
+    EXPECT_GE(seen.worstSeatOffset, 0.0f);
+    EXPECT_LT(seen.worstSeatOffset, 0.05f) << "his bone stays on the trailer's ride node";
+    EXPECT_TRUE(seen.paid);
+    EXPECT_EQ(seen.tallyAfter - seen.tallyBefore, seen.bonus);
+    EXPECT_EQ(seen.bonus, 150) << "the demo world's hobo bonus";
+    EXPECT_EQ(seen.deliveredAfter, seen.deliveredBefore + 1);
+    EXPECT_EQ(seen.rest.cameraBlock, 0);
+    EXPECT_EQ(seen.rest.pauseBlock, 0);
+    EXPECT_EQ(seen.rest.fades, 0);
+    EXPECT_EQ(seen.rest.loadScreens, 0);
+}
