@@ -14,6 +14,7 @@
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
 #include "world/PhysicsMaterials.h"
+#include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "scene/MeshGenerator.h"
 #include "scene/PCMaterial.h"
@@ -307,6 +308,14 @@ Tyre::~Tyre() {
 
 void Tyre::CreateMesh() {
     if (m_Model == nullptr || m_Model->m_MeshGenerator == nullptr || m_MeshReady) return;
+    // A tyre on no vehicle (the model's peak-table probe) or on a vehicle without art
+    // (no archive to draw from) has no mesh to draw.
+    VehicleMover* owner = m_Wheel ? m_Wheel->GetVehicle() : nullptr;
+    if (owner == nullptr) return;
+    // (An archive that did not open is a plain archive with no materials.)
+    bool hasArt = dynamic_cast<ArchivePC*>(owner->m_GraphicsArchive) != nullptr;
+    for (Archive* a : owner->m_Archives) hasArt |= a != nullptr;
+    if (!hasArt) return;
     m_Mesh = m_Model->m_MeshGenerator->Clone();
     if (m_Mesh == nullptr) return;
     m_Mesh->SetColour(m_Model->m_MeshColour);

@@ -25,6 +25,7 @@
 #include "world/movers/CollisionGeometry.h"
 #include "world/movers/Lights.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -72,9 +73,9 @@ bool LightNameMatches(const char* wanted, const char* name) {
     return strcasecmp(name, wanted) == 0;
 }
 
-void FindLightMaterials(Archive* const* archives, const char* const* names, void** out) {
-    for (int32_t a = 0; a < VehicleMover::MAX_ARCHIVES; ++a) {
-        auto* archive = static_cast<ArchivePC*>(archives[a]);
+void FindLightMaterials(Archive* const* archives, int32_t archiveCount, const char* const* names, void** out) {
+    for (int32_t a = 0; a < archiveCount; ++a) {
+        auto* archive = dynamic_cast<ArchivePC*>(archives[a]);
         if (archive == nullptr) continue;
         const int32_t count = archive->GetMaterialCount();
         for (int32_t n = 0; n < VehicleMover::LIGHT_MATERIALS; ++n) {
@@ -126,12 +127,22 @@ T_INSTANCE* VehicleMover::FindCarLightsNode(T_INSTANCE* instance) {
 }
 
 void VehicleMover::SetupLightMaterials() {
-    FindLightMaterials(m_Archives, kSpriteNames, m_LightSprites);
+    // The land block's archives first, then the vehicle's own model archive (a vehicle
+    // whose lights come with its model rather than with the block).
+    Archive* archives[MAX_ARCHIVES + 1] = {};
+    int32_t count = 0;
+    for (Archive* a : m_Archives) {
+        if (a) archives[count++] = a;
+    }
+    if (m_GraphicsArchive && std::find(archives, archives + count, m_GraphicsArchive) == archives + count) {
+        archives[count++] = m_GraphicsArchive;
+    }
+    FindLightMaterials(archives, count, kSpriteNames, m_LightSprites);
     m_CarLightsNode = FindCarLightsNode(m_Instance);
     for (void* sprite : m_LightSprites) {
         if (sprite) AsMaterial(sprite)->SetSpriteVisible(true);
     }
-    FindLightMaterials(m_Archives, kGlowNames, m_LightGlows);
+    FindLightMaterials(archives, count, kGlowNames, m_LightGlows);
 }
 
 int32_t VehicleMover::GlowFrameStep(int32_t current, int32_t target) {

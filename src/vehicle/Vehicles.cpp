@@ -374,6 +374,15 @@ bool Vehicles::ReleaseShared() {
     }
 }
 
+void Vehicles::DropSharedArt() {
+    if (g_Shared.archive) ReleaseArchive(&g_Shared.archive);
+    if (g_Shared.sharedVeh) ReleaseArchive(&g_Shared.sharedVeh);
+    g_Shared.material = nullptr;
+    for (void*& image : g_Shared.images) image = nullptr;
+    g_Shared.loadStage = 0;
+    g_Shared.releaseStage = 0;
+}
+
 void* Vehicles::GetSharedMaterial() { return g_Shared.material; }
 
 void* Vehicles::GetSharedImage(int32_t index) {

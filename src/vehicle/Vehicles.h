@@ -53,6 +53,9 @@ VehicleMover* GetGroupVehicle(int32_t i);
 int32_t LoadShared(T_ARCBANK* bank, const char* name, bool withSharedVeh);
 // One stage a call: true once the shared archives have gone.
 bool ReleaseShared();
+// Lets go of the shared archives at once (a game that ends without its unload) and
+// starts both stagings again.
+void DropSharedArt();
 // The shared items once loaded (null before or when missing).
 void* GetSharedMaterial();
 void* GetSharedImage(int32_t index); // 0 IMG_PC_SHADOW .. 4 HEADLIGHT_R_IMG

@@ -82,10 +82,12 @@ const LandMaterial& Wheel::DefaultMaterial() {
 Wheel::Wheel(VehicleMover* vehicle, Axle* axle, const float attachment[3], Chassis* chassis) : m_Axle(axle) {
     SetTag("WHL");
     SetPriority(PRIORITY);
+    // The vehicle is known while the tyre is made, so that a generated tyre finds its
+    // materials in the vehicle's archives.
+    m_Vehicle = vehicle;
     Init(attachment, chassis);
     m_SkidSlot = m_SkidIntensity = 0;
     Skids::RegisterWheel(this);
-    m_Vehicle = vehicle;
     Reset();
     m_Vehicle = nullptr;
 }

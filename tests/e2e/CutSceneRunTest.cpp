@@ -6,8 +6,9 @@
 // read back early and late in it show the land where the shot's pose puts it), the truck's
 // engine stops on its command at 1 s, the message command's text arrives once, and
 // "FINISHEDCUTSCENE" follows the end of the opening block at 4 s. A second run, skipped
-// with its skip button (Return) after its horn, finishes well before that. Neither run
-// leaves an archive, a bank or a voice's buffers behind.
+// with its skip button (Return) after its horn, finishes well before that and still
+// leaves the truck's engine off, as the played run does. Neither run leaves an archive,
+// a bank or a voice's buffers behind.
 
 #include "GameLoop.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
@@ -46,6 +47,7 @@ struct PlayRun {
     int finishedAt = -1;
     int messages = 0;
     bool engineRunningBefore = false;
+    bool engineRunningAfter = true;
     int engineStoppedAt = -1;
     Vec3 cameraEarly{0, 0, 0};
     Vec3 cameraLate{0, 0, 0};
@@ -241,6 +243,7 @@ private:
             // The run's banks, sample buffers and voices are given back with its states.
             run.banksAfter = BankCount();
             run.sourcesAfter = DirectSoundLiveSources();
+            run.engineRunningAfter = TruckEngine() && TruckEngine()->IsRunning();
             run.buffersAfter = DirectSoundLiveAlBuffers();
             ++m_Run;
             if (m_Run < 2) {
@@ -382,6 +385,10 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     EXPECT_LT(skipped.finishedAt - skipped.readyAt, 120);
     EXPECT_EQ(seen.finishedCalls, 2);
     EXPECT_EQ(seen.finishedValue, 4);
+    // The skip came before the engine command at 1 s; the engine is off after both runs,
+    // so the truck's engine layers are silent and hold no voice.
+    EXPECT_FALSE(played.engineRunningAfter);
+    EXPECT_FALSE(skipped.engineRunningAfter);
     // Everything the two runs streamed was let go by the end: no archive is held and
     // no bank stays. The voice that played the horn stays in the pool with its OpenAL
     // source and the sample buffer it shares until the next sound takes it: the second

@@ -216,12 +216,7 @@ struct TruckSoundsLoop : GameLoopTest {
 
 } // namespace
 
-// Disabled: with its sound scopes (SOUND-ARCHIVE MATERIALS, ENGINE-EFFECTS,
-// GEARBOX-EFFECTS, BRAKE-EFFECTS, HORN-SAMPLE, REVERSE-SAMPLE; the samples are in the
-// materials' sample archive) the player's truck kept the in-game state's unload after a
-// quit from the pause menu from reaching the front end's main menu, so the demo truck's
-// script is without them until that is found; this run needs them.
-TEST_F(TruckSoundsLoop, DISABLED_TheDemoTrucksEngineLayersFollowItsSpeedItsChangesClunkItsHornSoundsAndACrateHitReachesThePad) {
+TEST_F(TruckSoundsLoop, TheDemoTrucksEngineLayersFollowItsSpeedItsChangesClunkItsHornSoundsAndACrateHitReachesThePad) {
     VirtualPad pad; // attached before start-up, with rumble: device 2 has force feedback
     ASSERT_TRUE(pad.attached());
     Seen seen;

@@ -53,6 +53,9 @@ public:
     virtual void SendMessage(const char* state, const char* text, int32_t value) = 0;
     virtual bool SetMorphWeight(int32_t instance, int32_t morph, float weight) = 0;
     virtual bool SetMoverVisible(int32_t mover, bool visible) = 0;
+    // True once the cut-scene has been skipped: the commands it finishes early then
+    // leave the world as a played block would.
+    virtual bool Skipping() const { return false; }
 };
 
 class CutSceneCommand {

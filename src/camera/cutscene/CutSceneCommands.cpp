@@ -224,7 +224,12 @@ public:
         state = RUNNING;
         if (skip == 0) scene.SwitchEngine(mover, off != 0);
     }
-    void Finish(CutSceneContext&) override {}
+    // A played block has nothing to undo here. A skipped one that had not reached this
+    // command still switches the engine, so that skipping leaves the vehicle as the
+    // played block would (an engine switched off in the block stays silent after it).
+    void Finish(CutSceneContext& scene) override {
+        if (state == WAITING && scene.Skipping()) Start(scene);
+    }
     int32_t GetType() const override { return ENGINE; }
 
 private:

@@ -437,6 +437,7 @@ void CutSceneState::OnMessage(States::GSMessage* message) {
 void CutSceneState::Skip() {
     DebugPrint(" ************************  SKIPPING   CUTSCENE   **************\n");
     DebugPrint(" ***********   %s    *************\n", cutSceneName);
+    skipped = 1;
     if (noEndCover) ForCurrentCommands([&](CutSceneCommand* c) { c->Finish(*this); });
     SyncAttachedCharacters();
     for (int32_t i = 0; i < MAX_PATHS; ++i) {

@@ -132,6 +132,7 @@ public:
     void AlignAttach(int32_t indexA, const char* nameA, int32_t indexB, const char* nameB) override;
     void ShowAttachScene(int32_t indexB, bool show) override;
     bool SwitchEngine(int32_t mover, bool off) override;
+    bool Skipping() const override { return skipped != 0; }
     bool SetParticleEmitting(int32_t particle, bool emit) override;
     void ShowOneInstance(const int32_t* instances, int32_t count, int32_t shown) override;
     void StartBars(bool rising, float duration) override;
@@ -228,6 +229,7 @@ private:
     uint8_t skipEnabled = 1;
     uint8_t paused = 0;
     uint8_t endRequested = 0;
+    uint8_t skipped = 0;
     uint8_t speechHold = 0;
     uint8_t stopped = 0;
     uint8_t loaded = 0;

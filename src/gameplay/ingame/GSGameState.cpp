@@ -2,6 +2,7 @@
 // polled load and unload, the start and end of play, the per-mode banks and the
 // messages it takes. The per-step update and drawing are in GSGameStateUpdate.cpp.
 #include "gameplay/ingame/GSGameState.h"
+#include "vehicle/Vehicles.h"
 #include "gameplay/missions/GSMissionState.h"
 
 #include "core/ArcBank.h"
@@ -170,6 +171,7 @@ GSGameState::~GSGameState() {
     ReleaseAllBanks();
     if (m_InGameSounds != nullptr) SampleArchive::Release(&m_InGameSounds);
     if (m_GenVehicle != nullptr) ReleaseArchive(&m_GenVehicle);
+    Vehicles::DropSharedArt();
     if (GameStateLink::GetRunning() == this) GameStateLink::SetRunning(nullptr);
     if (s_Instance == this) s_Instance = nullptr;
     g_PlayerMover = nullptr;
@@ -248,7 +250,14 @@ int32_t GSGameState::Load() {
                                                 : StreamArchive("GenVehicle.arc");
         }
         const bool failed = m_GenVehicle == nullptr || m_GenVehicle->GetState() == ARCHIVE_FAILED;
-        m_LoadStep += Waited("GenVehicle.arc", m_GenVehicle && m_GenVehicle->IsLoaded(), failed) ? 1 : 0;
+        if (!Waited("GenVehicle.arc", m_GenVehicle && m_GenVehicle->IsLoaded(), failed)) break;
+        // The vehicles' shared art (the shadow material, the shadow and headlight
+        // images) is looked up in the loaded archive; a failed archive leaves it null.
+        if (m_GenVehicle && m_GenVehicle->IsLoaded() &&
+            Vehicles::LoadShared(g_StaticGraphicsBank, "GenVehicle.arc", false) == 0) {
+            break;
+        }
+        ++m_LoadStep;
         break;
     }
     case 3: m_LoadStep += RunLevelScript("tyremodels.ls") ? 1 : 0; break;
@@ -332,7 +341,9 @@ int32_t GSGameState::Unload() {
         break;
     case 9:
         if (m_GenVehicle != nullptr) ReleaseArchive(&m_GenVehicle);
-        ++m_UnloadStep;
+        // The shared vehicle art and, once its archive has gone, the shared vehicle
+        // definitions.
+        if (Waited("the shared vehicle art to go", Vehicles::ReleaseShared(), false)) ++m_UnloadStep;
         break;
     case 10:
         if (m_InGameSounds != nullptr) SampleArchive::Release(&m_InGameSounds);

@@ -62,9 +62,11 @@ public:
         Log("visible " + std::to_string(mover) + (visible ? " 1" : " 0"));
         return true;
     }
+    bool Skipping() const override { return skipping; }
     void Log(const std::string& line) { calls.push_back(line); }
 
     CutSceneBlock block;
+    bool skipping = false;
     float step = 0.25f;
     std::vector<std::string> calls;
     std::vector<float> weights;
@@ -252,6 +254,34 @@ TEST(CutSceneCommands, TheSmallCommandsAskForTheirEffect) {
         command->Finish(scene);
         EXPECT_EQ(scene.calls, c.calls) << c.text;
         EXPECT_EQ(command->state, c.state) << c.text;
+    }
+}
+
+// A skip that comes before an engine command still switches the engine when the block
+// is finished, once; a played block's finish leaves an unreached command alone, and a
+// command marked to be skipped never switches.
+TEST(CutSceneCommands, ASkippedBlockStillSwitchesTheEnginesItHadNotReached) {
+    struct Case {
+        const char* text;
+        bool skipping;
+        bool reached; // the block clock passed the command's start before the finish
+        Calls calls;
+    } cases[] = {
+        {"5 1.0 0 0 1", true, false, {"engine 0 off"}},
+        {"5 1.0 3 0 0", true, false, {"engine 3 on"}},
+        {"5 1.0 0 0 1", true, true, {"engine 0 off"}},
+        {"5 1.0 0 0 1", false, false, {}},
+        {"5 1.0 0 1 1", true, false, {}},
+    };
+    for (const Case& c : cases) {
+        Recorder scene;
+        auto command = Make(c.text);
+        command->Init(scene);
+        if (c.reached) command->Update(scene);
+        scene.skipping = c.skipping;
+        command->Finish(scene);
+        command->Finish(scene);
+        EXPECT_EQ(scene.calls, c.calls) << c.text << (c.skipping ? " skipped" : " played");
     }
 }
 
