@@ -264,10 +264,10 @@ private:
         const PathCursor* c = m_Rounder->m_CurrentPathCursor;
         const int road = c && c->m_Path ? c->m_Path->m_Index : -1;
         if (road >= 0 && (s.roads.empty() || s.roads.back() != road)) s.roads.push_back(road);
-        // The north road's straight: from 52 units past the corner at x 432 (the car
+        // The north road's straight: from 62 units past the corner at x 432 (the car
         // gathers speed gently after the turn) to 41 units before the corner at x 304,
         // where it begins to slow.
-        if (road == kLoopNorth && r.x > 345.0f && r.x < 380.0f) {
+        if (road == kLoopNorth && r.x > 345.0f && r.x < 370.0f) {
             s.northLo = std::fmin(s.northLo, m_Rounder->m_Speed);
             s.northHi = std::fmax(s.northHi, m_Rounder->m_Speed);
             if (m_Rounder->m_Ai.lookAhead.count > 1) s.northSpeed = std::fmax(s.northSpeed, m_Rounder->m_Ai.lookAhead.speeds[1]);
