@@ -158,6 +158,18 @@ void VehicleMover::DeleteDriver() {
     delete driver;
 }
 
+void VehicleMover::CollisionGeometryChanged() {
+    // The box in the vehicle's own axes (x right, z forward) that the brains and route
+    // helpers measure clearances with; a geometry of no extent leaves them their default
+    // sizes.
+    const CollisionGeometry* g = m_Geometry;
+    const bool extent = g != nullptr && g->GetCurrentGeometry() != nullptr &&
+                        g->GetBoundsMax().x > g->GetBoundsMin().x && g->GetBoundsMax().z > g->GetBoundsMin().z;
+    m_Ai.hasBox = extent ? 1 : 0;
+    m_Ai.boxMin = extent ? g->GetBoundsMin() : Vec3{0.0f, 0.0f, 0.0f};
+    m_Ai.boxMax = extent ? g->GetBoundsMax() : Vec3{0.0f, 0.0f, 0.0f};
+}
+
 void VehicleMover::SetBrain(AIBrain* brain) {
     if (brain == m_Brain) return;
     AIBrain* old = m_Brain;

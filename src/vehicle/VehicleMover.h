@@ -138,6 +138,8 @@ public:
     void SetAngularVelocity(const Vec3& velocity) override;
     // With the stabilizer off around the change.
     void SetCenterOfMass(const Vec3& offset) override;
+    // The computer drivers' collision box follows the collision geometry's bounds.
+    void CollisionGeometryChanged() override;
     void PreSyncFromBody() override;
     void SyncFromBody() override;
     void PostPhysicsUpdate() override;

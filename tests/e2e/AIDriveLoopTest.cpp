@@ -1,7 +1,8 @@
 // Computer drivers on the demo roads: a test state under the top state loads the demo
 // level as the in-game state does, keeps both land blocks in and runs the in-game
 // update's order every step. Demo traffic cars ("demotraffic.veh", on ODE, each with
-// its traffic brain and driver) are spawned on the roads:
+// its traffic brain and driver) are spawned on the roads.
+// The first run, on the main roads:
 // - a car on the main road's eastbound lane from the west end, sent to the far end of
 //   the side road (the dead end north of the middle junction): its route, worked out by
 //   hand on the demo network, is the main road's west half east, then left at the middle
@@ -11,6 +12,10 @@
 //   behind it: the second comes to rest nose to tail behind the parked one, holds there
 //   and sounds its horn (its voice plays); the road has one lane each way, so it may not
 //   step round it.
+// The second run, on the loop in block 1 (four roads of two lanes each way at 10 m/s): a
+// car set down near the east end of the loop's south road, heading east, drives round
+// the loop (south, east, north, west and onto the south road again), keeping to its lane
+// at the road's speed on the north road's straight.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -40,11 +45,18 @@ namespace {
 // The demo network's paths (in the order of the level's source).
 constexpr int kMainWest = 0, kMainEast = 1, kSideNorth = 2;
 constexpr int kSteps = 1500; // 25 s
+// The loop's roads: south (east along z = 184), east, north (west along z = 232), west.
+constexpr int kLoopSouth = 5, kLoopEast = 6, kLoopNorth = 7, kLoopWest = 8;
+constexpr float kLoopNorthZ = 232.0f;
+constexpr int kLoopSteps = 3300; // 55 s at most
 
-struct Seen {
+struct RunFlags {
     bool loaded = false;
     bool made = false;
     bool done = false;
+};
+
+struct Seen : RunFlags {
     // The car sent into the dead end.
     std::vector<int> route; // the paths of its route, as first planned
     int turnStep = -1;      // the first step on the side road
@@ -86,10 +98,15 @@ void SpawnOn(GSTraffic* car, int pathIndex, float distance, int16_t direction) {
     car->Spawn(path, at, direction, lane);
 }
 
-class AIDriveState : public States::BaseState {
+// The shared run: the level loaded with both land blocks kept in, then the in-game
+// update's order every step; the cars are made once both blocks are in (block 0's land
+// script brings the demo tyres with it), then watched until the run has seen enough.
+class RoadRunState : public States::BaseState {
 public:
-    explicit AIDriveState(Seen* seen) : m_Seen(seen) { SetName("AIDrive"); }
-    ~AIDriveState() override = default;
+    RoadRunState(RunFlags* flags, const Vec3& listener, int maxSteps)
+        : m_Flags(flags), m_Listener(listener), m_MaxSteps(maxSteps) {
+        SetName("AIDrive");
+    }
 
     int32_t Update() override {
         if (m_Step == 0) {
@@ -98,37 +115,56 @@ public:
             Land::SetForcedBlock(1, 1);
             m_Step = 1;
         }
-        if (!m_Seen->loaded) {
-            m_Seen->loaded = levelrun::LoadStep(&m_Load);
+        if (!m_Flags->loaded) {
+            m_Flags->loaded = levelrun::LoadStep(&m_Load);
             return -1;
         }
-        if (m_Seen->done) return -1;
+        if (m_Flags->done) return -1;
         levelrun::InGameStep();
-        // No camera runs here: the listener stands by the road behind the parked car,
-        // where a camera watching the queue would be.
-        if (SoundListener* listener = GetGameWorldListener()) listener->SetPosition(Vec3{330.0f, 3.0f, 136.0f});
-        if (m_Explorer == nullptr) {
-            // Block 0's land script brings the demo tyres with it.
-            if (Land::GetBlockRecord(0)->m_Activated && Land::GetBlockRecord(1)->m_Activated) Make();
-            if (++m_Step > 600) m_Seen->done = true;
+        // No camera runs here: the listener stands where a camera watching the queue
+        // would be.
+        if (SoundListener* listener = GetGameWorldListener()) listener->SetPosition(m_Listener);
+        if (!m_Flags->made) {
+            if (Land::GetBlockRecord(0)->m_Activated && Land::GetBlockRecord(1)->m_Activated) {
+                g_HornPermission = 1;
+                m_Flags->made = Make();
+                if (!m_Flags->made) m_Flags->done = true;
+            }
+            if (++m_Step > 600) m_Flags->done = true;
             return -1;
         }
-        Observe();
-        if (++m_Driven >= kSteps) m_Seen->done = true;
+        const bool enough = Observe();
+        if (enough || ++m_Driven >= m_MaxSteps) m_Flags->done = true;
         return -1;
     }
 
+protected:
+    // Makes and places the cars; false when one could not be made.
+    virtual bool Make() = 0;
+    // Watches one step; true once the run has seen what it waits for.
+    virtual bool Observe() = 0;
+    int Driven() const { return m_Driven; }
+
 private:
-    void Make() {
-        g_HornPermission = 1;
+    RunFlags* m_Flags;
+    Vec3 m_Listener;
+    int m_MaxSteps;
+    int m_Step = 0;
+    int m_Load = 0;
+    int m_Driven = 0;
+};
+
+class AIDriveState : public RoadRunState {
+public:
+    // The listener stands by the road behind the parked car.
+    explicit AIDriveState(Seen* seen) : RoadRunState(seen, Vec3{330.0f, 3.0f, 136.0f}, kSteps), m_Seen(seen) {}
+
+private:
+    bool Make() override {
         m_Explorer = MakeCar();
         m_Parked = MakeCar();
         m_Follower = MakeCar();
-        if (!m_Explorer || !m_Parked || !m_Follower) {
-            m_Seen->done = true;
-            return;
-        }
-        m_Seen->made = true;
+        if (!m_Explorer || !m_Parked || !m_Follower) return false;
         // The explorer from the west end; its target near the side road's far end.
         SpawnOn(m_Explorer, kMainWest, 30.0f, 1);
         LandPath* side = Land::GetPath(kSideNorth);
@@ -151,9 +187,10 @@ private:
         m_Parked->PlaceOnLand(east->PathToWorld(spot), rows, false, 0.0f, false);
         m_Parked->SetControlMode(VehicleMover::CONTROL_PARKED);
         SpawnOn(m_Follower, kMainEast, 50.0f, 1);
+        return true;
     }
 
-    void Observe() {
+    bool Observe() override {
         Seen& s = *m_Seen;
         for (GSTraffic* c : {m_Explorer, m_Parked, m_Follower}) {
             const Vec3 p = c->GetPosition();
@@ -167,7 +204,7 @@ private:
         }
         const PathCursor* c = m_Explorer->m_CurrentPathCursor;
         const Vec3 e = m_Explorer->GetPosition();
-        if (c && c->m_Path && c->m_Path->m_Index == kSideNorth && s.turnStep < 0) s.turnStep = m_Driven;
+        if (c && c->m_Path && c->m_Path->m_Index == kSideNorth && s.turnStep < 0) s.turnStep = Driven();
         // Up to speed on the side road's straight, short of the dead end.
         if (c && c->m_Path && c->m_Path->m_Index == kSideNorth && e.z > 170.0f && e.z < 200.0f) {
             s.straightLo = std::fmin(s.straightLo, m_Explorer->m_Speed);
@@ -190,15 +227,58 @@ private:
         if (m_Follower->m_Ai.hornTimer > 0) s.horn = true;
         const Sound3dSlot* slot = m_Follower->m_HornVoice.GetSlot();
         if (slot != nullptr && slot->IsLive()) s.hornVoice = true;
+        return false;
     }
 
     Seen* m_Seen;
-    int m_Step = 0;
-    int m_Load = 0;
-    int m_Driven = 0;
     GSTraffic* m_Explorer = nullptr;
     GSTraffic* m_Parked = nullptr;
     GSTraffic* m_Follower = nullptr;
+};
+
+// The loop run's observations.
+struct LoopSeen : RunFlags {
+    bool finite = true;
+    std::vector<int> roads;                 // the roads the car was on, in order, once a visit
+    float northLo = 1e9f, northHi = -1e9f; // its speed on the north road's straight
+    float northSpeed = 0.0f;                // the most its brain wants there
+    float laneLo = 1e9f, laneHi = -1e9f;    // its offset from the north road's centre there
+};
+
+class AILoopState : public RoadRunState {
+public:
+    explicit AILoopState(LoopSeen* seen) : RoadRunState(seen, Vec3{368.0f, 3.0f, 208.0f}, kLoopSteps), m_Seen(seen) {}
+
+private:
+    bool Make() override {
+        m_Rounder = MakeCar();
+        if (m_Rounder == nullptr) return false;
+        SpawnOn(m_Rounder, kLoopSouth, 110.0f, 1);
+        return true;
+    }
+
+    bool Observe() override {
+        LoopSeen& s = *m_Seen;
+        const Vec3 r = m_Rounder->GetPosition();
+        if (!std::isfinite(r.x + r.y + r.z)) s.finite = false;
+        const PathCursor* c = m_Rounder->m_CurrentPathCursor;
+        const int road = c && c->m_Path ? c->m_Path->m_Index : -1;
+        if (road >= 0 && (s.roads.empty() || s.roads.back() != road)) s.roads.push_back(road);
+        // The north road's straight: from 62 units past the corner at x 432 (the car
+        // gathers speed gently after the turn) to 41 units before the corner at x 304,
+        // where it begins to slow.
+        if (road == kLoopNorth && r.x > 345.0f && r.x < 370.0f) {
+            s.northLo = std::fmin(s.northLo, m_Rounder->m_Speed);
+            s.northHi = std::fmax(s.northHi, m_Rounder->m_Speed);
+            if (m_Rounder->m_Ai.lookAhead.count > 1) s.northSpeed = std::fmax(s.northSpeed, m_Rounder->m_Ai.lookAhead.speeds[1]);
+            s.laneLo = std::fmin(s.laneLo, r.z - kLoopNorthZ);
+            s.laneHi = std::fmax(s.laneHi, r.z - kLoopNorthZ);
+        }
+        return s.roads.size() >= 5;
+    }
+
+    LoopSeen* m_Seen;
+    GSTraffic* m_Rounder = nullptr;
 };
 
 struct AIDriveLoop : GameLoopTest {
@@ -251,5 +331,34 @@ TEST_F(AIDriveLoop, TrafficCarsKeepTheirLanesTakeTheirTurnsStopAtTheDeadEndAndHo
     EXPECT_GT(seen.closest, 3.5f) << "it comes to rest nose to tail behind it, not through it";
     EXPECT_TRUE(seen.horn);
     EXPECT_TRUE(seen.hornVoice) << "the horn's sample plays";
+    EXPECT_FALSE(log.contains("ERROR")) << log.text();
+}
+
+TEST_F(AIDriveLoop, ATrafficCarDrivesRoundTheLoopInItsLaneAtTheRoadsSpeed) {
+    LoopSeen seen;
+    bool spawned = false;
+    LogCapture log;
+    lastFrame = 1500; // three steps a frame, after the load
+    onFrame = [&](uint32_t) {
+        if (!spawned && GSTopState::Instance() != nullptr && g_GameCameraReady) {
+            GSTopState::Instance()->SpawnState(new AILoopState(&seen), false, false);
+            spawned = true;
+        }
+        if (seen.done) g_QuitFlag = 1;
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_TRUE(seen.made) << log.text();
+    ASSERT_TRUE(seen.done);
+    EXPECT_TRUE(seen.finite);
+    // Round the loop: its four roads in turn and onto the first again.
+    const std::vector<int> lap{kLoopSouth, kLoopEast, kLoopNorth, kLoopWest, kLoopSouth};
+    EXPECT_EQ(seen.roads, lap);
+    // On the north road's straight: the road's 10 m/s within the pedal law's band, in
+    // one lane (4 units wide) on its own side of the centre line.
+    EXPECT_EQ(seen.northSpeed, 10.0f);
+    EXPECT_GE(seen.northLo, seen.northSpeed - 1.5f);
+    EXPECT_LE(seen.northHi, seen.northSpeed + 1.5f);
+    EXPECT_LT(seen.laneHi - seen.laneLo, 4.0f) << seen.laneLo << " to " << seen.laneHi;
+    EXPECT_TRUE(seen.laneLo > 0.0f || seen.laneHi < 0.0f) << seen.laneLo << " to " << seen.laneHi;
     EXPECT_FALSE(log.contains("ERROR")) << log.text();
 }

@@ -468,8 +468,9 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_FLOAT_EQ(seen.roadFriction, 1.0f);
     EXPECT_FLOAT_EQ(seen.iceFriction, 0.2f);
     EXPECT_TRUE(seen.smashableTypes);
-    // The global file: three roads and the railway's two halves, seven junctions (the
-    // road's four and the railway's three; the crate spots are block 0's), the five start points, four town road points and four parking points, the speed camera's base and
+    // The global file: three roads, the railway's two halves and the loop's four roads,
+    // eleven junctions (the road's four, the railway's three and the loop's four; the
+    // crate spots are block 0's), the five start points, four town road points and four parking points, the speed camera's base and
     // its two gates, the quad-damage point, the eight mission starts, the final duel's rival truck
     // point and the five drop-off points of two missions, the four collection and checkpoint
     // starts with their nine places and six gates, the transporter's two transition gates,
@@ -478,14 +479,14 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     // last towns', two skies, two traffic groups, the power-up truck's drop stretch, the
     // helicopter's, the transporter's three, the UFO's, the rock fall's and the hobo's).
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 'GlobalPhysics.arc'."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 5 paths."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 66 global actionpoints."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 7 path nodes."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 9 paths."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 70 global actionpoints."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 11 path nodes."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 18 regions."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalFidBin, finished loading GlobalPhysics.arc'."));
-    EXPECT_EQ(seen.paths, 5);
-    EXPECT_EQ(seen.junctions, 7);
-    EXPECT_EQ(seen.actionPoints, 66) << "the junctions, the stop line, the focus gate, the thirteen points, the camera's "
+    EXPECT_EQ(seen.paths, 9);
+    EXPECT_EQ(seen.junctions, 11);
+    EXPECT_EQ(seen.actionPoints, 70) << "the junctions, the stop line, the focus gate, the thirteen points, the camera's "
                                          "three, the pickup's, the missions' fourteen, the collection and "
                                          "checkpoint missions' four starts, nine places and six gates, the "
                                          "transporter's two gates, the UFO's point, the sub-trader start, "

@@ -294,6 +294,23 @@ TEST_F(VehicleFixture, AIParametersSetBothValuesAndAResetUndoesRunTimeChanges) {
     EXPECT_FLOAT_EQ(p.Get(AIParams::BRAKING_EFFORT), 0.9f);
 }
 
+// The computer drivers measure clearances with the vehicle's collision box, in its own
+// axes; a vehicle without a shape has none and they take their default sizes.
+TEST_F(VehicleFixture, TheDriversCollisionBoxIsTheShapesBounds) {
+    VehicleMover* v = Read(kBody + std::string("VEHICLE-MOVER { }")); // 2 x 1 x 4 raised by 1
+    EXPECT_EQ(v->m_Ai.hasBox, 1);
+    EXPECT_FLOAT_EQ(v->m_Ai.boxMin.x, -1.0f);
+    EXPECT_FLOAT_EQ(v->m_Ai.boxMax.x, 1.0f);
+    EXPECT_FLOAT_EQ(v->m_Ai.boxMin.y, 0.5f);
+    EXPECT_FLOAT_EQ(v->m_Ai.boxMax.y, 1.5f);
+    EXPECT_FLOAT_EQ(v->m_Ai.boxMin.z, -2.0f);
+    EXPECT_FLOAT_EQ(v->m_Ai.boxMax.z, 2.0f);
+    v->Reset();
+    EXPECT_EQ(v->m_Ai.hasBox, 1) << "a reset keeps the shape and its box";
+    VehicleMover* bare = Read("MOVER { NAME bare DYNAMICS MASS 900 } VEHICLE-MOVER { }");
+    EXPECT_EQ(bare->m_Ai.hasBox, 0);
+}
+
 TEST(AIParams, FearOfCollisionSplitsAtOneHalf) {
     const struct {
         const char* text;

@@ -158,6 +158,9 @@ public:
     void AddLocalTorque(const Vec3& torque);
     Vec3 GetPointVelocity(const Vec3& point) const;
     void SetCollisionGeometry(CollisionGeometry* geometry);
+    // Called once the mover's collision geometry has been set or replaced (or taken away),
+    // for a mover that keeps something worked out from it.
+    virtual void CollisionGeometryChanged() {}
     void SelectCollisionGeometry(int32_t slot);
     // With a collision model: the model attached to the body again, its geometry's offset
     // lowered by `height` along z (unless AUTODIMS fitted the box), the model's frame

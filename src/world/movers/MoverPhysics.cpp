@@ -161,6 +161,7 @@ void Mover::SetCollisionGeometry(CollisionGeometry* geometry) {
     m_Geometry = geometry;
     if (geometry == nullptr || geometry->GetCurrentGeometry() == nullptr) {
         if (previous && m_Model == nullptr) previous->RemoveRef();
+        CollisionGeometryChanged();
         return;
     }
     if (m_Model == nullptr) {
@@ -184,6 +185,7 @@ void Mover::SetCollisionGeometry(CollisionGeometry* geometry) {
     McdModelGetBSphere(m_Model, centre, &m_BoundingRadius);
     if (IsEnabled()) InsertModel();
     if (previous) previous->RemoveRef();
+    CollisionGeometryChanged();
 }
 
 void Mover::SetColmodelTransform(float height) {
