@@ -22,6 +22,16 @@ public:
 
 const char kStars[] = "*****************************************";
 
+// Whether a listed archive still has its data in the bank's slots.
+bool HoldsArchives(const T_ARCBANK* bank) {
+    for (Archive* a = GetFirstArchive(); a; a = a->GetNext()) {
+        if (a->GetBankSlot() != nullptr && a->GetBankSlot()->bank == bank) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // --- T_BANKSLOT ---------------------------------------------------------------------
@@ -371,12 +381,17 @@ void T_ARCBANK::Release(T_ARCBANK** bank) {
     }
     T_ARCBANK* b = *bank;
     *bank = nullptr;
-    if (b->m_ReleaseAtOnce) {
+    if (b->m_ReleaseAtOnce && !HoldsArchives(b)) {
         delete b;
-    } else {
-        b->m_DeletePending = 1;
+        return;
     }
+    // An archive still in its slots (let go of, its unload still to come, as when a game
+    // quits at once) keeps the bank until the slots are free, or until the shut-down
+    // unloads every archive before every bank.
+    b->m_ReleaseAtOnce = 0;
+    b->m_DeletePending = 1;
 }
+
 
 void T_ARCBANK::UpdateBanks() {
     // Deleting a sub-bank frees its parent's run, which may make the parent due too.
