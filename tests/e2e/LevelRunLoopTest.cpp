@@ -473,22 +473,22 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     // its two gates, the quad-damage point, the eight mission starts, the final duel's rival truck
     // point and the five drop-off points of two missions, the four collection and checkpoint
     // starts with their nine places and six gates, and the transporter's two transition
-    // gates; fourteen regions (the three blocks', the signal junction's, the first town's, two
-    // skies, two traffic groups, the power-up truck's drop stretch, the helicopter's and the
-    // transporter's three).
+    // gates; fifteen regions (the three blocks', the signal junction's, the first town's, two
+    // skies, two traffic groups, the power-up truck's drop stretch, the helicopter's, the
+    // transporter's three and the sub-trader's).
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 'GlobalPhysics.arc'."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 5 paths."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 61 global actionpoints."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 64 global actionpoints."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 7 path nodes."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 14 regions."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 15 regions."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalFidBin, finished loading GlobalPhysics.arc'."));
     EXPECT_EQ(seen.paths, 5);
     EXPECT_EQ(seen.junctions, 7);
-    EXPECT_EQ(seen.actionPoints, 61) << "the junctions, the stop line, the focus gate, the thirteen points, the camera's "
+    EXPECT_EQ(seen.actionPoints, 64) << "the junctions, the stop line, the focus gate, the thirteen points, the camera's "
                                          "three, the pickup's, the missions' fourteen, the collection and "
-                                         "checkpoint missions' four starts, nine places and six gates, and the "
-                                         "transporter's two gates";
-    EXPECT_EQ(seen.regions, 14);
+                                         "checkpoint missions' four starts, nine places and six gates, the "
+                                         "transporter's two gates and the sub-trader's three points";
+    EXPECT_EQ(seen.regions, 15);
     EXPECT_EQ(seen.joinedAtMiddle, 3) << "the two halves of the main road and the side road";
     // Block 0 came in stage by stage and activated with its sound and land script.
     EXPECT_TRUE(log.contains("LandBlock::Activate, loading landblock blk00"));

@@ -118,9 +118,9 @@ TEST_F(SubTraderLoop, TheTraderAndHighlightShowAndStoppingOnTheSpotLeadsThroughS
         // Up to the junction first, past the first town's region (block 1's land comes
         // in), then onto the side road.
         .Do("east", [] { levelrun::SetRig(250.0f, 0.0f); })
-        .Frames(30)
+        .Frames(15)
         .Do("side road", [] { RigNorth(140.0f); })
-        .Frames(20)
+        .Frames(10)
         .Do("into the region", [] { RigNorth(kSpotZ - 12.0f); })
         .Wait(
             [&] {
@@ -147,11 +147,11 @@ TEST_F(SubTraderLoop, TheTraderAndHighlightShowAndStoppingOnTheSpotLeadsThroughS
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSSubTraderCameraState>() != nullptr; }, "summary closed", 40)
         .Wait([] { return Running(Find<GSStoreState>()); }, "store", 1500)
         .Do("scene", [&] { seen.scene = seen.store = true; })
-        .Frames(30)
+        .Frames(15)
         .TapUntil(SDL_SCANCODE_ESCAPE, [] { return Question() != nullptr; }, "leave the store", 40)
         .Wait([] { return Running(Question()); }, "question", 300)
         .Do("question", [&] { seen.question = true; })
-        .Frames(40)
+        .Frames(20) // the question opens
         .TapUntil(SDL_SCANCODE_LEFT,
                   [] {
                       auto* ask = Question();
