@@ -22,6 +22,16 @@ public:
 
 const char kStars[] = "*****************************************";
 
+// Whether a listed archive still has its data in the bank's slots.
+bool HoldsArchives(const T_ARCBANK* bank) {
+    for (Archive* a = GetFirstArchive(); a; a = a->GetNext()) {
+        if (a->GetBankSlot() != nullptr && a->GetBankSlot()->bank == bank) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // --- T_BANKSLOT ---------------------------------------------------------------------
@@ -371,19 +381,21 @@ void T_ARCBANK::Release(T_ARCBANK** bank) {
     }
     T_ARCBANK* b = *bank;
     *bank = nullptr;
-    if (b->m_ReleaseAtOnce && !b->IsEmpty()) {
-        // An archive still holds a run (one let go but not yet deleted, as when the
-        // program quits in the middle of an encounter): deleting the bank now would leave
-        // it pointing at freed slot records. The bank waits until it is empty instead.
-        DebugPrint("WARNING: arcbank %s is released while a run is still in use; it goes once empty\n", b->m_Name);
-        b->m_ReleaseAtOnce = 0;
-    }
-    if (b->m_ReleaseAtOnce) {
+    if (b->m_ReleaseAtOnce && b->IsEmpty() && !HoldsArchives(b)) {
         delete b;
-    } else {
-        b->m_DeletePending = 1;
+        return;
     }
+    // A run still in use, or an archive still in its slots (let go of, its unload still to
+    // come, as when a game quits in the middle of an encounter) keeps the bank until the
+    // slots are free, or until the shut-down unloads every archive before every bank:
+    // deleting it now would leave them pointing at freed slot records.
+    if (b->m_ReleaseAtOnce) {
+        DebugPrint("WARNING: arcbank %s is released while a run is still in use; it goes once empty\n", b->m_Name);
+    }
+    b->m_ReleaseAtOnce = 0;
+    b->m_DeletePending = 1;
 }
+
 
 void T_ARCBANK::UpdateBanks() {
     // Deleting a sub-bank frees its parent's run, which may make the parent due too.

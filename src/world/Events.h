@@ -21,6 +21,7 @@
 
 class Archive;
 class Mover;
+class RigidBody;
 class SmashableUserData;
 class T_INSTANCE;
 
@@ -151,11 +152,20 @@ public:
     int32_t m_What;
 };
 
-// Built only as a search filter: nothing posts it.
+// An impact on a body of the program's own rigid-body world: the body, the contact
+// point, the impact's direction and its impulse. The game builds it only as a search
+// filter (the event pass plays the impact sound of each one found); nothing in the game
+// posts one.
 class RigidBodyHitEvent : public Event {
 public:
     GV_OBJECT_CLASS(RigidBodyHitEvent, Event)
     RigidBodyHitEvent() : Event(nullptr) {}
+    RigidBodyHitEvent(RigidBody* body, const Vec3& position, const Vec3& vector, float impulse)
+        : Event(nullptr), m_Body(body), m_Position(position), m_Vector(vector), m_Impulse(impulse) {}
+    RigidBody* m_Body = nullptr;
+    Vec3 m_Position{};
+    Vec3 m_Vector{};
+    float m_Impulse = 0.0f;
     int32_t m_SearchIndex = 0;
 };
 

@@ -438,6 +438,34 @@ TEST_F(ArchiveManager, BankStreamsArchiveIntoASlotRunAndFreesItOnUnload) {
     EXPECT_EQ(bank->CountFreeSlots(), 16);
 }
 
+// A bank released at once (a game quitting) while an archive it holds has been let go of
+// but not yet unloaded stays until that unload has given its slots back; a bank holding
+// no archive goes at once.
+TEST_F(ArchiveManager, ABankReleasedAtOnceWaitsForTheArchivesInItsSlots) {
+    T_ARCBANK* bank = T_ARCBANK::CreateSubBank("local");
+    ASSERT_TRUE(bank->Allocate(16, 4096, 0));
+    bank->SetReleaseAtOnce(true);
+    const std::string name = Put("highlight", image);
+    Archive* a = bank->StreamArchive(name.c_str(), -1, -1, 0);
+    ASSERT_NE(a, nullptr);
+    Frames(3);
+    ASSERT_TRUE(a->IsLoaded());
+    ReleaseArchive(&a);
+    T_ARCBANK* released = bank;
+    T_ARCBANK::Release(&released);
+    EXPECT_EQ(T_ARCBANK::GetFirstBank(), bank) << "kept while the archive is in its slots";
+    EXPECT_TRUE(bank->IsDeletePending());
+    Frames(4);
+    EXPECT_FALSE(IsArchiveListed(name.c_str()));
+    EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr) << "gone once the archive has unloaded";
+
+    T_ARCBANK* empty = T_ARCBANK::CreateSubBank("empty");
+    ASSERT_TRUE(empty->Allocate(4, 4096, 0));
+    empty->SetReleaseAtOnce(true);
+    T_ARCBANK::Release(&empty);
+    EXPECT_EQ(T_ARCBANK::GetFirstBank(), nullptr) << "an empty bank goes at once";
+}
+
 TEST_F(ArchiveManager, BankRefusesMissingFileAtOnceAndFullBank) {
     T_ARCBANK* bank = T_ARCBANK::CreateSubBank("small");
     ASSERT_TRUE(bank->Allocate(2, 1024, 0));

@@ -57,36 +57,9 @@ GSDrivingState* Driving() {
     return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
 }
 
-// Facing east: the forward row is +x.
-Matrix4 East() {
-    Matrix4 m = Matrix4::Identity();
-    m.m[0] = 0.0f;
-    m.m[2] = -1.0f;
-    m.m[8] = 1.0f;
-    m.m[10] = 0.0f;
-    return m;
-}
-
-// The first vehicle type of a demo vehicle script, made in the world.
-template <class T> T* MakeVehicle(const char* file) {
-    ScriptReader reader;
-    T* made = nullptr;
-    if (reader.OpenFile(file)) {
-        reader.NextToken();
-        if (reader.TokenIs("VEHICLE-MOVER-TYPE")) made = ObjectCast<T>(ReadVehicleMoverType(&g_World, reader));
-    }
-    reader.CloseAll();
-    return made;
-}
-
-// Placed on the land at (x, z) facing east, moving east at `speed`, enabled, its brain's
-// cursors on the road there.
-void Place(VehicleMover* v, float x, float z, float speed) {
-    v->PlaceOnLand(Vec3{x, 2.0f, z}, East(), true, 0.2f, false);
-    v->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
-    v->Enable();
-    if (v->m_Brain) v->m_Brain->resetPathCursors();
-}
+using levelrun::East;
+using levelrun::MakeVehicle;
+constexpr auto Place = levelrun::PlaceVehicle;
 
 // Taken off the road (to the land north of it, `slot` apart) and disabled, so that it is
 // no obstacle to the vehicles that come after it.

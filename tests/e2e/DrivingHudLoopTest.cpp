@@ -56,11 +56,12 @@ int Changed(const TestImage& a, const TestImage& b, int x0, int y0, int x1, int 
     return n;
 }
 
-// The gold frame (250, 210, 30) of the delivery clip's panel, about (615, 60).
+// The gold frame (250, 210, 30) of the delivery clip's 200-wide panel, its right edge
+// at x 615, centred on y 60.
 int PanelGold(const TestImage& image) {
     int n = 0;
     for (int y = 28; y < 94; ++y) {
-        for (int x = 512; x < 640; ++x) {
+        for (int x = 410; x < 620; ++x) {
             n += IsNear(image, x, y, 250, 210, 30) ? 1 : 0;
         }
     }

@@ -1,12 +1,16 @@
 // The crash effects of the event pass: which hits make sparks and crash bits, the
-// quarter-second spacing of crash bits, the stun of near traffic, and the truck against
-// its own trailer.
+// quarter-second spacing of crash bits, the stun of near traffic, the truck against its
+// own trailer, and the impact sounds of body hits.
 
 #include "actors/vehicles/GSTraffic.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/CrashEffects.h"
 #include "shell/GameClock.h"
 #include "world/Events.h"
+#include "world/movers/MoverBodyLinks.h"
+#include "world/movers/SmashableUserData.h"
+#include "world/rigidbody/Physics.h"
+#include "world/rigidbody/RigidBody.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +133,34 @@ TEST_F(Crash, ObjectHitsGiveSparksAndDustOnlyFrom150AndOnAMaterialWithTheSparkKi
     // The strength of a glancing scrape: 900 x (1 - 0.99) is floored at 900 x 0.02 = 18.
     EXPECT_FLOAT_EQ(CrashEffects::ImpactStrength(Vec3{0, 0, 30}, 0.99f), 18.0f);
     EXPECT_FLOAT_EQ(CrashEffects::ImpactStrength(Vec3{0, 0, 30}, 0.5f), 450.0f);
+}
+
+// A body hit sounds at a sixth of its impulse: below 0.3 (a strength under 0.05) it is
+// silent, above it it sounds, and a body that is no smashable's has no sound. The pass
+// finds each hit of the step.
+TEST_F(Crash, BodyHitsSoundFromAnImpulseOfPointThreeAndOnlyOnASmashablesBody) {
+    SmashableUserData smashable; // type 0: its material's sound, or none, and no refusal
+    RigidBody struck(&g_PhysicsWorld, nullptr, false);
+    RigidBody plain(&g_PhysicsWorld, nullptr, false);
+    SetBodyUserObject(&struck, &smashable);
+    struct Case {
+        RigidBody* body;
+        float impulse;
+        bool sounds;
+    };
+    const Case cases[] = {{&struck, 0.29f, false}, {&struck, 0.31f, true}, {&struck, 60.0f, true},
+                          {&struck, 0.0f, false}, {&plain, 6.0f, false}, {nullptr, 6.0f, false}};
+    for (const Case& c : cases) {
+        RigidBodyHitEvent hit(c.body, Vec3{1, 0, 0}, Vec3{0, 1, 0}, c.impulse);
+        EXPECT_EQ(effects.OnBodyHit(hit), c.sounds) << c.impulse;
+    }
+    ASSERT_TRUE(Events::Init(4096));
+    Events::EndFrame(0.02f);
+    ASSERT_NE(Events::Build<RigidBodyHitEvent>(&struck, Vec3{}, Vec3{0, 1, 0}, 3.0f), nullptr);
+    ASSERT_NE(Events::Build<RigidBodyHitEvent>(&struck, Vec3{}, Vec3{0, 1, 0}, 0.2f), nullptr);
+    EXPECT_EQ(effects.PlayImpactSounds(), 1) << "two hits found, one loud enough";
+    Events::Shutdown();
+    SetBodyUserObject(&struck, nullptr);
 }
 
 } // namespace

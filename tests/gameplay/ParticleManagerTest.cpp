@@ -1,11 +1,21 @@
-// The particle manager without an archive (its pools' instances have no emitter node):
-// the script's words and its damaged forms, the spawn rules (probability, the pool's
-// priority and reuse), lifetimes, the live list, handles cleared when an instance is
-// taken back, and the vehicle slots.
+// The particle manager: the script's words and its damaged forms, the spawn rules
+// (probability, the pool's priority and reuse), lifetimes, the live list, handles cleared
+// when an instance is taken back and the vehicle slots, mostly without an archive (the
+// pools' instances without an emitter node); and pools bound to an archive's node.
 
 #include "gameplay/ingame/ParticleManager.h"
 
+#include "ArchiveSettle.h"
+#include "ArchiveWriter.h"
 #include "Headless.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
+#include "core/Archive.h"
+#include "core/ArchivePC.h"
+#include "scene/ParticleEmitter.h"
+#include "scene/SceneArchiveTypes.h"
+#include "scene/T_NODE.h"
 #include "actors/vehicles/GSParticleEmitter.h"
 #include "core/RandNum.h"
 #include "core/ScriptReader.h"
@@ -15,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -197,6 +208,56 @@ TEST_F(Particles, VehicleSlotsAreLimitedAndARegisteredVehicleIsFoundAgain) {
     EXPECT_FALSE(manager.Register(&c)) << "both slots taken";
     manager.Unregister(&a);
     EXPECT_TRUE(manager.Register(&c));
+}
+
+// Pools bound to an archive's emitter node: each instance emits into the node's particle
+// system, and freeing the pools hands every clone back to the node's copies before the
+// archive goes (the archive's unload frees what is still on that chain: a clone freed
+// on its own beside it would be freed twice).
+TEST(ParticlePools, ClonesOfTheArchivesNodeEmitAndGoBackToItBeforeTheArchiveUnloads) {
+    ArchivePC::Install();
+    ArchivePC::ResetTypes();
+    RegisterSceneArchiveTypes();
+    RegisterEffectArchiveTypes();
+    spResetParticles();
+    spResetParticleSystems();
+    TempDir dir;
+    std::vector<arcwriter::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(arcwriter::ParseManifest("particles SPARKSYS -1 2 0.5 0.05 0.05 0 0 0 255 200 64 255\n"
+                                         "emitter spark - system=0 interval=0.02 speed=6 emitflags=1\n",
+                                         dir.path(), &entries, &error))
+        << error;
+    Archive* archive = StreamWrittenArchive(dir, "PARTS", arcwriter::Build(entries));
+    ASSERT_NE(archive, nullptr);
+    ASSERT_TRUE(archive->IsLoaded());
+    auto* master = static_cast<T_NODE*>(static_cast<T_INSTANCE*>(archive->GetInstance("spark", false)));
+    ASSERT_NE(master, nullptr);
+    const auto* system = static_cast<const ArchiveParticleSystem*>(
+        static_cast<ParticleEmitter*>(static_cast<T_INSTANCE*>(master))->GetParticleSystem());
+    ASSERT_NE(system, nullptr);
+    {
+        GSPooledParticleManager manager;
+        ScriptReader reader;
+        const std::string text = "NUMDEFS 1 DEFINITION spark { NUMINSTANCES 3 LIFETIME 5 }";
+        ASSERT_TRUE(reader.OpenBuffer(text.data(), static_cast<int>(text.size()), "particles"));
+        for (reader.NextToken(); reader.HasToken(); reader.NextToken()) manager.ReadScript(reader);
+        reader.CloseAll();
+        manager.BuildPools(archive);
+        EXPECT_NE(master->GetRecord()->copies, nullptr) << "three clones on the node's chain";
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_NE(manager.Spawn(0, Vec3{float(i), 0, 0}, Vec3{0, 1, 0}, 0, -1.0f, -1, 0.0f), nullptr);
+        }
+        EXPECT_EQ(GameRendererImpl::getInstance()->particles().count(system->system), 0);
+        manager.Update(0.1f);
+        EXPECT_GT(GameRendererImpl::getInstance()->particles().count(system->system), 0) << "the live clones emit";
+        manager.Reset();
+        EXPECT_EQ(master->GetRecord()->copies, nullptr) << "every clone handed back";
+    }
+    ReleaseArchive(&archive);
+    spResetParticles();
+    spResetParticleSystems();
+    CloseArchiveLoader();
 }
 
 } // namespace

@@ -62,6 +62,8 @@ public:
     GSPointHighlight& GetHighlight() { return m_Highlight; }
     Mover* GetCharacter() const { return m_Character; }
     int32_t GetCharacterNumber() const { return m_CharacterNumber; }
+    // 0-3; 3 once the character is placed and the highlight set up.
+    int32_t GetLoadStep() const { return m_Step; }
 
 protected:
     // One play tick with the truck's position and speed (the tests drive it directly);

@@ -67,6 +67,9 @@ bool GSResourceIconFlash::Unload() {
 // ---- Delivery clip ----
 
 GSDeliveryClip::GSDeliveryClip() {
+    // Right-aligned at x 615, under the bonus clock whose right edge stands there too:
+    // centred on 615 the panel would hang half off the 640-wide screen.
+    m_Dialog.SetAlignment(2, 1);
     m_Dialog.SetPosition(615, 60, true);
     m_Dialog.SetDepth(65326);
 }

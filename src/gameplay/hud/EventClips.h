@@ -4,7 +4,8 @@
 // GSResourceIconFlash (priority 2): "GainFlash" or "LossFlash" (with the language suffix)
 //   with its third image replaced by the resource's icon ("ResIcon<n>" of archive
 //   "ResIconArc<n>"); loads on demand and plays once, at (320, 5), top-aligned.
-// GSDeliveryClip: the driving state's delivery clips at (615, 60): intro, a held middle,
+// GSDeliveryClip: the driving state's delivery clips, right edge at x 615, centred on
+//   y 60 (on screen under the bonus clock): intro, a held middle,
 //   lose, bonus, the win and lose outros, and the delivery clips; once ended, further
 //   requests are ignored.
 // GSMissionCountdown (priority 8): "potWarning" (with the language suffix): ten seconds

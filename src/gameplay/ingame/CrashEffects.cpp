@@ -16,6 +16,7 @@
 #include "world/Events.h"
 #include "world/PhysicsMaterials.h"
 #include "world/movers/Mover.h"
+#include "world/movers/MoverBodyLinks.h"
 #include "world/movers/SmashableUserData.h"
 
 #include <algorithm>
@@ -196,6 +197,19 @@ void CrashEffects::HandleSmashes() {
         if (smashable == nullptr) continue;
         if (States::BaseState* root = GetRootState()) root->Broadcast("GSDrivingState", "SMASHTIME", smashable->m_Type);
     }
+}
+
+int32_t CrashEffects::PlayImpactSounds() {
+    RigidBodyHitEvent filter;
+    int32_t sounded = 0;
+    while (RigidBodyHitEvent* e = Events::FindNextRigidBodyHit(filter)) sounded += OnBodyHit(*e) ? 1 : 0;
+    return sounded;
+}
+
+bool CrashEffects::OnBodyHit(RigidBodyHitEvent& e) {
+    SmashableUserData* smashable = e.m_Body != nullptr ? GetBodySmashable(e.m_Body) : nullptr;
+    if (smashable == nullptr) return false;
+    return smashable->PlayImpactSound(e.m_Body, e.m_Position, e.m_Vector, e.m_Impulse * kImpactSoundScale);
 }
 
 void CrashEffects::HandleDestroyedMovers() {

@@ -3,8 +3,9 @@
 // world's collision, smash and destroyed-mover events to these handlers, which turn
 // them into the game's reactions: spark streaks and trails, crash dust, crash bits and
 // glass for vehicle hits, the stun of hit traffic, the repair truck's touch, the
-// "SMASHTIME" bonus for scenery the player smashed and the "CollectedATurbo" message for
-// the turbo truck.
+// "SMASHTIME" bonus for scenery the player smashed, the impact sounds of hits on the
+// bodies of smashable scenery (at a sixth of the impulse), and the "CollectedATurbo"
+// message for the turbo truck.
 //
 // The strength of a hit is |v|^2 x max(1 - c, 0.02), with v the vehicle's velocity and c
 // the event's glancing value (0 for two movers). Thresholds: sparks on an object from
@@ -23,6 +24,7 @@ class GSVehicle;
 class Mover;
 class MoverCollisionEvent;
 class ObjectCollisionEvent;
+class RigidBodyHitEvent;
 
 // Where the recipes put their particles (the renderer's lists by default).
 class CrashParticleSink {
@@ -48,6 +50,7 @@ public:
     static constexpr float kStunSeconds = 2.0f;
     static constexpr float kStunDistanceSq = 10000.0f;
     static constexpr int32_t kTurboTruckId = 157;
+    static constexpr float kImpactSoundScale = 0.16666667f;
 
     CrashEffects();
 
@@ -58,16 +61,24 @@ public:
     // Tests and tools name the indices directly.
     void SetIndices(int32_t spark, int32_t crashDust, int32_t streak, int32_t trail, int32_t bits, int32_t glass);
     void SetSink(CrashParticleSink* sink) { m_Sink = sink ? sink : &m_DefaultSink; }
+    // The renderer's particle systems of the spark streaks and their trails (-1: none).
+    int32_t GetStreakSystem() const { return m_Streak; }
+    int32_t GetTrailSystem() const { return m_Trail; }
 
     // The handlers of the event pass, in their order.
     void HandleObjectCollisions();
     void HandleMoverCollisions();
     void HandleSmashes();
+    // The impact sound of each body hit of the step; the number that sounded.
+    int32_t PlayImpactSounds();
     void HandleDestroyedMovers();
 
     // One event each (what the handlers run per event).
     void OnObjectCollision(ObjectCollisionEvent& event);
     void OnMoverCollision(MoverCollisionEvent& event);
+    // The struck body's smashable plays its material's impact sound at the event's
+    // impulse / 6 (at most 1, silent at 0.05 or less); false when nothing sounded.
+    bool OnBodyHit(RigidBodyHitEvent& event);
 
     void EmitSparks(const Vec3& position, const Vec3& normal, GSVehicle& vehicle, float strength);
     // False when the vehicle's last burst is under 0.25 s old.

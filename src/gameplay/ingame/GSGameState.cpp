@@ -163,8 +163,9 @@ GSGameState::GSGameState(const GameLaunchInfo& launch) {
 
 GSGameState::~GSGameState() {
     // A game that ends without its Unload (the program quitting from it) lets go of the
-    // HUD's and the map's archives before every archive goes.
+    // HUD's, the particle manager's and the map's archives before its banks go.
     if (GSHud::IsBuilt()) g_Hud.ReleaseHeld();
+    g_ParticleManager.ReleaseHeld();
     GSSpeedCameraBonusManager::Get().Reset();
     Land::ReleaseMapArchive();
     InGameHudLinks::Remove();

@@ -119,6 +119,7 @@ void GSGameState::ProcessEvents() {
     m_CrashEffects.HandleObjectCollisions();
     m_CrashEffects.HandleMoverCollisions();
     m_CrashEffects.HandleSmashes();
+    m_CrashEffects.PlayImpactSounds();
     m_CrashEffects.HandleDestroyedMovers();
 }
 

@@ -10,6 +10,7 @@
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
 #include "scene/ParticleEmitter.h"
+#include "scene/T_NODE.h"
 #include "world/land/GameLoadScript.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ bool ScriptExists(const char* name) {
 
 // --- Instances. ---
 
-GSPooledParticle::~GSPooledParticle() { delete m_Emitter; }
+GSPooledParticle::~GSPooledParticle() { T_NODE::FreeCopy(m_Master, m_Emitter); }
 
 ParticleEmitter* GSPooledParticle::Node() const { return dynamic_cast<ParticleEmitter*>(m_Emitter); }
 
@@ -62,8 +63,9 @@ void GSPooledParticle::SetEmitTime(float time) {
     if (ParticleEmitter* e = Node()) e->SetStopTime(time);
 }
 
-void GSPooledParticle::Bind(T_INSTANCE* clone, int32_t definition, GSParticlePool* pool) {
-    delete m_Emitter;
+void GSPooledParticle::Bind(T_INSTANCE* master, T_INSTANCE* clone, int32_t definition, GSParticlePool* pool) {
+    T_NODE::FreeCopy(m_Master, m_Emitter);
+    m_Master = master;
     m_Emitter = clone;
     m_Definition = definition;
     m_Pool = pool;
@@ -143,7 +145,7 @@ bool GSParticlePool::Init(Archive* archive, int32_t index) {
         DebugPrint("[GSParticleInstancePool::Init] ERROR: Particle instance %s not found in archive\n",
                    m_Definition.instanceName);
     }
-    for (GSPooledParticle& instance : m_Instances) instance.Bind(node ? node->Clone() : nullptr, index, this);
+    for (GSPooledParticle& instance : m_Instances) instance.Bind(node, node ? node->Clone() : nullptr, index, this);
     return node != nullptr;
 }
 
@@ -151,9 +153,13 @@ bool GSParticlePool::Init(Archive* archive, int32_t index) {
 
 GSPooledParticleManager::~GSPooledParticleManager() {
     if (m_Archive != nullptr) {
-        // At the program's end the archive system lets go of its archives itself.
+        // At the program's end the archive system lets go of its archives itself, and
+        // with them of every clone of their nodes.
         DebugPrint("[GSParticleManager::~GSParticleManager] WARNING: Particle manager released from destructor "
                    "without waiting for unload\n");
+        for (auto& pool : m_Pools) {
+            for (GSPooledParticle& instance : pool->Instances()) instance.Forget();
+        }
         m_Archive = nullptr;
     }
     if (GetInstance() == this) SetInstance(nullptr);
@@ -224,6 +230,8 @@ bool GSPooledParticleManager::Init(const char* scriptName, T_ARCBANK* bank) {
 bool GSPooledParticleManager::Unload() {
     if (GetInstance() == this) SetInstance(nullptr);
     if (m_Archive != nullptr) {
+        // The clones go back to the archive's nodes while those still stand.
+        FreePools();
         ReleaseArchive(&m_Archive);
         return false;
     }
@@ -232,9 +240,20 @@ bool GSPooledParticleManager::Unload() {
     return true;
 }
 
-void GSPooledParticleManager::Reset() {
+void GSPooledParticleManager::FreePools() {
     while (m_Live != nullptr) TakeBack(m_Live);
     m_Pools.clear();
+}
+
+void GSPooledParticleManager::ReleaseHeld() {
+    if (GetInstance() == this) SetInstance(nullptr);
+    FreePools();
+    if (m_Archive != nullptr) ReleaseArchive(&m_Archive);
+    Reset();
+}
+
+void GSPooledParticleManager::Reset() {
+    FreePools();
     m_Vehicles.clear();
     m_Script.Reset();
     m_LoadStep = 0;

@@ -43,8 +43,11 @@ public:
     void SetRelease(float amount);
     // Taken back at the next update.
     void Kill() { m_Remaining = m_Lifetime = -1.0f; }
-    // The clone of the pool's node (null when the pool is unbound); owned.
-    void Bind(T_INSTANCE* clone, int32_t definition, GSParticlePool* pool);
+    // The clone of the pool's node `master` (both null when the pool is unbound); owned,
+    // and handed back to the master's copies when the instance goes.
+    void Bind(T_INSTANCE* master, T_INSTANCE* clone, int32_t definition, GSParticlePool* pool);
+    // Lets go of the clone without freeing it: its archive has freed it, or will.
+    void Forget() { m_Emitter = m_Master = nullptr; }
 
     bool IsInUse() const { return m_InUse; }
     float GetRemaining() const { return m_Remaining; }
@@ -64,6 +67,7 @@ private:
 
     bool m_InUse = false;
     T_INSTANCE* m_Emitter = nullptr;
+    T_INSTANCE* m_Master = nullptr;
     bool m_Ages = false;
     float m_Remaining = 0.0f;
     float m_Lifetime = 0.0f;
@@ -102,10 +106,14 @@ public:
     // bound; true when done. A missing script or archive is reported and the manager
     // runs without those definitions.
     bool Init(const char* scriptName, T_ARCBANK* bank);
-    // Polled: the archive released, then Reset; true when done.
+    // Polled: the pools freed (their clones handed back to the archive's nodes), the
+    // archive released, then Reset; true when done.
     bool Unload();
     // Every live instance taken back, the definitions and vehicle slots freed.
     void Reset();
+    // At once, for a game that ends without its unload (the program quitting from it):
+    // the pools freed, the archive let go (so that its bank can unload it), then Reset.
+    void ReleaseHeld();
     void Update(float dt);
     void Draw();
 
@@ -140,6 +148,8 @@ protected:
     void DoStartEmitter(GSParticleEmitter* emitter) override { Supply(emitter); }
 
 private:
+    // Every live instance taken back and the pools freed.
+    void FreePools();
     void Unlink(GSPooledParticle* instance);
     void TakeBack(GSPooledParticle* instance);
 

@@ -177,6 +177,14 @@ TEST_F(ClipTest, TheDeliveryClipIgnoresRequestsAfterItsEnd) {
                                  "21 delivery_lost_start;23 delivery_lost_end"));
     GSDeliveryClip clip;
     clip.Dialog().SetMovie(&movie);
+    // The 100 x 100 panel stands wholly on the 640-wide screen, its right edge at 615
+    // under the bonus clock's, centred on y 60.
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    clip.Dialog().GetOuterArea(&left, &top, &width, &height);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(left, 515);
+    EXPECT_EQ(top, 10);
+    EXPECT_LE(left + width, 640);
     clip.Start();
     Step(clip, 30);
     EXPECT_EQ(clip.GetClipState(), GSDeliveryClip::HOLD);
