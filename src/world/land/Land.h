@@ -261,7 +261,9 @@ JunctionSignals* FindJunctionSignalsAt(float x, float y, float z);
 // ---- Physics materials and their interactions (LandMaterials.cpp) -----------------------------
 // "NUM-MATERIALS": the old table destroyed (its samples released); n records (none for
 // n below 1) at their "MATERIAL" values; then a new interaction table of n x n cells
-// that all hold the default interaction.
+// that all hold the default interaction. A count above MAX_MATERIALS (what a polygon's
+// material byte can name) is logged and cut to it.
+constexpr int32_t MAX_MATERIALS = 256;
 void SetMaterialCount(int32_t count);
 int32_t GetMaterialCount();
 // Null for an index outside 0..count-1.

@@ -51,6 +51,14 @@ void Destroy(MaterialInteraction* record) {
 } // namespace
 
 void SetMaterialCount(int32_t count) {
+    // A polygon names its material with one byte, so a table longer than 256 records
+    // can never be read; a larger count is a damaged script (its n x n interaction table
+    // would not even fit in memory).
+    if (count > MAX_MATERIALS) {
+        DebugPrint("ERROR: NUM-MATERIALS %d: a level has at most %d materials; %d are made\n", count, MAX_MATERIALS,
+                   MAX_MATERIALS);
+        count = MAX_MATERIALS;
+    }
     ReleaseMaterialInteractions();
     if (g_Materials) {
         for (int32_t i = 0; i < g_MaterialCount; ++i) g_Materials[i].SetDefaults();

@@ -1,15 +1,19 @@
 #include "world/movers/MoveNetwork.h"
 
 #include "core/DebugPrint.h"
+#include "core/Maths.h"
 #include "core/ScriptReader.h"
 #include "core/StringUtils.h"
 #include "scene/anim/AnimGraph.h"
 #include "shell/GameClock.h"
 #include "world/movers/Character.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+constexpr int32_t MAX_FADE_MS = 24 * 60 * 60 * 1000;
 
 const char* const kConditions[COND_COUNT] = {"CALLBACK", "ZERO",       "POS",       "LOW",       "HIGH",
                                              "DEPRESS",  "RELEASE",    "NC_ZERO",   "NC_POS",    "NC_LOW",
@@ -381,8 +385,9 @@ void CharacterGlobalAction::ReadScript(ScriptReader& reader) {
     m_ActionIndex = reader.ReadInt();
     m_Condition = ReadCondition(reader);
     m_TargetWeight = reader.ReadFloat();
-    m_FadeMs = static_cast<int32_t>(reader.ReadFloat() * 1000.0f);
-    if (m_FadeMs < 0) m_FadeMs = 0;
+    // Seconds in the script; a damaged value is held to a day so that the fade's end
+    // time stays an int.
+    m_FadeMs = std::clamp(TruncToInt(reader.ReadFloat() * 1000.0f), 0, MAX_FADE_MS);
     m_PlayMode = reader.ReadInt();
 }
 

@@ -28,6 +28,17 @@ TEST_F(LandFixture, NumMaterialsMakesBothTablesAndEveryPairReadsTheDefaultIntera
     EXPECT_EQ(PhysicsMaterials::GetCount(), 0);
 }
 
+TEST_F(LandFixture, AMaterialCountNoPolygonByteCanNameIsCutTo256) {
+    LogCapture log;
+    // A damaged count: 858993459 x 858993459 interaction cells would not fit in memory.
+    Run("NUM-MATERIALS 858993459\n");
+    EXPECT_TRUE(log.contains("ERROR: NUM-MATERIALS 858993459: a level has at most 256 materials")) << log.text();
+    ASSERT_EQ(Land::GetMaterialCount(), 256);
+    EXPECT_EQ(Land::GetMaterialInteraction(255, 254), Land::GetDefaultInteraction());
+    EXPECT_EQ(Land::GetMaterialInteraction(256, 0), nullptr);
+    EXPECT_EQ(&PhysicsMaterials::Get(255), Land::GetMaterial(255));
+}
+
 TEST_F(LandFixture, AMaterialScopeStartsFromTheTableValuesAndReadsItsWords) {
     Run("NUM-MATERIALS 2\n"
         "MATERIAL 0 { NAME ICE FRICTION 9 RESTITUTION 0.9 NO_MOVER_COLL SKIDMARKS 1 2 3 4 5 6 7 8 }\n"
