@@ -200,6 +200,21 @@ TEST_F(MoveNetworks, AGlobalActionFadesInHoldsAndFadesOutWhenItsAnimationEnds) {
     EXPECT_FLOAT_EQ(nod->m_Weight, 0.0f);
 }
 
+TEST_F(MoveNetworks, ADamagedFadeTimeIsHeldBetweenNoneAndADay) {
+    struct Row {
+        const char* seconds;
+        int32_t ms;
+    } rows[] = {{"1e30", 86400000}, {"-5", 0}, {"0.25", 250}};
+    for (const Row& r : rows) {
+        Read(std::string("{ NUMMOVENODES 1 NUMACTIONS 1 NUMGLOBALACTIONS 1 NUMGLOBALACTIONNODES 1 NUMMOVELINKS 0\n"
+                         "  SINANIMMOVENODE 1 idle 10  GLOBALACTIONNODE 1 nod 13 0 NC_POS 0.8 ") +
+             r.seconds + " 1 }");
+        auto* nod = static_cast<CharacterGlobalAction*>(man->GetGlobalActionNode(0));
+        ASSERT_NE(nod, nullptr);
+        EXPECT_EQ(nod->m_FadeMs, r.ms) << r.seconds;
+    }
+}
+
 TEST_F(MoveNetworks, TheScriptKeepsSevenLinksANodeAndReadsEveryMultiAnimationId) {
     LogCapture log;
     std::string links;
