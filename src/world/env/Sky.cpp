@@ -78,7 +78,7 @@ void ReadEnvLight(ScriptReader& reader) {
         for (SkyEnvLight& l : s.lights) l.kindPlusOne = 0;
     }
     SkyEnvLight& l = s.lights[number];
-    l.kindPlusOne = Byte(kind + 1);
+    l.kindPlusOne = static_cast<uint8_t>(static_cast<uint32_t>(kind) + 1u); // a byte: wider kinds keep their low byte
     l.a = a;
     l.b2 = b;
     l.c = TruncToInt(c * 255.0f);
