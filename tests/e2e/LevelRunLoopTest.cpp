@@ -65,6 +65,7 @@ struct Seen {
     int enabledCrates = 0;
     int cratesWithShapes = 0;
     std::vector<int> inBlock0, onBorder, inBlock1; // the loaded table's numbers
+    int borderChanges = 0; // border steps whose loaded table was not both blocks
     char names[2][32] = {};
     int paths = 0, junctions = 0, actionPoints = 0, regions = 0;
     int joinedAtMiddle = 0;
@@ -167,9 +168,10 @@ public:
             return -1;
         }
         ++m_Step;
-        // Block 0's region, then the junction where the blocks meet (on both regions'
-        // edge), then block 1's.
-        const float x = m_Step < kBlock0Until ? 64.0f : (m_Step < kBlock0Until + 30 ? 256.0f : 400.0f);
+        // Block 0's region, then the border where the blocks meet, rocking 6 units either
+        // side of it, then block 1's.
+        const bool onBorder = m_Step >= kBlock0Until && m_Step < kBlock0Until + 30;
+        const float x = m_Step < kBlock0Until ? 64.0f : (onBorder ? 256.0f + (m_Step % 2 ? 6.0f : -6.0f) : 400.0f);
         m_Focus->SetPosition(Vec3{x, 0, 128});
         // The rigid-body world's viewer: the focus, looking down as the frame does.
         g_PhysicsWorld.SetPosition(m_Focus->GetPosition());
@@ -181,6 +183,9 @@ public:
         if (m_Step >= 150 && m_Step < 200) ObserveBlock0();
         if (m_Step == kBlock0Until - 1) m_Seen->inBlock0 = LoadedTable();
         if (m_Step == kBlock0Until + 29) m_Seen->onBorder = LoadedTable();
+        if (onBorder && m_Step >= kBlock0Until + 10 && LoadedTable() != std::vector<int>{0, 1, -1, -1}) {
+            ++m_Seen->borderChanges;
+        }
         if (m_Step == kBlock0Until + 60) {
             m_Seen->inBlock1 = LoadedTable();
             m_Seen->sceneryLeft = 0;
@@ -558,6 +563,7 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     // block's coming posts its event (0), block 0's going its event (3).
     EXPECT_EQ(seen.inBlock0, (std::vector<int>{0, -1, -1, -1}));
     EXPECT_EQ(seen.onBorder, (std::vector<int>{0, 1, -1, -1}));
+    EXPECT_EQ(seen.borderChanges, 0) << "a focus rocking across the border keeps both blocks";
     EXPECT_EQ(seen.inBlock1, (std::vector<int>{-1, 1, -1, -1}));
     EXPECT_TRUE(log.contains("LandBlock::Activate, loading landblock blk01"));
     EXPECT_TRUE(log.contains(" >>>>       Activate   blk01    time  "));
