@@ -312,11 +312,16 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
 //    drop stretch (the demo's region of kind 7) at 22 units a second with the player
 //    following: it drops once, and "CREATE_COLLECTABLE" reaches the state named
 //    "GSPowerupTruckState" (a stand-in here).
-// Disabled: it does not pass yet. The two bikes made from "demobike.veh" stay where
-// they are placed (speed 0 throughout) under their chase brains, so neither comes
-// alongside; and the player's truck, placed at x 290 at 22 units a second with the
-// throttle held, stands still there, so the power-up truck (which does drive ahead at
-// about 20) leaves the drop window at once and never drops.
+// Disabled: it does not pass yet. The two bikes made from "demobike.veh" do get their
+// chase brains and the throttle (placed at 11 units a second, they ride off at up to 6),
+// but they do not stay upright: within a second their up axis leans to 50 degrees and
+// within ten seconds they lie on their sides (up axis y 0) at speed 0, so neither comes
+// alongside. The stabilizer's cone limit (STABILIZER 2.0 30) does not hold the 250 kg
+// bike up. Between about the first and the fifth second their chase brain is also
+// replaced by the patrol brain (control mode 4) and then given back, by something
+// outside the test. And the player's truck, placed at x 290 at 22 units a second with
+// the throttle held, stands still there, so the power-up truck (which does drive ahead
+// at about 20) leaves the drop window at once and never drops.
 
 namespace {
 
