@@ -312,11 +312,20 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
 //    drop stretch (the demo's region of kind 7) at 22 units a second with the player
 //    following: it drops once, and "CREATE_COLLECTABLE" reaches the state named
 //    "GSPowerupTruckState" (a stand-in here).
-// Disabled: it does not pass yet. The two bikes made from "demobike.veh" stay where
-// they are placed (speed 0 throughout) under their chase brains, so neither comes
-// alongside; and the player's truck, placed at x 290 at 22 units a second with the
-// throttle held, stands still there, so the power-up truck (which does drive ahead at
-// about 20) leaves the drop window at once and never drops.
+// Disabled: it does not pass yet. The two bikes made from "demobike.veh" do get their
+// chase brains and the throttle (placed at 11 units a second, they ride off at up to 6),
+// but they do not stay upright: within a second their up axis leans to 50 degrees and
+// within ten seconds they lie on their sides (up axis y 0) at speed 0, so neither comes
+// alongside. The stabilizer's cone limit (STABILIZER 2.0 30) does not hold the 250 kg
+// bike up. Between about the first and the fifth second their chase brain is also
+// replaced by the patrol brain (control mode 4) and then given back, by something
+// outside the test. The power-up truck: the rig is set down at x 330 (at x 290 it stood
+// at the story's start and the sub-trader's point at x 300, which hold the player's
+// truck in control mode 3, and past x 440 the last town's region holds it too). There
+// the rig keeps its 22 units a second and the power-up truck stays inside its drop
+// window (45 closing to 31 ahead) for three seconds, but its brain slows it from 22 to
+// 18 within the first second, and the drop window needs its own speed above 20, so it
+// never aims long enough to drop.
 
 namespace {
 
@@ -400,7 +409,7 @@ TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailerAndThePowerupTruckDrop
                 }
                 // The power-up truck 45 ahead of the rig's truck on the drop stretch,
                 // both at 22 units a second.
-                levelrun::SetRig(290.0f, 22.0f);
+                levelrun::SetRig(330.0f, 22.0f);
                 powerup->Enable();
                 powerup->RandomisePerformance(); // on the road, aimed at the player's truck
                 Place(powerup, truck->GetPosition().x + 45.0f, seen.rigZ, 22.0f);

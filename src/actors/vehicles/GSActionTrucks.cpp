@@ -160,9 +160,11 @@ void GSTruckItTruck::RandomisePerformance() {
     VehicleMover::RandomisePerformance();
     SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
     if (GSTruckItBrain* brain = Brain()) brain->setChaseTarget(PlayerTruck());
+    HudAddMapIcon(this, kMapIconKind);
 }
 
 void GSTruckItTruck::ResetDamage() {
+    HudRemoveMapIcons(this);
     GSVehicle::ResetDamage();
     crashCashCooldown = 0.0f;
 }
@@ -215,11 +217,13 @@ void GSPowerupTruck::RandomisePerformance() {
     VehicleMover::RandomisePerformance();
     SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
     if (GSTruckItBrain* brain = Brain()) brain->setChaseTarget(PlayerTruck());
+    HudAddMapIcon(this, kMapIconKind);
     active = true;
 }
 
 void GSPowerupTruck::ResetDamage() {
     active = false;
+    HudRemoveMapIcons(this);
     GSVehicle::ResetDamage();
     crashCashCooldown = 0.0f;
 }

@@ -43,6 +43,8 @@ public:
     GV_OBJECT_CLASS(GSTruckItTruck, GSVehicle)
 
     static constexpr float EFFORT_CYCLE = 18.0f;
+    // Its map icon: the magenta 12 x 12 traffic icon.
+    static constexpr int32_t kMapIconKind = 6;
 
     GSTruckItTruck();
     ~GSTruckItTruck() override;
@@ -73,6 +75,8 @@ public:
     GV_OBJECT_CLASS(GSPowerupTruck, GSTraffic)
 
     static constexpr float AIM_TIME = 2.0f;
+    // Its map icon: the magenta 12 x 12 traffic icon.
+    static constexpr int32_t kMapIconKind = 6;
 
     GSPowerupTruck();
     ~GSPowerupTruck() override;

@@ -138,16 +138,19 @@ void GSBiker::ApplySpeedLimit() {
 
 void GSBiker::RandomisePerformance() {
     VehicleMover::RandomisePerformance();
+    HudAddMapIcon(this, kMapIconKind);
     exploded = false;
     if (gangState && !gangState->TakeBike(this)) {
         Disable();
         GSVehicle::ResetDamage();
+        HudRemoveMapIcons(this);
     }
 }
 
 void GSBiker::ResetDamage() {
     if (gangState == nullptr || !gangState->ReleaseBike(this)) return;
     GSVehicle::ResetDamage();
+    HudRemoveMapIcons(this);
     if (!untracked) {
         if (GameStateLink* game = Game()) game->UntrackVehicle(this);
         untracked = true;

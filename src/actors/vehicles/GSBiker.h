@@ -32,6 +32,8 @@ public:
 
     static constexpr float SIDE_OFFSET = 1.5f;
     static constexpr float HANDLEBAR_STEP = 0.5f;
+    // Its map icon: the 12 x 12 traffic icon.
+    static constexpr int32_t kMapIconKind = 2;
 
     GSBiker();
 

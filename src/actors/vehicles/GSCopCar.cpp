@@ -230,6 +230,7 @@ void GSCopCar::Announce(const char* what) {
 
 void GSCopCar::RandomisePerformance() {
     VehicleMover::RandomisePerformance();
+    HudAddMapIcon(this, kMapIconKind);
     GSParticleManager::RegisterVehicle(this);
     Announce("Spawned:");
 }
@@ -237,5 +238,6 @@ void GSCopCar::RandomisePerformance() {
 void GSCopCar::ResetDamage() {
     GSParticleManager::UnregisterVehicle(this);
     GSVehicle::ResetDamage();
+    HudRemoveMapIcons(this);
     Announce("Unspawned:");
 }

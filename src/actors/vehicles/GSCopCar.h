@@ -22,6 +22,8 @@ public:
     static constexpr float FLASH_TIME = 0.2f;
     static constexpr float QUEUE_GAP = 9.0f;
     static constexpr float QUEUE_SIDE = 1.8f;
+    // Its map icon: the 12 x 12 traffic icon.
+    static constexpr int32_t kMapIconKind = 2;
     static constexpr float HOLD_DAMAGE = 17.0f;
     static constexpr float WRECK_WAIT = 10.0f;
     static constexpr float REMOVE_DISTANCE_SQ = 10000.0f;

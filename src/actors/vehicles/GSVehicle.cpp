@@ -8,6 +8,7 @@
 #include "shell/GameClock.h"
 #include "states/BaseState.h"
 #include "states/StateHooks.h"
+#include "states/flash/GameplayServices.h"
 #include "vehicle/Gearbox.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "world/Events.h"
@@ -51,6 +52,7 @@ GSVehicle::GSVehicle(bool ownShadow, bool defaultBrain, int32_t kind) : VehicleM
 
 GSVehicle::~GSVehicle() {
     GSParticleManager::UnregisterVehicle(this);
+    HudRemoveMapIcons(this);
     ReleaseProjectors();
     for (GSWheelEmitterGroup& group : wheelEffects) {
         for (GSParticleEmitter& e : group.emitters) e.Clear();

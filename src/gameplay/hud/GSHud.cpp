@@ -104,10 +104,12 @@ GSHud::GSHud() : m_CashDisplay(&m_FlashPriority) {
     m_MapShown = m_SpeedoShown = true;
     g_HudVisible = 0;
     SetHudDialogSlots(this);
+    SetHudMapIcons(this);
 }
 
 GSHud::~GSHud() {
     if (GetHudDialogSlots() == this) SetHudDialogSlots(nullptr);
+    if (GetHudMapIcons() == this) SetHudMapIcons(nullptr);
     if (m_IconArchive) ReleaseArchive(&m_IconArchive);
     if (m_Speedo.archive) ReleaseArchive(&m_Speedo.archive);
 }

@@ -39,7 +39,7 @@ extern uint8_t g_HudEnabled;
 // speedometer as it is (the mission's scene loads its own), and clears the flag.
 extern uint8_t g_MapPanelSkipLoadStep;
 
-class GSHud : public HudDialogSlots {
+class GSHud : public HudDialogSlots, public HudMapIcons {
 public:
     static constexpr int MAX_HUD_DIALOGS = 12;
     static constexpr uint16_t kMapCapacity = 30;
@@ -91,6 +91,9 @@ public:
     // An icon from a whole descriptor; with a name, its image from the icon archive.
     MapIconEntry* AddCustomMapIcon(const MapIcon& descriptor, const char* imageName);
     void RemoveMapIcons(const PositionedObject* object);
+    // The vehicles' map icons (HudMapIcons): AddMapIcon from the first archive.
+    void AddMapIconFor(PositionedObject* object, int32_t kind) override { AddMapIcon(object, kind, false); }
+    void RemoveMapIconsOf(const PositionedObject* object) override { RemoveMapIcons(object); }
 
     HudMapPanel& GetMap() { return m_Map; }
     HudMapTrim& GetMapTrim() { return m_MapTrim; }

@@ -7,6 +7,7 @@ GameStateLink* GameStateLink::s_Running = nullptr;
 
 namespace {
 HudDialogSlots* s_HudSlots = nullptr;
+HudMapIcons* s_HudIcons = nullptr;
 } // namespace
 
 void SetHudDialogSlots(HudDialogSlots* slots) { s_HudSlots = slots; }
@@ -25,4 +26,16 @@ void HudRemoveDialog(GUIElement* element) {
     if (s_HudSlots != nullptr) {
         s_HudSlots->RemoveHudDialog(element);
     }
+}
+
+void SetHudMapIcons(HudMapIcons* icons) { s_HudIcons = icons; }
+
+HudMapIcons* GetHudMapIcons() { return s_HudIcons; }
+
+void HudAddMapIcon(PositionedObject* object, int32_t kind) {
+    if (s_HudIcons != nullptr && object != nullptr) s_HudIcons->AddMapIconFor(object, kind);
+}
+
+void HudRemoveMapIcons(const PositionedObject* object) {
+    if (s_HudIcons != nullptr && object != nullptr) s_HudIcons->RemoveMapIconsOf(object);
 }

@@ -8,6 +8,7 @@
 class Camera;
 class GUIElement;
 class Mover;
+class PositionedObject;
 class T_ARCBANK;
 class VehicleMover;
 
@@ -74,3 +75,22 @@ void SetHudDialogSlots(HudDialogSlots* slots);
 HudDialogSlots* GetHudDialogSlots();
 bool HudSetDialog(GUIElement* element);
 void HudRemoveDialog(GUIElement* element);
+
+// The HUD's map icons as the layers below the gameplay reach them: the HUD (g_Hud)
+// installs itself when it is built and leaves when it is destroyed. Without a HUD the
+// calls do nothing.
+class HudMapIcons {
+public:
+    // Adds a map icon of the kind (the HUD's icon kinds) that follows the object.
+    virtual void AddMapIconFor(PositionedObject* object, int32_t kind) = 0;
+    // Removes every map icon that follows the object.
+    virtual void RemoveMapIconsOf(const PositionedObject* object) = 0;
+
+protected:
+    ~HudMapIcons() = default;
+};
+
+void SetHudMapIcons(HudMapIcons* icons);
+HudMapIcons* GetHudMapIcons();
+void HudAddMapIcon(PositionedObject* object, int32_t kind);
+void HudRemoveMapIcons(const PositionedObject* object);

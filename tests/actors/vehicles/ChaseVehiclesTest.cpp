@@ -587,3 +587,64 @@ TEST_F(Chase, TheAmbulanceFlashesAndSoundsFromTheStart) {
 }
 
 } // namespace
+
+// ---- Map icons -------------------------------------------------------------------------------------------
+
+namespace {
+
+// The HUD's map icons as a list of (owner, kind) that the vehicles add and remove.
+struct IconList : HudMapIcons {
+    IconList() { SetHudMapIcons(this); }
+    ~IconList() { SetHudMapIcons(nullptr); }
+    void AddMapIconFor(PositionedObject* object, int32_t kind) override { icons.push_back({object, kind}); }
+    void RemoveMapIconsOf(const PositionedObject* object) override {
+        std::erase_if(icons, [&](const auto& icon) { return icon.first == object; });
+    }
+    int32_t KindOf(const PositionedObject* object) const {
+        for (const auto& icon : icons) {
+            if (icon.first == object) return icon.second;
+        }
+        return 0;
+    }
+    std::vector<std::pair<const PositionedObject*, int32_t>> icons;
+};
+
+} // namespace
+
+TEST_F(Chase, TheChasersShowOnTheMapWhileSpawnedAndLeaveItWhenUnspawnedOrDestroyed) {
+    IconList map;
+    GSCopCar* cop = Cop();
+    CountingGang gang;
+    auto* bike = Make(new GSBiker, Body() + "GSVEHICLE { } GSBIKER { }");
+    bike->gangState = &gang;
+    auto* truckIt = Make(new GSTruckItTruck, Body());
+    auto* powerup = Make(new GSPowerupTruck, Body());
+    EXPECT_TRUE(map.icons.empty()) << "none before the spawner puts them on the road";
+
+    // Police car and bike: the 12 x 12 traffic icon (kind 2); the two action trucks the
+    // magenta one (kind 6).
+    const struct {
+        GSVehicle* vehicle;
+        int32_t kind;
+    } spawned[] = {{cop, 2}, {bike, 2}, {truckIt, 6}, {powerup, 6}};
+    for (const auto& s : spawned) {
+        s.vehicle->RandomisePerformance();
+        EXPECT_EQ(map.KindOf(s.vehicle), s.kind);
+    }
+    EXPECT_EQ(map.icons.size(), 4u);
+    for (const auto& s : spawned) {
+        s.vehicle->ResetDamage();
+        EXPECT_EQ(map.KindOf(s.vehicle), 0) << "unspawned";
+    }
+    EXPECT_TRUE(map.icons.empty());
+
+    // A bike that its gang refuses keeps no icon; one deleted while on the map leaves it.
+    gang.take = false;
+    bike->RandomisePerformance();
+    EXPECT_EQ(map.KindOf(bike), 0);
+    cop->RandomisePerformance();
+    ASSERT_EQ(map.KindOf(cop), 2);
+    world.RemoveMover(cop);
+    delete cop;
+    EXPECT_TRUE(map.icons.empty());
+}
