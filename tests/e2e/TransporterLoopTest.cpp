@@ -6,10 +6,11 @@
 // transition gate (which turns the top state's progress overlay on) and stops in the
 // start-end region; seeing the truck wait there, the empty deck comes over and lowers the
 // south walls. The player drives onto the deck and stops; the ride locks the controls,
-// takes the camera, shows the ride's progress on the overlay and carries truck and
-// trailer 60 units north to the far end, where it opens the north walls, gives camera and
-// controls back and pays the juror's transporter bonus. The player then drives off the
-// deck through the opened end and over the northern gate, which turns the overlay off.
+// takes the camera, shows the ride's progress on the overlay (its percentage read back
+// from a presented frame) and carries truck and trailer 60 units north to the far end,
+// where it opens the north walls, gives camera and controls back and pays the juror's
+// transporter bonus. The player then drives off the deck through the opened end and over
+// the northern gate, which turns the overlay off.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
