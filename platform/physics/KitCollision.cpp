@@ -323,7 +323,12 @@ void McdModel::Place() {
     float* target = out ? out : ownOut;
     const float* from = body ? body->transform : parent;
     if (relative && from) {
-        MatrixMultiplyFPU(relative, from, target);
+        // Most shapes sit at their model's origin: the product is then the frame itself.
+        if (KitIsIdentity(relative)) {
+            memcpy(target, from, 16 * sizeof(float));
+        } else {
+            MatrixMultiplyFPU(relative, from, target);
+        }
     } else if (relative) {
         memcpy(target, relative, 16 * sizeof(float));
     } else if (from) {

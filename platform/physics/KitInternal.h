@@ -7,6 +7,7 @@
 
 #include <ode/ode.h>
 
+#include <cstring>
 #include <vector>
 
 // ODE is set up by the first kit object and closed with the last.
@@ -19,6 +20,11 @@ void KitLogCapacity(bool* logged, const char* what, int32_t capacity);
 void KitRowsToOde(const float* matrix, dMatrix3 rotation);
 void KitOdeToRows(const dReal* rotation, float* matrix);
 void KitIdentity(float* matrix);
+// True when the 4 x 4 matrix holds exactly the identity's bits (a -0.0 answers false).
+inline bool KitIsIdentity(const float* matrix) {
+    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    return std::memcmp(matrix, kIdentity, sizeof(kIdentity)) == 0;
+}
 
 struct MdtWorld {
     dWorldID id = nullptr;

@@ -12,6 +12,7 @@
 #include "world/damage/PointSound.h"
 #include "world/movers/Mover.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -127,6 +128,7 @@ void World::Init(int32_t maxBodies, int32_t maxConstraints, int32_t maxModels, i
     // 11-12. The table and the force pool.
     m_MassScale = 1.0f;
     m_MoverCount = 0;
+    m_SlotEnd = 0;
     for (int32_t i = 0; i < MAX_MOVERS; ++i) m_Movers[i] = m_Nearness[i] = nullptr;
     if (s_VehicleHooks.resetRegistry) s_VehicleHooks.resetRegistry();
     m_ForcePool = MePoolCreate(FORCE_COUNT, static_cast<int32_t>(ForcePool::BLOCK_SIZE), 16);
@@ -241,6 +243,7 @@ bool World::AddMover(Mover* mover) {
     mover->m_WorldSlot = static_cast<int16_t>(s);
     m_Movers[s] = mover;
     ++m_MoverCount;
+    m_SlotEnd = std::max(m_SlotEnd, s + 1);
     for (int32_t r = 0; r < MAX_MOVERS; ++r) {
         if (m_Nearness[r] == nullptr) {
             m_Nearness[r] = mover;
@@ -256,6 +259,7 @@ void World::RemoveMover(Mover* mover) {
     if (mover->m_WorldSlot >= 0 && m_Movers[mover->m_WorldSlot] == mover) {
         m_Movers[mover->m_WorldSlot] = nullptr;
         --m_MoverCount;
+        while (m_SlotEnd > 0 && m_Movers[m_SlotEnd - 1] == nullptr) --m_SlotEnd;
     }
     if (mover->m_NearnessIndex >= 0 && m_Nearness[mover->m_NearnessIndex] == mover) {
         m_Nearness[mover->m_NearnessIndex] = nullptr;
@@ -413,7 +417,8 @@ void World::StepPhysics() {
     MstBridgeUpdateContacts(m_Bridge, m_Space, m_DynamicsWorld);
     MdtWorldStep(m_DynamicsWorld, g_StepTime);
     McdSpaceEndChanges(m_Space);
-    for (Mover* m : m_Movers) {
+    for (int32_t s = 0; s < m_SlotEnd; ++s) {
+        Mover* m = m_Movers[s];
         if (m == nullptr || !m->IsEnabled()) continue;
         m->m_PreviousPosition = m->GetPosition();
         if (m->m_Body) m->m_AtRest = MdtBodyIsEnabled(m->m_Body) ? 0 : 1;

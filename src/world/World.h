@@ -243,6 +243,8 @@ private:
     MstMaterialID m_MaterialIds[3] = {0, 0, 0};
     float m_MassScale = 1.0f;
     int32_t m_MoverCount = 0;
+    // One past the highest slot in use: the per-step loops stop there.
+    int32_t m_SlotEnd = 0;
     float m_GravityMagnitude = 0.0f;
     MePool* m_ForcePool = nullptr;
     ListHead m_ForceList;

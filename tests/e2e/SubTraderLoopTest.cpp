@@ -95,11 +95,7 @@ struct SubTraderLoop : GameLoopTest {
 
 } // namespace
 
-// Disabled: the run needs SUBLOC entered at action point 7 in GameWorld.txt, and with it
-// the journey planner's town menu offers the still locked sub-trader as a destination
-// (SatNavTest counts the towns). It passed (19-55 s) with that line in place; it comes
-// back once the menu leaves locked sub-traders out.
-TEST_F(SubTraderLoop, DISABLED_TheTraderAndHighlightShowAndStoppingOnTheSpotLeadsThroughSummaryAndTradeToTheSatNav) {
+TEST_F(SubTraderLoop, TheTraderAndHighlightShowAndStoppingOnTheSpotLeadsThroughSummaryAndTradeToTheSatNav) {
     Seen seen;
     ScriptedRun run;
     run.Wait([] { return levelrun::TitleUp() && g_PlayerProfile != nullptr; }, "title", 900)

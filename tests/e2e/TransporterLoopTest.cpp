@@ -6,13 +6,15 @@
 // transition gate (which turns the top state's progress overlay on) and stops in the
 // start-end region; seeing the truck wait there, the empty deck comes over and lowers the
 // south walls. The player drives onto the deck and stops; the ride locks the controls,
-// takes the camera, shows the ride's progress on the overlay and carries truck and
-// trailer 60 units north to the far end, where it opens the north walls, gives camera and
-// controls back and pays the juror's transporter bonus. The player then drives off the
-// deck through the opened end and over the northern gate, which turns the overlay off.
+// takes the camera, shows the ride's progress on the overlay (its percentage read back
+// from a presented frame) and carries truck and trailer 60 units north to the far end,
+// where it opens the north walls, gives camera and controls back and pays the juror's
+// transporter bonus. The player then drives off the deck through the opened end and over
+// the northern gate, which turns the overlay off.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
+#include "ScreenRead.h"
 #include "VirtualPad.h"
 
 #include "actors/vehicles/GSPlayerTruck.h"
@@ -47,6 +49,8 @@ constexpr float kWaitZ = 242.0f;    // the truck stops here, in the start-end re
 constexpr float kDeckTravel = 60.0f; // the deck's run, z 284 to 344
 constexpr float kOutGateZ = 368.0f;
 constexpr int32_t kBonus = 250; // the demo juror's transporter bonus
+// Where the progress movie prints its percentage, in yellow (640 x 480 screen).
+const Rect kPercentRect{280, 391, 80, 32};
 
 // The truck and its trailer set down facing north (+z), the truck at (x, z), the trailer
 // where it hangs behind the truck, both standing still.
@@ -107,6 +111,8 @@ struct Seen {
     bool solidDuringRide = true;
     int32_t progressPercent = 0;
     bool movieShown = false;
+    int yellowBefore = -1;      // the percentage's place before the gate
+    int yellowDuringRide = -1;  // and in a frame of the ride
     int32_t extraBefore = 0, extraAfter = 0;
     int32_t countBefore = 0, countAfter = 0;
     // After the ride.
@@ -196,6 +202,7 @@ TEST_F(TransporterLoop, TheDeckFetchedToTheTruckCarriesTheRigAcrossAndPaysTheBon
             }
             break;
         case APPROACH:
+            if (seen.yellowBefore < 0) seen.yellowBefore = YellowPixels(Presented(), kPercentRect);
             // North over the gate into the start-end region, and stop there.
             if (truck->GetPosition().z >= kWaitZ) {
                 pedal(false);
@@ -253,6 +260,10 @@ TEST_F(TransporterLoop, TheDeckFetchedToTheTruckCarriesTheRigAcrossAndPaysTheBon
                 FlashTransition& movie = GSTopState::Instance()->Transition();
                 seen.progressPercent = std::max(seen.progressPercent, movie.GetPercent());
                 if (movie.GetState() != 0) seen.movieShown = true;
+                // A presented frame once the ride is under way shows the percentage.
+                if (movie.GetPercent() >= 30 && seen.yellowDuringRide < 20) {
+                    seen.yellowDuringRide = std::max(seen.yellowDuringRide, YellowPixels(Presented(), kPercentRect));
+                }
             }
             if (deck->GetState() == GSTransporter::ARRIVED) {
                 seen.truckEnd = truck->GetPosition();
@@ -312,6 +323,8 @@ TEST_F(TransporterLoop, TheDeckFetchedToTheTruckCarriesTheRigAcrossAndPaysTheBon
     EXPECT_TRUE(seen.movieShown);
     // Read once a frame (three steps): the last reading comes at most 5 % before the end.
     EXPECT_GE(seen.progressPercent, 90);
+    EXPECT_LT(seen.yellowBefore, 5) << "no percentage before the ride";
+    EXPECT_GT(seen.yellowDuringRide, 20) << "the frames of the ride show the progress movie's percentage";
     // Truck and trailer carried the deck's 60 units north, within 10 cm, across not at all.
     for (auto [from, to] : {std::pair{seen.truckStart, seen.truckEnd}, std::pair{seen.trailerStart, seen.trailerEnd}}) {
         EXPECT_NEAR(to.z - from.z, kDeckTravel, 0.1f);

@@ -67,6 +67,26 @@ TEST_F(WorldFixture, TheTableHolds250AndAFreedSlotIsTheNextOneTaken) {
     EXPECT_EQ(world.FindNextMoverByType(42), nullptr) << "the search has ended";
 }
 
+TEST_F(WorldFixture, AfterRemovalsTheMoverInTheHighestSlotStillFollowsItsBody) {
+    // Slots 0-2 taken; the top one removed, then the bottom one, then slot 0 taken again:
+    // the physics step must still reach slot 1, and slot 2 once it is taken anew.
+    Mover* a = Box(Vec3{1.0f, 1.0f, 1.0f}, Vec3{0.0f, 10.0f, 0.0f}, 0, 1.0f);
+    Mover* b = Box(Vec3{1.0f, 1.0f, 1.0f}, Vec3{5.0f, 10.0f, 0.0f}, 0, 1.0f);
+    Mover* c = Box(Vec3{1.0f, 1.0f, 1.0f}, Vec3{10.0f, 10.0f, 0.0f}, 0, 1.0f);
+    ASSERT_EQ(c->m_WorldSlot, 2);
+    delete c;
+    delete a;
+    Mover* d = Box(Vec3{1.0f, 1.0f, 1.0f}, Vec3{-5.0f, 10.0f, 0.0f}, 0, 1.0f);
+    Mover* e = Box(Vec3{1.0f, 1.0f, 1.0f}, Vec3{-10.0f, 10.0f, 0.0f}, 0, 1.0f);
+    ASSERT_EQ(d->m_WorldSlot, 0);
+    ASSERT_EQ(e->m_WorldSlot, 2);
+    Step(30); // half a second of falling: 0.5 g t^2 is about 1.2
+    for (Mover* m : {b, d, e}) {
+        EXPECT_LT(m->GetPosition().y, 9.0f) << "slot " << m->m_WorldSlot;
+        EXPECT_LT(m->m_LinearVelocity.y, -4.0f) << "slot " << m->m_WorldSlot;
+    }
+}
+
 TEST_F(WorldFixture, SearchesKeepTheirOwnCursorsAndTheArrayFormWritesOnlyWhatItFinds) {
     Mover* m[4];
     for (int i = 0; i < 4; ++i) {

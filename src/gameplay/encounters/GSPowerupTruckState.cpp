@@ -166,7 +166,7 @@ int32_t GSPowerupTruckState::UpdatePlay() {
     GSMoverPickup* crate = GetCrate();
     if (GSPowerupTruck* truck = GetTruck(); truck != nullptr && crate == nullptr) truck->dropArmed = true;
     if (crate != nullptr && crate->GetState() == GSMoverPickup::PICKED_UP && !m_IconShown && m_CrateResource >= 0) {
-        const ResourceDef* r = g_GameWorld != nullptr ? g_GameWorld->FindResourceById(m_CrateResource) : nullptr;
+        const ResourceDef* r = FindCrateResource(m_CrateResource);
         if (r != nullptr) {
             m_Icon.Start(true, r->m_Index, GetGraphicsBank());
             m_IconShown = 1;

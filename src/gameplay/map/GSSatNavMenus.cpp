@@ -113,7 +113,9 @@ void GSSatNavMenuState::Setup() {
         }
     }
     BuildList();
-    if (IndexOfTown(m_Proposal) < 0) m_Proposal = m_Count > 0 ? m_Towns[0] : nullptr;
+    // A town the list lacks, or one that cannot be chosen, is not proposed: the first
+    // entry (an open town whenever there is one) is.
+    if (IndexOfTown(m_Proposal) < 0 || m_Proposal->HasLockedSubTrader()) m_Proposal = m_Count > 0 ? m_Towns[0] : nullptr;
     UpdateFlags(m_Proposal);
     if (m_Proposal != nullptr) Broadcast(GSSatNav::kStateName, "LOC:SELECT", WorldIndex(m_Proposal));
 

@@ -6,7 +6,8 @@
 // and no locked sub-trader come first, in world order; then the towns with a locked
 // sub-trader, which show locked and cannot be chosen (confirming one names the juror to
 // see). The first proposal is the current juror's town when the player can pay him,
-// else the best town to sell in. Moving the slider sends "LOC:SELECT" (the town's index
+// else the best town to sell in; a town that cannot be chosen is never proposed (the
+// first entry is, in its place). Moving the slider sends "LOC:SELECT" (the town's index
 // in the trading world as the value); confirming "DEST:SELECT". Icons beside the list
 // show a mission, the juror or a locked sub-trader at the highlighted town.
 //

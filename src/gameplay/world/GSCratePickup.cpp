@@ -257,13 +257,24 @@ GSCargoCratePickup::GSCargoCratePickup(MoverMgr* manager) : GSDropCratePickup(ma
 bool GSCargoCratePickup::Pickup() {
     if (!GSMoverPickup::Pickup()) return false;
     CareerState* career = PlayerProfile::GetCareerState();
-    ResourceDef* resource = g_GameWorld != nullptr ? g_GameWorld->FindResourceById(m_Resource) : nullptr;
+    ResourceDef* resource = FindCrateResource(m_Resource);
     int32_t added = 0;
     if (career != nullptr && resource != nullptr) {
         added = career->m_TrailerHold.AddCargo(resource, kUnits, std::max(resource->m_AveragePrice, 0));
     }
     if (added <= 0 && GSHud::IsBuilt()) g_Hud.GetCashDisplay().AddAmount(kFullHoldCash, 6);
     return true;
+}
+
+ResourceDef* FindCrateResource(int32_t nameId) {
+    // The world's name-id finder answers only while a save is read or written, so the
+    // defined resources are searched here.
+    GameWorld* world = g_GameWorld;
+    for (int32_t i = 0; world != nullptr && i < world->GetResourceCount(); ++i) {
+        ResourceDef* r = world->GetResource(i);
+        if (r != nullptr && r->m_NameId == nameId) return r;
+    }
+    return nullptr;
 }
 
 void PlaceAtDropNode(GSMoverPickup* crate, const Mover* vehicle, const char* nodeName) {

@@ -24,6 +24,7 @@
 
 class Mover;
 class MoverMgr;
+class ResourceDef;
 class SampleArchive;
 
 class GSMoverPickup : public GSCollectable {
@@ -125,6 +126,9 @@ public:
     // The two explosions that stand in for the hit on a truck that cannot take it.
     void Blast();
 };
+
+// The defined world resource with the name id a cargo crate holds (null when none).
+ResourceDef* FindCrateResource(int32_t nameId);
 
 class GSCargoCratePickup : public GSDropCratePickup {
 public:

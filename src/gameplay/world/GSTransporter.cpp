@@ -211,6 +211,7 @@ void GSTransporter::Step(float frameTime) {
 void GSTransporter::Decide() { DecideFor(GSGameState::GetPlayerTruck(), GSGameState::GetPlayerTrailer()); }
 
 void GSTransporter::DecideFor(VehicleMover* truck, VehicleMover* trailer) {
+    if (m_Disabled) return; // no deck to move
     switch (m_State) {
     case ARRIVED:
         if (!IsInRegion(DECK_REGION)) m_State = IDLE;

@@ -8,6 +8,7 @@
 #include "core/ArcBank.h"
 #include "core/Archive.h"
 #include "core/DebugPrint.h"
+#include "gameplay/map/WorldMap.h"
 #include "platform/physics/Kit.h"
 #include "scene/anim/AnimatorList.h"
 #include "shell/GameClock.h"
@@ -481,6 +482,21 @@ LandCell* GetCellAtEx(const Vec3& position, int32_t* x, int32_t* z) {
     LandCell* cell = GetCell(*x, *z);
     if (cell == nullptr) *x = *z = 0;
     return cell;
+}
+
+int32_t FindNearestMappedBlock(const Vec3& position, float limit) {
+    int32_t nearest = -1;
+    float best = limit;
+    for (const LandBlock* block : TheLand().loaded) {
+        const WorldMap* map = block ? block->GetWorldMap() : nullptr;
+        if (map == nullptr) continue;
+        const float d = map->GetDistanceFromCentre(position);
+        if (d < best) {
+            best = d;
+            nearest = block->m_BlockNumber;
+        }
+    }
+    return nearest;
 }
 
 int32_t GetBlocksAroundFocus(int32_t* numbers) {

@@ -128,6 +128,9 @@ LandCell* GetCellAtEx(const Vec3& position, int32_t* x, int32_t* z);
 // The numbers of the loaded blocks with a cell among the 3 x 3 around viewer 0's focus
 // cell, in loaded-table order, into `numbers` (LOADED_ENTRIES of room); their count.
 int32_t GetBlocksAroundFocus(int32_t* numbers);
+// The number of the loaded block whose world map's centre lies nearest the point and
+// nearer than `limit`; -1 when none (the block that lights a mover there).
+int32_t FindNearestMappedBlock(const Vec3& position, float limit);
 
 // ---- Tables and settings ------------------------------------------------------------------
 LandBlock* GetBlockRecord(int32_t number);

@@ -346,18 +346,7 @@ void Mover::UpdateLandCell() {
         }
     }
     // Lit by the loaded block whose world map lies nearest under the mover.
-    m_LightingBlock = -1;
-    float best = 1000.0f;
-    for (int32_t entry = 0; entry < Land::LOADED_ENTRIES; ++entry) {
-        const LandBlock* block = Land::GetLoadedBlock(entry);
-        const WorldMap* map = block ? block->GetWorldMap() : nullptr;
-        if (map == nullptr) continue;
-        const float d = map->GetDistanceFromCentre(at);
-        if (d < best) {
-            best = d;
-            m_LightingBlock = block->m_BlockNumber;
-        }
-    }
+    m_LightingBlock = static_cast<int16_t>(Land::FindNearestMappedBlock(at, 1000.0f));
     if (m_Instance) m_Instance->SetPosition(at);
 }
 

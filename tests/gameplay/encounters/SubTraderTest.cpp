@@ -1,17 +1,20 @@
 // The sub-trader visit: the spawner's hand-overs (summary, trading scene, sat-nav), its
 // messages, a restarted game that skips the summary, a sat-nav that never starts; the
 // encounter's visit rules (speed, chase, distance) and the 25 m before the spot is
-// offered again.
+// offered again; a locked sub-trader has no trader at its stand.
 
 #include "EncounterFixture.h"
+#include "TradeTestSupport.h"
 #include "gameplay/encounters/GSSTSpawnerState.h"
 #include "gameplay/encounters/GSSubTraderState.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "states/GSMessage.h"
+#include "trading/world/GameWorld.h"
 #include "world/movers/UserData.h"
 
 #include <cstring>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -135,6 +138,29 @@ struct Visit : GSSubTraderState {
     int32_t Tick(Vec3 truck, float speed, bool chase = false) { return PlayTick(truck, speed, chase); }
     int visits = 0;
 };
+
+TEST(SubTraderVisit, ATownWhoseFirstTraderIsALockedSubTraderHasNoTraderAtTheStand) {
+    struct Case {
+        const char* name;
+        const char* traderFlags;
+        bool present;
+    };
+    const Case cases[] = {{"locked", "m_IsSubTrader", false},
+                          {"unlocked", "m_IsSubTrader enabled", true},
+                          {"an ordinary trader", "", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TradeWorld trade;
+        ASSERT_EQ(trade.Read(std::string("m_Locations [ 0 ] { #REF STAND m_NameId 105 m_APointNumber 7 }\n"
+                                         "m_Traders [ 0 ] { #REF SUBT m_NameId 114 m_CurrLocation STAND ") +
+                             c.traderFlags + " }"),
+                  0);
+        LocalStateParams params;
+        params.regionId = 0; // region 0's town is at action point 7
+        GSSubTraderState state(params);
+        EXPECT_EQ(state.HasTrader(), c.present);
+    }
+}
 
 TEST(SubTraderVisit, NoSpotNoStandMeansNoVisitAndTheStateKeepsPlaying) {
     Visit v;

@@ -1,8 +1,8 @@
 // The journey planner spawned straight into the front-end screens' tree over the demo
 // trading world and archives of the tests' own: the first proposal, the way on without
 // its speech bank, a new town while a route loads, confirming and backing out, the town
-// list's order with locked sub-traders, the bonus tiers without cargo, and the route
-// names it asks for.
+// list's order with locked sub-traders, a locked town never proposed, the bonus tiers
+// without cargo, and the route names it asks for.
 
 #include "FrontEndScreens.h"
 #include "Headless.h"
@@ -177,27 +177,34 @@ TEST_F(SatNavTest, ConfirmingSetsTheDeliveryAndRestartReturnsToShowAtFullStrengt
 }
 
 TEST_F(SatNavTest, TownsWithALockedSubTraderComeLastAndCannotBeChosen) {
-    auto lock = [&](int32_t town) {
+    // Town 4 is the demo's roadside sub-trader, locked until its juror is paid.
+    auto setLocked = [&](int32_t town, bool locked) {
         for (Trader& t : trade->world().m_Traders) {
             if (t.m_CurrLocation == Town(town)) {
                 t.m_IsSubTrader = 1;
-                t.enabled = 0;
+                t.enabled = locked ? 0 : 1;
             }
         }
     };
     struct Case {
         const char* name;
         std::vector<int32_t> locked;
+        std::vector<int32_t> unlocked;
         std::vector<int32_t> order;
+        bool lastLocked;
     };
-    const Case cases[] = {{"nothing locked", {}, {1, 2, 3}},
-                          {"B locked", {1}, {2, 3, 1}},
-                          {"every other town locked", {1, 2, 3}, {1, 2, 3}}};
+    const Case cases[] = {{"only the sub-trader locked", {}, {}, {1, 2, 3, 4}, true},
+                          {"the sub-trader unlocked", {}, {4}, {1, 2, 3, 4}, false},
+                          {"B locked", {1}, {}, {2, 3, 1, 4}, true},
+                          {"B locked, the sub-trader open", {1}, {4}, {2, 3, 4, 1}, true},
+                          {"every other town locked", {1, 2, 3}, {}, {1, 2, 3, 4}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(trade->ReadDemo(), 0);
         trade->career().StartCareer(&trade->world().m_StartingStatus[0], true);
-        for (int32_t town : c.locked) lock(town);
+        ASSERT_TRUE(Town(4) != nullptr && Town(4)->HasLockedSubTrader());
+        for (int32_t town : c.locked) setLocked(town, true);
+        for (int32_t town : c.unlocked) setLocked(town, false);
         auto* planner = new PlannerStandIn;
         frontEnd->SpawnState(planner, false, false);
         GameStep();
@@ -210,11 +217,24 @@ TEST_F(SatNavTest, TownsWithALockedSubTraderComeLastAndCannotBeChosen) {
         planner->received.clear();
         menu->Confirm(menu->GetTownCount() - 1);
         GameStep();
-        const bool lastLocked = !c.locked.empty();
-        EXPECT_EQ(planner->Count("DEST:SELECT"), lastLocked ? 0 : 1);
+        EXPECT_EQ(planner->Count("DEST:SELECT"), c.lastLocked ? 0 : 1);
         frontEnd->KillChildState();
         GameStep();
     }
+}
+
+TEST_F(SatNavTest, ALockedTownIsNeverTheFirstProposal) {
+    // The best place to sell is the locked sub-trader's stand: the first open town is
+    // proposed in its place.
+    auto* planner = new PlannerStandIn;
+    frontEnd->SpawnState(planner, false, false);
+    GameStep();
+    ASSERT_TRUE(Town(4)->HasLockedSubTrader());
+    auto* menu = new GSSatNavMenuState(Town(0), Town(4));
+    planner->SpawnState(menu, false, false);
+    for (int i = 0; i < 30 && menu->GetPhase() != States::BaseState::PhaseRunning; ++i) GameStep();
+    EXPECT_EQ(menu->GetProposal(), Town(1));
+    EXPECT_FALSE(menu->LockedHere());
 }
 
 TEST_F(SatNavTest, WithoutCargoOnlyTheFirstTierCanBeChosen) {

@@ -1,12 +1,18 @@
 // Crates: the wait for their mover, the launch on the kit's bodies, pickup by touch only
 // (once however many touches a step brings), the impact sound's threshold, the timed
-// crate's growth and lifetime, and a crate without a mover type.
+// crate's growth and lifetime, the cargo crate's units or cash, and a crate without a
+// mover type.
 
 #include "Headless.h"
+#include "TradeTestSupport.h"
+#include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/world/GSCollectableManager.h"
 #include "gameplay/world/GSCratePickup.h"
 #include "shell/GameClock.h"
+#include "trading/world/CareerState.h"
+#include "trading/world/GameWorld.h"
+#include "trading/world/PlayerProfile.h"
 #include "world/Events.h"
 #include "world/PhysicsMaterials.h"
 #include "world/World.h"
@@ -198,6 +204,50 @@ TEST_F(Crates, ATimedCrateGrowsFromFourTenthsAndExpiresFourSecondsAfterItWasMade
         crate.Update();
         EXPECT_EQ(crate.m_Expired != 0, c.expired) << c.clock;
     }
+}
+
+TEST_F(Crates, ACargoCrateFillsTheRoomLeftUpToFiveUnitsAndAFullHoldGivesAThousandInstead) {
+    TradeWorld trade;
+    ASSERT_EQ(trade.Read("m_Containers [ 0 ] { #REF TANKER m_NameId 95 m_Size 10 m_CompressedSize 10 m_NumSlots 4 }\n"
+                         "m_Resources [ 0 ] { #REF FUEL m_NameId 600 m_UnitSize 1 m_ContainerType TANKER }"),
+              0);
+    ResourceDef* fuel = trade.world().GetResource(0);
+    ASSERT_TRUE(fuel != nullptr && fuel->m_NameId == 600);
+    CargoHold& hold = trade.career().m_TrailerHold;
+    GSHud::Build();
+    CrateMover(Vec3{0.0f, 3.0f, 0.0f});
+    struct Case {
+        int32_t loaded; // of the hold's 10 units
+        int32_t after;
+        int32_t cashQueued;
+    };
+    const Case cases[] = {{0, 5, 0}, {8, 10, 0}, {10, 10, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        ASSERT_TRUE(hold.SetContainer(trade.world().GetContainer(0), true));
+        ASSERT_EQ(hold.GetCapacity(), 10);
+        if (c.loaded > 0) {
+            ASSERT_EQ(hold.AddCargo(fuel, c.loaded, 10), c.loaded);
+        }
+        GSCashDisplay& cash = g_Hud.GetCashDisplay();
+        const int32_t queuedBefore = cash.GetQueueCount();
+        GSCargoCratePickup crate(nullptr);
+        crate.SetMoverType(kCrateType);
+        crate.SetResource(600);
+        crate.OnAdded();
+        crate.Update();
+        crate.Update();
+        ASSERT_EQ(crate.GetState(), GSMoverPickup::FLYING);
+        EXPECT_TRUE(crate.Pickup());
+        EXPECT_EQ(hold.GetUnits(fuel), c.after);
+        ASSERT_EQ(cash.GetQueueCount() - queuedBefore, c.cashQueued);
+        if (c.cashQueued > 0) {
+            const CashAnim& queued = cash.Entry(cash.GetHeadIndex());
+            EXPECT_EQ(queued.amount, 1000);
+            EXPECT_EQ(queued.priority, 6);
+        }
+    }
+    GSHud::Destroy();
 }
 
 TEST_F(Crates, ACrateWhoseTypeWasNotAddedExpiresWhenHandedOverAndTheManagerDeletesIt) {

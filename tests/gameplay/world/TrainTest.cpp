@@ -189,4 +189,18 @@ TEST(TrainTrackTest, PastTheLastPointTheTrainStaysAtTheEndOfTheRailsAndItIsLogge
     EXPECT_FALSE(none.PositionAt(10.0f, &at, &shown)) << "no rails, no place";
 }
 
+TEST(TrainModelTest, WithoutItsArchivesTheTrainIsDoneLoadingAtOnceLoggedAndHasNothingToShow) {
+    LogCapture log;
+    TrainModel train; // no graphics bank: the model archive is never streamed
+    train.Begin();
+    EXPECT_TRUE(train.Load()) << "the state does not wait for a train that cannot come";
+    EXPECT_FALSE(train.HasArchive());
+    EXPECT_TRUE(log.contains("MISSING TRAIN ARCHIVE")) << log.text();
+    ListTrack track(1);
+    train.Place(track, 50.0f); // nothing to place, nothing read
+    int steps = 0;
+    while (!train.Unload() && steps < 10) ++steps;
+    EXPECT_LT(steps, 10) << "nothing held, so the unload ends";
+}
+
 } // namespace

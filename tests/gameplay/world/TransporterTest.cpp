@@ -219,6 +219,33 @@ TEST_F(Transporter, ARigStillMovingOrHangingOffTheDeckIsNotCarriedAndAMissingTra
     }
 }
 
+TEST_F(Transporter, WithoutItsDeckOrFollowerTheTransporterStaysStillAndCarriesNobody) {
+    FocusAt(20.0f);
+    truck.m_Speed = 0.0f;
+    DeckNode d, f;
+    struct Case {
+        T_INSTANCE* deckNode;
+        T_INSTANCE* followerNode;
+    };
+    for (const Case& c : {Case{&d, nullptr}, Case{nullptr, &f}}) {
+        SCOPED_TRACE(c.deckNode != nullptr ? "no follower" : "no deck");
+        d.SetAnimTime(0.0f);
+        f.SetAnimTime(0.0f);
+        GSTransporter ride;
+        ride.AttachDeck(c.deckNode, c.followerNode);
+        EXPECT_TRUE(ride.IsDisabled());
+        for (int i = 0; i < 180; ++i) {
+            if (i % 60 == 0) ride.DecideFor(&truck, &trailer); // the rig stopped on the deck
+            ride.Step(kDt);
+        }
+        EXPECT_EQ(ride.GetState(), GSTransporter::IDLE);
+        EXPECT_EQ(ride.GetDirection(), 0);
+        EXPECT_FALSE(truck.IsLocked());
+        EXPECT_FLOAT_EQ(d.GetAnimTime(), 0.0f);
+        EXPECT_FLOAT_EQ(f.GetAnimTime(), 0.0f);
+    }
+}
+
 TEST_F(Transporter, AChaseHoldsTheDeckInTheMiddleAndNoRideStartsUntilItEnds) {
     deck.SetAnimTime(200.0f);
     FocusAt(20.0f);
