@@ -7,6 +7,7 @@
 #include "actors/ai/AIVehicleBrain.h"
 #include "actors/ai/AIVehicleRouteHelper.h"
 #include "vehicle/VehicleMover.h"
+#include "world/land/Land.h"
 #include "world/movers/UserData.h"
 #include "world/paths/LandPath.h"
 
@@ -193,6 +194,26 @@ TEST_F(RouteHelper, GatesLaidAgainWhileSteppingAsideRunFromWhereTheCarStands) {
     Step(v);
     EXPECT_NEAR(brain->gateAt(brain->currentGate)->target, 2.0f, 1e-3f);
     world.DeleteAllMovers();
+}
+
+TEST_F(RouteHelper, ACarSpawnedInALaneDrivesThatLane) {
+    // The two lanes along the road lie 2 and 6 across it (z 102 and 106).
+    for (int32_t lane : {2, 3}) {
+        SCOPED_TRACE(lane);
+        Load(kWideRoad);
+        VehicleMover* v = Car(Vec3{42, 0, 100}, true);
+        LandPath* road = Land::GetPath(0);
+        PathPosition at;
+        at.distance = 34.0f;
+        at.offset = lane == 2 ? 2.0f : 6.0f;
+        v->Spawn(road, at, 1, lane);
+        Step(v);
+        Step(v);
+        EXPECT_EQ(v->m_Brain->getRouteLane(0), lane);
+        ASSERT_GT(v->m_Ai.lookAhead.count, 1);
+        EXPECT_NEAR(v->m_Ai.lookAhead.points[1][2], 100.0f + at.offset, 1e-3f);
+        world.DeleteAllMovers();
+    }
 }
 
 TEST_F(RouteHelper, TheGatesTellWhereAVehicleStandsHowTheRoadBendsAndWhereAPointBetweenThemLies) {
