@@ -16,6 +16,10 @@
 // car set down near the east end of the loop's south road, heading east, drives round
 // the loop (south, east, north, west and onto the south road again), keeping to its lane
 // at the road's speed on the north road's straight.
+// The third run, on the loop's south road: a car parked in a lane and a car spawned 50 m
+// behind it in the same lane. The follower queues behind it and hoots, steps aside once
+// it has stood for more than 1.2 s, and passes it in the other lane of its side of the
+// road, clear of it, without stalling.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -281,6 +285,84 @@ private:
     GSTraffic* m_Rounder = nullptr;
 };
 
+// The passing run's observations.
+struct PassSeen : RunFlags {
+    bool finite = true;
+    float parkedX = 0.0f;      // the parked car's x (the loop's south road runs east)
+    float laneZ = 0.0f;        // z of the lane both cars stand in
+    int heldSteps = 0;         // steps the follower stood behind the parked car
+    int swerveStep = -1;       // the first step it stepped aside
+    bool horn = false;         // it sounded its horn at the parked car
+    bool hornVoice = false;    // and its horn's voice played
+    float widest = 0.0f;       // its largest sideways distance from its lane while beside the parked car
+    float besideGap = 1e9f;    // its least sideways distance from the parked car while level with it
+    int passStep = -1;         // the first step its rear was past the parked car's front
+    float endSpeed = 0.0f;
+    bool stuck = false;        // its stall check took it off the road
+};
+
+class AIPassState : public RoadRunState {
+public:
+    explicit AIPassState(PassSeen* seen) : RoadRunState(seen, Vec3{340.0f, 3.0f, 190.0f}, kLoopSteps), m_Seen(seen) {}
+
+private:
+    bool Make() override {
+        m_Parked = MakeCar();
+        m_Follower = MakeCar();
+        if (!m_Parked || !m_Follower) return false;
+        // The follower spawned near the west end of the south road, in the lane its
+        // side-offset choice gives; the parked car 50 m on in that same lane.
+        LandPath* south = Land::GetPath(kLoopSouth);
+        int32_t lane = -1;
+        PathPosition at;
+        at.distance = 20.0f;
+        at.offset = m_Follower->ChooseSideOffset(south, at.distance, 1, &lane);
+        m_Follower->Spawn(south, at, 1, lane);
+        PathPosition spot = at;
+        spot.distance = 70.0f;
+        Matrix4 rows = Matrix4::Identity(); // facing east: right -z, forward +x
+        rows.m[0] = 0.0f;
+        rows.m[2] = -1.0f;
+        rows.m[8] = 1.0f;
+        rows.m[10] = 0.0f;
+        m_Parked->PlaceOnLand(south->PathToWorld(spot), rows, false, 0.0f, false);
+        m_Parked->SetControlMode(VehicleMover::CONTROL_PARKED);
+        m_Seen->laneZ = south->PathToWorld(spot).z;
+        return true;
+    }
+
+    bool Observe() override {
+        PassSeen& s = *m_Seen;
+        const Vec3 p = m_Parked->GetPosition();
+        const Vec3 f = m_Follower->GetPosition();
+        if (!std::isfinite(p.x + p.y + p.z + f.x + f.y + f.z)) s.finite = false;
+        s.parkedX = p.x;
+        auto* brain = static_cast<AIVehicleBrain*>(m_Follower->m_Brain);
+        if (m_Follower->stuck) s.stuck = true;
+        if (m_Follower->m_Ai.hornTimer > 0) s.horn = true;
+        const Sound3dSlot* slot = m_Follower->m_HornVoice.GetSlot();
+        if (slot != nullptr && slot->IsLive()) s.hornVoice = true;
+        const float front = p.x + 2.5f;
+        // Standing in the queue: within 16 m (it follows a standing car at 0 from 15 m).
+        if (f.x < p.x && p.x - f.x < 16.0f && m_Follower->m_Speed < 0.3f && s.swerveStep < 0) ++s.heldSteps;
+        if (brain->swerveState == 1 && s.swerveStep < 0) s.swerveStep = Driven();
+        if (std::fabs(f.x - p.x) < 2.5f) {
+            s.besideGap = std::fmin(s.besideGap, std::fabs(f.z - p.z));
+            s.widest = std::fmax(s.widest, std::fabs(f.z - s.laneZ));
+        }
+        if (s.passStep < 0 && f.x - 2.5f > front) s.passStep = Driven();
+        if (f.x > p.x + 20.0f) {
+            s.endSpeed = m_Follower->m_Speed;
+            return true;
+        }
+        return false;
+    }
+
+    PassSeen* m_Seen;
+    GSTraffic* m_Parked = nullptr;
+    GSTraffic* m_Follower = nullptr;
+};
+
 struct AIDriveLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
@@ -360,5 +442,36 @@ TEST_F(AIDriveLoop, ATrafficCarDrivesRoundTheLoopInItsLaneAtTheRoadsSpeed) {
     EXPECT_LE(seen.northHi, seen.northSpeed + 1.5f);
     EXPECT_LT(seen.laneHi - seen.laneLo, 4.0f) << seen.laneLo << " to " << seen.laneHi;
     EXPECT_TRUE(seen.laneLo > 0.0f || seen.laneHi < 0.0f) << seen.laneLo << " to " << seen.laneHi;
+    EXPECT_FALSE(log.contains("ERROR")) << log.text();
+}
+
+TEST_F(AIDriveLoop, AFollowerQueuesBehindAParkedCarHootsThenStepsRoundItInTheOtherLane) {
+    PassSeen seen;
+    bool spawned = false;
+    LogCapture log;
+    lastFrame = 1500;
+    onFrame = [&](uint32_t) {
+        if (!spawned && GSTopState::Instance() != nullptr && g_GameCameraReady) {
+            GSTopState::Instance()->SpawnState(new AIPassState(&seen), false, false);
+            spawned = true;
+        }
+        if (seen.done) g_QuitFlag = 1;
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_TRUE(seen.made) << log.text();
+    ASSERT_TRUE(seen.done);
+    EXPECT_TRUE(seen.finite);
+    EXPECT_GT(seen.heldSteps, 0) << "it stood in the queue first";
+    EXPECT_TRUE(seen.horn);
+    EXPECT_TRUE(seen.hornVoice) << "the horn's sample plays";
+    ASSERT_GE(seen.swerveStep, 0) << "it stepped aside";
+    ASSERT_GE(seen.passStep, 0) << "it got past the parked car";
+    EXPECT_GT(seen.passStep, seen.swerveStep);
+    EXPECT_FALSE(seen.stuck) << "it never stalled long enough to be taken off the road";
+    // Level with the parked car it was out of their lane (4 m wide) and clear of it: the
+    // two 1.8 m wide cars' centres more than 1.8 m apart.
+    EXPECT_GT(seen.widest, 2.0f);
+    EXPECT_GT(seen.besideGap, 1.8f);
+    EXPECT_GT(seen.endSpeed, 3.0f) << "it drives on past it";
     EXPECT_FALSE(log.contains("ERROR")) << log.text();
 }

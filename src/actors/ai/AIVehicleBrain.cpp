@@ -148,7 +148,11 @@ void AIVehicleBrain::updateGates() {
             g->lanes[2] = static_cast<int8_t>(lane - lo);
         }
     }
-    if (wasEmpty) {
+    // A ring laid afresh takes the lane targets, except while stepping aside or returning:
+    // then it keeps the line laid from where the vehicle stands, or the off-course check
+    // would find the vehicle off the lane's line at once and clear the ring again every
+    // step, leaving the driver no look-ahead.
+    if (wasEmpty && swerveState == 0) {
         for (int32_t i = 0; i < ringSize; ++i) {
             BrainGate* g = gateAt(i);
             g->target = laneTarget(*g);
@@ -231,7 +235,11 @@ void AIVehicleBrain::think() {
         g->previousTarget = g->target;
         if (swerveState == 0) g->target = laneTarget(*g);
     }
-    if (swerveState != 0) checkOffCourse();
+    // Off the line between the gates while stepping aside or returning: the gates are
+    // laid again from where the vehicle stands. Not while a vehicle ahead is still in
+    // the route helper's reach: then the gates are laid round it on purpose, and laying
+    // them again from the vehicle would take the pass back.
+    if (swerveState != 0 && (routeHelper == nullptr || routeHelper->vehicleInTheWay() == nullptr)) checkOffCourse();
     advancePassedGates();
     if (routeHelper) routeHelper->gatherNearby();
     if (currentGate >= 0 && gateAt(currentGate + 1)) {

@@ -21,6 +21,7 @@ constexpr float kDefaultHalfLength = 2.5f;
 constexpr int32_t kPlayerMode = 1;
 constexpr int32_t kChaseMode = 6;
 constexpr int32_t kRaceMode = 8;
+constexpr float kOnLine = 0.01f;
 
 bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
 
@@ -441,7 +442,9 @@ bool AIVehicleRouteHelper::tryPassBeside(const NearbyVehicle& r) {
         Corner& corner = corners[k];
         const Vec3 p = brain->gateSegmentToWorld(r.gate - 1, sides[k & 1], ends[k >> 1]);
         const float cross = planned.x * (p.z - ft.z) - planned.z * (p.x - ft.x);
-        corner.side = cross > 0.0f ? 1 : (cross < 0.0f ? -1 : 0);
+        // A corner within a centimetre of the planned line lies on it: a pass laid along
+        // the widened edge touches that edge.
+        corner.side = cross > kOnLine ? 1 : (cross < -kOnLine ? -1 : 0);
         corner.distance = std::fabs(cross);
         Vec3 at;
         float t = 0.0f;
@@ -459,22 +462,30 @@ bool AIVehicleRouteHelper::tryPassBeside(const NearbyVehicle& r) {
         return d > -0.01f && d < 0.01f ? 0.0f : d;
     };
 
-    // All of it on one side of the planned line: keep the line clear of its nearest corner.
+    // All of it on one side of the planned line (corners on the line count with either
+    // side): keep the line clear of its nearest corner.
     int32_t side = 0;
     bool oneSide = true, anyAhead = false;
     for (const Corner& corner : corners) {
         if (!corner.onG) continue;
         anyAhead = true;
+        if (corner.side == 0) continue;
         if (side == 0) side = corner.side;
         if (corner.side != side) oneSide = false;
     }
     if (anyAhead && oneSide) {
         if (brain->mayOvertake()) return true;
         const Corner* nearest = nullptr;
+        bool lowerOnG = false; // some corner crosses G below its target
         for (const Corner& corner : corners) {
-            if (corner.onG && (nearest == nullptr || corner.distance < nearest->distance)) nearest = &corner;
+            if (!corner.onG) continue;
+            if (nearest == nullptr || corner.distance < nearest->distance) nearest = &corner;
+            if (relative(corner.g, g->target) < 0.0f) lowerOnG = true;
         }
-        if (relative(nearest->g, g->target) < 0.0f) {
+        // The nearest corner on the line itself: the rest of the footprint says which
+        // side it lies on.
+        const float nearestAt = relative(nearest->g, g->target);
+        if (nearestAt < 0.0f || (nearestAt == 0.0f && lowerOnG)) {
             g->windowLo = std::min(std::max(g->windowLo, nearest->g), g->windowHi);
             f->windowLo = std::min(std::max(f->windowLo, nearest->f), f->windowHi);
         } else {
@@ -512,10 +523,17 @@ bool AIVehicleRouteHelper::tryPassBeside(const NearbyVehicle& r) {
         if (below) {
             g->windowHi = belowOnG ? eLo : g->windowLo;
             g->target = g->windowHi;
+            f->windowHi = std::max(std::min(f->windowHi, g->target), f->windowLo);
         } else {
             g->windowLo = aboveOnG ? eHi : g->windowHi;
             g->target = g->windowLo;
+            f->windowLo = std::min(std::max(f->windowLo, g->target), f->windowHi);
         }
+        // F steps aside with G. Left in the lane, the next step's planned line would run
+        // from F's target across the obstacle to G's, the corners carried along it would
+        // cross G further out again, and the pass laid now would be taken back for
+        // following: a car would never step round a stopped one.
+        f->target = ClampFloat(f->target, f->windowLo, f->windowHi);
         return true;
     }
 

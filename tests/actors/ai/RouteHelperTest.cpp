@@ -7,6 +7,7 @@
 #include "actors/ai/AIVehicleBrain.h"
 #include "actors/ai/AIVehicleRouteHelper.h"
 #include "vehicle/VehicleMover.h"
+#include "world/land/Land.h"
 #include "world/movers/UserData.h"
 #include "world/paths/LandPath.h"
 
@@ -58,6 +59,9 @@ struct RouteHelper : BlockFixture {
 };
 
 const char* kRoad = "junction a 8 0 100\njunction b 248 0 100\njunction c 248 0 200\npath p a b speed 20\npath q b c\n";
+// The same with two lanes each way (lanes at 2 and 6 either side of the centre line).
+const char* kWideRoad = "junction a 8 0 100\njunction b 248 0 100\njunction c 248 0 200\n"
+                        "path p a b lanes 4 against 0 1 along 2 3 speed 20\npath q b c lanes 4 against 0 1 along 2 3\n";
 
 TEST_F(RouteHelper, ACarBehindAParkedCarPassesBesideItWhereTheLaneLeavesRoomAndFollowsItWhereNot) {
     // The lane's window is 1.5 to 2.5 across the road, the car's target 2.0. The parked
@@ -128,6 +132,88 @@ TEST_F(RouteHelper, ACarHeldNoseToTailBehindAParkedCarStillSeesItAndStepsAsideIn
     Step(v);
     EXPECT_EQ(brain->swerveState, 1);
     world.DeleteAllMovers();
+}
+
+TEST_F(RouteHelper, APassLaidBesideAParkedCarInTheLaneHoldsFromOneStepToTheNext) {
+    // Stepping aside with the lane band opened to 3 m: the windows run from 1 (the car's
+    // half width clear of the centre line) to 2 + 3. The parked car stands square in the
+    // lane (2.0); widened by |-1| + (0.5 + 0 / 28) x 1.0 = 1.5 its edges lie at -0.5 and
+    // 4.5, so the only room is above: the pass runs at 4.5 across the gate before it (F,
+    // at x 56) and the gate past its rear (G, at x 72).
+    Load(kWideRoad);
+    VehicleMover* v = Car(Vec3{42, 0, 102}, true);
+    Step(v);
+    VehicleMover* parked = Car(Vec3{62, 0, 102}, false);
+    parked->m_ControlMode = VehicleMover::CONTROL_PARKED;
+    Step(v);
+    auto* brain = static_cast<AIVehicleBrain*>(v->m_Brain);
+    auto* helper = static_cast<AIVehicleRouteHelper*>(brain->routeHelper);
+    ASSERT_EQ(helper->nearbyCount, 1);
+    const NearbyVehicle& r = helper->nearby[0];
+    ASSERT_EQ(r.gate, 2);
+    brain->swerveState = 1;
+    brain->laneTolerance = 3.0f;
+    const BrainGate* f = brain->gateAt(1);
+    const BrainGate* g = brain->gateAt(2);
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        // Each step the lane band lays the windows again; the targets stay where the
+        // pass put them.
+        brain->setGateWindows();
+        ASSERT_NEAR(g->windowLo, 1.0f, 1e-4f);
+        ASSERT_GE(g->windowHi, 4.5f);
+        EXPECT_TRUE(helper->tryPassBeside(r)) << "room beside it: no following";
+        EXPECT_NEAR(g->target, 4.5f, 1e-3f);
+        EXPECT_NEAR(f->target, 4.5f, 1e-3f) << "the gate before it steps aside too";
+        EXPECT_NEAR(g->windowLo, 4.5f, 1e-3f);
+        EXPECT_NEAR(f->windowLo, 4.5f, 1e-3f);
+    }
+    world.DeleteAllMovers();
+}
+
+TEST_F(RouteHelper, GatesLaidAgainWhileSteppingAsideRunFromWhereTheCarStands) {
+    // A car 2 m out of its lane (at 4.0, its lane at 2.0) while stepping aside, its gates
+    // cleared: they are laid again along its own line, so it is not off course and keeps
+    // its look-ahead.
+    Load(kWideRoad);
+    VehicleMover* v = Car(Vec3{42, 0, 102}, true);
+    Step(v);
+    auto* brain = static_cast<AIVehicleBrain*>(v->m_Brain);
+    brain->swerveState = 1;
+    brain->laneTolerance = 3.0f;
+    v->SetPosition(Vec3{42, 0, 104});
+    brain->clearGates();
+    Step(v);
+    Step(v);
+    ASSERT_GE(brain->currentGate, 0) << "the gates were not cleared again";
+    for (int i = brain->currentGate; i < brain->ringSize; ++i) EXPECT_NEAR(brain->gateAt(i)->target, 4.0f, 1e-3f) << i;
+    EXPECT_GT(v->m_Ai.lookAhead.count, 1);
+    // Back in the lane's own driving the targets are the lane's again.
+    brain->swerveState = 0;
+    brain->clearGates();
+    Step(v);
+    EXPECT_NEAR(brain->gateAt(brain->currentGate)->target, 2.0f, 1e-3f);
+    world.DeleteAllMovers();
+}
+
+TEST_F(RouteHelper, ACarSpawnedInALaneDrivesThatLane) {
+    // The two lanes along the road lie 2 and 6 across it (z 102 and 106).
+    for (int32_t lane : {2, 3}) {
+        SCOPED_TRACE(lane);
+        Load(kWideRoad);
+        VehicleMover* v = Car(Vec3{42, 0, 100}, true);
+        LandPath* road = Land::GetPath(0);
+        PathPosition at;
+        at.distance = 34.0f;
+        at.offset = lane == 2 ? 2.0f : 6.0f;
+        v->Spawn(road, at, 1, lane);
+        Step(v);
+        Step(v);
+        EXPECT_EQ(v->m_Brain->getRouteLane(0), lane);
+        ASSERT_GT(v->m_Ai.lookAhead.count, 1);
+        EXPECT_NEAR(v->m_Ai.lookAhead.points[1][2], 100.0f + at.offset, 1e-3f);
+        world.DeleteAllMovers();
+    }
 }
 
 TEST_F(RouteHelper, TheGatesTellWhereAVehicleStandsHowTheRoadBendsAndWhereAPointBetweenThemLies) {
