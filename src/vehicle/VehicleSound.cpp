@@ -109,11 +109,7 @@ void VehicleMover::UpdateSound() {
         Mover::UpdateSound();
         return;
     }
-    // The camera of the last drawing, used only while it is still the render camera or the
-    // player's camera: a game left and begun again has made new cameras, and nothing has
-    // been drawn yet to name one of them.
     Camera* camera = s_ListeningCamera;
-    if (camera != Camera::GetRenderCamera() && !(m_PlayerLink && camera == m_PlayerLink->m_Camera)) camera = nullptr;
     if (camera && m_Engine && m_EngineEffects) {
         const int32_t mode = camera->GetMode();
         const bool interior = (mode == 8 || mode == 9) && !camera->IsLookingBack();
