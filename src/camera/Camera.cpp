@@ -1,4 +1,5 @@
 #include "camera/Camera.h"
+#include "camera/CameraGone.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/StreamerSystem.h"
@@ -41,8 +42,19 @@ Camera::Camera() {
     Camera::Reset();
 }
 
+namespace {
+CameraGoneHook g_CameraGoneHook = nullptr;
+} // namespace
+
+void SetCameraGoneHook(CameraGoneHook hook) { g_CameraGoneHook = hook; }
+
+void NotifyCameraGone(Camera* camera) {
+    if (g_CameraGoneHook) g_CameraGoneHook(camera);
+}
+
 Camera::~Camera() {
     if (s_RenderCamera == this) s_RenderCamera = nullptr;
+    NotifyCameraGone(this);
     m_FollowRef.Set(nullptr);
     delete m_OwnDefinition;
 }

@@ -659,6 +659,19 @@ void* Archive::FindItemContaining(const char* text) {
 
 // --- The archive list ----------------------------------------------------------------
 
+namespace {
+
+// The room an archive record takes in a bank slot it is streamed into: the record's fields
+// in their stored 32-bit layout (table pointer 4, header 128, entry table 4, id 4, the
+// embedded file 72, status 4, data 4, three flags 4, list links 8, bank slot 4,
+// shared-texture source 4, hold frames 4, entry ranges 24, references 4, file name 64,
+// and the loader's name block and buffer 8). The managers' slot budgets are sized for
+// this; our in-memory record is larger (64-bit pointers, the per-kind counts) but lives on
+// the heap, so it does not take the slot room of a file.
+constexpr uint32_t kSlotRecordSize = 344;
+
+} // namespace
+
 Archive* StreamArchive(const char* name, int32_t id, int32_t holdFrames) {
     char normal[Archive::NAME_LENGTH];
     NormaliseArchiveName(name, normal);
@@ -689,8 +702,9 @@ Archive* StreamArchiveToSlot(const char* name, int32_t id, T_BANKSLOT* slot, int
         return nullptr;
     }
     ++slot->useCount;
-    // Room for the archive record is set aside in the run as well.
-    slot->Memalign(1, sizeof(Archive));
+    // Room for the archive record is set aside in the run as well (the record itself is on
+    // the heap).
+    slot->Memalign(1, kSlotRecordSize);
     Archive* archive = g_Creator ? g_Creator(id, normal) : new Archive(id, normal);
     if (archive == nullptr) {
         DebugPrint("out of memory creating archive %s\n", normal);

@@ -6,6 +6,7 @@
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
+#include "camera/CameraGone.h"
 #include "camera/Camera.h"
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
@@ -37,6 +38,17 @@ uint8_t VehicleMover::s_ReflectionsOn = 1;
 uint8_t VehicleMover::s_FlashLatch = 0;
 uint8_t VehicleMover::s_MainScenePass = 1;
 Camera* VehicleMover::s_ListeningCamera = nullptr;
+
+namespace {
+// A camera that goes (a game left and begun again makes new ones) stops being the one the
+// vehicles hear through, before anything is drawn to name another.
+const bool g_ListeningCameraWatched = [] {
+    SetCameraGoneHook([](Camera* camera) {
+        if (VehicleMover::s_ListeningCamera == camera) VehicleMover::s_ListeningCamera = nullptr;
+    });
+    return true;
+}();
+} // namespace
 
 namespace {
 

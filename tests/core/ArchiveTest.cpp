@@ -493,6 +493,45 @@ TEST_F(ArchiveManager, ArchiveTooLargeForItsRunFails) {
     EXPECT_EQ(bank->CountFreeSlots(), 4); // the run went back
 }
 
+// A character's script archive in a manager's 2,048-byte script room: the slot sets aside
+// the archive record's stored 344 bytes (352 once the data is aligned to 16), so a file of
+// up to 1,696 bytes fits and a larger one does not.
+TEST_F(ArchiveManager, AScriptRoomOf2048HoldsTheRecordAndAFileOfUpTo1696Bytes) {
+    // An archive whose single text file makes it `total` bytes.
+    auto sized = [](size_t total) {
+        std::string file;
+        for (size_t k = 0; k < total && file.size() != total; ++k) file = Image({E(0, "Hobo_c.chr", std::string(k, ';'))});
+        return file;
+    };
+    struct Case {
+        size_t bytes;
+        bool fits;
+    };
+    for (const Case c : {Case{1203, true}, Case{1695, true}, Case{1699, false}}) {
+        SCOPED_TRACE(c.bytes);
+        T_ARCBANK* bank = T_ARCBANK::CreateSubBank("HOBOCHARACTER_MANAGER.SCR");
+        ASSERT_TRUE(bank->Allocate(1, 2048, 0));
+        const std::string file = sized(c.bytes);
+        ASSERT_EQ(file.size(), c.bytes);
+        const std::string name = Put("Hobo_c_SCR" + std::to_string(c.bytes), file);
+        LogCapture log;
+        Archive* a = bank->StreamArchiveWithID(name.c_str(), -1, 1, -1, 0);
+        ASSERT_NE(a, nullptr);
+        Frames(3);
+        EXPECT_EQ(a->IsLoaded(), c.fits);
+        EXPECT_EQ(log.contains("no memory"), !c.fits);
+        if (c.fits) {
+            EXPECT_EQ(a->GetData(), bank->GetMemory() + 352);
+            int32_t size = 0;
+            EXPECT_NE(a->GetFile("Hobo_c.chr", &size), nullptr);
+        }
+        ReleaseArchive(&a);
+        Frames(4);
+        T_ARCBANK::Release(&bank);
+        Frames(1);
+    }
+}
+
 TEST_F(ArchiveManager, RejectedArchiveIsNeverHandedOutAsLoaded) {
     g_Fake.failCreate = true;
     const std::string name = Put("level", image);

@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -226,7 +227,8 @@ struct HoboSeen {
     float boardedAtRear = 1e9f; // the hobo's distance behind the trailer's back end as he boarded
     float trailerSpeed = -1.0f;
     int ridingFrames = 0;
-    float worstSeatOffset = -1.0f;
+    float worstSeatOffset = -1.0f; // across the trailer's deck
+    float lowestLift = 1e9f, highestLift = -1e9f;
     int32_t cameraMode = -1;
     bool paid = false;
     int32_t tallyBefore = -1, tallyAfter = -1, bonus = -1;
@@ -236,11 +238,7 @@ struct HoboSeen {
 
 } // namespace
 
-// Disabled: the hobo never comes. His packed character script ("Hobo_c_SCR", about 1.2 KB
-// with his move network) does not fit the script room of his manager
-// ("HOBOCHARACTER_MANAGER", 2,048 bytes): the load logs "no memory" and the state goes on
-// without him. It needs a script run sized for his network (or a shorter network script).
-TEST_F(RoadsideLoop, DISABLED_TheHoboBoardsTheSlowTrailerRidesOnItAndIsDeliveredWhenTheEncounterEnds) {
+TEST_F(RoadsideLoop, TheHoboBoardsTheSlowTrailerRidesOnItAndIsDeliveredWhenTheEncounterEnds) {
     HoboSeen seen;
     LogCapture log;
     OnFramesAfterBoot([&](uint32_t) {
@@ -300,13 +298,15 @@ TEST_F(RoadsideLoop, DISABLED_TheHoboBoardsTheSlowTrailerRidesOnItAndIsDelivered
             levelrun::KeepRigMoving(5.0f);
             if (hobo != nullptr && hobo->GetPose() == GSHijacker::POSE_RIDE && hobo->m_Attached &&
                 hobo->GetRiddenVehicle() == trailer) {
-                // Read back from the scene: his root bone on the trailer's ride node, lifted.
+                // Read back from the scene: his root bone over the trailer's ride node, lifted.
                 if (++seen.ridingFrames > 1) {
                     Vec3 bone{0, 0, 0}, seat{0, 0, 0};
                     hobo->m_Instance->FindChild("Bip01")->GetWorldPosition(&bone);
                     trailer->m_Instance->FindChild("Bikerpos")->GetWorldPosition(&seat);
-                    const float off = (bone - seat - Vec3{0.0f, GSHoboCharacter::LIFT, 0.0f}).Length();
-                    seen.worstSeatOffset = std::max(seen.worstSeatOffset, off);
+                    const Vec3 d = bone - seat;
+                    seen.worstSeatOffset = std::max(seen.worstSeatOffset, std::hypot(d.x, d.z));
+                    seen.lowestLift = std::min(seen.lowestLift, d.y);
+                    seen.highestLift = std::max(seen.highestLift, d.y);
                 }
             }
             if (seen.ridingFrames >= 30) {
@@ -344,7 +344,11 @@ TEST_F(RoadsideLoop, DISABLED_TheHoboBoardsTheSlowTrailerRidesOnItAndIsDelivered
     EXPECT_LE(seen.trailerSpeed, GSHoboCharacter::MAX_TRAILER_SPEED);
     EXPECT_EQ(seen.cameraMode, GSHoboState::kCameraMode);
     EXPECT_GE(seen.worstSeatOffset, 0.0f);
-    EXPECT_LT(seen.worstSeatOffset, 0.05f) << "his bone stays on the trailer's ride node";
+    EXPECT_LT(seen.worstSeatOffset, 0.05f) << "his bone stays over the trailer's ride node";
+    // Lifted 0.3 over it as he lands, then crouched 0.1 lower by his ride animation.
+    EXPECT_LE(seen.highestLift, GSHoboCharacter::LIFT + 0.02f);
+    EXPECT_GE(seen.lowestLift, GSHoboCharacter::LIFT - 0.1f - 0.02f);
+    EXPECT_LE(seen.lowestLift, GSHoboCharacter::LIFT - 0.1f + 0.02f);
     EXPECT_TRUE(seen.paid);
     EXPECT_EQ(seen.tallyAfter - seen.tallyBefore, seen.bonus);
     EXPECT_EQ(seen.bonus, 150) << "the demo world's hobo bonus";

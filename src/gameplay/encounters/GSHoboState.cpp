@@ -97,6 +97,9 @@ int32_t GSHoboState::Load() {
         m_Waited = 0;
         return true;
     };
+    // The HUD only draws its dialogs: while loading, the widget runs its clips here with
+    // its value held at 0, so that its intro plays to its end.
+    if (m_WidgetShown) m_Widget.Update(0.0f);
     switch (m_HoboLoadStep) {
     case 0:
         if (!waitOr(m_Widget.IsReady(), "the hobo widget")) return -1;
@@ -125,7 +128,13 @@ int32_t GSHoboState::Load() {
         return -1;
     case 4:
         m_HoboRef.Set(dynamic_cast<GSHoboCharacter*>(g_World.FindMoverById(kHoboId)));
-        if (Hobo() != nullptr) Hobo()->SetOwner(this);
+        if (Hobo() != nullptr) {
+            Hobo()->SetOwner(this);
+            // The manager adds its movers disabled, to wait for gameplay to take them: taking
+            // him resets him for his ride, which enables him (his script does not start him
+            // disabled), so the next step's wait is met rather than running out.
+            Hobo()->Reset();
+        }
         m_HoboLoadStep = Hobo() != nullptr ? 5 : 7;
         return -1;
     case 5:
