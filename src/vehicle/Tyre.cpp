@@ -4,6 +4,7 @@
 #include "vehicle/Tyre.h"
 
 #include "shell/GameClock.h"
+#include "vehicle/Axle.h"
 #include "vehicle/CarChassis.h"
 #include "vehicle/Chassis.h"
 #include "vehicle/RaceCarAssists.h"
@@ -58,6 +59,9 @@ Tyre* Tyre::Create(TyreModel* model, Wheel* wheel, Chassis* chassis) {
 }
 
 Tyre::Tyre(TyreModel* model) : m_Model(model) {
+    m_NextLive = s_FirstLive;
+    if (s_FirstLive) s_FirstLive->m_PrevLive = this;
+    s_FirstLive = this;
     SetTag("TYRE");
     const int32_t number = model ? model->m_Number : 0;
     SetPriority(std::clamp(BASE_PRIORITY + number, 0, DEFAULT_PRIORITY));
@@ -304,6 +308,22 @@ void Tyre::LimitSlip(float* alpha, float* kappa, float s2) {
 Tyre::~Tyre() {
     delete m_Mesh;
     m_Mesh = nullptr;
+    if (m_PrevLive) {
+        m_PrevLive->m_NextLive = m_NextLive;
+    } else if (s_FirstLive == this) {
+        s_FirstLive = m_NextLive;
+    }
+    if (m_NextLive) m_NextLive->m_PrevLive = m_PrevLive;
+}
+
+void Tyre::ForgetModel(const TyreModel* model) {
+    for (Tyre* t = s_FirstLive; t != nullptr; t = t->m_NextLive) {
+        if (t->m_Model != model) continue;
+        t->m_Model = nullptr;
+        // The wheel's axle builds its wheels again from the model on a reset.
+        Axle* axle = t->m_Wheel ? t->m_Wheel->m_Axle : nullptr;
+        if (axle && axle->m_TyreModel == model) axle->m_TyreModel = nullptr;
+    }
 }
 
 void Tyre::CreateMesh() {

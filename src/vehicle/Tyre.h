@@ -34,6 +34,14 @@ public:
     explicit Tyre(TyreModel* model);
     // Deletes the tyre's generated mesh.
     ~Tyre() override;
+    Tyre(const Tyre&) = delete;
+    Tyre& operator=(const Tyre&) = delete;
+
+    // Every living tyre on `model` lets go of it, and so does its wheel's axle (the tyre
+    // then makes no force and builds no mesh; the axle builds no wheels): the tyre
+    // models' pool frees its models at the level's unload while the level's vehicles may
+    // still stand in the world. Main thread only.
+    static void ForgetModel(const TyreModel* model);
 
     void Reset() override;
     void Think() override {}
@@ -118,6 +126,12 @@ public:
     T_INSTANCE* m_CaliperInstance = nullptr;
     // Newtons on this tyre when the vehicle stands (the load split).
     float m_StaticLoad = 0.0f;
+
+private:
+    // The living tyres, newest first.
+    static inline Tyre* s_FirstLive = nullptr;
+    Tyre* m_PrevLive = nullptr;
+    Tyre* m_NextLive = nullptr;
 };
 
 // atan(latSpeed / max(|longSpeed|, 1e-7)).

@@ -14,6 +14,7 @@
 #include "vehicle/Pacejka96Model.h"
 #include "vehicle/StiremodModel.h"
 #include "vehicle/Tyre.h"
+#include "vehicle/Tyre.h"
 #include "world/KeywordTable.h"
 
 #include <cmath>
@@ -392,6 +393,9 @@ TyreModel* FindTyreModel(const char* name, bool quiet) {
 
 void ReleaseTyreModels() {
     for (int32_t i = 0; i < g_PoolCount; ++i) {
+        // A vehicle still in the world (the level's unload frees the definitions before
+        // the world lets go of its vehicles) keeps its tyres, without their model.
+        Tyre::ForgetModel(g_Pool[i]);
         delete g_Pool[i];
         g_Pool[i] = nullptr;
     }

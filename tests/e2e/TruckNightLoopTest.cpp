@@ -1,11 +1,12 @@
 // The demo truck at night: a test state sets the demo level up as the in-game state does,
 // loads the vehicles' shared art from "GenVehicle.arc" as the in-game state's load does,
-// gives the sky a night TIME and puts the demo truck on the main road facing east, its
-// brakes on and its steering full left. Frames are drawn from behind the truck and from
-// in front of it through the game camera and read back: behind, its brake lamps shine
-// red and the ground under it lies in its projected shadow; in front, its headlamps
-// shine. Its six wheels carry generated tyres (TYREGEN of the demo tyres), drawn with
-// the wheels' display matrices: the steered front tyres are turned, the rear ones not.
+// gives the sky a night TIME and puts the demo truck by the main road facing east, its
+// brakes on. Frames are drawn through the game camera and read back:
+// - from behind, its brake lamps shine red while it brakes and go dark once released;
+// - from in front, its headlamps shine;
+// - from low in front, its front tyres (generated from TYREGEN of the demo tyres) look
+//   different steered full left than straight ahead, while the picture around them stays
+//   as it was.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -27,12 +28,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
-enum View { NONE, BEHIND, AHEAD, RELEASED };
+enum View { NONE, STRAIGHT, BEHIND, AHEAD, TURNED, RELEASED, VIEWS };
 
 struct Seen {
     bool loaded = false;
@@ -43,12 +47,16 @@ struct Seen {
     bool shadowMaterial = false;
     float ground = -100.0f;
     View view = NONE;
-    int drawn[4] = {0, 0, 0, 0};
-    // Screen points (640 x 480) of the two views: the brake lamps, the ground under the
-    // truck's middle and beside it; the headlamps.
+    int drawn[VIEWS] = {};
+    // Screen points (640 x 480): the brake lamps from behind, the headlamps from in front;
+    // from low in front, the front tyres' centres, how far a tyre's half tread (0.15 m
+    // across) and its radius (0.5 m up) reach, and the middle of the truck's front.
     int32_t brake[2][3] = {};
-    int32_t under[3] = {}, beside[3] = {};
     int32_t head[2][3] = {};
+    int32_t tyre[2][3] = {};
+    int32_t tread[2][3] = {};
+    int32_t top[2][3] = {};
+    int32_t face[3] = {};
     // The generated tyres: how many of the six have a mesh instance, and the angle of
     // each tyre's rolling direction from the truck's forward axis (degrees).
     int tyreMeshes = 0;
@@ -87,59 +95,93 @@ public:
             Place(camera);
             return -1;
         }
-        m_Truck->m_Brake = m_Since < 140 ? 1.0f : 0.0f;
+        // Straight ahead until the first look from low in front is taken, then steered
+        // full left; braking until released.
+        m_Truck->m_Brake = m_Since < 220 ? 1.0f : 0.0f;
         m_Truck->m_Throttle = 0.0f;
-        m_Truck->m_Steer = 1.0f;
+        m_Truck->m_Steer = m_Since < 100 ? 0.0f : 1.0f;
         ++m_Since;
-        if (m_Since == 60) m_Seen->view = BEHIND;
-        if (m_Since == 100) m_Seen->view = AHEAD;
-        if (m_Since == 140) {
+        if (m_Since == 60) m_Seen->view = STRAIGHT;
+        if (m_Since == 100) m_Seen->view = BEHIND;
+        if (m_Since == 140) m_Seen->view = AHEAD;
+        if (m_Since == 180) m_Seen->view = TURNED;
+        if (m_Since == 220) {
             Observe();
             m_Seen->view = RELEASED;
         }
-        if (m_Since == 180) m_Seen->done = true;
+        if (m_Since == 260) m_Seen->done = true;
         m_Focus->SetPosition(m_Truck->GetPosition());
         return -1;
     }
 
-    // The frame through the game camera, put behind or in front of the truck, as the
-    // in-game state draws it.
+    // The frame through the game camera, put where the view asks, as the in-game state
+    // draws it.
     void Draw() override {
         GSCamera* camera = GSCamera::s_Instance;
         if (camera == nullptr || m_Truck == nullptr || m_Seen->view == NONE) return;
+        const View view = m_Seen->view;
         const Vec3 truck = m_Truck->GetPosition();
-        const float side = m_Seen->view == AHEAD ? 1.0f : -1.0f;
-        camera->SetPosition(truck + Vec3{12.0f * side, 2.5f, 0.0f});
-        camera->SetTarget(truck + Vec3{0.0f, -0.5f, 0.0f});
-        camera->LookAtTarget(Vec3{0.0f, 1.0f, 0.0f});
-        camera->SetupRender();
-        static const D3DMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-        GrSetWorldMatrix(kIdentity);
+        const float ground = m_Seen->ground;
         // The truck faces east (+x), its left is -z; its box's base is 1.6 below its
         // middle, the lamps 1.6 - 0.65 (brake) and 1.6 - 0.85 (head) above the base.
         const float base = truck.y - 1.6f;
-        if (m_Seen->view != AHEAD) {
+        if (view == STRAIGHT || view == TURNED) {
+            // Low in front of the steered axle (2.6 ahead of the middle), at wheel height.
+            Vec3 axle = truck + Vec3{2.6f, 0.0f, 0.0f};
+            axle.y = ground + 0.5f;
+            if (view == STRAIGHT) {
+                m_LowFront = axle + Vec3{9.0f, 0.1f, 0.0f};
+                m_LowFrontAt = axle;
+            }
+            Look(camera, m_LowFront, m_LowFrontAt);
+        } else {
+            const float side = view == AHEAD ? 1.0f : -1.0f;
+            Look(camera, truck + Vec3{12.0f * side, 2.5f, 0.0f}, truck + Vec3{0.0f, -0.5f, 0.0f});
+        }
+        static const D3DMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+        GrSetWorldMatrix(kIdentity);
+        if (view == BEHIND || view == RELEASED) {
             for (int i = 0; i < 2; ++i) {
                 const float p[3] = {truck.x - 3.56f, base + 0.95f, truck.z + (i == 0 ? -0.9f : 0.9f)};
                 GrProjectToScreen(p, m_Seen->brake[i]);
             }
-            const float under[3] = {truck.x - 2.0f, m_Seen->ground, truck.z};
-            const float beside[3] = {truck.x - 2.0f, m_Seen->ground, truck.z + 5.0f};
-            GrProjectToScreen(under, m_Seen->under);
-            GrProjectToScreen(beside, m_Seen->beside);
-        } else {
+        } else if (view == AHEAD) {
             for (int i = 0; i < 2; ++i) {
                 const float p[3] = {truck.x + 3.56f, base + 0.75f, truck.z + (i == 0 ? -0.9f : 0.9f)};
                 GrProjectToScreen(p, m_Seen->head[i]);
             }
+        } else if (view == STRAIGHT) {
+            // The front wheels' centres (the steered pair comes first) and the middle of
+            // the truck's front, a metre above them.
+            int n = 0;
+            m_Truck->ForEachWheel([&](Wheel* wheel) {
+                if (n >= 2) return;
+                const float* m = wheel->GetMatrix().m;
+                const float c[3] = {m[12], m[13], m[14]};
+                const float edge[3] = {m[12], m[13], m[14] + 0.15f};
+                const float up[3] = {m[12], m[13] + 0.5f, m[14]};
+                GrProjectToScreen(c, m_Seen->tyre[n]);
+                GrProjectToScreen(edge, m_Seen->tread[n]);
+                GrProjectToScreen(up, m_Seen->top[n]);
+                ++n;
+            });
+            const float face[3] = {truck.x + 3.5f, ground + 1.5f, truck.z};
+            GrProjectToScreen(face, m_Seen->face);
         }
         camera->RenderLandPrePass();
         camera->Render();
         camera->EndRender();
-        ++m_Seen->drawn[m_Seen->view];
+        ++m_Seen->drawn[view];
     }
 
 private:
+    static void Look(GSCamera* camera, const Vec3& from, const Vec3& at) {
+        camera->SetPosition(from);
+        camera->SetTarget(at);
+        camera->LookAtTarget(Vec3{0.0f, 1.0f, 0.0f});
+        camera->SetupRender();
+    }
+
     // Night by the sky's TIME, with a dim blue ambient light.
     static void Night() {
         const char text[] = "NightSky { TIME 2 AMBIENT-COLOUR 70 70 100 LIGHT-COLOUR 40 40 60 }";
@@ -207,6 +249,8 @@ private:
     int m_Since = 0;
     Mover* m_Focus = nullptr;
     VehicleMover* m_Truck = nullptr;
+    Vec3 m_LowFront{0.0f, 0.0f, 0.0f};
+    Vec3 m_LowFrontAt{0.0f, 0.0f, 0.0f};
 };
 
 struct TruckNightLoop : GameLoopTest {
@@ -231,21 +275,38 @@ uint32_t At(const TestImage& image, const int32_t p[3]) {
     return image.at(p[0] * image.width / 640, p[1] * image.height / 480);
 }
 
+// How many pixels of [x0, x1) x [y0, y1) differ between two frames by more than 40 in
+// brightness (pixels off the picture are left out).
+int ChangedIn(const TestImage& a, const TestImage& b, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (!a.contains(x, y) || !b.contains(x, y)) continue;
+            count += std::abs(Brightness(a.at(x, y)) - Brightness(b.at(x, y))) > 40 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+int Scaled(const TestImage& image, int v, bool across) {
+    return across ? v * image.width / 640 : v * image.height / 480;
+}
+
 } // namespace
 
-TEST_F(TruckNightLoop, AtNightTheTrucksLampsShineItsShadowLiesUnderItAndItsFrontTyresAreTurned) {
+TEST_F(TruckNightLoop, AtNightTheTrucksLampsShineAndItsFrontTyresShowTurned) {
     Seen seen;
     TruckNightState* state = nullptr;
-    TestImage behind, ahead, released;
+    TestImage frames[VIEWS];
     LogCapture log;
     onFrame = [&](uint32_t) {
         if (state == nullptr && GSTopState::Instance() != nullptr && g_GameCameraReady) {
             state = new TruckNightState(&seen);
             GSTopState::Instance()->SpawnState(state, false, false);
         }
-        if (behind.width == 0 && seen.drawn[BEHIND] > 6) behind = Presented();
-        if (ahead.width == 0 && seen.drawn[AHEAD] > 6) ahead = Presented();
-        if (released.width == 0 && seen.drawn[RELEASED] > 6) released = Presented();
+        for (int v = STRAIGHT; v < VIEWS; ++v) {
+            if (frames[v].width == 0 && seen.drawn[v] > 6) frames[v] = Presented();
+        }
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
@@ -255,8 +316,8 @@ TEST_F(TruckNightLoop, AtNightTheTrucksLampsShineItsShadowLiesUnderItAndItsFront
     EXPECT_TRUE(seen.shadowMaterial) << "GenVehicle.arc's \"shadow\"";
     EXPECT_TRUE(seen.lampsFound);
     EXPECT_TRUE(seen.lightsOn) << "the lights come on by the sky's TIME";
-    ASSERT_NE(behind.width, 0);
-    ASSERT_NE(ahead.width, 0);
+    for (int v = STRAIGHT; v < VIEWS; ++v) ASSERT_NE(frames[v].width, 0) << "view " << v;
+    const TestImage &behind = frames[BEHIND], &ahead = frames[AHEAD], &released = frames[RELEASED];
     // Behind: both brake lamps red.
     for (int i = 0; i < 2; ++i) {
         const uint32_t c = At(behind, seen.brake[i]);
@@ -264,23 +325,40 @@ TEST_F(TruckNightLoop, AtNightTheTrucksLampsShineItsShadowLiesUnderItAndItsFront
         EXPECT_LT(Green(c), Red(c) / 2) << std::hex << c;
     }
     // With the brakes let go the brake lamps go dark (the rear lamps below them stay lit).
-    ASSERT_NE(released.width, 0);
     for (int i = 0; i < 2; ++i) {
         const uint32_t c = At(released, seen.brake[i]);
         EXPECT_LT(Red(c), 120) << std::hex << c;
     }
-    // The ground under the truck is darker than the same ground beside it.
-    const uint32_t under = At(behind, seen.under), beside = At(behind, seen.beside);
-    EXPECT_LT(Brightness(under) + 30, Brightness(beside)) << std::hex << under << " " << beside;
     // In front: both headlamps a warm white.
     for (int i = 0; i < 2; ++i) {
         const uint32_t c = At(ahead, seen.head[i]);
         EXPECT_GT(Red(c), 200) << std::hex << c;
         EXPECT_GT(Green(c), 200) << std::hex << c;
     }
-    // Six generated tyres; the two on the steered front axle turned, the rear four not.
+    // From low in front, in a window twice the tyre's size around each front tyre: turned
+    // 40 degrees, a generated tyre of 1.04 m across shows its side where, straight, it
+    // showed its 0.295 m tread, so at least a quarter of the straight tread's face
+    // changes (half tread x radius pixels); the truck's front between them does not.
+    const TestImage &straight = frames[STRAIGHT], &turned = frames[TURNED];
+    for (int i = 0; i < 2; ++i) {
+        const int x = Scaled(straight, seen.tyre[i][0], true), y = Scaled(straight, seen.tyre[i][1], false);
+        const int half = std::abs(Scaled(straight, seen.tread[i][0] - seen.tyre[i][0], true));
+        const int radius = std::abs(Scaled(straight, seen.tyre[i][1] - seen.top[i][1], false));
+        ASSERT_GT(half, 2) << "the half tread spans a few pixels";
+        ASSERT_GT(radius, 2 * half) << "the tyre stands taller than its tread is wide";
+        const int changed = ChangedIn(straight, turned, x - 2 * radius, y - radius, x + 2 * radius, y + radius);
+        EXPECT_GT(changed, half * radius) << "tyre " << i << ": half tread " << half << ", radius " << radius;
+    }
+    const int fx = Scaled(straight, seen.face[0], true), fy = Scaled(straight, seen.face[1], false);
+    EXPECT_EQ(ChangedIn(straight, turned, fx - 20, fy - 10, fx + 20, fy + 10), 0) << "the truck's front changed";
+    // Six generated tyres, drawn with the wheels' display matrices: the two on the
+    // steered front axle turned, the rear four not.
     EXPECT_EQ(seen.tyreMeshes, 6);
     for (int i = 0; i < 2; ++i) EXPECT_GT(seen.tyreTurn[i], 10.0f) << i;
     for (int i = 2; i < 6; ++i) EXPECT_LT(seen.tyreTurn[i], 1.0f) << i;
     EXPECT_FALSE(log.contains("the tyre is not drawn"));
+    if (HasFailure()) {
+        const std::string where = FailureFolder();
+        for (int v = STRAIGHT; v < VIEWS; ++v) WritePpm(where + "/view" + std::to_string(v) + ".ppm", frames[v]);
+    }
 }

@@ -255,3 +255,37 @@ TEST_F(TyreModels, ThePeakTablesHoldTheSlipOfTheLargestForceFromFourPerCentOfThe
     EXPECT_GT(model->m_PeakBrakingSlipTable[50] - model->m_PeakDrivingSlipTable[50], 0.03f)
         << "the shift makes braking peak later than driving";
 }
+
+// The level's unload frees the shared vehicle definitions while its vehicles still stand
+// in the world: their tyres let go of the freed models (no force, no read of freed
+// memory), and a tyre on a model of its own keeps it.
+TEST_F(TyreModels, ReleasingTheDefinitionsDetachesTheTyresOfVehiclesStillInTheWorld) {
+    const TyreData data;
+    ASSERT_NE(Define(data.Text("Pooled", "MASS 60 RADIUS 0.5 NUM-TYRES 1")), nullptr);
+    VehicleMover* truck = Read("MOVER { DYNAMICS MASS 8000 DIMENTIONS 2.5 3.2 7.0 0 0 0 } VEHICLE-MOVER {"
+                               " AXLE { WHEEL-BASE-OFFSET 2.6 TRACK-WIDTH 2.1 NUMBER-OF-WHEELS 2 WHEEL Pooled"
+                               " MASS 400 SPRING-STIFFNESS 300000 RIDE-HEIGHT 0.6 } }");
+    Axle* own = AddAxle(truck, -2.0f, 2, 60.0f, 0.5f, 300000.0f);
+    truck->SetPosition(Vec3{0.0f, 2.0f, 0.0f});
+    truck->Enable();
+    Step(3);
+    int pooled = 0;
+    truck->ForEachWheel([&](Wheel* w) { pooled += w->m_Tyre && w->m_Tyre->m_Model == FindTyreModel("Pooled", true); });
+    ASSERT_EQ(pooled, 2);
+
+    ReleaseVehicleDefinitions();
+    EXPECT_EQ(GetTyreModelCount(), 0);
+    int detached = 0, kept = 0;
+    truck->ForEachWheel([&](Wheel* w) {
+        ASSERT_NE(w->m_Tyre, nullptr);
+        if (w->m_Tyre->m_Model == nullptr) ++detached;
+        if (w->m_Tyre->m_Model == own->m_TyreModel) ++kept;
+    });
+    EXPECT_EQ(detached, 2);
+    EXPECT_EQ(kept, 2);
+    // The vehicle steps and resets on (under the address sanitizer a freed model read
+    // here fails the run).
+    Step(3);
+    truck->Reset();
+    Step(1);
+}

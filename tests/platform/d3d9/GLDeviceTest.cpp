@@ -9,6 +9,7 @@
 #include "tests/support/Headless.h"
 
 #include <SDL.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,27 @@ TEST_F(GLDeviceTest, ClearsAndReadsBackTheClearedColour) {
     EXPECT_TRUE(RegionIs(image, 0, 0, 640, 480, 0xFF2040C0u, 1));
     // The comparison can fail: the same picture is not green.
     EXPECT_FALSE(RegionIs(image, 0, 0, 640, 480, 0xFF00FF00u, 8, false));
+}
+
+// A point or region off the picture (a projected point that left the screen) fails the
+// check instead of reading past the pixels.
+TEST(TestImageBounds, OffThePictureIsAFailedCheckNotARead) {
+    TestImage image;
+    image.width = 2;
+    image.height = 2;
+    image.argb = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u};
+    EXPECT_EQ(image.at(1, 1), 0xFF000004u);
+    EXPECT_EQ(image.at(0, 1), 0xFF000003u);
+    uint32_t read = 1;
+    EXPECT_NONFATAL_FAILURE(read = image.at(2, 0), "outside the 2 x 2 image");
+    EXPECT_EQ(read, 0u);
+    EXPECT_NONFATAL_FAILURE(read = image.at(0, -1), "outside");
+    EXPECT_NONFATAL_FAILURE(read = image.at(-5, 7), "outside");
+    EXPECT_NONFATAL_FAILURE(read = TestImage{}.at(0, 0), "outside the 0 x 0 image");
+    EXPECT_TRUE(RegionIs(image, 0, 0, 2, 2, 0xFF000002u, 2));
+    const testing::AssertionResult past = RegionIs(image, 1, 1, 3, 2, 0xFF000004u, 0, false);
+    EXPECT_FALSE(past);
+    EXPECT_NE(std::string(past.message()).find("not inside"), std::string::npos) << past.message();
 }
 
 TEST_F(GLDeviceTest, ClearCoversOnlyTheViewport) {

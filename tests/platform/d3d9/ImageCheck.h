@@ -19,7 +19,16 @@ struct TestImage {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> argb;  // top row first
-    uint32_t at(int x, int y) const { return argb[size_t(y) * size_t(width) + size_t(x)]; }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    // A point off the image (a projected point that left the screen, or an empty image)
+    // is a failed check and reads as 0, never a read past the pixels.
+    uint32_t at(int x, int y) const {
+        if (!contains(x, y) || argb.size() < size_t(width) * size_t(height)) {
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ") is outside the " << width << " x " << height << " image";
+            return 0;
+        }
+        return argb[size_t(y) * size_t(width) + size_t(x)];
+    }
 };
 
 // The last presented frame, through GetFrontBufferData into a scratch surface.
@@ -90,6 +99,11 @@ inline testing::AssertionResult MismatchFailure(const TestImage& image, const st
 // `save` false skips writing the failure images (for the check that must fail).
 inline testing::AssertionResult RegionIs(const TestImage& image, int x0, int y0, int x1, int y1, uint32_t expected,
                                          int tolerance, bool save = true) {
+    if (x0 < 0 || y0 < 0 || x1 > image.width || y1 > image.height || x0 > x1 || y0 > y1) {
+        return testing::AssertionFailure() << "region [" << x0 << "," << x1 << ")x[" << y0 << "," << y1
+                                           << ") is not inside the " << image.width << " x " << image.height
+                                           << " image";
+    }
     int bad = 0;
     uint32_t firstBad = 0;
     int bx = -1, by = -1;
