@@ -127,12 +127,12 @@ struct UfoLoop : GameLoopTest {
 
 } // namespace
 
-// Disabled: the UFO now comes down, attacks, locks on, hovers over the truck, takes two
-// units and flies off (about 35 s under the sanitizers), but the encounter then stays in
-// its outro: its loss flash ("LossFlash_ENG", which the demo lacks, so an empty movie) is
-// kept paused by a HUD flash of higher priority, so it never finishes and the outro waits
-// out its whole 30 s backstop, past this run's frames. Which flash holds the priority
-// during the banana-men mission must be found before the run is turned on.
+// Disabled: the UFO now comes down over its point on the road, attacks, locks on, hovers
+// over the truck and takes two units (35-42 s under the sanitizers, over the 40 s a run
+// may take), and its closed attack HUD no longer holds the loss flash. But the run is not
+// steady yet: in some runs the saucer stays in its hover after the encounter is lost and
+// never flies off within the run's frames. Why the hover does not end must be found
+// before the run is turned on.
 TEST_F(UfoLoop, DISABLED_DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFliesOff) {
     Seen seen;
     LogCapture log;
