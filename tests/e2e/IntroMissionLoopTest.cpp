@@ -5,12 +5,15 @@
 // under the scripted police chase, reaches its starting town and wins (tip 481) with the
 // win movie and the reward. The career then goes on at the starting town's trading post
 // with the story's blocks given back and the block counts at rest, and the next "Play"
-// goes on with the career.
+// goes on with the career. Leaving the post for the first journey, the next scene starts
+// the drive.
 
 #include "GameLoop.h"
+#include "ArrivalSteps.h"
 #include "IntroSteps.h"
 #include "MainMenuSteps.h"
 
+#include "gameplay/ingame/GSGameState.h"
 #include "trading/world/PlayerProfile.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +25,7 @@ struct IntroMissionLoop : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "pc/videos", "lang", "GameSpecific"});
         UseFakeClock(100'000'000ull); // six fixed steps a frame
-        lastFrame = 5000;
+        lastFrame = 9000;
     }
     ScriptedRun run;
 };
@@ -35,6 +38,22 @@ TEST_F(IntroMissionLoop, ANewCareerRunsTheStoryReachesItsStartingTownAndGoesOnFr
         // "Play" has the first focus.
         .Tap(SDL_SCANCODE_RETURN, "play");
     intro::PlayStory(run, seen);
+    // Then the career's first journey: the post left through its question and the planner,
+    // the next scene drives from the road rather than opening the post again.
+    arrival::Leaving leaving;
+    bool postAgain = false;
+    int32_t townStart = -1;
+    run.Wait(arrival::PostMenuSettled, "the post's menu", 1800);
+    arrival::LeavePost(run, leaving, 2);
+    run.Wait(
+           [&postAgain] {
+               GSGameState* game = GSGameState::GetInstance();
+               if (game == nullptr) return false;
+               postAgain = postAgain || game->GetLocalStates().IsRunning(17);
+               return game->GetLocalStates().IsRunning(2);
+           },
+           "the first journey's drive", 600)
+        .Do("the journey", [&townStart] { townStart = g_PlayerProfile->m_StatusBytes[0]; });
     OnFramesAfterBoot([this](uint32_t at) { run.Frame(at); });
     EXPECT_EQ(RunApp(), 0);
     EXPECT_TRUE(run.Done()) << run.Failure();
@@ -50,6 +69,10 @@ TEST_F(IntroMissionLoop, ANewCareerRunsTheStoryReachesItsStartingTownAndGoesOnFr
     EXPECT_EQ(seen.introFlag, 1);
     EXPECT_EQ(seen.careerBegun, 1) << "the next \"Play\" goes on with the career";
     EXPECT_EQ(seen.forcedAfter, 0) << "no land block stays forced";
+    EXPECT_TRUE(leaving.askedToLeave);
+    EXPECT_TRUE(leaving.plannerShown);
+    EXPECT_FALSE(postAgain) << "the journey does not open the starting town's post again";
+    EXPECT_EQ(townStart, 0) << "the town start was served by the post";
 }
 
 } // namespace

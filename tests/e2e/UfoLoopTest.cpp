@@ -2,7 +2,7 @@
 // headless on the demo tree. Once the title is up the banana-men mission (number 10)
 // starts as a game of its own with five units of the trailer's dearest cargo in the
 // career's hold. Once the mission plays, the truck is set down in the demo's UFO region
-// (kind 3) on the grass south of the road and held there: the region scan asks for the
+// (kind 3) on the loop road's western leg and held there: the region scan asks for the
 // UFO (local 7, mode 13) and the queue keeps it under the mission. The UFO of
 // "ufo_night.mov" (mover 701) comes down 16 above the region's point 701 after its
 // warning, its attack starts, its beam locks on (the mission is told "LOCK"), and it
@@ -36,7 +36,7 @@ namespace {
 
 constexpr int32_t kDriver = 32;
 constexpr int32_t kBananaMen = 10;
-const Vec3 kUfoPoint{360.0f, 0.5f, 70.0f}; // the demo level's point 701 of region 3:0
+const Vec3 kUfoPoint{304.0f, 0.5f, 208.0f}; // the demo level's point 701 of region 3:0
 constexpr int32_t kAboard = 5;
 
 bool PressStartUp() {
@@ -76,17 +76,16 @@ ResourceDef* StartBananaMen() {
     return cargo;
 }
 
-// The truck set down at the UFO's point facing east, held still.
+// The truck set down on the road beside the UFO's point facing south along the leg, held
+// still.
 void HoldTruckAtTheUfo(bool place) {
     VehicleMover* truck = GSGameState::GetPlayerTruck();
     if (truck == nullptr) return;
     if (place) {
         Matrix4 rows = Matrix4::Identity();
-        rows.m[0] = 0.0f;
-        rows.m[2] = -1.0f;
-        rows.m[8] = 1.0f;
-        rows.m[10] = 0.0f;
-        truck->PlaceOnLand(Vec3{kUfoPoint.x - 4.0f, kUfoPoint.y, kUfoPoint.z}, rows, true, 0.2f, false);
+        rows.m[0] = -1.0f;
+        rows.m[10] = -1.0f;
+        truck->PlaceOnLand(Vec3{kUfoPoint.x - 2.0f, kUfoPoint.y, kUfoPoint.z + 4.0f}, rows, true, 0.2f, false);
     }
     truck->SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
     truck->SetAngularVelocity(Vec3{0.0f, 0.0f, 0.0f});
@@ -128,13 +127,12 @@ struct UfoLoop : GameLoopTest {
 
 } // namespace
 
-// Disabled: the run takes 45-90 s under the sanitizers (the limit for a run is 40 s),
-// most of it the banana-men mission's 30-second wait for its van, whose demo data
-// ("SurvVan.veh") is not there yet. It gets as far as the UFO coming down over its point
-// and starting its attack, but the attack does not reach the hover over the truck within
-// 45 s, so "TAKESTOCK" is never sent. And a quit while the encounter still runs frees the
-// mode bank under an archive that is still listed (a use-after-free at exit under ASan);
-// both must be mended before the run is turned on.
+// Disabled: the UFO now comes down over its point on the road, attacks, locks on, hovers
+// over the truck and takes two units (35-42 s under the sanitizers, over the 40 s a run
+// may take), and its closed attack HUD no longer holds the loss flash. But the run is not
+// steady yet: in some runs the saucer stays in its hover after the encounter is lost and
+// never flies off within the run's frames. Why the hover does not end must be found
+// before the run is turned on.
 TEST_F(UfoLoop, DISABLED_DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFliesOff) {
     Seen seen;
     LogCapture log;

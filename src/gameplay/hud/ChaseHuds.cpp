@@ -227,7 +227,11 @@ void GSUfoAttackHud::Update() {
         default: m_Dialog.Stop(); break;
         }
     }
-    const bool wanted = m_ClipState >= INTRO && m_ClipState <= OUTRO;
+    // Once its outro has played the widget is closed: it no longer asks for the HUD's
+    // flash priority, which would keep lower flashes (the stolen cargo's loss flash)
+    // paused for as long as its owner lingers.
+    const bool outroDone = m_ClipState == OUTRO && ClipDone();
+    const bool wanted = m_ClipState >= INTRO && m_ClipState <= OUTRO && !outroDone;
     if (wanted) {
         RequestPriority(kPriority);
         if (GSHud::IsShowing()) HoldOffGame();

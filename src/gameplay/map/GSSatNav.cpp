@@ -487,6 +487,13 @@ void GSSatNav::Stop() {
 
 void GSSatNav::Cleanup() {
     if (g_GameWorld != nullptr) g_GameWorld->TickMissions();
+    // The journey leaves the town: a town start asked for earlier (the story's end, a bar
+    // mission, a career saved mid-mission) has been served by the post just left. Kept set,
+    // the restart below would open the same post again instead of the drive.
+    if (PlayerProfile* profile = g_PlayerProfile; profile != nullptr && profile->m_StatusBytes[0] != 0) {
+        profile->m_StatusBytes[0] = 0;
+        profile->SetChanged();
+    }
     if (GSGameState* game = GSGameState::GetInstance()) {
         GSLocalMessage drive;
         drive.type = 2;

@@ -169,6 +169,26 @@ TEST_F(ClipTest, TheUfoWidgetPlaysWhatItsOwnerWants) {
     EXPECT_EQ(ufo.Dialog().GetMode(), FlashDialog::MODE_STOPPED);
 }
 
+TEST_F(ClipTest, TheUfoWidgetsPlayedOutroLetsALowerFlashPlay) {
+    BytesMovie movie(MovieSource(20, 10, "0 intro_start;2 intro_end;3 attack_start;8 attack_end;9 outro_start;12 outro_end"));
+    GSUfoAttackHud ufo;
+    ufo.Dialog().SetMovie(&movie);
+    ufo.SetWanted(GSUfoAttackHud::OUTRO);
+    for (int i = 0; i < 60 && !ufo.IsClosed(); ++i) Step(ufo);
+    ASSERT_TRUE(ufo.IsClosed()) << "the outro has played";
+    // The owner keeps updating the closed widget while the cargo's loss flash (priority
+    // 2, below the widget's 3) plays; without its movies the flash ends at once.
+    GSResourceIconFlash flash;
+    flash.Start(false, 3, g_GraphicsBank);
+    for (int i = 0; i < 20 && !flash.IsFinished(); ++i) {
+        UpdateArchives();
+        ufo.Update();
+        flash.Update();
+        g_Hud.GetFlashPriority().EndFrame();
+    }
+    EXPECT_TRUE(flash.IsFinished()) << "the loss flash is not held behind the closed widget";
+}
+
 TEST_F(ClipTest, TheDeliveryClipIgnoresRequestsAfterItsEnd) {
     BytesMovie movie(MovieSource(40, 10,
                                  "0 intro_start;2 intro_end;3 lose_start;5 lose_end;6 bonus_start;8 bonus_end;"

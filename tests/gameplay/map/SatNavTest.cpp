@@ -176,6 +176,18 @@ TEST_F(SatNavTest, ConfirmingSetsTheDeliveryAndRestartReturnsToShowAtFullStrengt
     EXPECT_GT(s->GetFade(), before);
 }
 
+TEST_F(SatNavTest, LeavingForTheJourneyClearsTheTownStartSoTheNextGameDrives) {
+    // Set by the story's end or an accepted bar mission: the next game opens at the post.
+    trade->profile().m_StatusBytes[0] = 1;
+    GSSatNav* s = Spawn(0);
+    ASSERT_TRUE(UntilStage(s, GSSatNav::SHOW));
+    EXPECT_EQ(trade->profile().m_StatusBytes[0], 1) << "still set while the planner shows";
+    s->LeaveState();
+    for (int i = 0; i < 600 && frontEnd->GetChild() != nullptr; ++i) GameStep();
+    ASSERT_EQ(frontEnd->GetChild(), nullptr);
+    EXPECT_EQ(trade->profile().m_StatusBytes[0], 0);
+}
+
 TEST_F(SatNavTest, TownsWithALockedSubTraderComeLastAndCannotBeChosen) {
     // Town 4 is the demo's roadside sub-trader, locked until its juror is paid.
     auto setLocked = [&](int32_t town, bool locked) {
