@@ -164,7 +164,7 @@ TEST_F(RoadsideLoop, DrivingOverTheRockFallTriggerBringsFourRocksDownOntoTheRoad
                 next(R_DONE, "no drop");
             }
             break;
-        case R_FALLING:
+        case R_FALLING: {
             levelrun::KeepRigMoving(0.0f);
             for (int32_t n = 0; n < GSRockFallState::kRocks; ++n) {
                 if (GSRock* r = state != nullptr ? state->GetRock(n) : nullptr) {
@@ -172,8 +172,13 @@ TEST_F(RoadsideLoop, DrivingOverTheRockFallTriggerBringsFourRocksDownOntoTheRoad
                     seen.struck[n] = state->HasRockStruck(n);
                 }
             }
-            // Four seconds for the fall and the settling.
-            if (seen.since == 80 && state != nullptr) {
+            // Four seconds for the fall, then up to four more for a rock still rolling
+            // down the grass to settle.
+            bool settled = seen.since >= 80 && state != nullptr;
+            for (int32_t n = 0; settled && n < GSRockFallState::kRocks; ++n) {
+                if (GSRock* r = state->GetRock(n)) settled = seen.since >= 160 || r->m_LinearVelocity.Length() < 0.5f;
+            }
+            if (settled) {
                 for (int32_t n = 0; n < GSRockFallState::kRocks; ++n) {
                     if (GSRock* r = state->GetRock(n)) {
                         seen.restHeight[n] = r->GetPosition().y;
@@ -185,6 +190,7 @@ TEST_F(RoadsideLoop, DrivingOverTheRockFallTriggerBringsFourRocksDownOntoTheRoad
                 next(R_DONE, "done");
             }
             break;
+        }
         case R_DONE: g_QuitFlag = 1; break;
         }
     });
