@@ -219,8 +219,10 @@ MstPerPairCallback MstBridgeGetPerPairCallback(const MstBridge* bridge, MstMater
 
 void MstBridgeUpdateContacts(MstBridge* bridge, McdSpace* space, MdtWorld* world) {
     if (bridge == nullptr || space == nullptr || world == nullptr) return;
+    // A body's models follow it as it steps or is moved (McdSpaceEndChanges, the body's
+    // setters); only the models that follow a frame of their owner's are placed here.
     for (McdModel* model : space->models) {
-        if (!model->frozen) model->Place();
+        if (!model->frozen && model->body == nullptr) model->Place();
     }
     bridge->used = 0;
     CollideContext context{bridge, space, world};

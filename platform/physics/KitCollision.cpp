@@ -13,6 +13,16 @@ namespace {
 
 bool ValidType(int32_t type) { return type > 0 && type < kMcdTypeCount; }
 
+// Whether the matrix's upper 3 x 3 is exactly the identity.
+bool IsPlainRotation(const float* m) {
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (m[row * 4 + column] != (row == column ? 1.0f : 0.0f)) return false;
+        }
+    }
+    return true;
+}
+
 // ODE stops the program on a shape without volume: the thinnest shape stands in for a
 // flat, negative or unusable length, and lengths are kept below a thousand kilometres.
 float Length(float value) {
@@ -311,10 +321,17 @@ void McdModel::AttachShapes() {
         } else {
             memcpy(local, shape.placement, sizeof(local));
         }
+        const float offset[3] = {local[12] - body->com[0], local[13] - body->com[1], local[14] - body->com[2]};
+        if (offset[0] == 0.0f && offset[1] == 0.0f && offset[2] == 0.0f && IsPlainRotation(local)) {
+            // A shape at the body's centre of mass, unturned, takes the body's frame as
+            // its own: ODE then needs no per-step product of body and offset.
+            dGeomClearOffset(shape.geom);
+            continue;
+        }
         dMatrix3 r;
         KitRowsToOde(local, r);
         dGeomSetOffsetRotation(shape.geom, r);
-        dGeomSetOffsetPosition(shape.geom, local[12] - body->com[0], local[13] - body->com[1], local[14] - body->com[2]);
+        dGeomSetOffsetPosition(shape.geom, offset[0], offset[1], offset[2]);
     }
     Place();
 }
@@ -528,7 +545,10 @@ void McdSpaceFreezeModel(McdModel* model) {
 }
 
 void McdSpaceUnfreezeModel(McdModel* model) {
-    if (model) model->frozen = false;
+    if (model == nullptr) return;
+    model->frozen = false;
+    // A body may have moved while its model was frozen.
+    if (model->body) model->Place();
 }
 
 bool McdSpaceModelIsFrozen(const McdModel* model) { return model && model->frozen; }

@@ -21,6 +21,13 @@ void OdeMessage(int number, const char* format, va_list args) {
     DebugPrint("ERROR: physics kit: ODE message %d: %s\n", number, text);
 }
 
+// The world frames of a moved body's models (the collision pass does not place them).
+void PlaceModels(MdtBody* body) {
+    for (McdModel* model : body->models) {
+        if (!model->frozen) model->Place();
+    }
+}
+
 } // namespace
 
 void KitAcquireOde() {
@@ -333,6 +340,7 @@ void MdtBodySetPosition(MdtBody* body, const float position[3]) {
     body->transform[13] = position[1];
     body->transform[14] = position[2];
     body->WritePosition();
+    PlaceModels(body);
 }
 
 void MdtBodySetOrientation(MdtBody* body, const float rows[12]) {
@@ -351,6 +359,7 @@ void MdtBodySetOrientation(MdtBody* body, const float rows[12]) {
     }
     body->WritePosition();
     body->ReadTransform();
+    PlaceModels(body);
 }
 
 const float* MdtBodyGetTransformPtr(const MdtBody* body) { return body ? body->transform : nullptr; }

@@ -132,19 +132,26 @@ bool GSMoverPickup::Pickup() {
 bool GSMoverPickup::IsFinished() { return GSCollectable::IsFinished() || m_State == PICKED_UP; }
 
 void GSMoverPickup::PerFrame() {
-    // Both checks only search the step's queued events: most steps of a flight have none,
-    // and the filters are not worth building for an empty queue.
+    // Both checks only read the step's queued events: most steps of a flight have none.
     if (Events::GetCount() == 0) return;
     if (CheckTouch()) return;
     if (m_Expired) return;
     CheckImpacts();
 }
 
+// The checks below read the queue directly: every crate looks at every event each step,
+// and a search filter (an event object holding references) per crate and step costs
+// more than the comparisons themselves.
 bool GSMoverPickup::CheckTouch() {
     Mover* truck = PlayerTruck();
     if (m_Mover == nullptr || truck == nullptr) return false;
-    MoverCollisionEvent filter = MoverCollisionEvent::InitFilter(m_Mover, truck);
-    while (MoverCollisionEvent* e = Events::FindNextMoverCollision(filter)) {
+    const int32_t count = Events::GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        auto* e = ObjectCast<MoverCollisionEvent>(Events::GetQueued(i));
+        if (e == nullptr) continue;
+        const Object* first = e->GetSubject();
+        const Object* second = e->m_Second.Get();
+        if (!((first == m_Mover && second == truck) || (first == truck && second == m_Mover))) continue;
         m_CollisionEvent = e;
         const bool picked = Pickup();
         m_CollisionEvent = nullptr;
@@ -155,8 +162,11 @@ bool GSMoverPickup::CheckTouch() {
 
 void GSMoverPickup::CheckImpacts() {
     if (m_Mover == nullptr) return;
-    ObjectCollisionEvent filter = ObjectCollisionEvent::InitFilter(m_Mover, -1, -1);
-    while (ObjectCollisionEvent* e = Events::FindNextObjectCollision(filter)) OnImpact(e->m_Impact);
+    // Any impact of the crate's mover, whatever it struck.
+    for (int32_t i = 0; i < Events::GetCount(); ++i) {
+        auto* e = ObjectCast<ObjectCollisionEvent>(Events::GetQueued(i));
+        if (e != nullptr && e->GetSubject() == m_Mover) OnImpact(e->m_Impact);
+    }
 }
 
 bool GSMoverPickup::OnImpact(float strength) {

@@ -136,6 +136,7 @@ void Init(int32_t blockCount, int32_t animatorCapacity) {
     DebugPrint("Land::Init, %d land blocks, %d animators a list\n", blockCount, animatorCapacity);
     g_PhysicsWorld.CreateLandBody(&g_LoadedMeshes);
     for (LandBlock*& entry : s.loaded) entry = nullptr;
+    s.loadedCount = 0;
     s.blocks.clear();
     for (int32_t i = 0; i < (blockCount > 0 ? blockCount : 0); ++i) s.blocks.push_back(std::make_unique<LandBlock>());
     for (int32_t& f : s.forced) f = FORCED_NONE;
@@ -324,6 +325,7 @@ void DeactivateBlock(int32_t number) {
     if (block == nullptr || block->m_LoadedIndex < 0) return;
     const int32_t index = block->m_LoadedIndex;
     s.loaded[index] = nullptr;
+    --s.loadedCount;
     block->m_LoadedIndex = -1;
     block->Disable();
     block->DeActivate();
@@ -345,6 +347,7 @@ bool AssignBlockSlot(int32_t number) {
     for (int32_t i = 0; i < LOADED_IN_USE; ++i) {
         if (s.loaded[i] == nullptr) {
             s.loaded[i] = block;
+            ++s.loadedCount;
             block->m_LoadedIndex = i;
             // The block's smashables go into the list of its loaded entry.
             block->m_SmashableList = static_cast<int16_t>(i);
@@ -464,7 +467,9 @@ void GetCellIndex(const Vec3& position, int32_t* x, int32_t* z) {
 }
 
 LandCell* GetCell(int32_t x, int32_t z) {
-    for (LandBlock* block : TheLand().loaded) {
+    const State& s = TheLand();
+    if (s.loadedCount == 0) return nullptr;
+    for (LandBlock* block : s.loaded) {
         if (block == nullptr) continue;
         if (LandCell* cell = block->GetCell(x, z)) return cell;
     }
@@ -478,6 +483,11 @@ LandCell* GetCellAt(const Vec3& position) {
 }
 
 LandCell* GetCellAtEx(const Vec3& position, int32_t* x, int32_t* z) {
+    // Every mover asks each step: without a loaded block there is nothing to find.
+    if (TheLand().loadedCount == 0) {
+        *x = *z = 0;
+        return nullptr;
+    }
     GetCellIndex(position, x, z);
     LandCell* cell = GetCell(*x, *z);
     if (cell == nullptr) *x = *z = 0;
@@ -487,7 +497,9 @@ LandCell* GetCellAtEx(const Vec3& position, int32_t* x, int32_t* z) {
 int32_t FindNearestMappedBlock(const Vec3& position, float limit) {
     int32_t nearest = -1;
     float best = limit;
-    for (const LandBlock* block : TheLand().loaded) {
+    const State& s = TheLand();
+    if (s.loadedCount == 0) return nearest;
+    for (const LandBlock* block : s.loaded) {
         const WorldMap* map = block ? block->GetWorldMap() : nullptr;
         if (map == nullptr) continue;
         const float d = map->GetDistanceFromCentre(position);

@@ -57,6 +57,7 @@ struct State {
     World* world = nullptr;
     std::vector<std::unique_ptr<LandBlock>> blocks;
     LandBlock* loaded[LOADED_ENTRIES] = {};
+    int32_t loadedCount = 0; // the entries above that hold a block
     int32_t forced[LOADED_ENTRIES] = {-1, -1, -1, -1, -1, -1};
     Viewer viewers[VIEWERS];
     int32_t currentBlock = -1;

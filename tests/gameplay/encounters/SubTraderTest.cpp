@@ -139,7 +139,7 @@ struct Visit : GSSubTraderState {
     int visits = 0;
 };
 
-TEST(SubTraderVisit, ATownWhoseFirstTraderIsALockedSubTraderHasNoTraderAtTheStand) {
+TEST(SubTraderVisit, ATownWhoseFirstTraderIsALockedSubTraderHasNoTraderAtTheStandAndNoVisit) {
     struct Case {
         const char* name;
         const char* traderFlags;
@@ -155,10 +155,15 @@ TEST(SubTraderVisit, ATownWhoseFirstTraderIsALockedSubTraderHasNoTraderAtTheStan
                                          "m_Traders [ 0 ] { #REF SUBT m_NameId 114 m_CurrLocation STAND ") +
                              c.traderFlags + " }"),
                   0);
-        LocalStateParams params;
-        params.regionId = 0; // region 0's town is at action point 7
-        GSSubTraderState state(params);
+        // Region 0's town is at action point 7.
+        Visit state;
         EXPECT_EQ(state.HasTrader(), c.present);
+        // Stopped on the spot: only a town with a trader is visited.
+        UserData stand, spot;
+        state.SetPoints(&stand, &spot);
+        state.Tick(Vec3{0.0f, 0.0f, 0.0f}, 0.0f);
+        EXPECT_EQ(state.visits, c.present ? 1 : 0);
+        EXPECT_EQ(state.IsVisiting(), c.present);
     }
 }
 

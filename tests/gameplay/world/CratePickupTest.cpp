@@ -5,6 +5,7 @@
 
 #include "Headless.h"
 #include "TradeTestSupport.h"
+#include "gameplay/encounters/EncounterSupport.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/world/GSCollectableManager.h"
@@ -258,6 +259,19 @@ TEST_F(Crates, ACrateWhoseTypeWasNotAddedExpiresWhenHandedOverAndTheManagerDelet
     EXPECT_EQ(crate->m_Expired, 1);
     manager.Update();
     EXPECT_EQ(manager.GetCount(), 0) << "removed and deleted (the sanitizer catches a leak)";
+}
+
+TEST_F(Crates, ACrateTheFullManagerRefusesIsDeletedByItsThrowerAndNothingIsLaunched) {
+    GSCollectableManager manager;
+    for (int i = 0; i < GSCollectableManager::kSlots; ++i) ASSERT_GE(manager.AddCollectable(new GSCollectable, nullptr), 0);
+    encounter::SetCollectablesForTests(&manager);
+    LogCapture log;
+    EXPECT_EQ(encounter::ThrowStolenCrate(nullptr, nullptr, Vec3{0.0f, 1.0f, 0.0f}, Vec3{1.0f, 0.0f, 0.0f}), nullptr);
+    encounter::SetCollectablesForTests(nullptr);
+    EXPECT_TRUE(log.contains("Could not create stolen crate"));
+    EXPECT_EQ(manager.GetCount(), GSCollectableManager::kSlots) << "the refused crate took no slot";
+    // The thrower deleted the refused crate: the leak sanitizer finds nothing left over.
+    manager.RemoveAll(true, nullptr);
 }
 
 } // namespace

@@ -100,6 +100,16 @@ TEST(TransporterWalls, RaisingIsSolidAtOnceLoweringOpensTheRecordOnlyOnceDown) {
     EXPECT_EQ(walls.Get(TransporterWalls::NORTH, 1).movement, 1);
 }
 
+TEST(TransporterSounds, WithoutItsSoundObjectsTheDeckRidesSilently) {
+    TransporterSounds sounds;
+    sounds.Setup(nullptr, nullptr); // no block archive: "impact", "Loop" and "leave" are missing
+    sounds.Start(1);
+    sounds.SetRate(0.5f);
+    sounds.Stop(1);
+    EXPECT_EQ(sounds.GetLoop(), nullptr);
+    EXPECT_STREQ(sounds.GetLastPlayed(), "") << "nothing played, nothing crashed";
+}
+
 TEST(TransporterCamera, TheRideEndsBehindTheTruckAtTheOffsetOfTheChaseViewItTookOver) {
     Camera camera;
     std::unique_ptr<ExternalCamera> first(ExternalCamera::CreateDefault());

@@ -128,6 +128,44 @@ TEST_F(Kit, ABodyTakenOutOfTheGroupStaysStillWhileTheOtherIsPushed) {
     }
 }
 
+TEST_F(Kit, ABodyMovedBetweenStepsTakesItsModelAndShapesAlongAtOnce) {
+    // Without and with a centre-of-mass offset: the shape sits on the frame's origin
+    // either way, carried by the body's own frame or by an offset from the centre.
+    const float offsets[][3] = {{0.0f, 0.0f, 0.0f}, {0.25f, 0.0f, -0.25f}};
+    Ground();
+    float x = 1.0f;
+    for (const float* com : offsets) {
+        SCOPED_TRACE(com[0]);
+        g_Seen = Seen{};
+        McdModel* crate = nullptr;
+        MdtBody* b = Body(McdBoxCreate(framework, 1, 1, 1), 3.0f, 10.0f, 3.0f, 5, &crate);
+        MdtBodySetCenterOfMassRelativePosition(b, com);
+        Step();
+        EXPECT_EQ(g_Seen.calls, 0) << "high above the ground";
+        // Moved into the ground's top by 0.1, then turned a quarter about y.
+        const float p[3] = {x, 0.4f, 2.0f};
+        MdtBodySetPosition(b, p);
+        const float quarter[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+        MdtBodySetOrientation(b, quarter);
+        float centre[3], radius = 0.0f;
+        McdModelGetBSphere(crate, centre, &radius);
+        EXPECT_FLOAT_EQ(centre[0], x);
+        EXPECT_FLOAT_EQ(centre[1], 0.4f);
+        EXPECT_FLOAT_EQ(centre[2], 2.0f);
+        float min[3], max[3];
+        McdModelGetAABB(crate, min, max);
+        EXPECT_NEAR(min[0], x - 0.5f, 1e-4f);
+        EXPECT_NEAR(max[0], x + 0.5f, 1e-4f);
+        EXPECT_NEAR(min[1], -0.1f, 1e-4f);
+        EXPECT_NEAR(min[2], 1.5f, 1e-4f);
+        Step();
+        EXPECT_EQ(g_Seen.calls, 1) << "the next step finds the box in the ground";
+        EXPECT_GT(g_Seen.contacts, 0);
+        MdtBodyDisable(b); // at rest: no longer tested against the frozen ground
+        x -= 5.0f;
+    }
+}
+
 TEST_F(Kit, AFrozenModelHoldsItsPlaceAndTwoFrozenModelsAreNotTested) {
     McdModel* ground = Ground();
     McdModel* crate = nullptr;
