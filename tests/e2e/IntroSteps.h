@@ -5,6 +5,7 @@
 // reward, and the career going on at the starting town's trading post.
 
 #include "MainMenuSteps.h"
+#include "MissionSteps.h"
 #include "ScriptedRun.h"
 #include "StateFind.h"
 #include "VirtualPad.h"
@@ -38,14 +39,6 @@ struct Seen {
 };
 
 inline GSIntroMission* Mission() { return Find<GSIntroMission>(); }
-
-inline int32_t ForcedCount() {
-    int32_t forced = 0;
-    for (int32_t entry = 0; entry < GSIntroMission::kForcedEntries; ++entry) {
-        forced += Land::GetForcedBlock(entry) != Land::FORCED_NONE ? 1 : 0;
-    }
-    return forced;
-}
 
 // Adds the steps from "Play" having been selected to the starting town's trading post.
 // `scale` grows the waits for a run of fewer than six fixed steps a frame.
@@ -101,7 +94,7 @@ inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) 
             seen.town = at != nullptr ? at->m_APointNumber : -1;
             seen.introFlag = g_PlayerProfile->m_IntroFlag;
             seen.careerBegun = g_PlayerProfile->m_CareerBegun;
-            seen.forcedAfter = ForcedCount();
+            seen.forcedAfter = ForcedLandBlocks();
         });
 }
 
