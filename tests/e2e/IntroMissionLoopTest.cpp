@@ -94,6 +94,7 @@ TEST_F(IntroMissionLoop, ANewCareerRunsTheStoryReachesItsStartingTownAndGoesOnFr
     EXPECT_EQ(RunApp(), 0);
     EXPECT_TRUE(run.Done()) << run.Failure();
     EXPECT_TRUE(seen.storyBlocks) << "the story's land blocks are forced while it plays";
+    EXPECT_EQ(seen.storyBlocksIn, 2) << "blocks 54 and 31 come in while the story plays";
     EXPECT_EQ(seen.blocksInDrive, 0) << "the story gave back its pause and camera blocks";
     EXPECT_TRUE(seen.chase) << "the scripted police chase is on";
     EXPECT_TRUE(seen.won);

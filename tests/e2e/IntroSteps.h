@@ -17,6 +17,7 @@
 #include "states/flash/FlashDialog.h"
 #include "trading/world/PlayerProfile.h"
 #include "world/land/Land.h"
+#include "world/land/LandBlock.h"
 
 #include <SDL.h>
 
@@ -27,6 +28,7 @@ namespace intro {
 // What the opening mission showed on its way.
 struct Seen {
     bool storyBlocks = false; // the story's land blocks forced while the cut-scene plays
+    int32_t storyBlocksIn = -1; // of the story's own blocks 54 and 31, those in the land's slots
     int32_t blocksInDrive = -1; // pause and camera blocks still held once the drive starts
     bool chase = false;
     bool won = false;
@@ -50,6 +52,12 @@ inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) 
             [&seen] {
                 seen.storyBlocks = Land::GetForcedBlock(0) == 54 && Land::GetForcedBlock(2) == 0 &&
                                    Land::GetForcedBlock(3) == 31;
+                // The level script names the story's blocks, so the land takes them in.
+                seen.storyBlocksIn = 0;
+                for (int32_t number : {54, 31}) {
+                    const LandBlock* block = Land::GetBlockRecord(number);
+                    seen.storyBlocksIn += block != nullptr && block->m_LoadedIndex >= 0 ? 1 : 0;
+                }
             })
         .TapUntil(SDL_SCANCODE_RETURN,
                   [] { return Mission() == nullptr || Mission()->GetIntroStep() > GSIntroMission::STEP_WAIT; },
