@@ -24,6 +24,12 @@ NOSOUND-LANDBLOCK 43
 NOSOUND-LANDBLOCK 45
 NOSOUND-LANDBLOCK 47
 NOSOUND-LANDBLOCK 49
+; The opening story's yard and road end (forced in while its cut-scene plays), without
+; sounds.
+LANDBLOCK 54 blk54
+LANDBLOCK 31 blk31
+NOSOUND-LANDBLOCK 54
+NOSOUND-LANDBLOCK 31
 
 ; Block 0 carries an extra with animators, which its land script fills, and the game's
 ; part: the parked truck shown at the town ("PARKTRUCK"), a crate by the road that

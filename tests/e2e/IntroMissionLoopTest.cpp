@@ -13,8 +13,10 @@
 #include "IntroSteps.h"
 #include "MainMenuSteps.h"
 
+#include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "trading/world/PlayerProfile.h"
+#include "vehicle/VehicleMover.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,14 @@ TEST_F(IntroMissionLoop, ANewCareerRunsTheStoryReachesItsStartingTownAndGoesOnFr
     // the next scene drives from the road rather than opening the post again.
     arrival::Leaving leaving;
     bool postAgain = false;
+    struct {
+        bool heldBeforeGo = false;
+        int32_t controlAfterGo = -1;
+        Vec3 from{0, 0, 0};
+        float driven = 0.0f;
+        Location* destination = nullptr;
+        Location* town = nullptr;
+    } drive;
     int32_t townStart = -1;
     run.Wait(arrival::PostMenuSettled, "the post's menu", 1800);
     arrival::LeavePost(run, leaving, 2);
@@ -53,11 +63,38 @@ TEST_F(IntroMissionLoop, ANewCareerRunsTheStoryReachesItsStartingTownAndGoesOnFr
                return game->GetLocalStates().IsRunning(2);
            },
            "the first journey's drive", 600)
-        .Do("the journey", [&townStart] { townStart = g_PlayerProfile->m_StatusBytes[0]; });
+        .Do("the journey", [&townStart] { townStart = g_PlayerProfile->m_StatusBytes[0]; })
+        // The first drive of the career as every later one: the count-down holds the truck
+        // until its "go" and then hands it to the player, whose throttle takes it on.
+        .Wait(
+            [&drive] {
+                GSDrivingState* d = levelrun::Driving();
+                VehicleMover* truck = GSGameState::GetPlayerTruck();
+                if (d != nullptr && truck != nullptr && !d->IsGoSeen()) {
+                    drive.heldBeforeGo = truck->m_ControlMode == VehicleMover::CONTROL_PARKED;
+                }
+                return d != nullptr && d->GetLoadStep() > 6 && GSGameState::GetInstance()->GetChild() == nullptr;
+            },
+            "the count-down", 600)
+        .Do("throttle",
+            [&drive] {
+                VehicleMover* truck = GSGameState::GetPlayerTruck();
+                drive.controlAfterGo = truck->m_ControlMode;
+                drive.from = truck->GetPosition();
+                drive.destination = g_PlayerProfile->m_JourneyDestination;
+                drive.town = g_PlayerProfile->GetCareer().m_CurrentLocation;
+                PushKey(SDL_SCANCODE_UP, true);
+            })
+        .Frames(20) // two seconds
+        .Do("driven", [&drive] {
+            PushKey(SDL_SCANCODE_UP, false);
+            drive.driven = (GSGameState::GetPlayerTruck()->GetPosition() - drive.from).Length();
+        });
     OnFramesAfterBoot([this](uint32_t at) { run.Frame(at); });
     EXPECT_EQ(RunApp(), 0);
     EXPECT_TRUE(run.Done()) << run.Failure();
     EXPECT_TRUE(seen.storyBlocks) << "the story's land blocks are forced while it plays";
+    EXPECT_EQ(seen.storyBlocksIn, 2) << "blocks 54 and 31 come in while the story plays";
     EXPECT_EQ(seen.blocksInDrive, 0) << "the story gave back its pause and camera blocks";
     EXPECT_TRUE(seen.chase) << "the scripted police chase is on";
     EXPECT_TRUE(seen.won);
@@ -73,6 +110,11 @@ TEST_F(IntroMissionLoop, ANewCareerRunsTheStoryReachesItsStartingTownAndGoesOnFr
     EXPECT_TRUE(leaving.plannerShown);
     EXPECT_FALSE(postAgain) << "the journey does not open the starting town's post again";
     EXPECT_EQ(townStart, 0) << "the town start was served by the post";
+    EXPECT_TRUE(drive.heldBeforeGo) << "the count-down holds the truck";
+    EXPECT_EQ(drive.controlAfterGo, VehicleMover::CONTROL_PLAYER) << "the \"go\" hands the truck to the player";
+    EXPECT_NE(drive.destination, nullptr) << "the drive is the journey planned at the post";
+    EXPECT_NE(drive.destination, drive.town) << "to another town than the starting one";
+    EXPECT_GT(drive.driven, 5.0f) << "two seconds of throttle take the truck on";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // reward, and the career going on at the starting town's trading post.
 
 #include "MainMenuSteps.h"
+#include "MissionSteps.h"
 #include "ScriptedRun.h"
 #include "StateFind.h"
 #include "VirtualPad.h"
@@ -16,6 +17,7 @@
 #include "states/flash/FlashDialog.h"
 #include "trading/world/PlayerProfile.h"
 #include "world/land/Land.h"
+#include "world/land/LandBlock.h"
 
 #include <SDL.h>
 
@@ -26,6 +28,7 @@ namespace intro {
 // What the opening mission showed on its way.
 struct Seen {
     bool storyBlocks = false; // the story's land blocks forced while the cut-scene plays
+    int32_t storyBlocksIn = -1; // of the story's own blocks 54 and 31, those in the land's slots
     int32_t blocksInDrive = -1; // pause and camera blocks still held once the drive starts
     bool chase = false;
     bool won = false;
@@ -39,14 +42,6 @@ struct Seen {
 
 inline GSIntroMission* Mission() { return Find<GSIntroMission>(); }
 
-inline int32_t ForcedCount() {
-    int32_t forced = 0;
-    for (int32_t entry = 0; entry < GSIntroMission::kForcedEntries; ++entry) {
-        forced += Land::GetForcedBlock(entry) != Land::FORCED_NONE ? 1 : 0;
-    }
-    return forced;
-}
-
 // Adds the steps from "Play" having been selected to the starting town's trading post.
 // `scale` grows the waits for a run of fewer than six fixed steps a frame.
 inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) {
@@ -57,6 +52,12 @@ inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) 
             [&seen] {
                 seen.storyBlocks = Land::GetForcedBlock(0) == 54 && Land::GetForcedBlock(2) == 0 &&
                                    Land::GetForcedBlock(3) == 31;
+                // The level script names the story's blocks, so the land takes them in.
+                seen.storyBlocksIn = 0;
+                for (int32_t number : {54, 31}) {
+                    const LandBlock* block = Land::GetBlockRecord(number);
+                    seen.storyBlocksIn += block != nullptr && block->m_LoadedIndex >= 0 ? 1 : 0;
+                }
             })
         .TapUntil(SDL_SCANCODE_RETURN,
                   [] { return Mission() == nullptr || Mission()->GetIntroStep() > GSIntroMission::STEP_WAIT; },
@@ -101,7 +102,7 @@ inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) 
             seen.town = at != nullptr ? at->m_APointNumber : -1;
             seen.introFlag = g_PlayerProfile->m_IntroFlag;
             seen.careerBegun = g_PlayerProfile->m_CareerBegun;
-            seen.forcedAfter = ForcedCount();
+            seen.forcedAfter = ForcedLandBlocks();
         });
 }
 

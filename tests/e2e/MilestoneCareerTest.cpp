@@ -156,6 +156,7 @@ struct RunRecord {
     float drivenAlongRoad = 0.0f, drivenAcross = 0.0f;
     int driveFramesLooked = 0, driveFramesOnGrass = 0, driveFramesWithSky = 0;
     bool trailerJoined = false;
+    bool storyAhead = false; // "Play" would have opened the opening story
     // The HUD read standing and while driving; its polled steps idle and the speedometer
     // and map shown again once the scene has gone.
     std::vector<HudFrame> hud;
@@ -397,7 +398,13 @@ struct MilestoneCareer : GameLoopTest {
                 // a new career). This run drives it without its story, which the opening
                 // mission's own run plays (IntroMissionLoop): through the story, the first
                 // journey starts only after the starting town's post has been left.
-                if (at == since + 1) LeaveOutOpeningStory();
+                if (at == since + 1) {
+                    // The career just made through the front end has not begun: "Play"
+                    // would open the world's opening story (record 0, name id 330).
+                    r.storyAhead = g_PlayerProfile != nullptr && g_PlayerProfile->m_CareerBegun == 0 &&
+                                   g_GameWorld != nullptr && g_GameWorld->m_Missions[0].m_NameId == 330;
+                    LeaveOutOpeningStory();
+                }
                 tap(SDL_SCANCODE_RETURN, at, 1);
                 if (GSGameState::GetInstance() != nullptr) next(GAME_LOADING, at);
                 if (at - since > 60) g_QuitFlag = 1; // astray: fails below
@@ -659,6 +666,9 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
         EXPECT_GT(lit, 10) << "button " << i;
     }
     EXPECT_TRUE(one.countsAtRest);
+    // The new career has not begun: its "Play" is the opening story, which this run leaves
+    // out (IntroMissionLoop plays it from a career in this state into its first drive).
+    EXPECT_TRUE(one.storyAhead);
     // "Play": the game state loads and its scene builds the demo level with the truck and
     // its trailer on the road, followed by the game camera; nothing is held once it stands.
     EXPECT_TRUE(one.gameLoaded);

@@ -3,10 +3,11 @@
 // - the beer kegs: the beer truck set down on each of the three kegs of group 702 picks
 //   it up (5 seconds each), the collected kegs are shown on the truck's "barrel" nodes,
 //   and the third wins; the game returns to the mission menu with the block counts at
-//   rest;
+//   rest and no land block forced;
 // - the publicity tour: the limousine rolling east below 20 mph through the gates of
 //   group 162 in order passes each (10 seconds each), after its speed trigger has shown
-//   the limit; the last gate stops the clock and wins.
+//   the limit; the last gate stops the clock and wins, and the mission leaves the block
+//   counts at rest and no land block forced.
 
 #include "GameLoop.h"
 #include "MissionSteps.h"
@@ -63,7 +64,7 @@ struct MissionKindsLoop : GameLoopTest {
 } // namespace
 
 TEST_F(MissionKindsLoop, TheBeerTruckCollectsItsKegsAndWins) {
-    int32_t placed = -1, collected = -1, kegsOnTruck = -1, blocksAfter = -1;
+    int32_t placed = -1, collected = -1, kegsOnTruck = -1, blocksAfter = -1, forcedAfter = -1;
     float timeBefore = 0.0f, timeAfterFirst = 0.0f;
     bool won = false, backInMenu = false;
     OpenMainMenuSteps(run);
@@ -90,6 +91,7 @@ TEST_F(MissionKindsLoop, TheBeerTruckCollectsItsKegsAndWins) {
         .Do("at rest", [&] {
             backInMenu = MissionMenuCarousel()->IsCompleted(kBeerAt);
             blocksAfter = BlockCounts();
+            forcedAfter = ForcedLandBlocks();
         });
     Play();
     EXPECT_EQ(placed, 3) << "group 702's three places";
@@ -99,10 +101,11 @@ TEST_F(MissionKindsLoop, TheBeerTruckCollectsItsKegsAndWins) {
     EXPECT_TRUE(won);
     EXPECT_TRUE(backInMenu) << "the beer kegs marked complete";
     EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the mission";
+    EXPECT_EQ(forcedAfter, 0) << "no land block stays forced";
 }
 
 TEST_F(MissionKindsLoop, ThePublicityTourPassesItsGatesInOrder) {
-    int32_t count = -1, passedFirst = -1, blocksAfter = -1;
+    int32_t count = -1, passedFirst = -1, blocksAfter = -1, forcedAfter = -1;
     bool limitShown = false, clockStopped = false, won = false;
     float limit = 0.0f;
     OpenMainMenuSteps(run);
@@ -130,7 +133,10 @@ TEST_F(MissionKindsLoop, ThePublicityTourPassesItsGatesInOrder) {
         .Do("won seen", [&] { won = Tour() != nullptr && Tour()->HasWon(); })
         .Wait([] { return Running(MissionMenu()) && MissionMenuCarousel() != nullptr; }, "back in the mission menu",
               2400)
-        .Do("at rest", [&] { blocksAfter = BlockCounts(); });
+        .Do("at rest", [&] {
+            blocksAfter = BlockCounts();
+            forcedAfter = ForcedLandBlocks();
+        });
     Play();
     EXPECT_EQ(count, 3) << "group 162's three gates";
     EXPECT_EQ(passedFirst, 0) << "a gate out of order does not count";
@@ -139,4 +145,5 @@ TEST_F(MissionKindsLoop, ThePublicityTourPassesItsGatesInOrder) {
     EXPECT_TRUE(clockStopped);
     EXPECT_TRUE(won);
     EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the mission";
+    EXPECT_EQ(forcedAfter, 0) << "no land block stays forced";
 }

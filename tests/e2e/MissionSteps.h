@@ -1,7 +1,7 @@
 #pragma once
 // The steps of a mission-mode run after the mission menu has opened: the carousel turned
-// to a mission, its intro page accepted and the mission's first Play step; and the
-// player's vehicle put down on the demo road's eastbound lane.
+// to a mission, its intro page accepted and the mission's first Play step; the player's
+// vehicle put down on the demo road's eastbound lane; and what a mission must leave behind.
 
 #include "MainMenuSteps.h"
 #include "StateFind.h"
@@ -9,6 +9,7 @@
 #include "frontend/GSMissionIntroState.h"
 #include "gameplay/ingame/GSStagedState.h"
 #include "vehicle/VehicleMover.h"
+#include "world/land/Land.h"
 
 #include <cstdint>
 
@@ -31,4 +32,13 @@ inline void PutOnEastboundLane(VehicleMover* vehicle, float x, float speed) {
     vehicle->PlaceOnLand(Vec3{x, 0.5f, 124.0f}, rows, true, 0.2f, false);
     vehicle->SetLinearVelocity(Vec3{speed, 0.0f, 0.0f});
     vehicle->m_Speed = speed;
+}
+
+// The land's entries that still force a block in (none once a mission has gone).
+inline int32_t ForcedLandBlocks() {
+    int32_t forced = 0;
+    for (int32_t entry = 0; entry < Land::LOADED_ENTRIES; ++entry) {
+        forced += Land::GetForcedBlock(entry) != Land::FORCED_NONE ? 1 : 0;
+    }
+    return forced;
 }

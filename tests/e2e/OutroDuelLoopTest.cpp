@@ -7,7 +7,7 @@
 // front end with the block counts at rest and no land block forced.
 
 #include "GameLoop.h"
-#include "MainMenuSteps.h"
+#include "MissionSteps.h"
 #include "StateFind.h"
 
 #include "frontend/GSCreditsState.h"
@@ -19,7 +19,6 @@
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
 #include "vehicle/VehicleMover.h"
-#include "world/land/Land.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +89,7 @@ TEST_F(OutroDuelLoop, TheDuelWonWithTheRivalsHealthGonePlaysTheStorysEndAndRecor
         .Do("at rest", [&] {
             backInMenu = true;
             blocksAfter = g_BlockPause + g_BlockForceFeedback + g_BlockCameraChange;
-            for (int32_t entry = 0; entry < 6; ++entry) forcedAfter += Land::GetForcedBlock(entry) != Land::FORCED_NONE;
+            forcedAfter = ForcedLandBlocks();
         });
     OnFramesAfterBoot([this](uint32_t at) { run.Frame(at); });
     LogCapture log;

@@ -32,6 +32,10 @@
 //   FLASH_<name>_<lang>       the career's closing news flashes
 //   BeerCollectionAnim, MedicalCollectionAnim, SpecialGuestsCollectionAnim
 //                             the collection missions' pickup clips
+//   SchoolDropOffAnim, DOWNHILLDROPOFFANIM, PubTourCheckpointAnim
+//                             the drop-off missions' stop clips and the tour's gate clip
+//   CensorCollectionAnim, MonkeyCollectionAnim, BananaCollectionAnim
+//                             the destruction missions' wreck clips
 //   player_health, health_bar, health_<driver>, rival_dmg
 //                             the final duel's health bars and their hit overlays
 //

@@ -98,6 +98,22 @@ Canvas Star() {
     return c;
 }
 
+// The stop and gate clips' tick on a disc of the mission's colour, and the wreck clips'
+// flame.
+Canvas Tick(uint32_t disc) {
+    Canvas c(64, 64);
+    c.FillEllipse(32, 32, 30, 30, disc);
+    c.FillPolygon({12, 32, 20, 24, 28, 36, 46, 14, 54, 22, 28, 50}, Rgb(250, 250, 250));
+    return c;
+}
+
+Canvas Flame() {
+    Canvas c(64, 64);
+    c.FillPolygon({32, 2, 52, 34, 46, 58, 18, 58, 12, 34}, Rgb(240, 110, 20));
+    c.FillPolygon({32, 24, 42, 44, 38, 58, 26, 58, 22, 44}, Rgb(250, 220, 60));
+    return c;
+}
+
 // The bars' frame and fill, a driver's face and the rival's damage sign.
 Canvas BarFrame() {
     Canvas c(200, 24);
@@ -173,6 +189,19 @@ bool WriteMissionMovies(Output& out) {
         !Movie(out, "MedicalCollectionAnim", "hitclip", {"pickup_cross"}) ||
         !Movie(out, "SpecialGuestsCollectionAnim", "hitclip", {"pickup_star"})) {
         return false;
+    }
+    // The school run's and the downhill run's stops, the publicity tour's gates and the
+    // destruction missions' wrecks.
+    if (!SavePicture(out, Tick(Rgb(240, 190, 20)), "stop_school") ||
+        !SavePicture(out, Tick(Rgb(40, 150, 220)), "stop_downhill") ||
+        !SavePicture(out, Tick(Rgb(200, 60, 180)), "gate_tour") || !SavePicture(out, Flame(), "wreck_flame") ||
+        !Movie(out, "SchoolDropOffAnim", "hitclip", {"stop_school"}) ||
+        !Movie(out, "DOWNHILLDROPOFFANIM", "hitclip", {"stop_downhill"}) ||
+        !Movie(out, "PubTourCheckpointAnim", "hitclip", {"gate_tour"})) {
+        return false;
+    }
+    for (const char* wreck : {"CensorCollectionAnim", "MonkeyCollectionAnim", "BananaCollectionAnim"}) {
+        if (!Movie(out, wreck, "hitclip", {"wreck_flame"})) return false;
     }
     if (!SavePicture(out, BarFrame(), "health_frame") ||
         !SavePicture(out, Canvas(8, 8, Rgb(60, 220, 60)), "health_fill_player") ||
