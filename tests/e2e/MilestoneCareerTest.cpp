@@ -1,12 +1,14 @@
 // The milestone run from a player's side: a first start from the logos to a new career,
-// named, saved and at the main menu, then quit; a second start in the same process and
-// the same documents folder loads that career back. The real start-up and frame loop,
+// named, saved and at the main menu; its "Play" runs the opening story into the starting
+// town, leaves the town's post for the first journey and drives; a second start in the
+// same process and the same documents folder loads that career back. The real start-up and frame loop,
 // headless on the demo tree with its logo clips, the fake clock and the loopback sound
 // device, driven only by keys and typed characters; a frame is read back at each screen.
 
 #include "GameLoop.h"
 #include "HudRead.h"
-#include "PlainOpeningGame.h"
+#include "ArrivalSteps.h"
+#include "IntroSteps.h"
 #include "QuestionKeys.h"
 #include "ScreenRead.h"
 #include "VirtualPad.h"
@@ -156,11 +158,18 @@ struct RunRecord {
     float drivenAlongRoad = 0.0f, drivenAcross = 0.0f;
     int driveFramesLooked = 0, driveFramesOnGrass = 0, driveFramesWithSky = 0;
     bool trailerJoined = false;
-    bool storyAhead = false; // "Play" would have opened the opening story
+    bool storyAhead = false; // "Play" opens the opening story
+    // The opening story as the new career's first "Play" plays it, then the first journey
+    // left from the starting town's post through its question and the planner.
+    intro::Seen story;
+    arrival::Leaving leaving;
+    bool storyPlayed = false, postAgain = false;
+    std::string storyFailure;
     // The HUD read standing and while driving; its polled steps idle and the speedometer
-    // and map shown again once the scene has gone.
+    // and map shown again once the truck stands on the road after the count-down.
     std::vector<HudFrame> hud;
-    bool hudAtRestAfterScene = false;
+    bool hudAtRestInDrive = false;
+    std::string careerInDrive; // as the journey's scene set-up saved it
     // The driving state: the truck held until the countdown's "go", then the player's.
     bool driving = false, heldBeforeGo = false, goFromMovie = false;
     int32_t controlAfterGo = -1;
@@ -182,16 +191,18 @@ struct MilestoneCareer : GameLoopTest {
     }
 
     enum Phase { LOGOS, TITLE, PROFILE, CHARACTER, NAME, LIST, LOADING, MENU, TO_QUIT, QUESTION, TO_YES, QUITTING,
-                 TO_PLAY, GAME_LOADING, GAME, DRIVE, STAND, ALT_F4 };
+                 TO_PLAY, STORY, GAME_LOADING, GAME, DRIVE, STAND, ALT_F4 };
     static constexpr const char* kPhaseNames[] = {"logos",   "title",   "profile",      "character", "name",
                                                   "list",    "loading", "menu",         "to quit",   "question",
-                                                  "to yes",  "quitting", "to play",     "game loading", "game",
+                                                  "to yes",  "quitting", "to play",     "story", "game loading", "game",
                                                   "drive",   "stand",   "alt+f4"};
 
     // One start of the game, driven from the logos to the quit. Run 1 takes a new career
     // with driver 32 named "trucker1"; run 2 loads the save from the list.
     RunRecord Play(int run) {
         RunRecord r;
+        ScriptedRun storyRun;
+        uint32_t stepsPerFrame = 1; // fixed steps the fake clock moves a frame
         Phase phase = LOGOS;
         uint32_t since = 0;
         PlayVideoState* logo = nullptr;
@@ -223,8 +234,8 @@ struct MilestoneCareer : GameLoopTest {
         };
         r.reached = kPhaseNames[LOGOS];
         onFrame = [&](uint32_t at) {
-            std::vector<float> mix(2 * 735);
-            DirectSoundRenderLoopback(mix.data(), 735);
+            std::vector<float> mix(2 * 735 * stepsPerFrame);
+            DirectSoundRenderLoopback(mix.data(), 735 * stepsPerFrame);
             // The decoder keeps pace with the fake clock: each frame waits until it has
             // handed on every picture that is due.
             if (GrVideoGraph() != nullptr) DirectShowWaitUntilIdle(GrVideoGraph(), 20000);
@@ -394,20 +405,46 @@ struct MilestoneCareer : GameLoopTest {
                 break;
             }
             case TO_PLAY: {
-                // "Play" has the first focus: select starts the game (the opening game of
-                // a new career). This run drives it without its story, which the opening
-                // mission's own run plays (IntroMissionLoop): through the story, the first
-                // journey starts only after the starting town's post has been left.
+                // "Play" has the first focus: select starts the game, which for a new
+                // career is the world's opening story (record 0, name id 330).
                 if (at == since + 1) {
-                    // The career just made through the front end has not begun: "Play"
-                    // would open the world's opening story (record 0, name id 330).
                     r.storyAhead = g_PlayerProfile != nullptr && g_PlayerProfile->m_CareerBegun == 0 &&
                                    g_GameWorld != nullptr && g_GameWorld->m_Missions[0].m_NameId == 330;
-                    LeaveOutOpeningStory();
                 }
                 tap(SDL_SCANCODE_RETURN, at, 1);
-                if (GSGameState::GetInstance() != nullptr) next(GAME_LOADING, at);
+                if (GSGameState::GetInstance() != nullptr) {
+                    // The story is not what this run looks at closely: six fixed steps a
+                    // frame until the first journey's scene is being built.
+                    SetFramePace(100'000'000ull);
+                    stepsPerFrame = 6;
+                    intro::PlayStory(storyRun, r.story);
+                    storyRun.Wait(arrival::PostMenuSettled, "the post's menu", 1800);
+                    arrival::LeavePost(storyRun, r.leaving, 2);
+                    storyRun.Wait(
+                        [&r] {
+                            GSGameState* game = GSGameState::GetInstance();
+                            if (game == nullptr) return false;
+                            r.postAgain = r.postAgain || game->GetLocalStates().IsRunning(17);
+                            return game->GetLocalStates().IsRunning(2);
+                        },
+                        "the first journey's drive", 600);
+                    next(STORY, at);
+                }
                 if (at - since > 60) g_QuitFlag = 1; // astray: fails below
+                break;
+            }
+            case STORY: {
+                storyRun.Frame(at);
+                if (!storyRun.Failure().empty()) {
+                    r.storyFailure = storyRun.Failure();
+                    break;
+                }
+                if (storyRun.StepsDone()) {
+                    r.storyPlayed = true;
+                    SetFramePace(16'666'667ull);
+                    stepsPerFrame = 1;
+                    next(GAME_LOADING, at);
+                }
                 break;
             }
             case GAME_LOADING: {
@@ -416,8 +453,6 @@ struct MilestoneCareer : GameLoopTest {
                 if (game != nullptr && game->GetPhase() == States::BaseState::PhaseRunning) r.gameLoaded = true;
                 if (r.gameLoaded && game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr) {
                     r.sceneGone = true;
-                    r.hudAtRestAfterScene = g_Hud.GetLoadStep() == 0 && g_Hud.GetSpeedoStep() == 0 &&
-                                            g_Hud.GetMapStep() == 0 && g_Hud.IsSpeedoShown() && g_Hud.IsMapShown();
                     next(GAME, at);
                 }
                 if (at - since > 1200) g_QuitFlag = 1; // astray: fails below
@@ -457,6 +492,9 @@ struct MilestoneCareer : GameLoopTest {
                     r.cameraFollows = camera != nullptr && camera->GetFollowMover() == truck;
                     VehicleMover* trailer = GSGameState::GetPlayerTrailer();
                     r.trailerJoined = trailer != nullptr && truck->IsJoinedTo(trailer);
+                    r.hudAtRestInDrive = g_Hud.GetLoadStep() == 0 && g_Hud.GetSpeedoStep() == 0 &&
+                                         g_Hud.GetMapStep() == 0 && g_Hud.IsSpeedoShown() && g_Hud.IsMapShown();
+                    r.careerInDrive = DescribeCareer();
                     r.countsAtRestInGame = top->GetLoadScreenRequests() == 0 && top->GetFadeRequests() == 0 &&
                                            g_BlockPause == 0 && g_BlockCameraChange == 0;
                     PushKey(SDL_SCANCODE_UP, true);
@@ -573,7 +611,7 @@ struct MilestoneCareer : GameLoopTest {
             }
         };
         LogCapture log;
-        lastFrame = run == 1 ? 5000 : 3000;
+        lastFrame = run == 1 ? 9000 : 3000;
         EXPECT_EQ(RunApp(), 0) << "run " << run << ": a clean exit code";
         EXPECT_STREQ(GetLastMessageBoxText(), "") << "run " << run;
         EXPECT_STREQ(GetPendingFatalMessage(), "") << "run " << run;
@@ -581,7 +619,7 @@ struct MilestoneCareer : GameLoopTest {
         EXPECT_EQ(r.reached, "quitting") << "run " << run << " after " << frames << " frames";
         EXPECT_LT(frames, lastFrame) << "run " << run;
         if (run == 1) {
-            EXPECT_TRUE(log.contains(" NO MISSION 0 ")) << "the run left the opening mission out";
+            EXPECT_TRUE(r.storyPlayed) << r.storyFailure;
             EXPECT_FALSE(log.contains("SceneInitState: ")) << "the scene was built without an error";
         }
         onFrame = nullptr;
@@ -611,11 +649,14 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
                                            "GSPressStartState", "GSFrontEndState",       "GSProfileMenuState"};
     std::vector<std::string> expected = boot;
     // Then "Play": the main menu and the front end leave for the game state, whose scene
-    // set-up runs as its child; the train and the drive start under it; Alt+F4 puts the
-    // quit question over the game.
+    // set-up runs as its child: the story's scene, then the starting town's (the post is a
+    // local state); leaving the post, the journey planner's menus, the auto-save of the
+    // journey's scene set-up, the drive; Alt+F4 puts the quit question over the game.
     for (const char* name : {"GSCharacterSelectState", "GSPCEnterNameState", "AutoSaveState", "GSPCEnterNameState",
                              "GSProfileMenuState", "GSMainMenuState", "GSFrontEndState", "GSGameState",
-                             "SceneInitState", "GSTrainState", "GSDrivingState", "GSPCQuitConfirm",
+                             "SceneInitState", "GSTrainState", "SceneInitState", "GSTrainState", "GSGameState",
+                             "GSSatNav", "GSSatNavMenuState", "GSSatNavBonusMenuState", "GSSatNavMenuState",
+                             "AutoSaveState", "SceneInitState", "GSDrivingState", "GSPCQuitConfirm",
                              "GSConfirmDialogState"}) {
         expected.push_back(name);
     }
@@ -666,11 +707,23 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
         EXPECT_GT(lit, 10) << "button " << i;
     }
     EXPECT_TRUE(one.countsAtRest);
-    // The new career has not begun: its "Play" is the opening story, which this run leaves
-    // out (IntroMissionLoop plays it from a career in this state into its first drive).
+    // The new career has not begun: its "Play" is the opening story. Select skips its
+    // cut-scene, the truck reaches the starting town under the scripted chase and wins
+    // (tip 481), and the career goes on at that town's post (action point 4), from which
+    // the first journey leaves through the question and the planner.
     EXPECT_TRUE(one.storyAhead);
-    // "Play": the game state loads and its scene builds the demo level with the truck and
-    // its trailer on the road, followed by the game camera; nothing is held once it stands.
+    EXPECT_TRUE(one.storyPlayed) << one.storyFailure;
+    EXPECT_TRUE(one.story.won);
+    EXPECT_EQ(one.story.endTip, 481);
+    EXPECT_EQ(one.story.town, 4);
+    EXPECT_EQ(one.story.careerBegun, 1);
+    EXPECT_EQ(one.story.forcedAfter, 0) << "no land block stays forced";
+    EXPECT_TRUE(one.leaving.askedToLeave);
+    EXPECT_TRUE(one.leaving.plannerShown);
+    EXPECT_FALSE(one.postAgain) << "the journey does not open the post again";
+    // The journey: the game state builds the demo level with the truck and the career's
+    // trailer on the road (after the story's solo truck), followed by the game camera;
+    // nothing is held once it stands.
     EXPECT_TRUE(one.gameLoaded);
     EXPECT_TRUE(one.sceneGone);
     EXPECT_TRUE(one.cameraFollows);
@@ -707,7 +760,7 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     // round at speed.
     // The mini-map of the opening mission's "miss0map.arc" centred on the truck, its
     // yellow arrow at the map's centre (91, 406), the level's "MAPFILE" tint on its mask.
-    EXPECT_TRUE(one.hudAtRestAfterScene);
+    EXPECT_TRUE(one.hudAtRestInDrive);
     ASSERT_EQ(one.hud.size(), 2u);
     EXPECT_GT(one.hud[1].mph, one.hud[0].mph + 5.0f) << "the truck under way, the needle further round";
     for (const HudFrame& f : one.hud) {
@@ -759,15 +812,16 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     EXPECT_EQ(two.heard, (std::vector<std::string>{"SAVE_LOADED"})) << "the load's word to the list";
     ASSERT_EQ(two.buttons.size(), size_t(GSMainMenuState::BUTTON_COUNT));
     EXPECT_TRUE(two.countsAtRest);
-    EXPECT_EQ(two.career, one.career) << "the loaded career is the saved one";
+    EXPECT_EQ(two.career, one.careerInDrive) << "the loaded career is the one the journey's set-up saved";
     EXPECT_TRUE(two.quitFromMenu);
 
-    // Both runs wrote only the save, in the documents folder (and the single-instance
-    // lock, in the fixture's lock folder); the game's folder is as it was.
+    // Both runs wrote only the save and the backup its later writes keep, in the documents
+    // folder (and the single-instance lock, in the fixture's lock folder); the game's
+    // folder is as it was.
     EXPECT_EQ(FilesBelow(tree.game()), gameFilesBefore);
     for (const std::string& file : FilesBelow(tree.root())) {
         if (file.rfind("game/", 0) == 0 || file.rfind("locks/", 0) == 0) continue;
-        EXPECT_EQ(file, "docs/Gravonne/TRUCKER1.GVX");
+        EXPECT_TRUE(file == "docs/Gravonne/TRUCKER1.GVX" || file == "docs/Gravonne/TRUCKER1.GVX.bak") << file;
     }
 }
 

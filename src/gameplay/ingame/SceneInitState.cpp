@@ -249,7 +249,10 @@ bool SceneInitState::WantsTruck() const { return m_Launch.m_Character != 0 && m_
 bool SceneInitState::WantsSpecial() const {
     return m_Launch.m_Character == kSpecialVehicle && m_Launch.m_Mode != GameLaunchInfo::MODE_NONE;
 }
-bool SceneInitState::WantsTrailer() const { return m_Launch.m_TrailerType != 0 && !m_Launch.m_Solo; }
+// The trailer type alone says whether the scene loads a trailer: every set-up that runs
+// the truck solo also clears the type, while a career set-up after a mission gives the
+// career's trailer back and keeps the solo flag as it was.
+bool SceneInitState::WantsTrailer() const { return m_Launch.m_TrailerType != 0; }
 
 MoverMgr* SceneInitState::CreateManager(const char* name, int32_t /*graphicsBytes*/) {
     MoverMgrDesc desc;
