@@ -15,7 +15,8 @@
 // showing. The rig rolls north past him at 5 m/s: once the trailer's back end has passed
 // him he jumps on and rides on its "Bikerpos" node, the camera in the hobo's mode. Driven
 // on into the rock fall's region, whose encounter asks his to end, he is delivered: the
-// hobo bonus goes on the tally and the delivered count rises.
+// hobo bonus goes on the tally and the delivered count rises. While he rides, a frame read
+// back with him drawn and one with him hidden differ by a patch of his brown.
 //
 // The power-up truck: the main road's east half is a drop stretch (kind 7). Its state
 // brings in the crates ("BADCRATE.ARC", "CRATE.ARC") and their sounds ("PowerUpTruck_snd")
@@ -53,6 +54,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -250,8 +252,29 @@ struct HoboSeen {
     bool paid = false;
     int32_t tallyBefore = -1, tallyAfter = -1, bonus = -1;
     int32_t deliveredBefore = -1, deliveredAfter = -1;
+    TestImage shown, hidden; // frames read back while he rides, drawn and hidden
     RestCounts rest;
 };
+
+// The pixels where two frames differ plainly, and how many of them are the hobo's brown
+// in the first (red over green over blue, as his torso's vertex colours are).
+struct FrameDiff {
+    int changed = 0, brown = 0;
+};
+FrameDiff DiffFrames(const TestImage& with, const TestImage& without) {
+    FrameDiff d;
+    if (with.argb.size() != without.argb.size()) return d;
+    for (size_t i = 0; i < with.argb.size(); ++i) {
+        const uint32_t a = with.argb[i], b = without.argb[i];
+        int most = 0;
+        for (int shift : {16, 8, 0}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        if (most < 40) continue;
+        ++d.changed;
+        const int r = int((a >> 16) & 0xFF), g = int((a >> 8) & 0xFF), bl = int(a & 0xFF);
+        if (r > g && g > bl && r - bl > 20) ++d.brown;
+    }
+    return d;
+}
 
 } // namespace
 
@@ -312,7 +335,15 @@ TEST_F(RoadsideLoop, TheHoboBoardsTheSlowTrailerRidesOnItAndIsDeliveredWhenTheEn
             }
             break;
         case B_RIDING:
-            levelrun::KeepRigMoving(5.0f);
+            // The rig stands still for a moment while frames are read back with the hobo
+            // drawn and hidden.
+            levelrun::KeepRigMoving(seen.ridingFrames >= 10 && seen.ridingFrames < 25 ? 0.0f : 5.0f);
+            if (hobo != nullptr && seen.ridingFrames == 20) seen.shown = Presented();
+            if (hobo != nullptr && seen.ridingFrames == 21) hobo->SetVisible(false);
+            if (hobo != nullptr && seen.ridingFrames == 23) {
+                seen.hidden = Presented();
+                hobo->SetVisible(true);
+            }
             if (hobo != nullptr && hobo->GetPose() == GSHijacker::POSE_RIDE && hobo->m_Attached &&
                 hobo->GetRiddenVehicle() == trailer) {
                 // Read back from the scene: his root bone over the trailer's ride node, lifted.
@@ -362,6 +393,10 @@ TEST_F(RoadsideLoop, TheHoboBoardsTheSlowTrailerRidesOnItAndIsDeliveredWhenTheEn
     EXPECT_EQ(seen.cameraMode, GSHoboState::kCameraMode);
     EXPECT_GE(seen.worstSeatOffset, 0.0f);
     EXPECT_LT(seen.worstSeatOffset, 0.05f) << "his bone stays over the trailer's ride node";
+    // Seen in the frames: hiding him takes away a patch of his brown from the picture.
+    const FrameDiff diff = DiffFrames(seen.shown, seen.hidden);
+    EXPECT_GT(diff.changed, 100) << "he is drawn on the trailer";
+    EXPECT_GT(diff.brown, diff.changed / 2) << diff.brown << " of " << diff.changed;
     // Lifted 0.3 over it as he lands, then crouched 0.1 lower by his ride animation.
     EXPECT_LE(seen.highestLift, GSHoboCharacter::LIFT + 0.02f);
     EXPECT_GE(seen.lowestLift, GSHoboCharacter::LIFT - 0.1f - 0.02f);
