@@ -5,6 +5,15 @@
 // streaming worker alone needs for the same nine archives requested at once, in the same
 // run. A frame is one archive upkeep, one tick of the state tree and one manager update
 // after a 2 ms pause for the worker. Goal: at most 1.5x.
+//
+// Where the encounter's frames go (8 against the worker's 3 on the demo rocks): the state
+// makes its manager and adds the three types in its first tick; the manager then asks for
+// one archive of each type per update (physics, script, graphics: frames 1 to 3), so the
+// last ones are read three frames after the worker alone would have started them; once all
+// are in it makes one rock of each type per update (frames 6 and 7: type 1 has two), and the
+// state, which ticks before the managers update, finds the fourth rock a frame later. That
+// is the worker's own time plus five frames, so the ratio stays above 1.5 until the
+// archives take ten frames or more to read.
 #include "ManagerBenchSupport.h"
 #include "actors/characters/GSSmallMovers.h"
 #include "core/Archive.h"

@@ -12,7 +12,8 @@
 // A second run pulls the player over in the helicopter region (kind 9) at the road's
 // western end, with the police cars gone: the chase calls the helicopter (local 7, mode
 // 14), which comes in over the rig from the demo's "helicopter.mov" with its officer
-// ("policeman_c.chr") on the rope and tells the chase; it follows the trailer, drops the
+// ("policeman_c.chr", his animation script "policeman.csa" swapped in) on the rope and
+// tells the chase; it follows the trailer, drops the
 // officer onto it, and his landing catches the player before the meter would have let
 // him escape. Once the police stand down the helicopter leaves with them.
 
@@ -248,7 +249,7 @@ struct HeliSeen {
     int since = 0;
     std::string reached;
     float heliHeight = -1.0f, heliReach = -1.0f;
-    bool heliFollows = false, officerOnRope = false, chaseTold = false;
+    bool heliFollows = false, officerOnRope = false, officerAnimated = false, chaseTold = false;
     int chaseFrames = 0, caughtFrames = -1;
     float meterWhenCaught = -1.0f;
     bool officerLanded = false, bustedSeen = false;
@@ -311,6 +312,7 @@ TEST_F(PoliceChaseLoop, InTheHelicopterRegionTheHelicopterDropsItsOfficerAndHeCa
                 seen.heliFollows = heli->GetFlightMode() == GSFlyingMover::FOLLOW;
                 GSPoliceCharacter* officer = state->GetOfficer();
                 seen.officerOnRope = officer != nullptr && officer->m_RopeCarrier.Get() == heli;
+                seen.officerAnimated = state->IsOfficerAnimated();
                 seen.chaseTold = cop != nullptr && cop->WasHelicopterSpawned();
                 if (officer != nullptr && officer->m_CopNode == nullptr) {
                     pin = std::make_unique<TrailerPin>(GSGameState::GetPlayerTrailer());
@@ -356,6 +358,7 @@ TEST_F(PoliceChaseLoop, InTheHelicopterRegionTheHelicopterDropsItsOfficerAndHeCa
     EXPECT_LE(seen.heliReach, 15.0f);
     EXPECT_TRUE(seen.heliFollows);
     EXPECT_TRUE(seen.officerOnRope);
+    EXPECT_TRUE(seen.officerAnimated) << "policeman.csa over Policeman_Anim_Arc";
     EXPECT_TRUE(seen.chaseTold) << "Spawned:Chopper";
     EXPECT_TRUE(seen.officerLanded);
     // Caught by the officer: well before the falling meter's escape (250 frames).

@@ -15,20 +15,32 @@
 // showing. The rig rolls north past him at 5 m/s: once the trailer's back end has passed
 // him he jumps on and rides on its "Bikerpos" node, the camera in the hobo's mode. Driven
 // on into the rock fall's region, whose encounter asks his to end, he is delivered: the
-// hobo bonus goes on the tally and the delivered count rises.
+// hobo bonus goes on the tally and the delivered count rises. While he rides, a frame read
+// back with him drawn and one with him hidden differ by a patch of his brown.
+//
+// The power-up truck: the main road's east half is a drop stretch (kind 7). Its state
+// brings in the crates ("BADCRATE.ARC", "CRATE.ARC") and their sounds ("PowerUpTruck_snd")
+// and finds the demo power-up truck (mover 155). With the truck 45 ahead of the rig, both
+// at 21.5 m/s, the truck drops a crate: the state makes it at the truck's
+// "Dummycratespawn" node and throws it back onto the road, one crate at a time. Leaving
+// the stretch ends the encounter (a no-show entry, half of them, is left and entered again).
 
 #include "GameLoop.h"
 #include "LevelRun.h"
 #include "StateFind.h"
 
 #include "actors/characters/GSHoboCharacter.h"
+#include "actors/vehicles/GSActionTrucks.h"
 #include "actors/characters/GSSmallMovers.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/encounters/GSHoboState.h"
+#include "gameplay/encounters/GSPowerupTruckState.h"
 #include "gameplay/encounters/GSRockFallState.h"
 #include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSGameState.h"
+#include "core/RandNum.h"
+#include "gameplay/world/GSCratePickup.h"
 #include "shell/InGame.h"
 #include "trading/world/CheatTable.h"
 #include "trading/world/GameWorld.h"
@@ -42,6 +54,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -239,8 +252,29 @@ struct HoboSeen {
     bool paid = false;
     int32_t tallyBefore = -1, tallyAfter = -1, bonus = -1;
     int32_t deliveredBefore = -1, deliveredAfter = -1;
+    TestImage shown, hidden; // frames read back while he rides, drawn and hidden
     RestCounts rest;
 };
+
+// The pixels where two frames differ plainly, and how many of them are the hobo's brown
+// in the first (red over green over blue, as his torso's vertex colours are).
+struct FrameDiff {
+    int changed = 0, brown = 0;
+};
+FrameDiff DiffFrames(const TestImage& with, const TestImage& without) {
+    FrameDiff d;
+    if (with.argb.size() != without.argb.size()) return d;
+    for (size_t i = 0; i < with.argb.size(); ++i) {
+        const uint32_t a = with.argb[i], b = without.argb[i];
+        int most = 0;
+        for (int shift : {16, 8, 0}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        if (most < 40) continue;
+        ++d.changed;
+        const int r = int((a >> 16) & 0xFF), g = int((a >> 8) & 0xFF), bl = int(a & 0xFF);
+        if (r > g && g > bl && r - bl > 20) ++d.brown;
+    }
+    return d;
+}
 
 } // namespace
 
@@ -301,7 +335,15 @@ TEST_F(RoadsideLoop, TheHoboBoardsTheSlowTrailerRidesOnItAndIsDeliveredWhenTheEn
             }
             break;
         case B_RIDING:
-            levelrun::KeepRigMoving(5.0f);
+            // The rig stands still for a moment while frames are read back with the hobo
+            // drawn and hidden.
+            levelrun::KeepRigMoving(seen.ridingFrames >= 10 && seen.ridingFrames < 25 ? 0.0f : 5.0f);
+            if (hobo != nullptr && seen.ridingFrames == 20) seen.shown = Presented();
+            if (hobo != nullptr && seen.ridingFrames == 21) hobo->SetVisible(false);
+            if (hobo != nullptr && seen.ridingFrames == 23) {
+                seen.hidden = Presented();
+                hobo->SetVisible(true);
+            }
             if (hobo != nullptr && hobo->GetPose() == GSHijacker::POSE_RIDE && hobo->m_Attached &&
                 hobo->GetRiddenVehicle() == trailer) {
                 // Read back from the scene: his root bone over the trailer's ride node, lifted.
@@ -351,6 +393,10 @@ TEST_F(RoadsideLoop, TheHoboBoardsTheSlowTrailerRidesOnItAndIsDeliveredWhenTheEn
     EXPECT_EQ(seen.cameraMode, GSHoboState::kCameraMode);
     EXPECT_GE(seen.worstSeatOffset, 0.0f);
     EXPECT_LT(seen.worstSeatOffset, 0.05f) << "his bone stays over the trailer's ride node";
+    // Seen in the frames: hiding him takes away a patch of his brown from the picture.
+    const FrameDiff diff = DiffFrames(seen.shown, seen.hidden);
+    EXPECT_GT(diff.changed, 100) << "he is drawn on the trailer";
+    EXPECT_GT(diff.brown, diff.changed / 2) << diff.brown << " of " << diff.changed;
     // Lifted 0.3 over it as he lands, then crouched 0.1 lower by his ride animation.
     EXPECT_LE(seen.highestLift, GSHoboCharacter::LIFT + 0.02f);
     EXPECT_GE(seen.lowestLift, GSHoboCharacter::LIFT - 0.1f - 0.02f);
@@ -359,6 +405,179 @@ TEST_F(RoadsideLoop, TheHoboBoardsTheSlowTrailerRidesOnItAndIsDeliveredWhenTheEn
     EXPECT_EQ(seen.tallyAfter - seen.tallyBefore, seen.bonus);
     EXPECT_EQ(seen.bonus, 150) << "the demo world's hobo bonus";
     EXPECT_EQ(seen.deliveredAfter, seen.deliveredBefore + 1);
+    EXPECT_EQ(seen.rest.cameraBlock, 0);
+    EXPECT_EQ(seen.rest.pauseBlock, 0);
+    EXPECT_EQ(seen.rest.fades, 0);
+    EXPECT_EQ(seen.rest.loadScreens, 0);
+}
+
+namespace {
+
+// The power-up truck's drop stretch (kind 7) is the main road's east half; the rig waits
+// on its eastbound lane at x 280 (clear of the towns' regions either side), and a spot
+// west of the stretch takes it out again.
+constexpr float kLaneZ = 124.0f;
+const Vec3 kPowerupRigStart{280.0f, 0.0f, kLaneZ};
+const Vec3 kOffStretch{120.0f, 0.0f, kLaneZ};
+// Both at 21.5 units a second, the truck 45 ahead: inside its drop window at that speed
+// (30.5 to 62.0 behind it).
+constexpr float kRunSpeed = 21.5f;
+constexpr float kLead = 45.0f;
+
+enum PowerPhase { P_BOOT, P_DRIVING, P_ENTERING, P_LEAVING, P_RUNNING, P_FLYING, P_ENDING, P_DONE };
+
+struct PowerSeen {
+    PowerPhase phase = P_BOOT;
+    int since = 0;
+    std::string reached;
+    int entries = 0;
+    bool truckFound = false;
+    float truckXAtCrate = 0.0f;
+    Vec3 crateStart{0, 0, 0};
+    int32_t crateState = -1;
+    float crateLowest = 1e9f;
+    int32_t cratesMade = -1;
+    bool oneAtATime = true;
+    std::string endingNote;
+    RestCounts rest;
+};
+
+} // namespace
+
+TEST_F(RoadsideLoop, OnTheDropStretchThePowerupTruckAheadDropsACrateThatTheStateThrowsBackOntoTheRoad) {
+    PowerSeen seen;
+    LogCapture log;
+    GSPowerupTruck* truck = nullptr;
+    // The truck held upright on the lane, facing east at the run's speed.
+    auto holdTruck = [&](float x) { levelrun::PlaceVehicle(truck, x, kLaneZ, kRunSpeed); };
+    OnFramesAfterBoot([&](uint32_t) {
+        ++seen.since;
+        auto next = [&](PowerPhase p, const char* name) {
+            seen.phase = p;
+            seen.since = 0;
+            seen.reached = name;
+        };
+        auto* state = Find<GSPowerupTruckState>();
+        switch (seen.phase) {
+        case P_BOOT:
+            if (seen.since == 1) {
+                ASSERT_TRUE(StartQuietCareer("Crates"));
+                next(P_DRIVING, "driving");
+            }
+            break;
+        case P_DRIVING:
+            if (DrivingUp()) {
+                // The power-up truck (mover 155) waits off the road until the run.
+                truck = levelrun::MakeVehicle<GSPowerupTruck>("demopowerup.veh");
+                if (truck == nullptr) {
+                    next(P_DONE, "no power-up truck");
+                    break;
+                }
+                truck->PlaceOnLand(Vec3{150.0f, 2.0f, 60.0f}, levelrun::East(), true, 0.2f, false);
+                // Whether an entry is a no-show is a coin toss: a known stream makes the
+                // run the same every time (and the retries below cover any stream).
+                RandNum::SetSeeds(7u, 91u);
+                truck->Disable();
+                levelrun::PlaceRig(kPowerupRigStart, 90.0f, 0.0f);
+                ++seen.entries;
+                next(P_ENTERING, "power-up");
+            } else if (seen.since > 900) {
+                next(P_DONE, "no driving");
+            }
+            break;
+        case P_ENTERING:
+            // Held on the stretch until the encounter has loaded and found its truck;
+            // half the entries are no-shows, which end when the stretch is left.
+            if (seen.since == 30) levelrun::PlaceRig(kPowerupRigStart, 90.0f, 0.0f);
+            levelrun::KeepRigMoving(0.0f);
+            if (state != nullptr && state->IsNoShow()) {
+                levelrun::PlaceRig(kOffStretch, 90.0f, 0.0f);
+                next(P_LEAVING, "leaving a no-show");
+            } else if (state != nullptr && state->GetTruck() == truck && seen.since > 30) {
+                seen.truckFound = true;
+                truck->Enable();
+                truck->RandomisePerformance(); // on the road, aimed at the player's truck
+                holdTruck(kPowerupRigStart.x + kLead);
+                levelrun::PlaceRig(kPowerupRigStart, 90.0f, kRunSpeed);
+                next(P_RUNNING, "running");
+            } else if (seen.since > 600) {
+                next(P_DONE, "no encounter");
+            }
+            break;
+        case P_LEAVING:
+            levelrun::KeepRigMoving(0.0f);
+            if (state == nullptr && seen.since > 2) {
+                if (seen.entries >= 8) {
+                    next(P_DONE, "only no-shows");
+                    break;
+                }
+                levelrun::PlaceRig(kPowerupRigStart, 90.0f, 0.0f);
+                ++seen.entries;
+                next(P_ENTERING, "power-up again");
+            } else if (seen.since > 300) {
+                next(P_DONE, "no-show never ended");
+            }
+            break;
+        case P_RUNNING:
+            levelrun::KeepRigMoving(kRunSpeed);
+            holdTruck(truck->GetPosition().x);
+            if (state == nullptr) {
+                next(P_DONE, "ended early");
+            } else if (GSMoverPickup* crate = state->GetCrate()) {
+                seen.truckXAtCrate = truck->GetPosition().x;
+                seen.crateStart = crate->GetPosition();
+                next(P_FLYING, "flying");
+            } else if (GSGameState::GetPlayerTruck()->GetPosition().x > 430.0f) {
+                next(P_DONE, "no crate on the stretch");
+            }
+            break;
+        case P_FLYING: {
+            // Both slow to a stop; the crate tumbles down behind the truck.
+            const float speed = std::max(0.0f, kRunSpeed - 1.5f * static_cast<float>(seen.since));
+            levelrun::KeepRigMoving(speed);
+            levelrun::PlaceVehicle(truck, truck->GetPosition().x, kLaneZ, speed);
+            GSMoverPickup* crate = state != nullptr ? state->GetCrate() : nullptr;
+            if (crate != nullptr) {
+                seen.crateState = std::max(seen.crateState, crate->GetState());
+                if (crate->m_Mover != nullptr) seen.crateLowest = std::min(seen.crateLowest, crate->m_Mover->GetPosition().y);
+            }
+            if (state != nullptr) seen.oneAtATime = seen.oneAtATime && state->GetCratesMade() <= 1;
+            if (seen.since >= 60) {
+                seen.cratesMade = state != nullptr ? state->GetCratesMade() : -1;
+                levelrun::PlaceRig(kOffStretch, 90.0f, 0.0f);
+                next(P_ENDING, "ending");
+            }
+            break;
+        }
+        case P_ENDING:
+            levelrun::KeepRigMoving(0.0f);
+            if (state == nullptr && seen.since > 2) {
+                seen.rest.Read();
+                next(P_DONE, "done");
+            } else if (seen.since > 300) {
+                seen.endingNote = "stage " + std::to_string(state->GetCurrentStage()) + ", unload steps " +
+                                  std::to_string(state->GetUnloadStep()) + "/" +
+                                  std::to_string(state->GetPowerUnloadStep());
+                next(P_DONE, "never ended");
+            }
+            break;
+        case P_DONE: g_QuitFlag = 1; break;
+        }
+    });
+    EXPECT_EQ(RunApp(), 0);
+    CheatTable::Reset();
+    ASSERT_EQ(seen.reached, "done") << log.text() << "\nentries " << seen.entries << ", crates made "
+                                    << seen.cratesMade << ", crate state " << seen.crateState << ", " << seen.endingNote;
+    EXPECT_TRUE(seen.truckFound);
+    EXPECT_EQ(seen.cratesMade, 1) << "one crate at a time while it lies on the road";
+    EXPECT_TRUE(seen.oneAtATime);
+    // Made at the truck's "Dummycratespawn" node, 3 behind its middle and 0.3 up.
+    EXPECT_NEAR(seen.crateStart.x, seen.truckXAtCrate - 3.0f, 1.5f);
+    EXPECT_NEAR(seen.crateStart.z, kLaneZ, 0.5f);
+    EXPECT_GE(seen.crateState, GSMoverPickup::FLYING) << "its mover came and it was thrown";
+    EXPECT_LT(seen.crateLowest, 1.5f) << "it came down onto the road";
+    EXPECT_GT(seen.crateLowest, -0.5f) << "and not through it";
+    EXPECT_EQ(log.text().find("Could not create collectable"), std::string::npos);
     EXPECT_EQ(seen.rest.cameraBlock, 0);
     EXPECT_EQ(seen.rest.pauseBlock, 0);
     EXPECT_EQ(seen.rest.fades, 0);

@@ -154,6 +154,33 @@ TEST_F(SceneArchiveNodesTest, NodeLinesLoadAsLinkedTrees) {
     EXPECT_EQ(a->GetCountOfType(54), 1);
 }
 
+TEST_F(SceneArchiveNodesTest, QuotedNodeNamesKeepTheirSpaces) {
+    LogCapture log;
+    ArchivePC* a = LoadManifest("figure", R"(
+label   FIGURE
+node    FIGURE          -        box=-0.5,0,-0.3,0.5,1.8,0.3
+node    Bip01           FIGURE   pos=0,1,0
+node    "Bip01 L Foot"  Bip01    pos=-0.15,-1,0
+node    "Bip01 L Toe 0" "Bip01 L Foot" pos=0,0,0.2
+)");
+    ASSERT_EQ(a->GetState(), ARCHIVE_LOADED) << log.text();
+    T_INSTANCE* figure = Instance(a, "FIGURE");
+    ASSERT_NE(figure, nullptr);
+    T_INSTANCE* foot = figure->FindChild("Bip01 L Foot");
+    ASSERT_NE(foot, nullptr);
+    EXPECT_EQ(foot->GetParent(), figure->FindChild("Bip01"));
+    ASSERT_NE(foot->FindChild("Bip01 L Toe 0"), nullptr);
+    Vec3 at;
+    foot->FindChild("Bip01 L Toe 0")->GetWorldPosition(&at);
+    EXPECT_NEAR(at.x, -0.15f, 1e-6f);
+    EXPECT_NEAR(at.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(at.z, 0.2f, 1e-6f);
+    // A quote left open is an error, not a name.
+    std::vector<Entry> entries;
+    std::string error;
+    EXPECT_FALSE(arcwriter::ParseManifest("label X\nnode \"Bip01 L Foot -\n", dir.path(), &entries, &error));
+}
+
 TEST_F(SceneArchiveNodesTest, ChildRunsFollowTheTablePassingOverType20) {
     // ROOT (ordinal 0) lists three children from ordinal 1: A, [type 20], B, C. The stored
     // world matrices are zero: the roots' AdvanceAnim (0) builds them from the locals.

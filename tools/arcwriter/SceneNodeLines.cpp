@@ -172,13 +172,30 @@ std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, i
 
 bool SceneNodeLines::IsKind(const std::string& kind) { return TypeOfKind(kind) != 0; }
 
+namespace {
+
+// A node name: one word, or several in double quotes ("Bip01 L Foot"); false when none
+// is left or a quote is not closed.
+bool ReadName(std::istringstream& words, std::string* name) {
+    if (!(words >> *name)) return false;
+    if (name->empty() || (*name)[0] != '"') return true;
+    std::string whole = *name;
+    std::string more;
+    while ((whole.size() < 2 || whole.back() != '"') && words >> more) whole += " " + more;
+    if (whole.size() < 2 || whole.back() != '"') return false;
+    *name = whole.substr(1, whole.size() - 2);
+    return !name->empty();
+}
+
+} // namespace
+
 bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, size_t index, Entry* entry,
                            std::string* error) {
     Line line;
     NodeDesc& s = line.desc;
     line.index = index;
     std::string parent;
-    if (!(words >> s.name >> parent) || s.name == "-") {
+    if (!ReadName(words, &s.name) || !ReadName(words, &parent) || s.name == "-") {
         *error = "expected NAME PARENT";
         return false;
     }

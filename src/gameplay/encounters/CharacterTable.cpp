@@ -1,7 +1,8 @@
 #include "gameplay/encounters/CharacterTable.h"
 
-// The cast. The minis (45 to 50) are the crowd and the animals that fill a scene's
-// background; the crowd shares one animation archive.
+// The cast. The minis (45 to 50) are the crowd, the biker gang's rider (46, whom the
+// biker chase asks for three of) and the animals that fill a scene's background; the
+// crowd shares one animation archive.
 const CharacterTableRow CharacterTable[kCharacterTableSize] = {
     {"ZELVIE_c.chr", 0, nullptr}, // 0
     {"AMBREL_c.chr", 0, nullptr}, // 1
@@ -49,7 +50,7 @@ const CharacterTableRow CharacterTable[kCharacterTableSize] = {
     {"POSTMAN_c.chr", 0, nullptr}, // 43
     {"MAYOR_c.chr", 0, nullptr}, // 44
     {"CROWDA_c.chr", 1, "CROWD_ANM.ARC"}, // 45
-    {"CROWDB_c.chr", 1, "CROWD_ANM.ARC"}, // 46
+    {"BIKER_c.chr", 1, "BIKER_c_ANM.ARC"}, // 46: the biker gang's rider
     {"CROWDC_c.chr", 1, "CROWD_ANM.ARC"}, // 47
     {"CROWDD_c.chr", 1, "CROWD_ANM.ARC"}, // 48
     {"DOG_c.chr", 1, nullptr}, // 49

@@ -52,7 +52,7 @@ MoverMgrDesc CharacterManagerDesc(const char* name, T_ARCBANK* graphicsBank, int
 }
 
 int32_t AddCharacterType(MoverMgr* manager, const char* file, const char* graphics, const char* who) {
-    MoverTypeDesc desc(file, graphics, nullptr, nullptr, 0, 0, 0, 1, nullptr, 0, 0, 1);
+    MoverTypeDesc desc(file, graphics, nullptr, nullptr, 0, 0, 0, 1, nullptr, 0, 0, 1, nullptr, nullptr, 0, 1);
     const int32_t type = manager != nullptr ? ManagerBanks::AddMoverType(manager, desc, false) : -1;
     if (type < 0) DebugPrint("ERROR: %s: the character %s could not be added\n", who, file);
     return type;

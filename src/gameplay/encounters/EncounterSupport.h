@@ -35,8 +35,9 @@ bool PlayAudioTip(const char* name);
 // data bank.
 MoverMgrDesc CharacterManagerDesc(const char* name, T_ARCBANK* graphicsBank, int32_t graphicsBytes,
                                   int32_t scriptBytes, int32_t animationBytes);
-// Adds one character (its file, its graphics set, one mover, with an animation) to its
-// manager: the type id, or -1 (logged for `who`) without a manager or when refused.
+// Adds one character (its file, its graphics set, one mover, with an animation; its
+// scripts may be swapped later) to its manager: the type id, or -1 (logged for `who`)
+// without a manager or when refused.
 int32_t AddCharacterType(MoverMgr* manager, const char* file, const char* graphics, const char* who);
 // Streams an archive into the bank, or into the global list without one.
 Archive* StreamInto(T_ARCBANK* bank, const char* name);

@@ -33,6 +33,8 @@ namespace {
 constexpr int32_t kRiderLoadingType = 9;
 constexpr int32_t kRiderLoadingMode = 17;
 constexpr int32_t kRiderAnimationBudget = 319488;
+constexpr const char* kRidingAnimation = "biker_riding.csa";
+constexpr const char* kRidingAnimationArchive = "Biker_Anim_Arc";
 constexpr int32_t kUfoKind = 13;
 constexpr int32_t kAttackCameraMode = 6;
 constexpr int32_t kCrateInstances = 2;
@@ -141,6 +143,13 @@ int32_t GSBikerState::Load() {
         for (Mover* m = g_World.FindMoverById(kRiderId); m != nullptr && m_RiderCount < kMaxBikes;
              m = g_World.FindNextMoverById(kRiderId)) {
             AddRider(dynamic_cast<GSBikerCharacter*>(m));
+        }
+        // The first rider's riding script; the swap disables him until his manager has
+        // re-read it, which the next step waits for.
+        if (GSBikerCharacter* first = Rider(0);
+            first != nullptr && !first->SetAnimation(kRidingAnimation, kRidingAnimationArchive, nullptr, nullptr, true)) {
+            DebugPrint("ERROR: GSBikerState: %s from %s was refused; the rider keeps his own\n", kRidingAnimation,
+                       kRidingAnimationArchive);
         }
         m_Waited = 0;
         m_BikerLoadStep = 4;

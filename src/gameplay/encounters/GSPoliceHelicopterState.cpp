@@ -24,6 +24,9 @@ constexpr const char* kOfficerGraphics = "policeman_c_gra";
 constexpr int32_t kOfficerGraphicsBudget = 425984;
 constexpr int32_t kOfficerScriptBudget = 2048;
 constexpr int32_t kOfficerAnimationBudget = 452608;
+// His animation script and set, swapped in over his type once he is made.
+constexpr const char* kOfficerAnimation = "policeman.csa";
+constexpr const char* kOfficerAnimationArchive = "Policeman_Anim_Arc";
 
 } // namespace
 
@@ -104,8 +107,31 @@ int32_t GSPoliceHelicopterState::Load() {
         m_Officer.Set(GSPoliceCharacter::Cast(FindMover(kOfficerId)));
         const WaitStatus s = m_Wait.Poll("the officer (mover 292)", WaitStatusOf(GetOfficer() != nullptr));
         if (s == WaitStatus::Busy) return -1;
-        // His moves come with his character script's network; there is no separate
-        // animation file to load for him.
+        GSPoliceCharacter* officer = GetOfficer();
+        if (officer != nullptr && officer->SetAnimation(kOfficerAnimation, kOfficerAnimationArchive, nullptr, nullptr,
+                                                        true)) {
+            m_HeliLoadStep = 6;
+        } else {
+            if (officer != nullptr) {
+                DebugPrint("ERROR: GSPoliceHelicopterState: %s from %s was refused; the officer keeps his own\n",
+                           kOfficerAnimation, kOfficerAnimationArchive);
+            }
+            m_HeliLoadStep = 4;
+        }
+        return -1;
+    }
+    case 6: {
+        // The swap disables and locks him until his manager has re-read his script over
+        // the new set; a swap that never ends leaves him out of the drop.
+        GSPoliceCharacter* officer = GetOfficer();
+        const bool swapped = officer != nullptr && officer->IsEnabled() && !officer->IsLocked();
+        const WaitStatus s = m_Wait.Poll(kOfficerAnimation, WaitStatusOf(swapped));
+        if (s == WaitStatus::Busy) return -1;
+        if (s == WaitStatus::Done) {
+            m_OfficerAnimated = 1;
+        } else {
+            m_Officer.Set(nullptr);
+        }
         m_HeliLoadStep = 4;
         return -1;
     }

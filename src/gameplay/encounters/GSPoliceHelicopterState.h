@@ -3,7 +3,8 @@
 // (kind 9) the chase posts local message 7 / 14; this state then brings the helicopter
 // ("helicopter.mov", the local manager's one mover, id 701) over the player with an
 // officer ("policeman_c.chr", id 292, through a manager of his own,
-// "POLICEHELI_CHARACTER") on its rope, tells "GSCopState" "Spawned:Chopper", and takes
+// "POLICEHELI_CHARACTER", his animation script "policeman.csa" and set
+// "Policeman_Anim_Arc" swapped in over his type once he is made) on its rope, tells "GSCopState" "Spawned:Chopper", and takes
 // them away again when the region is left or the chase sends "KillYourself". The flight,
 // the drop onto the trailer and the officer's reports ("HeliCopLanded",
 // "HeliCopFellOff") are the helicopter's and the officer's own.
@@ -59,6 +60,8 @@ public:
     GSPoliceCharacter* GetOfficer() const;
     int32_t GetHeliLoadStep() const { return m_HeliLoadStep; }
     int32_t GetOfficerType() const { return m_OfficerType; }
+    // Whether the officer's animation script and set were swapped in.
+    bool IsOfficerAnimated() const { return m_OfficerAnimated != 0; }
 
 protected:
     // The officer's manager slot, the world's movers by id and the number of officers
@@ -74,5 +77,6 @@ protected:
     int32_t m_OfficerType = -1;
     ObjectRef m_Officer;
     uint8_t m_LocalUnloadDone = 0;
+    uint8_t m_OfficerAnimated = 0;
     LoadWait m_Wait;
 };

@@ -119,11 +119,13 @@ bool GSPowerupTruckState::CreateCrate() {
     if (cargo) {
         auto* c = new GSCargoCratePickup(m_SmallManager);
         resource = c->GetResource();
+        c->SetPickupSound(m_Sounds, "CrateBounce");
         c->SetImpactSound(m_Sounds, "CrateBounce");
         crate = c;
         archive = m_CargoArchive;
     } else {
         crate = new GSBombCratePickup(m_SmallManager);
+        crate->SetPickupSound(m_Sounds, "CrateExplode");
         crate->SetImpactSound(m_Sounds, "CrateBounce");
         archive = m_BombArchive;
     }

@@ -45,6 +45,7 @@ public:
     GSMoverPickup* GetCrate() const;
     int32_t GetCratesMade() const { return m_CratesMade; }
     int32_t GetCargoCrates() const { return m_CargoCrates; }
+    int32_t GetPowerUnloadStep() const { return m_PowerUnloadStep; }
 
 protected:
     // The truck the state drives (tests put in their own).

@@ -254,6 +254,20 @@ void MoverMgr::Release() {
     m_State = STATE_RELEASE;
 }
 
+namespace {
+
+// The archives in a bank that a type unloaded earlier kept for reuse and that nothing
+// references any more: once their manager goes, nothing would ever reuse them, and
+// kept they would hold the bank's slots for good, so they are let go.
+void LetGoKeptArchives(const T_ARCBANK* bank) {
+    for (Archive* a = GetFirstArchive(); a != nullptr; a = a->GetNext()) {
+        const T_BANKSLOT* slot = a->GetBankSlot();
+        if (slot != nullptr && slot->bank == bank && a->IsKept() && a->GetRefCount() == 0) a->SetKeep(false);
+    }
+}
+
+} // namespace
+
 void MoverMgr::ReleaseBanks() {
     bool all = true;
     for (T_ARCBANK*& bank : m_Banks) {
@@ -261,6 +275,7 @@ void MoverMgr::ReleaseBanks() {
         if (bank->IsEmpty()) {
             T_ARCBANK::Release(&bank);
         } else {
+            LetGoKeptArchives(bank);
             all = false;
         }
     }

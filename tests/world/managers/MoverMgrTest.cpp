@@ -210,45 +210,56 @@ TEST_F(ManagerFixture, AScriptSwapReleasesLoadsAndRerunsTheScriptOnTheTypesMover
     EXPECT_FALSE(m->IsLocked());
 }
 
+// Both with its type still loaded and with the type released earlier, its archives kept
+// for reuse: kept archives that nothing references go with the manager, or its banks
+// would never empty.
 TEST_F(ManagerFixture, AReleasedManagerIsReleasedOnlyOnceItsBanksAreGone) {
-    T_ARCBANK* parent = T_ARCBANK::CreateSubBank("PARENT");
-    ASSERT_NE(parent, nullptr);
-    ASSERT_TRUE(parent->Allocate(16, 4096, 0));
-    WriteFamily("CRATE", "CRATE.MVR");
-    MoverMgrDesc desc = Desc("BANKED", 2, 1);
-    desc.physicsParent = parent;
-    desc.physicsSlotSize = 4096;
-    desc.scriptParent = parent;
-    desc.scriptSlotSize = 4096;
-    desc.graphicsParent = parent;
-    desc.graphicsSlotSize = 4096;
-    MoverMgr* mgr = ManagerBanks::CreateNewManager(desc);
-    ASSERT_NE(mgr->GetBank(MoverMgr::BANK_PHYSICS), nullptr);
-    EXPECT_STREQ(mgr->GetBank(MoverMgr::BANK_SCRIPT)->GetName(), "BANKED.SCR");
-    EXPECT_EQ(mgr->GetBank(MoverMgr::BANK_SOUND), nullptr) << "no parent given";
-    EXPECT_EQ(parent->CountFreeSlots(), 16 - 3 * 2);
-    MoverTypeDesc type = Type("CRATE.MVR", 1);
-    const int32_t id = mgr->AddType(type, false);
-    for (int i = 0; i < 40 && CountType(id) < 1; ++i) {
+    for (const bool releasedFirst : {false, true}) {
+        SCOPED_TRACE(releasedFirst ? "type released first, archives kept" : "type loaded");
+        T_ARCBANK* parent = T_ARCBANK::CreateSubBank("PARENT");
+        ASSERT_NE(parent, nullptr);
+        ASSERT_TRUE(parent->Allocate(16, 4096, 0));
+        WriteFamily("CRATE", "CRATE.MVR");
+        MoverMgrDesc desc = Desc("BANKED", 2, 1);
+        desc.physicsParent = parent;
+        desc.physicsSlotSize = 4096;
+        desc.scriptParent = parent;
+        desc.scriptSlotSize = 4096;
+        desc.graphicsParent = parent;
+        desc.graphicsSlotSize = 4096;
+        MoverMgr* mgr = ManagerBanks::CreateNewManager(desc);
+        ASSERT_NE(mgr->GetBank(MoverMgr::BANK_PHYSICS), nullptr);
+        EXPECT_STREQ(mgr->GetBank(MoverMgr::BANK_SCRIPT)->GetName(), "BANKED.SCR");
+        EXPECT_EQ(mgr->GetBank(MoverMgr::BANK_SOUND), nullptr) << "no parent given";
+        EXPECT_EQ(parent->CountFreeSlots(), 16 - 3 * 2);
+        MoverTypeDesc type = Type("CRATE.MVR", 1);
+        const int32_t id = mgr->AddType(type, false);
+        for (int i = 0; i < 40 && CountType(id) < 1; ++i) {
+            mgr->Update();
+            SettleArchives();
+        }
+        ASSERT_EQ(CountType(id), 1);
+        if (releasedFirst) {
+            ASSERT_TRUE(mgr->ReleaseById(id, false, false));
+            Frames(5);
+            EXPECT_FALSE(mgr->GetBank(MoverMgr::BANK_SCRIPT)->IsEmpty()) << "kept for the next crate";
+        }
+        EXPECT_FALSE(mgr->IsReleased());
+        mgr->Release();
         mgr->Update();
-        SettleArchives();
+        EXPECT_EQ(mgr->GetState(), MoverMgr::STATE_RELEASE) << "its banks still hold the archives";
+        EXPECT_FALSE(mgr->IsReleased());
+        for (int i = 0; i < 10 && mgr->GetState() != MoverMgr::STATE_RELEASED; ++i) {
+            Frames(1);
+            mgr->Update();
+        }
+        EXPECT_TRUE(mgr->IsReleased());
+        ManagerBanks::UpdateAll();
+        EXPECT_TRUE(ManagerBanks::IsBankEmpty());
+        T_ARCBANK::UpdateBanks();
+        T_ARCBANK::Release(&parent);
+        T_ARCBANK::UpdateBanks();
     }
-    ASSERT_EQ(CountType(id), 1);
-    EXPECT_FALSE(mgr->IsReleased());
-    mgr->Release();
-    mgr->Update();
-    EXPECT_EQ(mgr->GetState(), MoverMgr::STATE_RELEASE) << "its banks still hold the archives";
-    EXPECT_FALSE(mgr->IsReleased());
-    for (int i = 0; i < 10 && mgr->GetState() != MoverMgr::STATE_RELEASED; ++i) {
-        Frames(1);
-        mgr->Update();
-    }
-    EXPECT_TRUE(mgr->IsReleased());
-    ManagerBanks::UpdateAll();
-    EXPECT_TRUE(ManagerBanks::IsBankEmpty());
-    T_ARCBANK::UpdateBanks();
-    T_ARCBANK::Release(&parent);
-    T_ARCBANK::UpdateBanks();
 }
 
 namespace {
