@@ -12,9 +12,12 @@
 #include "gameplay/encounters/GSCopState.h"
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/GSGameState.h"
 #include "gameplay/missions/GSIntroMission.h"
 #include "states/flash/FlashDialog.h"
 #include "trading/world/PlayerProfile.h"
+#include "trading/world/WorldRecords.h"
+#include "world/land/Land.h"
 #include "world/land/Land.h"
 
 #include <SDL.h>
@@ -35,13 +38,16 @@ struct Seen {
     int32_t reward = -1;
     int32_t town = -1; // the career's town (action point) at the trading post
     int32_t introFlag = -1, careerBegun = -1, forcedAfter = -1;
+    int32_t townBlock = -2, keptBlock = -3; // the town's "blockID" and the land's town entry
 };
 
 inline GSIntroMission* Mission() { return Find<GSIntroMission>(); }
 
+// The forced land blocks but the town's entry (in a town the land keeps the town's block).
 inline int32_t ForcedCount() {
     int32_t forced = 0;
     for (int32_t entry = 0; entry < GSIntroMission::kForcedEntries; ++entry) {
+        if (entry == GSGameState::TOWN_FORCED_ENTRY) continue;
         forced += Land::GetForcedBlock(entry) != Land::FORCED_NONE ? 1 : 0;
     }
     return forced;
@@ -102,6 +108,8 @@ inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) 
             seen.introFlag = g_PlayerProfile->m_IntroFlag;
             seen.careerBegun = g_PlayerProfile->m_CareerBegun;
             seen.forcedAfter = ForcedCount();
+            seen.townBlock = at != nullptr ? at->blockID : -1;
+            seen.keptBlock = Land::GetForcedBlock(GSGameState::TOWN_FORCED_ENTRY);
         });
 }
 

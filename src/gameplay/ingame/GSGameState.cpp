@@ -361,6 +361,9 @@ int32_t GSGameState::Unload() {
 }
 
 void GSGameState::Cleanup() {
+    // A game that ends in a town leaves no town block forced behind it.
+    g_TownLandBlock = -1;
+    KeepTownBlock();
     GSTopState* top = GSTopState::Instance();
     if (top != nullptr) {
         top->SpawnSubState(0, new GSFrontEndState(true, true), true, false);
