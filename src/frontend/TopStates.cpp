@@ -101,12 +101,15 @@ void Exit() {
     // and nothing runs after this to finish it. The banks go with them, before the
     // slot records they use.
     UnloadAllArchives();
-    // A manager whose owner deletes it (an encounter's own) outlives a game that quit in
-    // the middle of the encounter: it goes now that its archives have, before the banks
-    // it points at.
+    // The states are gone, so every manager left is an orphan: one whose owner deletes it
+    // (an encounter's own) outlives a game that quit in the middle of the encounter, and a
+    // released one waits for upkeeps that no longer come. Each goes now that its archives
+    // have, before the banks it points at.
     for (int32_t i = 0; i < ManagerBanks::BANK_SIZE; ++i) {
-        if (MoverMgr* m = ManagerBanks::GetManager(i); m != nullptr && m->DeletesAtOnce()) ManagerBanks::DeleteManager(m);
+        delete ManagerBanks::GetManager(i);
+        delete ManagerBanks::GetRegionalManager(i);
     }
+    ManagerBanks::Reset();
     T_ARCBANK::DeleteAllBanks();
     ForgetMemoryBanks();
     T_ARCBANK::ReleaseSlotPool();

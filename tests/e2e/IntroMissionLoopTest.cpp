@@ -105,7 +105,9 @@ TEST_F(IntroMissionLoop, ANewCareerRunsTheStoryReachesItsStartingTownAndGoesOnFr
     EXPECT_EQ(seen.town, 4) << "the career goes on at the starting town";
     EXPECT_EQ(seen.introFlag, 1);
     EXPECT_EQ(seen.careerBegun, 1) << "the next \"Play\" goes on with the career";
-    EXPECT_EQ(seen.forcedAfter, 0) << "no land block stays forced";
+    EXPECT_EQ(seen.forcedAfter, 0) << "no land block of the story stays forced";
+    EXPECT_EQ(seen.townBlock, 1) << "the demo's last town lies in block 1";
+    EXPECT_EQ(seen.keptBlock, seen.townBlock) << "in the town the land keeps its block";
     EXPECT_TRUE(leaving.askedToLeave);
     EXPECT_TRUE(leaving.plannerShown);
     EXPECT_FALSE(postAgain) << "the journey does not open the starting town's post again";

@@ -13,9 +13,11 @@
 #include "gameplay/encounters/GSCopState.h"
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/GSGameState.h"
 #include "gameplay/missions/GSIntroMission.h"
 #include "states/flash/FlashDialog.h"
 #include "trading/world/PlayerProfile.h"
+#include "trading/world/WorldRecords.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
 
@@ -38,6 +40,7 @@ struct Seen {
     int32_t reward = -1;
     int32_t town = -1; // the career's town (action point) at the trading post
     int32_t introFlag = -1, careerBegun = -1, forcedAfter = -1;
+    int32_t townBlock = -2, keptBlock = -3; // the town's "blockID" and the land's town entry
 };
 
 inline GSIntroMission* Mission() { return Find<GSIntroMission>(); }
@@ -102,7 +105,10 @@ inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) 
             seen.town = at != nullptr ? at->m_APointNumber : -1;
             seen.introFlag = g_PlayerProfile->m_IntroFlag;
             seen.careerBegun = g_PlayerProfile->m_CareerBegun;
-            seen.forcedAfter = ForcedLandBlocks();
+            // In a town the land keeps the town's block in its own entry.
+            seen.forcedAfter = ForcedLandBlocks(GSGameState::TOWN_FORCED_ENTRY);
+            seen.townBlock = at != nullptr ? at->blockID : -1;
+            seen.keptBlock = Land::GetForcedBlock(GSGameState::TOWN_FORCED_ENTRY);
         });
 }
 

@@ -34,10 +34,12 @@ inline void PutOnEastboundLane(VehicleMover* vehicle, float x, float speed) {
     vehicle->m_Speed = speed;
 }
 
-// The land's entries that still force a block in (none once a mission has gone).
-inline int32_t ForcedLandBlocks() {
+// The land's entries that still force a block in (none once a mission has gone), but
+// the entry `except` when one is named.
+inline int32_t ForcedLandBlocks(int32_t except = -1) {
     int32_t forced = 0;
     for (int32_t entry = 0; entry < Land::LOADED_ENTRIES; ++entry) {
+        if (entry == except) continue;
         forced += Land::GetForcedBlock(entry) != Land::FORCED_NONE ? 1 : 0;
     }
     return forced;

@@ -7,13 +7,16 @@
 // "ufo_night.mov" (mover 701) comes down 16 above the region's point 701 after its
 // warning, its attack starts, its beam locks on (the mission is told "LOCK"), and it
 // hovers over the truck: "TAKESTOCK" takes two units, the encounter is lost, the UFO
-// flies off and the encounter ends, while the mission goes on. The block, fade and
+// flies off and the encounter ends, while the mission goes on. The region asks for the
+// UFO on every step the truck is inside it, so a new encounter would follow at once: the
+// truck leaves the region as soon as the UFO flies off. The block, fade and
 // load-screen counts are where they were before the UFO came.
 
 #include "GameLoop.h"
 #include "StateFind.h"
 
 #include "actors/characters/GSUFO.h"
+#include "core/RandNum.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/encounters/GSUFOState.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -69,6 +72,8 @@ ResourceDef* StartBananaMen() {
     hold.Clear();
     ResourceDef* cargo = TrailerCargo(hold);
     if (cargo != nullptr) hold.AddCargo(cargo, kAboard, 10);
+    // Fixed draws from here on: the attack's 4-in-100 roll comes at the same step each run.
+    RandNum::SetSeeds(3u, 9u);
     GameLaunchInfo::SetupMission(nullptr, true, kBananaMen, -1, false, -1, -1);
     GameLaunchInfo launch;
     launch.CopyFrom(profile.m_LaunchInfo);
@@ -89,6 +94,16 @@ void HoldTruckAtTheUfo(bool place) {
     }
     truck->SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
     truck->SetAngularVelocity(Vec3{0.0f, 0.0f, 0.0f});
+}
+
+// The truck put on the leg's road north of the UFO's region, so that no further UFO is
+// asked for.
+void LeaveTheRegion() {
+    VehicleMover* truck = GSGameState::GetPlayerTruck();
+    if (truck == nullptr) return;
+    Matrix4 rows = truck->GetMatrix();
+    rows.m[12] = rows.m[13] = rows.m[14] = 0.0f;
+    truck->PlaceOnLand(Vec3{300.0f, 0.5f, 124.0f}, rows, true, 0.2f, false);
 }
 
 int32_t Counts() {
@@ -127,13 +142,7 @@ struct UfoLoop : GameLoopTest {
 
 } // namespace
 
-// Disabled: the UFO now comes down over its point on the road, attacks, locks on, hovers
-// over the truck and takes two units (35-42 s under the sanitizers, over the 40 s a run
-// may take), and its closed attack HUD no longer holds the loss flash. But the run is not
-// steady yet: in some runs the saucer stays in its hover after the encounter is lost and
-// never flies off within the run's frames. Why the hover does not end must be found
-// before the run is turned on.
-TEST_F(UfoLoop, DISABLED_DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFliesOff) {
+TEST_F(UfoLoop, DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFliesOff) {
     Seen seen;
     LogCapture log;
     onFrame = [&](uint32_t) {
@@ -200,9 +209,12 @@ TEST_F(UfoLoop, DISABLED_DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFli
             }
             break;
         case TAKEN:
-            if (ufo != nullptr && ufo->GetUfo() != nullptr) {
+            if (ufo != nullptr && ufo->GetUfo() != nullptr && !seen.flewOff) {
                 const int32_t mode = ufo->GetUfo()->GetMode();
-                seen.flewOff = seen.flewOff || mode == GSUFO::RUNNING_AWAY || mode == GSUFO::GONE;
+                seen.flewOff = mode == GSUFO::RUNNING_AWAY || mode == GSUFO::GONE;
+                // While the truck stays in the region, the region scan asks for the UFO
+                // again on the step this encounter ends: out of it, so that it is the last.
+                if (seen.flewOff) LeaveTheRegion();
             }
             if (ufo == nullptr) {
                 seen.missionRunning = Find<GSBananaMenMission>() != nullptr;
@@ -212,13 +224,7 @@ TEST_F(UfoLoop, DISABLED_DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFli
             }
             break;
         case GONE:
-            // Out of the region again, so that no second UFO is asked for.
-            if (seen.since == 1) {
-                Matrix4 rows = GSGameState::GetPlayerTruck()->GetMatrix();
-                rows.m[12] = rows.m[13] = rows.m[14] = 0.0f;
-                GSGameState::GetPlayerTruck()->PlaceOnLand(Vec3{300.0f, 0.5f, 124.0f}, rows, true, 0.2f, false);
-            }
-            if (seen.since == 30) {
+            if (seen.since == 10) {
                 seen.countsAfter = Counts();
                 seen.ufoRunning = game != nullptr && game->GetLocalStates().IsRunning(7) ? 1 : 0;
                 next(DONE, "done");

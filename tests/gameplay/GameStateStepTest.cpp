@@ -13,6 +13,9 @@
 #include "gameplay/ingame/GameWorldSetup.h"
 #include "input/Controllers.h"
 #include "shell/GameClock.h"
+#include "trading/world/PlayerProfile.h"
+#include "trading/world/WorldRecords.h"
+#include "world/land/Land.h"
 #include "trading/world/GameLaunchInfo.h"
 #include "world/Events.h"
 #include "world/World.h"
@@ -215,6 +218,34 @@ TEST_F(GameStateStep, ForceFeedbackComesBackOnceSixtyStepsAfterTheLastBlockIsLif
     for (int i = 0; i < 100; ++i) Step();
     EXPECT_EQ(pad.effectsStarted, 1);
     EXPECT_EQ(g_ForceFeedbackDelay, 61);
+}
+
+} // namespace
+
+namespace {
+
+// Off the road into the journey's destination, which is the career's town: the land keeps
+// the town's block in its town entry; back on the road the entry is free again. A town
+// without a block (-1) forces nothing.
+TEST_F(GameStateStep, InATownTheLandKeepsTheTownsBlockAndBackOnTheRoadLetsItGo) {
+    PlayerProfile profile;
+    PlayerProfile* saved = g_PlayerProfile;
+    g_PlayerProfile = &profile;
+    for (const int32_t block : {1, -1}) {
+        Location town;
+        town.blockID = block;
+        profile.GetCareer().m_CurrentLocation = &town;
+        profile.m_JourneyDestination = &town;
+        game->LeaveRoad();
+        EXPECT_EQ(g_TownLandBlock, block);
+        EXPECT_EQ(Land::GetForcedBlock(GSGameState::TOWN_FORCED_ENTRY), block >= 0 ? block : Land::FORCED_NONE);
+        game->ReturnToRoad();
+        EXPECT_EQ(g_TownLandBlock, -1);
+        EXPECT_EQ(Land::GetForcedBlock(GSGameState::TOWN_FORCED_ENTRY), Land::FORCED_NONE);
+        profile.GetCareer().m_CurrentLocation = nullptr;
+        profile.m_JourneyDestination = nullptr;
+    }
+    g_PlayerProfile = saved;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "GameTree.h"
 #include "TextTableBytes.h"
 #include "core/Archive.h"
+#include "core/DataBanks.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/Window.h"
@@ -14,6 +15,7 @@
 #include "shell/MainFrameWnd.h"
 #include "shell/pc/PCSettings.h"
 #include "shell/pc/PCSystemInfo.h"
+#include "world/managers/ManagerBanks.h"
 
 #include <gtest/gtest.h>
 
@@ -238,4 +240,38 @@ TEST(CGVX, SafeSwitchClearsTheLoadedSettingsInAnyCaseAndInQuotes) {
     settings->GetRendererData(nullptr, &size, 0);
     EXPECT_EQ(size, 2u);
     settings->ClearSettings();
+}
+
+// At exit the states go first, so every mover manager still banked is an orphan: a
+// released one that waits for upkeeps that will not come, or one whose owner never let
+// it go. Each goes before the banks its sub-banks were carved from.
+TEST(CGVX, AtExitTheManagersLeftGoBeforeTheBanks) {
+    GameTree tree;
+    std::filesystem::copy_file(GRAVONNE_STAGING "/GLOBALMENUASSETS.arc", tree.bin() + "/GLOBALMENUASSETS.arc");
+    tree.dir().write("game/pc/bin/text0000.lda", LdaTable('0', {LdaNarrow("Select")}));
+    tree.dir().write("game/pc/bin/text0005.lda", LdaTable('0', {LdaNarrow("Up")}));
+    TopStates::Init();
+    for (int i = 0; i < 2000 && g_DataBank == nullptr; ++i) {
+        UpdateArchives();
+        TopStates::Update();
+    }
+    ASSERT_NE(g_DataBank, nullptr);
+    MoverMgrDesc desc;
+    desc.typeSlotCount = 1;
+    desc.SetName("RELEASED");
+    desc.scriptParent = g_DataBank;
+    desc.scriptSlotSize = 8192;
+    MoverMgr* released = ManagerBanks::CreateNewManager(desc);
+    desc.SetName("HELD");
+    MoverMgr* held = ManagerBanks::CreateNewManager(desc);
+    ASSERT_NE(released, nullptr);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held->GetBank(MoverMgr::BANK_SCRIPT), nullptr);
+    released->Release();
+    TopStates::Exit();
+    for (int32_t i = 0; i < ManagerBanks::BANK_SIZE; ++i) EXPECT_EQ(ManagerBanks::GetManager(i), nullptr) << i;
+    // A later run's upkeep finds nothing left that points at the deleted banks.
+    ManagerBanks::UpdateAll();
+    EXPECT_EQ(GSTopState::Instance(), nullptr);
+    g_QuitFlag = 0;
 }

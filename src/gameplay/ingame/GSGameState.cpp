@@ -103,9 +103,14 @@ T_ARCBANK* MakeModeBank(const BankRow& row) {
     return bank;
 }
 
-// The land block a town keeps active while the player is there: the trading world's
-// locations name none yet.
-int32_t TownLandBlock(const Location* /*town*/) { return -1; }
+// The land block a town keeps active while the player is there (its "blockID", -1 none).
+int32_t TownLandBlock(const Location* town) { return town != nullptr ? town->blockID : -1; }
+
+// The town's block held in the land's forced entry of its own (the store's and the bar's
+// scenes use the first three), or that entry freed on the road.
+void KeepTownBlock() {
+    Land::SetForcedBlock(GSGameState::TOWN_FORCED_ENTRY, g_TownLandBlock >= 0 ? g_TownLandBlock : Land::FORCED_NONE);
+}
 
 bool ScriptArchiveExists(const char* name) {
     char archive[64];
@@ -356,6 +361,9 @@ int32_t GSGameState::Unload() {
 }
 
 void GSGameState::Cleanup() {
+    // A game that ends in a town leaves no town block forced behind it.
+    g_TownLandBlock = -1;
+    KeepTownBlock();
     GSTopState* top = GSTopState::Instance();
     if (top != nullptr) {
         top->SpawnSubState(0, new GSFrontEndState(true, true), true, false);
@@ -572,11 +580,13 @@ void GSGameState::LeaveRoad() {
             g_TownLandBlock = TownLandBlock(destination);
         }
     }
+    KeepTownBlock();
     Land::ActivateLandBlock();
 }
 
 void GSGameState::ReturnToRoad() {
     g_TownLandBlock = -1;
+    KeepTownBlock();
     if (VehicleMover* truck = GetPlayerTruck()) Land::SetFocusMover(truck, 0);
     if (T_INSTANCE* driver = DriverNode()) driver->Enable();
     Land::ActivateLandBlock();

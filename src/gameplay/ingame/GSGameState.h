@@ -82,8 +82,12 @@ public:
     // Logs a type or mode of 0 and queues the message all the same; its mode.
     int32_t PostLocalMessage(const GSLocalMessage& message);
     bool WaitLocalState(int32_t type) { return m_Locals.EndType(type); }
+    // Off the road into a town: the land keeps the town's block (the one the town entry
+    // named, else the journey's destination when it is the career's town) in its forced
+    // entry TOWN_FORCED_ENTRY, and only that and the scenes' own forced blocks stream.
     void LeaveRoad() override;
     void ReturnToRoad() override;
+    static constexpr int32_t TOWN_FORCED_ENTRY = 3;
     void HideDriver();
     // A quit to the front end: the cash display stops counting as busy.
     void ClearHoboFlag();

@@ -254,12 +254,58 @@ bool SceneInitState::WantsSpecial() const {
 // career's trailer back and keeps the solo flag as it was.
 bool SceneInitState::WantsTrailer() const { return m_Launch.m_TrailerType != 0; }
 
-MoverMgr* SceneInitState::CreateManager(const char* name, int32_t /*graphicsBytes*/) {
+namespace {
+
+// Per mover type: graphics, sound, physics, script and animation bytes (0: none).
+struct ManagerBudget {
+    const char* name;
+    int32_t types;
+    int32_t graphics, sound, physics, script, animation;
+};
+
+constexpr ManagerBudget kManagerBudgets[] = {
+    {"TRUCK_MANAGER", 1, 1048576, 1228800, 3000, 8192, 204800},
+    {"OTHER_VEH_MANAGER", 1, 1048576, 1228800, 3000, 8192, 204800},
+    {"TRAILER_MANAGER", 1, 425984, 0, 4096, 4096, 0},
+    {"TRAFFIC_MANAGER", 5, 655360, 245760, 4096, 8192, 16384},
+};
+
+T_ARCBANK* VehicleSoundBank() {
+    GSGameState* game = GSGameState::GetInstance();
+    return game != nullptr ? game->GetBank(GSGameState::VEHICLE_SOUND) : nullptr;
+}
+
+} // namespace
+
+MoverMgrDesc SceneInitState::ManagerDesc(ManagerKind kind, T_ARCBANK* vehicleSound) {
+    const ManagerBudget& b = kManagerBudgets[kind];
     MoverMgrDesc desc;
-    desc.SetName(name);
-    desc.typeSlotCount = 1;
+    desc.SetName(b.name);
+    desc.typeSlotCount = static_cast<uint8_t>(b.types);
     desc.deleteAtOnce = 0;
-    return ManagerBanks::CreateNewManager(desc);
+    // A budget of 0 or a missing bank leaves that part in the shared banks.
+    auto area = [](T_ARCBANK* bank, int32_t bytes, T_ARCBANK** parent, int32_t* size) {
+        *parent = bytes > 0 ? bank : nullptr;
+        *size = *parent != nullptr ? bytes : 0;
+    };
+    area(g_GraphicsBank, b.graphics, &desc.graphicsParent, &desc.graphicsSlotSize);
+    area(vehicleSound, b.sound, &desc.soundParent, &desc.soundSlotSize);
+    area(g_DataBank, b.physics, &desc.physicsParent, &desc.physicsSlotSize);
+    area(g_DataBank, b.script, &desc.scriptParent, &desc.scriptSlotSize);
+    area(g_DataBank, b.animation, &desc.animationParent, &desc.animationSlotSize);
+    if (kind == TRAFFIC_MANAGER) {
+        desc.groupCount = 7;
+        desc.entryCount = 28;
+    }
+    return desc;
+}
+
+MoverMgr* SceneInitState::CreateManager(ManagerKind kind) {
+    return ManagerBanks::CreateNewManager(ManagerDesc(kind, VehicleSoundBank()));
+}
+
+RegionalMoverMgr* SceneInitState::CreateTrafficManager() {
+    return ManagerBanks::CreateNewRegionalManager(ManagerDesc(TRAFFIC_MANAGER, VehicleSoundBank()));
 }
 
 bool SceneInitState::ReleaseTraffic() {
@@ -389,9 +435,9 @@ int32_t SceneInitState::Update() {
     case 10: m_Step = 11; break;
     case 11:
         if (WantsTruck() && game->m_TruckManager == nullptr) {
-            game->m_TruckManager = CreateManager("TRUCK_MANAGER", 1048576);
+            game->m_TruckManager = CreateManager(TRUCK_MANAGER);
         } else if (WantsSpecial() && game->m_OtherVehicleManager == nullptr) {
-            game->m_OtherVehicleManager = CreateManager("OTHER_VEH_MANAGER", 1048576);
+            game->m_OtherVehicleManager = CreateManager(OTHER_VEH_MANAGER);
         }
         m_Step = 12;
         break;
@@ -421,7 +467,7 @@ int32_t SceneInitState::Update() {
     case 15: m_Step = 16; break;
     case 16:
         if (WantsTrailer() && game->m_TrailerManager == nullptr) {
-            game->m_TrailerManager = CreateManager("TRAILER_MANAGER", 425984);
+            game->m_TrailerManager = CreateManager(TRAILER_MANAGER);
         }
         m_Step = 17;
         break;
@@ -435,12 +481,7 @@ int32_t SceneInitState::Update() {
     case 19: m_Step = 20; break;
     case 20:
         if (game->m_TrafficManager == nullptr && !m_Launch.m_NoTraffic) {
-            MoverMgrDesc desc;
-            desc.SetName("TRAFFIC_MANAGER");
-            desc.typeSlotCount = 5;
-            desc.groupCount = 7;
-            desc.entryCount = 28;
-            game->m_TrafficManager = ManagerBanks::CreateNewRegionalManager(desc);
+            game->m_TrafficManager = CreateTrafficManager();
             m_Step = 21;
         } else {
             m_Step = 22;
@@ -778,11 +819,7 @@ bool SwapPlayerTrailer(int32_t trailerType) {
     case 2: {
         char script[kNameBytes], graphics[kNameBytes];
         if (game->m_TrailerManager == nullptr) {
-            MoverMgrDesc desc;
-            desc.SetName("TRAILER_MANAGER");
-            desc.typeSlotCount = 1;
-            desc.deleteAtOnce = 0;
-            game->m_TrailerManager = ManagerBanks::CreateNewManager(desc);
+            game->m_TrailerManager = SceneInitState::CreateManager(SceneInitState::TRAILER_MANAGER);
         }
         if (!SceneInitState::TrailerNames(script, graphics, kNameBytes)) {
             DebugPrint("ERROR: SwapPlayerTrailer: the career's trailer has no vehicle file\n");

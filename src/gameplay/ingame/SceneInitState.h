@@ -20,6 +20,9 @@
 
 class GSGameState;
 class MoverMgr;
+class RegionalMoverMgr;
+class T_ARCBANK;
+struct MoverMgrDesc;
 class StartingStatus;
 class VehicleMover;
 struct Vec3;
@@ -50,6 +53,15 @@ public:
     // The traffic manager released (four polled sub-steps); true when done.
     static bool ReleaseTraffic();
 
+    // The scene's four mover managers and what each holds per mover type: graphics in the
+    // Graphics bank, sounds in the given vehicle-sound bank (the trailer has none), and
+    // physics, script and animation in the Data bank.
+    enum ManagerKind : int32_t { TRUCK_MANAGER, OTHER_VEH_MANAGER, TRAILER_MANAGER, TRAFFIC_MANAGER };
+    static MoverMgrDesc ManagerDesc(ManagerKind kind, T_ARCBANK* vehicleSound);
+    // The manager of that kind made from its description; the traffic's is regional.
+    static MoverMgr* CreateManager(ManagerKind kind);
+    static RegionalMoverMgr* CreateTrafficManager();
+
     uint32_t GetStep() const { return m_Step; }
     int32_t GetStartKind() const { return m_StartKind; }
     int32_t GetStartNumber() const { return m_StartNumber; }
@@ -75,7 +87,6 @@ private:
     bool WantsTruck() const;
     bool WantsSpecial() const;
     bool WantsTrailer() const;
-    MoverMgr* CreateManager(const char* name, int32_t graphicsBytes);
     void HandOver();
     // Step 34's poll of the HUD's speedometer for this scene.
     bool LoadSpeedo();

@@ -29,7 +29,12 @@ public:
     void FinishGame() override {}
     void CreateModeBanks(bool local, bool, bool, bool, bool) override { localBanks += local ? 1 : 0; }
     void ReleaseBank(int32_t) override {}
+    // As the game state does: an ended encounter is no longer the running one.
+    void OnChildEnded(States::BaseState* state, bool isSubState) override {
+        if (isSubState && state != nullptr && locals != nullptr) locals->Forget(state, state->GetSubStateId());
+    }
     int localBanks = 0;
+    GSLocalStateManager* locals = nullptr;
 };
 
 // A mission or an encounter: a staged state of a kind.
@@ -54,6 +59,7 @@ struct RegionEncounters : LandFixture {
         for (int32_t t = 0; t < GSLocalStateManager::TYPES; ++t) GSLocalStateManager::SetMaker(t, nullptr);
         GSLocalStateManager::SetMaker(7, &MakeEncounter);
         manager.SetHost(&host);
+        host.locals = &manager;
         root.SpawnState(&host, false, false);
         root.Tick();
     }
@@ -124,6 +130,39 @@ TEST_F(RegionEncounters, DuringTheBananaMenMissionTheUfoRegionStartsTheUfoEvent)
     // Still inside: the running UFO's kind makes a second request a duplicate that goes.
     manager.ScanRegions();
     Step();
+    EXPECT_EQ(QueuedUfo(), nullptr);
+}
+
+// The region asks for the UFO on every step the truck is inside it: the step after an
+// encounter ends, the scan's request starts the next one. Once the truck is out of the
+// region nothing more is asked for.
+TEST_F(RegionEncounters, AnEndedUfoIsFollowedByTheNextWhileTheTruckStaysInTheRegion) {
+    RunMission(kBananaMen);
+    TruckAt(120.0f);
+    for (int i = 0; i < 5 && !manager.IsRunning(7); ++i) {
+        manager.ScanRegions();
+        Step();
+    }
+    ASSERT_TRUE(manager.IsRunning(7));
+    GSStagedState* first = manager.GetStaged(7);
+
+    first->LeaveState();
+    for (int i = 0; i < 20 && manager.GetStaged(7) == first; ++i) Step();
+    ASSERT_NE(manager.GetStaged(7), first) << "the first encounter has ended";
+    for (int i = 0; i < 5 && !manager.IsRunning(7); ++i) {
+        manager.ScanRegions();
+        Step();
+    }
+    ASSERT_TRUE(manager.IsRunning(7)) << "still inside: the next UFO comes";
+    EXPECT_EQ(manager.GetStaged(7)->GetKind(), 13);
+
+    manager.GetStaged(7)->LeaveState();
+    TruckAt(60.0f);
+    for (int i = 0; i < 20; ++i) {
+        manager.ScanRegions();
+        Step();
+    }
+    EXPECT_FALSE(manager.IsRunning(7)) << "out of the region no further UFO is asked for";
     EXPECT_EQ(QueuedUfo(), nullptr);
 }
 
