@@ -105,14 +105,15 @@ GROUP-DATA TRAFFIC
 }
 
 ; The sky: "demosky.arc" with its model, its instance "e_demosky", its clouds and its
-; gradient material; it lights the scene by day.
+; gradient material; it lights the scene by day, the sun 50 degrees up shining down
+; (an elevation of -50: the light's direction points from the sun into the scene).
 SKY demosky
 {
     SKY-INSTANCE demosky
     CLOUD-INSTANCE CLOUDS_demosky
     ROTATE0 0
     FOG0 112 168 220 255
-    SUNANGLE 50 30
+    SUNANGLE -50 30
     AMBIENT-COLOUR 120 120 130
     LIGHT-COLOUR 230 225 210
     USER-COLOUR 0 0 0

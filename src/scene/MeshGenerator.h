@@ -92,6 +92,10 @@ public:
     // The vertices of the swept mesh of `segments` around the wheel, segment strip by
     // segment strip ((2n - 1) x (2 segments + 2) of them).
     void SweepVertices(int32_t segments, std::vector<TyreVertex>* out) const;
+    // The index buffer's contents for `count` indices (a whole number of ring strips, so
+    // an even count): the strips' vertices in the order that makes their front faces look
+    // away from the axle.
+    static void FillStripIndices(uint32_t count, uint16_t* out);
 
     uint32_t flags = 0;
     uint32_t colour = 0;

@@ -256,7 +256,7 @@ GenTyreMesh* TyreGenerator::BuildMesh(int32_t segments) const {
     mesh->ownIndexBuffer = IndexBuffer::Create(indices, D3DPOOL_MANAGED, false);
     if (mesh->ownIndexBuffer) {
         if (uint16_t* out = mesh->ownIndexBuffer->Append(indices)) {
-            for (uint32_t i = 0; i < indices; ++i) out[i] = static_cast<uint16_t>(i);
+            FillStripIndices(indices, out);
             mesh->ownIndexBuffer->Unlock();
         }
     }
@@ -275,6 +275,15 @@ GenTyreMesh* TyreGenerator::BuildMesh(int32_t segments) const {
     mesh->groups = parts->groups;
     mesh->groupCount = 2;
     return mesh;
+}
+
+void TyreGenerator::FillStripIndices(uint32_t count, uint16_t* out) {
+    // Each ring strip holds its vertices in pairs (start entry, end entry) at every angle
+    // step. Taken in that order, the strip's first triangle (start, end, next start) turns
+    // clockwise seen from the axle, so its front faces would look inward and the renderer
+    // would cull the outside of the tyre. Each pair is taken end entry first instead: the
+    // same triangles, turning clockwise seen from outside.
+    for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(i ^ 1u);
 }
 
 T_INSTANCE* TyreGenerator::BuildInstance() {

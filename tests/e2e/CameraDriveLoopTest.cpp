@@ -435,14 +435,17 @@ TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheR
     EXPECT_NEAR(seen.cab.z, 0.45f, 0.05f);
 
     // Looking back: LOOK-BACK-OFFSET-TOP (0, 2.5, 2) of the chase definition, 2 ahead of
-    // the truck's origin (east) and 2.5 above it; the frame shows the ground under its
-    // middle. Then the camera key moved the camera on from the chase view.
+    // the truck's origin (east) and 2.5 above it, over its cab: looking back, the bottom
+    // of the frame shows the pale roof of its cargo box (1.4 above the origin, from 1.1
+    // ahead to the back). Then the camera key moved the camera on from the chase view.
     EXPECT_TRUE(seen.lookingBack);
     EXPECT_NEAR(seen.lookBack.x, 2.0f, 0.05f);
     EXPECT_NEAR(seen.lookBack.y, 2.5f, 0.05f);
     EXPECT_NEAR(seen.lookBack.z, 0.0f, 0.05f);
     ASSERT_NE(look.width, 0);
-    EXPECT_GT(Greenness(look.at(look.width * 9 / 10, look.height * 9 / 10)) + Greenness(look.at(look.width / 10, look.height * 9 / 10)), 100);
+    for (const uint32_t roof : {look.at(look.width * 9 / 10, look.height * 9 / 10), look.at(look.width / 10, look.height * 9 / 10)}) {
+        for (int shift : {0, 8, 16}) EXPECT_GT(static_cast<int>((roof >> shift) & 0xFF), 200) << std::hex << roof;
+    }
     EXPECT_EQ(seen.modeBeforeButton, 4);
     EXPECT_NE(seen.modeAfterButton, 4);
     EXPECT_GE(seen.modeAfterButton, 0);

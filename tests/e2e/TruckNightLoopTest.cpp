@@ -1,7 +1,9 @@
 // The demo truck at night: a test state sets the demo level up as the in-game state does,
 // loads the vehicles' shared art from "GenVehicle.arc" as the in-game state's load does,
-// gives the sky a night TIME and puts the demo truck by the main road facing east, its
-// brakes on. Frames are drawn through the game camera and read back:
+// puts the demo truck on the main road facing east, its brakes on, and later gives the
+// sky a night TIME. Frames are drawn through the game camera and read back:
+// - by day, from low beside it, the road under it lies in its shadow (its outline
+//   projected along the sun): darker than the same spot with the game's shadows off;
 // - from behind, its brake lamps shine red while it brakes and go dark once released;
 // - from in front, its headlamps shine;
 // - from low in front, its front tyres (generated from TYREGEN of the demo tyres) look
@@ -25,6 +27,7 @@
 #include "vehicle/Wheel.h"
 #include "world/env/Sky.h"
 #include "world/land/LandContact.h"
+#include "world/movers/Mover.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +39,7 @@
 
 namespace {
 
-enum View { NONE, STRAIGHT, BEHIND, AHEAD, TURNED, RELEASED, VIEWS };
+enum View { NONE, SHADED, UNSHADED, STRAIGHT, BEHIND, AHEAD, TURNED, RELEASED, VIEWS };
 
 struct Seen {
     bool loaded = false;
@@ -57,6 +60,10 @@ struct Seen {
     int32_t tread[2][3] = {};
     int32_t top[2][3] = {};
     int32_t face[3] = {};
+    // From low beside the truck by day: the road under its middle (between the front and
+    // middle axles) and the road 2.5 m to its side, where no shadow reaches.
+    int32_t under[3] = {};
+    int32_t aside[3] = {};
     // The generated tyres: how many of the six have a mesh instance, and the angle of
     // each tyre's rolling direction from the truck's forward axis (degrees).
     int tyreMeshes = 0;
@@ -65,7 +72,7 @@ struct Seen {
 };
 
 constexpr float kStartX = 150.0f;
-constexpr float kLaneZ = 124.0f;
+constexpr float kLaneZ = 128.0f; // the main road's middle
 
 class TruckNightState : public States::BaseState {
 public:
@@ -83,7 +90,6 @@ public:
         }
         if (!m_Seen->sharedArt) {
             m_Seen->sharedArt = Vehicles::LoadShared(g_StaticGraphicsBank, "GenVehicle.arc", false) == 1;
-            if (m_Seen->sharedArt) Night();
             return -1;
         }
         ++m_Step;
@@ -95,21 +101,31 @@ public:
             Place(camera);
             return -1;
         }
-        // Straight ahead until the first look from low in front is taken, then steered
-        // full left; braking until released.
-        m_Truck->m_Brake = m_Since < 220 ? 1.0f : 0.0f;
+        // By day, the road beside and under the truck with its shadow, then with the
+        // game's shadows switched off; then night. Straight ahead until the first look
+        // from low in front is taken, then steered full left; braking until released.
+        m_Truck->m_Brake = m_Since < 270 ? 1.0f : 0.0f;
         m_Truck->m_Throttle = 0.0f;
-        m_Truck->m_Steer = m_Since < 100 ? 0.0f : 1.0f;
+        m_Truck->m_Steer = m_Since < 150 ? 0.0f : 1.0f;
         ++m_Since;
-        if (m_Since == 60) m_Seen->view = STRAIGHT;
-        if (m_Since == 100) m_Seen->view = BEHIND;
-        if (m_Since == 140) m_Seen->view = AHEAD;
-        if (m_Since == 180) m_Seen->view = TURNED;
-        if (m_Since == 220) {
+        if (m_Since == 50) m_Seen->view = SHADED;
+        if (m_Since == 80) {
+            g_InGameShadows = 0;
+            m_Seen->view = UNSHADED;
+        }
+        if (m_Since == 110) {
+            g_InGameShadows = 1;
+            Night();
+            m_Seen->view = STRAIGHT;
+        }
+        if (m_Since == 150) m_Seen->view = BEHIND;
+        if (m_Since == 190) m_Seen->view = AHEAD;
+        if (m_Since == 230) m_Seen->view = TURNED;
+        if (m_Since == 270) {
             Observe();
             m_Seen->view = RELEASED;
         }
-        if (m_Since == 260) m_Seen->done = true;
+        if (m_Since == 310) m_Seen->done = true;
         m_Focus->SetPosition(m_Truck->GetPosition());
         return -1;
     }
@@ -125,7 +141,12 @@ public:
         // The truck faces east (+x), its left is -z; its box's base is 1.6 below its
         // middle, the lamps 1.6 - 0.65 (brake) and 1.6 - 0.85 (head) above the base.
         const float base = truck.y - 1.6f;
-        if (view == STRAIGHT || view == TURNED) {
+        if (view == SHADED || view == UNSHADED) {
+            // Low on the truck's left, looking under it between its front and middle
+            // wheels at the road below its middle.
+            const Vec3 under{truck.x + 0.6f, ground, truck.z};
+            Look(camera, under + Vec3{0.0f, 0.7f, -9.0f}, under);
+        } else if (view == STRAIGHT || view == TURNED) {
             // Low in front of the steered axle (2.6 ahead of the middle), at wheel height.
             Vec3 axle = truck + Vec3{2.6f, 0.0f, 0.0f};
             axle.y = ground + 0.5f;
@@ -140,7 +161,12 @@ public:
         }
         static const D3DMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
         GrSetWorldMatrix(kIdentity);
-        if (view == BEHIND || view == RELEASED) {
+        if (view == SHADED) {
+            const float under[3] = {truck.x + 0.6f, ground, truck.z};
+            const float aside[3] = {truck.x + 0.6f, ground, truck.z - 2.5f};
+            GrProjectToScreen(under, m_Seen->under);
+            GrProjectToScreen(aside, m_Seen->aside);
+        } else if (view == BEHIND || view == RELEASED) {
             for (int i = 0; i < 2; ++i) {
                 const float p[3] = {truck.x - 3.56f, base + 0.95f, truck.z + (i == 0 ? -0.9f : 0.9f)};
                 GrProjectToScreen(p, m_Seen->brake[i]);
@@ -258,9 +284,10 @@ struct TruckNightLoop : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 700;
+        lastFrame = 800;
     }
     void TearDown() override {
+        g_InGameShadows = 1;
         ReleaseTyreModels();
         GameLoopTest::TearDown();
     }
@@ -288,13 +315,23 @@ int ChangedIn(const TestImage& a, const TestImage& b, int x0, int y0, int x1, in
     return count;
 }
 
+// The summed brightness of the 3 x 3 pixels around a screen point (640 x 480).
+int Around(const TestImage& image, const int32_t p[3]) {
+    const int x = p[0] * image.width / 640, y = p[1] * image.height / 480;
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) sum += image.contains(x + dx, y + dy) ? Brightness(image.at(x + dx, y + dy)) : 0;
+    }
+    return sum;
+}
+
 int Scaled(const TestImage& image, int v, bool across) {
     return across ? v * image.width / 640 : v * image.height / 480;
 }
 
 } // namespace
 
-TEST_F(TruckNightLoop, AtNightTheTrucksLampsShineAndItsFrontTyresShowTurned) {
+TEST_F(TruckNightLoop, ItsShadowLiesUnderItAndAtNightItsLampsShineAndItsFrontTyresShowTurned) {
     Seen seen;
     TruckNightState* state = nullptr;
     TestImage frames[VIEWS];
@@ -304,7 +341,7 @@ TEST_F(TruckNightLoop, AtNightTheTrucksLampsShineAndItsFrontTyresShowTurned) {
             state = new TruckNightState(&seen);
             GSTopState::Instance()->SpawnState(state, false, false);
         }
-        for (int v = STRAIGHT; v < VIEWS; ++v) {
+        for (int v = SHADED; v < VIEWS; ++v) {
             if (frames[v].width == 0 && seen.drawn[v] > 6) frames[v] = Presented();
         }
         if (seen.done) g_QuitFlag = 1;
@@ -316,7 +353,16 @@ TEST_F(TruckNightLoop, AtNightTheTrucksLampsShineAndItsFrontTyresShowTurned) {
     EXPECT_TRUE(seen.shadowMaterial) << "GenVehicle.arc's \"shadow\"";
     EXPECT_TRUE(seen.lampsFound);
     EXPECT_TRUE(seen.lightsOn) << "the lights come on by the sky's TIME";
-    for (int v = STRAIGHT; v < VIEWS; ++v) ASSERT_NE(frames[v].width, 0) << "view " << v;
+    for (int v = SHADED; v < VIEWS; ++v) ASSERT_NE(frames[v].width, 0) << "view " << v;
+    // By day, the road under the truck's middle lies in its shadow: darker than the same
+    // spot with the game's shadows off, while the road beside the truck stays as it was.
+    {
+        const TestImage &shaded = frames[SHADED], &unshaded = frames[UNSHADED];
+        const int shadow = Around(shaded, seen.under), bare = Around(unshaded, seen.under);
+        EXPECT_LT(shadow + 60, bare) << "under the truck, 3 x 3 pixels summed brightness";
+        EXPECT_GT(bare, 9 * 3 * 40) << "the bare road is lit";
+        EXPECT_NEAR(Around(shaded, seen.aside), Around(unshaded, seen.aside), 9 * 3 * 4) << "beside the truck";
+    }
     const TestImage &behind = frames[BEHIND], &ahead = frames[AHEAD], &released = frames[RELEASED];
     // Behind: both brake lamps red.
     for (int i = 0; i < 2; ++i) {
@@ -359,6 +405,6 @@ TEST_F(TruckNightLoop, AtNightTheTrucksLampsShineAndItsFrontTyresShowTurned) {
     EXPECT_FALSE(log.contains("the tyre is not drawn"));
     if (HasFailure()) {
         const std::string where = FailureFolder();
-        for (int v = STRAIGHT; v < VIEWS; ++v) WritePpm(where + "/view" + std::to_string(v) + ".ppm", frames[v]);
+        for (int v = SHADED; v < VIEWS; ++v) WritePpm(where + "/view" + std::to_string(v) + ".ppm", frames[v]);
     }
 }

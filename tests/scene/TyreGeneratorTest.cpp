@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,4 +113,53 @@ TEST(TyreGenerator, TheInstanceNeedsEveryStepAndItsLevelsSwitchAtSevenTwelveAndF
     T_INSTANCE* own = late->BuildInstance();
     EXPECT_NE(own, nullptr);
     EXPECT_NE(own, built);
+}
+
+// Every triangle of every ring strip, as the renderer draws it (a strip's odd triangles
+// take their first two indices swapped), faces away from the axle: with Direct3D's
+// clockwise front faces in its left-handed space, a triangle's front lies along
+// (v1 - v0) x (v2 - v0), which must agree with the vertex normals (outward on tread and
+// sidewalls alike) and, on the tread, with the direction from the axle.
+TEST(TyreGenerator, EveryGeneratedFaceLooksAwayFromTheAxle) {
+    TyreGenerator g;
+    g.SetSidewallMaterial(nullptr, 0.2f, 0.45f);
+    FourPoints(g);
+    g.SetSize(295.0f, 80.0f, 22.5f);
+    for (int32_t segments : {32, 16, 8}) {
+        std::vector<TyreVertex> v;
+        g.SweepVertices(segments, &v);
+        const uint32_t ring = static_cast<uint32_t>(2 * segments + 2);
+        ASSERT_EQ(v.size() % ring, 0u);
+        std::vector<uint16_t> index(v.size());
+        TyreGenerator::FillStripIndices(static_cast<uint32_t>(index.size()), index.data());
+        int faces = 0, outward = 0;
+        for (uint32_t first = 0; first < v.size(); first += ring) {
+            for (uint32_t t = 0; t + 2 < ring; ++t) {
+                uint16_t a = index[first + t], b = index[first + t + 1];
+                const uint16_t c = index[first + t + 2];
+                if (t & 1u) std::swap(a, b);
+                ASSERT_TRUE(a / ring == first / ring && b / ring == a / ring && c / ring == a / ring)
+                    << "indices stay in their strip";
+                const TyreVertex &p = v[a], &q = v[b], &r = v[c];
+                const float e1[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+                const float e2[3] = {r.x - p.x, r.y - p.y, r.z - p.z};
+                const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                    e1[0] * e2[1] - e1[1] * e2[0]};
+                const float area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                if (area < 1e-7f) continue; // the centre segment of no length
+                ++faces;
+                const float smooth[3] = {p.nx + q.nx + r.nx, p.ny + q.ny + r.ny, p.nz + q.nz + r.nz};
+                bool out = n[0] * smooth[0] + n[1] * smooth[1] + n[2] * smooth[2] > 0.0f;
+                if (g.entries[first / ring].sidewall == 0) {
+                    // Tread: the face's front points the way its middle lies from the axle.
+                    const float mid[2] = {(p.y + q.y + r.y) / 3.0f, (p.z + q.z + r.z) / 3.0f};
+                    out = out && n[1] * mid[0] + n[2] * mid[1] > 0.0f;
+                }
+                outward += out ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(outward, faces) << segments << " segments: faces looking away from the axle";
+        // Seven segments of which one has no length: six rings of 2 x segments faces.
+        EXPECT_EQ(faces, 6 * 2 * segments);
+    }
 }

@@ -206,13 +206,9 @@ void Mover::UpdateProjectors() {
         p->SetNearIntensity(intensity * 1.2f);
         p->SetFarIntensity(0.0f);
         p->SetPosition(at.x - dir[0] * d, at.y - dir[1] * d, at.z - dir[2] * d);
-        // Aimed along the light: its z axis the light's direction.
-        const Vec3 z = Vec3{dir[0], dir[1], dir[2]}.Normalised();
-        const Vec3 up = std::fabs(z.y) > 0.9f ? Vec3{1.0f, 0.0f, 0.0f} : Vec3{0.0f, 1.0f, 0.0f};
-        const Vec3 x = up.Cross(z).Normalised();
-        const Vec3 y = z.Cross(x);
-        const float rows[12] = {x.x, x.y, x.z, 0.0f, y.x, y.y, y.z, 0.0f, z.x, z.y, z.z, 0.0f};
-        p->SetOrientation(rows);
-        p->Activate();
+        // The instance aims the projector at its own tree from there, draws itself into
+        // it (its outline is the shadow) and starts it; the first light's shadow is the
+        // lighter one.
+        m_Instance->ProjectOnto(p, i == 0 ? 0.5f : 1.0f);
     }
 }

@@ -8,6 +8,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Projector.h"
 #include "core/ScriptReader.h"
+#include "scene/NodeRecord.h"
 #include "scene/T_NODE.h"
 #include "world/env/Sky.h"
 #include "world/movers/Lights.h"
@@ -151,9 +152,23 @@ TEST_F(MoverLights, LightSlotsAndProjectors) {
     EXPECT_EQ(Mover::ProjectorIntensity(255, 255, 255), 1.0f);
 }
 
-// A scene instance standing at a fixed world position.
+// A scene instance standing at a fixed world position: a 2 m box around its origin.
 struct PlacedInstance : T_NODE {
-    explicit PlacedInstance(const Vec3& p) : at(p) {}
+    explicit PlacedInstance(const Vec3& p) {
+        EXPECT_TRUE(CreateRecord());
+        ModifyFlags(0, NODE_DRAW_CHILDREN);
+        NodeRecord* r = GetRecord();
+        for (int a = 0; a < 3; ++a) {
+            r->boxMin[a] = -1.0f;
+            r->boxMax[a] = 1.0f;
+        }
+        Move(p);
+    }
+    void Move(const Vec3& p) {
+        at = p;
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, p.z, 1};
+        SetMatrix(m);
+    }
     void GetWorldPosition(Vec3* p) override { *p = at; }
     Vec3 at;
 };
@@ -167,9 +182,10 @@ void ReadSkyTime(int32_t time) {
 }
 
 // The projector's placement d = 20 back along the light from the instance, its z axis
-// along the light, clipped from the table's near value to 2 d, fading out from 1.2 x the
-// intensity.
-void ExpectAimed(const Projector* p, const Vec3& from, const Vec3& dir, float nearClip, float intensity) {
+// along the light (the instance aimed it at itself), clipped from the table's near value
+// to 2 d, fading out from 1.2 x the intensity, with the instance's weight.
+void ExpectAimed(const Projector* p, const Vec3& from, const Vec3& dir, float nearClip, float intensity,
+                 float weight) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->active, 1);
     EXPECT_EQ(p->kind, Projector::KIND_SHADOW);
@@ -183,6 +199,7 @@ void ExpectAimed(const Projector* p, const Vec3& from, const Vec3& dir, float ne
     EXPECT_NEAR(p->farClip, 40.0f, 1e-4f);
     EXPECT_NEAR(p->nearIntensity, intensity * 1.2f, 1e-4f);
     EXPECT_EQ(p->farIntensity, 0.0f);
+    EXPECT_EQ(p->shadowStrength, weight);
 }
 
 TEST_F(MoverLights, TheProjectorsAreAimedAlongTheLightsOfTheTimeOfDay) {
@@ -207,24 +224,24 @@ TEST_F(MoverLights, TheProjectorsAreAimedAlongTheLightsOfTheTimeOfDay) {
     // By day only the first, along the main light at the fixed grey: 480 / 765 x 1.1.
     ReadSkyTime(0);
     m.UpdateProjectors();
-    ExpectAimed(m.m_Projectors[0], at, sun, 17.8f, 0.690196f);
+    ExpectAimed(m.m_Projectors[0], at, sun, 17.8f, 0.690196f, 0.5f);
     EXPECT_EQ(m.m_Projectors[1]->active, 0);
     EXPECT_EQ(m.m_Projectors[2]->active, 0);
 
     // In the evening: the first along the red user light (255 / 765 x 1.1), the second
     // skipped for its black light, the third along the white main light (capped at 1).
     ReadSkyTime(1);
-    instance.at = Vec3{-4.0f, 0.0f, 8.0f};
+    instance.Move(Vec3{-4.0f, 0.0f, 8.0f});
     m.m_Projectors[0]->active = 0;
     m.UpdateProjectors();
-    ExpectAimed(m.m_Projectors[0], instance.at, user, 17.8f, 0.366667f);
+    ExpectAimed(m.m_Projectors[0], instance.at, user, 17.8f, 0.366667f, 0.5f);
     EXPECT_EQ(m.m_Projectors[1]->active, 0) << "a black light casts no shadow";
-    ExpectAimed(m.m_Projectors[2], instance.at, sun, 17.8f, 1.0f);
+    ExpectAimed(m.m_Projectors[2], instance.at, sun, 17.8f, 1.0f, 1.0f);
 
     // The second's near value is d - 2.
     GrSetUser2Colour(0, 0, 255);
     m.UpdateProjectors();
-    ExpectAimed(m.m_Projectors[1], instance.at, user2, 18.0f, 0.366667f);
+    ExpectAimed(m.m_Projectors[1], instance.at, user2, 18.0f, 0.366667f, 1.0f);
 
     m.ReleaseProjectors();
     m.m_Instance = nullptr;
