@@ -83,15 +83,15 @@ void StopConeJoint(MdtConeLimit* limit) {
     if (limit->joint) dJointDisable(limit->joint);
 }
 
-// Outside the cone: a stop on the tilt theta at the half angle, a spring of the
-// limit's stiffness and a damper of its damping (ODE's stop error reduction and
-// compliance for a spring k and damper c over a step h: h k / (h k + c), 1 / (h k + c)).
-// The step solves it together with the contacts, the wheels' joints and every torque
-// gathered for the step, so none of them can carry the body further out than the
-// spring's give. `out` is the unit axis about which the body turns away from the cone.
+// Outside the cone, beside the limit's own torque: a one-sided stop on the tilt theta at
+// the half angle, solved in the step together with the contacts, the wheels' joints and
+// every force, so that nothing the torque could not foresee (a contact's push, the
+// weight on a wheel) carries the body further out. It only resists turning outwards,
+// as a damper of the limit's compliance (ODE's stop compliance for a spring k and a
+// damper c over a step h, 1 / (h k + c)); it never pulls the body in, so the way back is
+// the torque's. `out` is the unit axis about which the body turns away from the cone.
 void ApplyConeStop(MdtConeLimit* limit, double h, double theta, const double out[3]) {
-    const double k = limit->stiffness, c = limit->damping;
-    const double soft = h * k + c;
+    const double soft = h * limit->stiffness + limit->damping;
     if (!(soft > 0.0) || !std::isfinite(soft)) {
         StopConeJoint(limit);
         return;
@@ -102,14 +102,11 @@ void ApplyConeStop(MdtConeLimit* limit, double h, double theta, const double out
     dJointAttach(joint, body->id, other ? other->id : nullptr);
     dJointSetAMotorAxis(joint, 0, 0, out[0], out[1], out[2]);
     dJointSetAMotorAngle(joint, 0, theta);
-    // Both stops at the half angle make the row two-sided, so that the damper also slows
-    // the way back in (ODE accepts a high stop only above the low one: lower it first).
     dJointSetAMotorParam(joint, dParamLoStop, -dInfinity);
     dJointSetAMotorParam(joint, dParamHiStop, limit->halfAngle);
-    dJointSetAMotorParam(joint, dParamLoStop, limit->halfAngle);
     dJointSetAMotorParam(joint, dParamFMax, 0.0);
     dJointSetAMotorParam(joint, dParamBounce, 0.0);
-    dJointSetAMotorParam(joint, dParamStopERP, h * k / soft);
+    dJointSetAMotorParam(joint, dParamStopERP, 0.0);
     dJointSetAMotorParam(joint, dParamStopCFM, 1.0 / soft);
     memset(&limit->feedback, 0, sizeof(limit->feedback));
     dJointEnable(joint);
@@ -149,16 +146,10 @@ void ApplyConeLimit(MdtConeLimit* limit, double h) {
         ln = std::sqrt(Dot(n, n));
     }
     for (int j = 0; j < 3; ++j) n[j] /= ln;
-    if (excess > 0.0) {
-        const double out[3] = {-n[0], -n[1], -n[2]};
-        ApplyConeStop(limit, h, theta, out);
-        return;
-    }
-    // Inside. A positive spin about n turns b back towards a, so theta falls by h w' over
-    // the step (w' the relative spin at its end). Without the limit w' is the spin now
-    // plus what the torques gathered for this step (drive and lean torques, wheel forces
-    // off the centre) add to it; when that would carry the body out of the cone within
-    // the step, it arrives at the cone's edge and no further.
+    // The relative spin about n now, what the torques gathered for this step (drive and
+    // lean torques, wheel forces off the centre) add to it, and the pair's inverse
+    // inertia about n. A positive spin about n turns b back towards a, so theta falls by
+    // h w' over the step (w' the spin at its end); without the limit w' = w + gathered.
     const dReal* w1 = dBodyGetAngularVel(body->id);
     double w = w1[0] * n[0] + w1[1] * n[1] + w1[2] * n[2];
     double gathered = GatheredSpin(body, n, h);
@@ -170,8 +161,21 @@ void ApplyConeLimit(MdtConeLimit* limit, double h) {
         inverse += std::max(InverseInertiaAlong(other, n, n), 1e-9);
     }
     const double free = w + gathered;
-    if (!(free * h < excess)) return; // staying inside: no torque
-    const double tau = (excess / h - free) / (h * inverse);
+    double end;
+    if (excess > 0.0) {
+        // Outside: tau = k (excess - h w') - c w', solved for w' = free + h tau / I.
+        const double k = limit->stiffness, c = limit->damping;
+        end = (free + h * inverse * k * excess) / (1.0 + h * inverse * (c + k * h));
+        const double out[3] = {-n[0], -n[1], -n[2]};
+        ApplyConeStop(limit, h, theta, out);
+    } else if (free * h < excess) {
+        // Inside, but the step would carry it out: it arrives at the cone's edge and no
+        // further.
+        end = excess / h;
+    } else {
+        return; // inside and staying inside: no torque
+    }
+    const double tau = (end - free) / (h * inverse);
     if (!std::isfinite(tau)) return;
     for (int j = 0; j < 3; ++j) limit->lastTorque[j] = static_cast<float>(tau * n[j]);
     dBodyAddTorque(body->id, tau * n[0], tau * n[1], tau * n[2]);

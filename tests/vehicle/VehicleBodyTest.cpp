@@ -96,9 +96,7 @@ TEST_F(VehicleFixture, TheCombinedCentreOfMassIsTheBodysBelowLevelThree) {
 }
 
 // A vehicle on held ground: tipped over onto its side edge, its stabilizer turns it back
-// within the cone and it settles on its base. The turn back goes with the stabilizer's
-// time constant, damping over stiffness = 1.5 s: from 57.5 degrees beyond the cone to
-// its edge takes about 7 s; then the box falls flat on its own weight.
+// within the cone and it settles on its base.
 TEST_F(VehicleFixture, ATippedVehicleRightsItselfOnItsStabilizer) {
     Mover* ground = new Mover;
     ASSERT_TRUE(world.AddMover(ground));
@@ -117,7 +115,7 @@ TEST_F(VehicleFixture, ATippedVehicleRightsItselfOnItsStabilizer) {
     v->SetRotation(tipped);
     v->Enable();
     float tilt = 90.0f;
-    for (int i = 0; i < 60 * 13; ++i) {
+    for (int i = 0; i < 60 * 8; ++i) {
         Step();
         ASSERT_TRUE(std::isfinite(v->GetPosition().y));
         tilt = std::acos(std::fmin(1.0f, v->GetMatrix().m[5])) / 0.017453292f;
