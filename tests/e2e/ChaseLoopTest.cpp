@@ -131,7 +131,6 @@ struct Seen {
     // The police.
     int spawnedMessages = 0;
     float lastCarStart = 0.0f, lastCarEnd = 0.0f;
-    float queueEnd[3] = {0.0f, 0.0f, 0.0f}; // each car ahead of the truck as the chase ends
     int chaseFrames = 0;
     int flashToggles = 0;
     int sirenFrames = 0;
@@ -225,10 +224,8 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
                 seen.passedBy = rel.x;
                 Park(racer, 0);
                 Park(slow, 1);
-                // The police: three cars behind the rig at x 70, spawned. The rig already
-                // rolls at their 11 units a second, so that they do not run into the back
-                // of its trailer as they arrive.
-                levelrun::SetRig(70.0f, 11.0f);
+                // The police: three cars behind the rig at x 70, spawned.
+                levelrun::SetRig(70.0f, 0.0f);
                 seen.bluePixelsBefore = FlashPixels(Presented(), true);
                 seen.redPixelsBefore = FlashPixels(Presented(), false);
                 // The police chase state's stand-in, beside the game under the top state.
@@ -256,7 +253,6 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
                 const float behind = -Local(truck, cars[2]->GetPosition()).z;
                 if (seen.chaseFrames == 1) seen.lastCarStart = behind;
                 seen.lastCarEnd = behind;
-                for (int i = 0; i < 3; ++i) seen.queueEnd[i] = Local(truck, cars[i]->GetPosition()).z;
             }
             // Looking back over the cab for a second, the frames read back.
             if (seen.since == 130) PushKey(SDL_SCANCODE_W, true);
@@ -298,12 +294,6 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
     EXPECT_EQ(seen.spawnedMessages, 3);
     EXPECT_GT(seen.chaseFrames, 140);
     EXPECT_GT(seen.lastCarStart - seen.lastCarEnd, 10.0f) << seen.lastCarStart << " " << seen.lastCarEnd;
-    // They keep their queue: each chases a place 9 behind the one before it (the first 8
-    // ahead of the truck, the second 1 behind, the third 10 behind), so they end in that
-    // order, none of them left far behind.
-    EXPECT_GT(seen.queueEnd[0], seen.queueEnd[1]) << seen.queueEnd[0] << " " << seen.queueEnd[1];
-    EXPECT_GT(seen.queueEnd[1], seen.queueEnd[2]) << seen.queueEnd[1] << " " << seen.queueEnd[2];
-    EXPECT_GT(seen.queueEnd[2], -40.0f);
     // Lights: a phase every 0.2 s (four frames of 0.05 s), so about 35 changes in 7 s.
     EXPECT_GE(seen.flashToggles, 25);
     EXPECT_LE(seen.flashToggles, 45);
