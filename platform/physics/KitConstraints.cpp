@@ -44,23 +44,78 @@ void ToLocal(const MdtBody* body, const double world[3], float out[3]) {
     }
 }
 
-// The body's moment of inertia about a world axis n (unit): the sum over its principal
-// axes of I_i (axis_i . n)^2.
-double InertiaAbout(const MdtBody* body, const double n[3]) {
+// The body's inverse inertia applied to a world vector t, read along the world axis n:
+// n . R I^-1 R^T t, the sum over its principal axes of (axis_i . n)(axis_i . t) / I_i.
+double InverseInertiaAlong(const MdtBody* body, const double n[3], const double t[3]) {
     const float k = body->mass / 6.0f;
     double sum = 0.0;
     for (int i = 0; i < 3; ++i) {
         const double axis[3] = {body->transform[i * 4], body->transform[i * 4 + 1], body->transform[i * 4 + 2]};
-        const double d = Dot(axis, n);
-        sum += (body->inertiaOn ? body->inertia[i] : k) * d * d;
+        const double inertia = body->inertiaOn ? body->inertia[i] : k;
+        sum += Dot(axis, n) * Dot(axis, t) / std::max(inertia, 1e-9);
     }
     return sum;
 }
 
+// The spin about n that the torques already gathered on the body for this step add.
+double GatheredSpin(const MdtBody* body, const double n[3], double h) {
+    const dReal* torque = dBodyGetTorque(body->id);
+    const double t[3] = {torque[0], torque[1], torque[2]};
+    return h * InverseInertiaAlong(body, n, t);
+}
+
 bool Active(const MdtBody* body) { return body && dBodyIsEnabled(body->id); }
+
+// The limit's angular stop: one axis in the world's frame, its angle set by us each step.
+dJointID ConeJoint(MdtConeLimit* limit) {
+    if (limit->joint == nullptr) {
+        limit->joint = dJointCreateAMotor(limit->world->id, nullptr);
+        dJointSetAMotorMode(limit->joint, dAMotorUser);
+        dJointSetAMotorNumAxes(limit->joint, 1);
+        dJointSetFeedback(limit->joint, &limit->feedback);
+        dJointDisable(limit->joint);
+    }
+    return limit->joint;
+}
+
+void StopConeJoint(MdtConeLimit* limit) {
+    limit->jointOn = false;
+    if (limit->joint) dJointDisable(limit->joint);
+}
+
+// Outside the cone, beside the limit's own torque: a one-sided stop on the tilt theta at
+// the half angle, solved in the step together with the contacts, the wheels' joints and
+// every force, so that nothing the torque could not foresee (a contact's push, the
+// weight on a wheel) carries the body further out. It only resists turning outwards,
+// as a damper of the limit's compliance (ODE's stop compliance for a spring k and a
+// damper c over a step h, 1 / (h k + c)); it never pulls the body in, so the way back is
+// the torque's. `out` is the unit axis about which the body turns away from the cone.
+void ApplyConeStop(MdtConeLimit* limit, double h, double theta, const double out[3]) {
+    const double soft = h * limit->stiffness + limit->damping;
+    if (!(soft > 0.0) || !std::isfinite(soft)) {
+        StopConeJoint(limit);
+        return;
+    }
+    MdtBody* body = limit->bodies[0];
+    MdtBody* other = Active(limit->bodies[1]) ? limit->bodies[1] : nullptr;
+    dJointID joint = ConeJoint(limit);
+    dJointAttach(joint, body->id, other ? other->id : nullptr);
+    dJointSetAMotorAxis(joint, 0, 0, out[0], out[1], out[2]);
+    dJointSetAMotorAngle(joint, 0, theta);
+    dJointSetAMotorParam(joint, dParamLoStop, -dInfinity);
+    dJointSetAMotorParam(joint, dParamHiStop, limit->halfAngle);
+    dJointSetAMotorParam(joint, dParamFMax, 0.0);
+    dJointSetAMotorParam(joint, dParamBounce, 0.0);
+    dJointSetAMotorParam(joint, dParamStopERP, 0.0);
+    dJointSetAMotorParam(joint, dParamStopCFM, 1.0 / soft);
+    memset(&limit->feedback, 0, sizeof(limit->feedback));
+    dJointEnable(joint);
+    limit->jointOn = true;
+}
 
 void ApplyConeLimit(MdtConeLimit* limit, double h) {
     memset(limit->lastTorque, 0, sizeof(limit->lastTorque));
+    StopConeJoint(limit);
     MdtBody* body = limit->bodies[0];
     MdtBody* other = limit->bodies[1];
     if (!limit->enabled || !Active(body)) return;
@@ -79,7 +134,7 @@ void ApplyConeLimit(MdtConeLimit* limit, double h) {
     }
     const double theta = std::acos(std::clamp(Dot(a, b), -1.0, 1.0));
     const double excess = theta - limit->halfAngle;
-    if (!(excess > 0.0)) return;
+    if (!std::isfinite(excess)) return;
     // n carries b towards a: b x a, or any axis across b when the two are opposed.
     double n[3] = {b[1] * a[2] - b[2] * a[1], b[2] * a[0] - b[0] * a[2], b[0] * a[1] - b[1] * a[0]};
     double ln = std::sqrt(Dot(n, n));
@@ -91,19 +146,36 @@ void ApplyConeLimit(MdtConeLimit* limit, double h) {
         ln = std::sqrt(Dot(n, n));
     }
     for (int j = 0; j < 3; ++j) n[j] /= ln;
-    // The relative spin about n and the inverse inertia of the pair about it.
+    // The relative spin about n now, what the torques gathered for this step (drive and
+    // lean torques, wheel forces off the centre) add to it, and the pair's inverse
+    // inertia about n. A positive spin about n turns b back towards a, so theta falls by
+    // h w' over the step (w' the spin at its end); without the limit w' = w + gathered.
     const dReal* w1 = dBodyGetAngularVel(body->id);
     double w = w1[0] * n[0] + w1[1] * n[1] + w1[2] * n[2];
-    double inverse = 1.0 / std::max(InertiaAbout(body, n), 1e-9);
+    double gathered = GatheredSpin(body, n, h);
+    double inverse = std::max(InverseInertiaAlong(body, n, n), 1e-9);
     if (Active(other)) {
         const dReal* w2 = dBodyGetAngularVel(other->id);
         w -= w2[0] * n[0] + w2[1] * n[1] + w2[2] * n[2];
-        inverse += 1.0 / std::max(InertiaAbout(other, n), 1e-9);
+        gathered -= GatheredSpin(other, n, h);
+        inverse += std::max(InverseInertiaAlong(other, n, n), 1e-9);
     }
-    // tau = k (excess - h w') - c w' with w' = w + h tau / I: the spin at the step's end.
-    const double k = limit->stiffness, c = limit->damping;
-    const double end = (w + h * inverse * k * excess) / (1.0 + h * inverse * (c + k * h));
-    const double tau = (end - w) / (h * inverse);
+    const double free = w + gathered;
+    double end;
+    if (excess > 0.0) {
+        // Outside: tau = k (excess - h w') - c w', solved for w' = free + h tau / I.
+        const double k = limit->stiffness, c = limit->damping;
+        end = (free + h * inverse * k * excess) / (1.0 + h * inverse * (c + k * h));
+        const double out[3] = {-n[0], -n[1], -n[2]};
+        ApplyConeStop(limit, h, theta, out);
+    } else if (free * h < excess) {
+        // Inside, but the step would carry it out: it arrives at the cone's edge and no
+        // further.
+        end = excess / h;
+    } else {
+        return; // inside and staying inside: no torque
+    }
+    const double tau = (end - free) / (h * inverse);
     if (!std::isfinite(tau)) return;
     for (int j = 0; j < 3; ++j) limit->lastTorque[j] = static_cast<float>(tau * n[j]);
     dBodyAddTorque(body->id, tau * n[0], tau * n[1], tau * n[2]);
@@ -138,7 +210,10 @@ void KitForgetBody(MdtWorld* world, MdtBody* body) {
     }
     for (MdtConeLimit* limit : world->limits) {
         for (MdtBody*& b : limit->bodies) {
-            if (b == body) b = nullptr;
+            if (b != body) continue;
+            b = nullptr;
+            StopConeJoint(limit);
+            if (limit->joint) dJointAttach(limit->joint, nullptr, nullptr);
         }
     }
     for (MdtCarWheel* joint : world->carWheels) {
@@ -251,6 +326,7 @@ MdtConeLimit* MdtConeLimitCreate(MdtWorld* world) {
 void MdtConeLimitDestroy(MdtConeLimit* limit) {
     if (limit == nullptr) return;
     Forget(limit->world->limits, limit);
+    if (limit->joint) dJointDestroy(limit->joint);
     delete limit;
 }
 
@@ -315,7 +391,9 @@ void MdtConeLimitEnable(MdtConeLimit* limit) {
 }
 
 void MdtConeLimitDisable(MdtConeLimit* limit) {
-    if (limit) limit->enabled = false;
+    if (limit == nullptr) return;
+    limit->enabled = false;
+    StopConeJoint(limit);
 }
 
 bool MdtConeLimitIsEnabled(const MdtConeLimit* limit) { return limit && limit->enabled; }
@@ -327,5 +405,10 @@ void MdtConeLimitSetId(MdtConeLimit* limit, int32_t id) {
 int32_t MdtConeLimitGetId(const MdtConeLimit* limit) { return limit ? limit->id : 0; }
 
 void MdtConeLimitGetLastTorque(const MdtConeLimit* limit, float torque[3]) {
-    if (limit) memcpy(torque, limit->lastTorque, sizeof(limit->lastTorque));
+    if (limit == nullptr) return;
+    memcpy(torque, limit->lastTorque, sizeof(limit->lastTorque));
+    // The stop's share, as the step's solution gave it.
+    if (limit->jointOn) {
+        for (int j = 0; j < 3; ++j) torque[j] += static_cast<float>(limit->feedback.t1[j]);
+    }
 }

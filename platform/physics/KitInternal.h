@@ -184,6 +184,11 @@ struct MdtConeLimit {
     bool enabled = false;
     int32_t id = 0;
     float lastTorque[3] = {0.0f, 0.0f, 0.0f};
+    // Outside the cone the limit is a one-sided angular stop of ODE's, solved in the step
+    // with every other force and joint; `jointOn` while it took part in the last step.
+    dJointID joint = nullptr;
+    dJointFeedback feedback{};
+    bool jointOn = false;
 };
 
 struct MdtCarWheel {

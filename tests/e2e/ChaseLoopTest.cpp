@@ -141,7 +141,10 @@ struct Seen {
     bool patrolAfter = false;
 };
 
+struct GangSeen;
+
 struct ChaseLoop : GameLoopTest {
+    void PlayGang(GangSeen& seen, bool bikesRide);
     void SetUp() override {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
@@ -311,21 +314,10 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
 //  - the power-up truck, armed by the test, drives 45 ahead of the rig on the road's
 //    drop stretch (the demo's region of kind 7) at 22 units a second with the player
 //    following: it drops once, and "CREATE_COLLECTABLE" reaches the state named
-//    "GSPowerupTruckState" (a stand-in here).
-// Disabled: it does not pass yet. The two bikes made from "demobike.veh" do get their
-// chase brains and the throttle (placed at 11 units a second, they ride off at up to 6),
-// but they do not stay upright: within a second their up axis leans to 50 degrees and
-// within ten seconds they lie on their sides (up axis y 0) at speed 0, so neither comes
-// alongside. The stabilizer's cone limit (STABILIZER 2.0 30) does not hold the 250 kg
-// bike up. Between about the first and the fifth second their chase brain is also
-// replaced by the patrol brain (control mode 4) and then given back, by something
-// outside the test. The power-up truck: the rig is set down at x 330 (at x 290 it stood
-// at the story's start and the sub-trader's point at x 300, which hold the player's
-// truck in control mode 3, and past x 440 the last town's region holds it too). There
-// the rig keeps its 22 units a second and the power-up truck stays inside its drop
-// window (45 closing to 31 ahead) for three seconds, but its brain slows it from 22 to
-// 18 within the first second, and the drop window needs its own speed above 20, so it
-// never aims long enough to drop.
+//    "GSPowerupTruckState" (a stand-in here). The rig is set down at x 330 (at x 290 it
+//    stood at the story's start and the sub-trader's point at x 300, which hold the
+//    player's truck in control mode 3, and past x 440 the last town's region holds it too).
+// Each run plays one of the two after the start.
 
 namespace {
 
@@ -343,17 +335,23 @@ struct GangSeen {
     float dropDistance = 0.0f;
 };
 
-} // namespace
-
-TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailerAndThePowerupTruckDropsAhead) {
-    GangSeen seen;
-    LogCapture log;
+// Plays the start, then the bikes' ride (`bikesRide`) or the power-up truck's run.
+void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
     GSBiker* bikes[2] = {};
     GSPowerupTruck* powerup = nullptr;
     bool throttle = false;
     auto pedal = [&](bool more) {
         if (more != throttle) PushKey(SDL_SCANCODE_UP, more);
         throttle = more;
+    };
+    // The power-up truck 45 ahead of the rig's truck on the drop stretch, both at 22
+    // units a second.
+    auto startPowerup = [&](VehicleMover* truck) {
+        levelrun::SetRig(330.0f, 22.0f);
+        powerup->Enable();
+        powerup->RandomisePerformance(); // on the road, aimed at the player's truck
+        Place(powerup, truck->GetPosition().x + 45.0f, seen.rigZ, 22.0f);
+        powerup->dropArmed = true;
     };
     onFrame = [&](uint32_t) {
         ++seen.since;
@@ -387,6 +385,11 @@ TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailerAndThePowerupTruckDrop
             GSTopState::Instance()->SpawnSubState(
                 41, new StandInState("GSPowerupTruckState", &seen.powerupTexts), false, false);
             // The rig at x 60; the bikes 14 and 20 behind its truck, in its lane.
+            if (!bikesRide) {
+                startPowerup(truck);
+                next(G_POWERUP, "powerup");
+                break;
+            }
             levelrun::SetRig(60.0f, 0.0f);
             for (int i = 0; i < 2; ++i) {
                 Place(bikes[i], 46.0f - 6.0f * static_cast<float>(i), seen.rigZ, 11.0f);
@@ -407,14 +410,8 @@ TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailerAndThePowerupTruckDrop
                     bikes[i]->EndChase();
                     Park(bikes[i], 1 + i);
                 }
-                // The power-up truck 45 ahead of the rig's truck on the drop stretch,
-                // both at 22 units a second.
-                levelrun::SetRig(330.0f, 22.0f);
-                powerup->Enable();
-                powerup->RandomisePerformance(); // on the road, aimed at the player's truck
-                Place(powerup, truck->GetPosition().x + 45.0f, seen.rigZ, 22.0f);
-                powerup->dropArmed = true;
-                next(G_POWERUP, "powerup");
+                pedal(false);
+                next(G_DONE, "done");
             }
             break;
         }
@@ -433,11 +430,38 @@ TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailerAndThePowerupTruckDrop
         }
     };
     EXPECT_EQ(RunApp(), 0);
+}
+
+} // namespace
+
+// Disabled: it does not pass yet. The bikes now stay up (their stabilizer holds them at
+// the edge of its 30 degree cone), but neither comes alongside: both ride at no more
+// than about 6 units a second behind a rig at 11 with their chase brains' arrival speed
+// at 97 and the throttle going on and off, and one of them is sometimes thrown over by
+// a knock against the other or the trailer; in some runs their chase brain is also
+// replaced by the patrol brain (control mode 4) for the first five seconds by something
+// outside the test.
+TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailer) {
+    GangSeen seen;
+    LogCapture log;
+    PlayGang(seen, true);
     ASSERT_EQ(seen.reached, "done") << log.text();
     // Both bikes rode alongside the trailer, on opposite sides.
     EXPECT_GT(seen.alongsideFrames[0], 40);
     EXPECT_GT(seen.alongsideFrames[1], 40);
     EXPECT_LT(seen.side[0] * seen.side[1], 0.0f) << seen.side[0] << " " << seen.side[1];
+}
+
+// Disabled: it does not pass reliably yet. On the stretch from x 330 the rig has only
+// about five seconds before the last town's region holds it at x 447, and the power-up
+// truck, which starts 45 ahead at x 375, takes the side road north at the middle
+// junction in some runs (its brain's route there is not the rig's). In the runs in which
+// it keeps to the main road it drops once, about 43 ahead.
+TEST_F(ChaseLoop, DISABLED_ThePowerupTruckAheadDropsOnceAndTheStateIsToldToCreateACollectable) {
+    GangSeen seen;
+    LogCapture log;
+    PlayGang(seen, false);
+    ASSERT_EQ(seen.reached, "done") << log.text();
     // One drop, with the player inside the window (30.7 to 62.7 behind at 22 units a
     // second), and its request reached the power-up state.
     EXPECT_EQ(seen.drops, 1);

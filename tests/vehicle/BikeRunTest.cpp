@@ -99,14 +99,8 @@ TEST_F(BikeRun, TheDemoBikeRidesOffUprightOnFullThrottle) {
 
 // At about 8 units a second into a gentle and a hard turn for 2.7 s: the lean into the
 // turn pushes the bike against its stabilizer's cone, which holds it there (a few
-// degrees of give).
-// Disabled: it does not pass yet. In either turn the bike falls on its side within a
-// second. The bike chassis adds its lean torque (about 40 000 at 8 units a second) to
-// the body in the step in which the physics kit's cone limit works out its torque, and
-// that limit sees only the body's spin at the step's start, not the torques gathered for
-// the step, so the lean turns the bike out of the cone faster than the limit brings it
-// back. Counting the gathered torques in the limit slows the fall but does not stop it.
-TEST_F(BikeRun, DISABLED_TheDemoBikeLeansIntoItsTurnsWithinItsCone) {
+// degrees of give), and the bike rides on.
+TEST_F(BikeRun, TheDemoBikeLeansIntoItsTurnsWithinItsCone) {
     for (float steer : {0.2f, 0.5f}) {
         float speeds[2] = {0.0f, 0.0f};
         EXPECT_GT(Ride(steer, speeds), std::cos(40.0f * 0.0174533f)) << steer;

@@ -202,6 +202,50 @@ TEST_F(Cone, TurnsAboutTheAxisThatCarriesTheBodysAxisBack) {
     EXPECT_NEAR(-torque[2], 100.0f * 17.5f * kDegrees, 0.01f);
 }
 
+// A torque added for every step (a bike's lean, 200 000 about z, more than 2.7 rad/s of
+// spin a step on this body) tips the body from upright to its cone's edge and holds it
+// there: beyond the edge at most by the give of the spring, T / k = 0.1 rad (5.73
+// degrees), never thrown past it by the spin the torque adds within a step. Without the
+// limit the same torque lays the body over in a fraction of a second.
+TEST_F(Cone, HoldsABodyUnderALargeTorqueAddedEveryStepAtItsEdge) {
+    constexpr float kTorque = 200000.0f;
+    const float give = kTorque / (2000.0f * 1000.0f) / kDegrees;
+    struct Case {
+        const char* what;
+        float about[3]; // the torque's axis; the body's up leans away from it
+    } const cases[] = {
+        {"about +z", {0.0f, 0.0f, 1.0f}},
+        {"about -x", {-1.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tip(body, 0.0f);
+        const float still[3] = {0.0f, 0.0f, 0.0f};
+        MdtBodySetAngularVelocity(body, still);
+        float worst = 0.0f;
+        for (int step = 0; step < 240; ++step) {
+            const float torque[3] = {kTorque * c.about[0], kTorque * c.about[1], kTorque * c.about[2]};
+            MdtBodyAddTorque(body, torque);
+            MdtWorldStep(world, kStep);
+            ASSERT_TRUE(std::isfinite(Tilt(body)));
+            worst = std::fmax(worst, Tilt(body));
+        }
+        EXPECT_LE(worst, 22.5f + give + 0.2f) << "never past the edge by more than the spring's give";
+        EXPECT_GE(Tilt(body), 22.5f - 0.05f) << "pressed against the edge";
+    }
+    // The same torque without the limit.
+    MdtConeLimitDisable(limit);
+    Tip(body, 0.0f);
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+    MdtBodySetAngularVelocity(body, still);
+    const float lean[3] = {0.0f, 0.0f, kTorque};
+    for (int step = 0; step < 10; ++step) {
+        MdtBodyAddTorque(body, lean);
+        MdtWorldStep(world, kStep);
+    }
+    EXPECT_GT(Tilt(body), 90.0f);
+}
+
 TEST_F(Cone, DoesNothingWhileDisabledAndLetsGoOfADestroyedBody) {
     MdtConeLimitSetId(limit, 3);
     EXPECT_EQ(MdtConeLimitGetId(limit), 3);
