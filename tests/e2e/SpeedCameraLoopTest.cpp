@@ -195,4 +195,6 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
     EXPECT_EQ(seen.tallyAfter - seen.tallyBefore, (seen.readout - 70) * seen.rate);
     EXPECT_FALSE(log.contains("GSSpeedCameraBonusManager: SPEEDCAMERA")) << log.text();
     EXPECT_FALSE(log.contains("GSSpeedCameraBonusManager::CheckEvents] WARNING"));
+    // The opening mission left out, the game says so and starts the drive without it.
+    EXPECT_TRUE(log.contains(" NO MISSION 0 "));
 }
