@@ -1,36 +1,38 @@
-// The game's rig on the demo land: a test state under the top state loads the demo level
-// as the in-game state does; block 0's land script makes the player's truck
-// ("PLAYER_TRUCK") and its trailer ("TRAILER"), joined, on the block's action point of id
-// 0, facing north toward the main road. The in-game set-up's part is done by the state:
-// the player's link takes the truck, and with the career owning the trailer brakes
-// upgrade (text id 0x11F) the truck links its trailer and hands the trailer chassis a
-// brake share of 1. A traffic car ("TRAFFIC", the demo traffic script) is
-// parked on the road ahead. On the keyboard's arrow keys the rig pulls away north, the
-// trailer chassis is handed its brake share before every drive step, the truck's brain
-// keeps its route on the road path its cursor is on, and the truck runs into the
-// traffic car: the world posts the collision of the two. On the reverse key it brakes
-// to a stop, selects reverse and backs the rig away, its reverse warning sounding.
+// The game's rig in the played game: the whole game headless on the demo tree; once the
+// title is up a new career's opening game starts as a plain drive, the career owning the
+// trailer brakes upgrade (text id 0x11F). The scene set-up makes the player's truck
+// ("PLAYER_TRUCK") and its trailer ("TRAILER"), joined, on the game's start on the main
+// road's eastbound lane, facing east; it hands the truck to the player's link and the
+// game camera, and the truck links its trailer and hands the trailer chassis a brake share
+// of 1. Once the driving state has handed the truck over after its countdown, a traffic car
+// ("TRAFFIC", the demo traffic script) is parked across the road ahead, and the rig is
+// driven a step at a time: on the keyboard's arrow keys it pulls away east, the trailer
+// chassis is handed its brake share before every drive step, the truck's brain keeps its
+// route on the road path its cursor is on, and the truck runs into the traffic car: the
+// world posts the collision of the two. On the reverse key it brakes to a stop, selects
+// reverse and backs the rig away, its reverse warning sounding.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
+#include "PlainOpeningGame.h"
+#include "StepProbe.h"
 #include "actors/ai/AIPlayerTruckBrain.h"
 #include "actors/vehicles/GSPlayerTruck.h"
 #include "actors/vehicles/GSTraffic.h"
 #include "actors/vehicles/GSTrailer.h"
 #include "core/ScriptReader.h"
-#include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/GSCamera.h"
+#include "gameplay/ingame/GSDrivingState.h"
+#include "gameplay/ingame/GSGameState.h"
 #include "input/Controllers.h"
 #include "shell/InGame.h"
 #include "sound/pc/Sound3dSlot.h"
-#include "states/BaseState.h"
 #include "trading/world/CareerState.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "vehicle/Gearbox.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "vehicle/TruckChassis.h"
-#include "vehicle/TyreModel.h"
 #include "world/Events.h"
 #include "world/paths/LandPath.h"
 #include "world/paths/PathCursor.h"
@@ -41,16 +43,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace {
 
+constexpr int32_t kDriver = 32; // the first driver's name id
+
 struct Seen {
-    bool loaded = false;
+    bool started = false;
+    bool probing = false;
     bool made = false;
     bool classes = false;
     bool joined = false;
+    bool followed = false; // by the game camera
     int truckMode = -1, trailerMode = -1;
     bool carMade = false;
     // Steps driven, and of them the steps on which the trailer chassis held its share
@@ -59,7 +64,7 @@ struct Seen {
     // Steps with the truck's current cursor on a path, and of them those with the
     // brain's first route entry on that path.
     int cursorSteps = 0, routeSteps = 0;
-    float northSpeed = 0.0f;
+    float eastSpeed = 0.0f;
     bool hit = false;
     int hitStep = -1;
     bool reversed = false;
@@ -73,56 +78,43 @@ struct Seen {
 };
 
 constexpr int kSettle = 120, kDrive = 900, kBack = 180;
-// The traffic car stands on the main road's south lane, in the truck's way.
-constexpr float kCarX = 180.0f, kCarZ = 124.0f;
+// The traffic car stands on the main road's eastbound lane, 60 units ahead of the start
+// (at x 40), in the truck's way.
+constexpr float kCarX = 100.0f, kCarZ = 124.0f;
 
-class GameRigState : public States::BaseState {
+// The drive, one game step at a time (from the step probe): the first step finds the
+// rig and parks the car, each later one looks at it and then presses or lets go of the
+// keys.
+class RigDrive {
 public:
-    explicit GameRigState(Seen* seen) : m_Seen(seen) { SetName("GameRig"); }
+    explicit RigDrive(Seen* seen) : m_Seen(seen) {}
 
-    int32_t Update() override {
-        if (m_Step == 0) {
-            m_Focus = levelrun::SetUpLevelWithFocus(Vec3{160, 0, 64});
-            m_Step = 1;
-        }
-        if (!m_Seen->loaded) {
-            m_Seen->loaded = levelrun::LoadStep(&m_Load);
-            return -1;
-        }
-        // The trading world, for its standard upgrades.
-        if (!m_WorldLoaded) {
-            m_WorldLoaded = g_GameWorld->Load(false);
-            return -1;
-        }
-        ++m_Step;
-        levelrun::InGameStep(nullptr, [this] { Observe(); });
+    void Step() {
+        if (m_Seen->done) return;
         if (m_Truck == nullptr) {
             Find();
-            if (m_Step > 600) m_Seen->done = true;
-            return -1;
+            return;
         }
+        Observe();
         ++m_Since;
         Drive();
-        return -1;
+    }
+
+    // The career owns the trailer brakes upgrade of the game world's standard upgrades.
+    static bool OwnTrailerBrakes() {
+        StdUpgrade* upgrade = g_GameWorld ? g_GameWorld->FindStdUpgrade(GSPlayerTruck::UPGRADE_TRAILER_BRAKES) : nullptr;
+        if (upgrade == nullptr) return false;
+        CareerState& career = g_PlayerProfile->GetCareer();
+        career.m_CareerUpgrades.SetOwned(upgrade);
+        return career.HasUpgrade(GSPlayerTruck::UPGRADE_TRAILER_BRAKES);
     }
 
 private:
-    template <class T> static T* Named(const char* name) {
-        for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {
-            auto* v = ObjectCast<T>(g_World.GetMover(s));
-            if (v && strcmp(v->GetName(), name) == 0) return v;
-        }
-        return nullptr;
-    }
-
     void Find() {
-        auto* truck = Named<VehicleMover>("DemoTruck");
-        auto* trailer = Named<VehicleMover>("DemoTrailer");
-        if (truck == nullptr || trailer == nullptr) return;
         Seen& s = *m_Seen;
-        s.made = true;
-        m_Truck = ObjectCast<GSPlayerTruck>(truck);
-        m_Trailer = ObjectCast<GSTrailer>(trailer);
+        m_Truck = ObjectCast<GSPlayerTruck>(GSGameState::GetPlayerTruck());
+        m_Trailer = ObjectCast<GSTrailer>(GSGameState::GetPlayerTrailer());
+        s.made = GSGameState::GetPlayerTruck() != nullptr && GSGameState::GetPlayerTrailer() != nullptr;
         s.classes = m_Truck != nullptr && m_Trailer != nullptr;
         if (!s.classes) {
             m_Truck = nullptr;
@@ -132,31 +124,11 @@ private:
         s.joined = m_Truck->IsJoinedTo(m_Trailer) && m_Trailer->GetTowingTruck() == m_Truck;
         s.truckMode = m_Truck->m_ControlMode;
         s.trailerMode = m_Trailer->m_ControlMode;
-        // The in-game set-up's part: the player's link, the trailer chassis and its share.
-        m_Truck->Enable();
-        g_PlayerVehicleLink.m_ControllerSlot = &g_Controllers[0];
-        g_PlayerVehicleLink.Attach(m_Truck);
         // The game camera follows the truck, and the listener with it.
-        if (GSCamera* camera = GSCamera::s_Instance) {
-            camera->SetFollowTarget(m_Truck);
-            camera->ChangeMode(4);
-        }
+        s.followed = GSCamera::s_Instance != nullptr && GSCamera::s_Instance->GetFollowMover() == m_Truck;
         m_Chassis = ObjectCast<TrailerChassis>(m_Trailer->m_Chassis);
-        s.upgradeOwned = OwnTrailerBrakes();
-        m_Truck->LinkTrailer(m_Trailer);
+        s.upgradeOwned = g_PlayerProfile->GetCareer().HasUpgrade(GSPlayerTruck::UPGRADE_TRAILER_BRAKES);
         MakeCar();
-    }
-
-    // The career owns the trailer brakes upgrade of the game world's standard upgrades.
-    static bool OwnTrailerBrakes() {
-        StdUpgrade* upgrade = g_GameWorld ? g_GameWorld->FindStdUpgrade(GSPlayerTruck::UPGRADE_TRAILER_BRAKES) : nullptr;
-        if (upgrade == nullptr) return false;
-        if (g_PlayerProfile == nullptr) PlayerProfile::Create();
-        CareerState& career = g_PlayerProfile->GetCareer();
-        career.m_CareerUpgrades.Init();
-        career.ResetUpgradeTable();
-        career.m_CareerUpgrades.SetOwned(upgrade);
-        return career.HasUpgrade(GSPlayerTruck::UPGRADE_TRAILER_BRAKES);
     }
 
     // The demo traffic car from its script, parked on the road ahead of the truck.
@@ -171,13 +143,8 @@ private:
         reader.CloseAll();
         if (m_Car == nullptr) return;
         m_Seen->carMade = true;
-        // Facing west (its forward row -x), across the truck's way.
-        Matrix4 west = Matrix4::Identity();
-        west.m[0] = 0.0f;
-        west.m[2] = 1.0f;
-        west.m[8] = -1.0f;
-        west.m[10] = 0.0f;
-        m_Car->PlaceOnLand(Vec3{kCarX, 2.0f, kCarZ}, west, false, 0.0f, false);
+        // Facing north (its forward row +z), across the truck's way.
+        m_Car->PlaceOnLand(Vec3{kCarX, 2.0f, kCarZ}, Matrix4::Identity(), false, 0.0f, false);
         m_Car->Enable();
         m_Car->SetControlMode(VehicleMover::CONTROL_PARKED);
     }
@@ -230,7 +197,7 @@ private:
         const int last = kSettle + kDrive + kBack;
         if (m_Since == kSettle) Key(SDL_SCANCODE_UP, true);
         if (m_Held[SDL_SCANCODE_UP]) {
-            s.northSpeed = std::fmax(s.northSpeed, m_Truck->m_LinearVelocity.z);
+            s.eastSpeed = std::fmax(s.eastSpeed, m_Truck->m_LinearVelocity.x);
             // Shortly after the hit (or at the latest at the end of the drive) the throttle
             // is let go and the reverse key held: it brakes the truck to a stop, then
             // selects reverse and backs the rig away.
@@ -249,20 +216,15 @@ private:
             LetGo();
             const Vec3 back = m_Truck->GetPosition() - m_BackFrom;
             if (s.reversed) s.backedAway = -back.Dot(m_Truck->ToWorld(Vec3{0.0f, 0.0f, 1.0f}));
-            g_PlayerVehicleLink.Attach(nullptr);
             s.done = true;
         }
     }
 
     Seen* m_Seen;
-    int m_Step = 0;
-    int m_Load = 0;
-    bool m_WorldLoaded = false;
     int m_Since = 0;
     Vec3 m_BackFrom{0, 0, 0};
     int m_ReverseAt = -1;
     std::map<SDL_Scancode, bool> m_Held;
-    Mover* m_Focus = nullptr;
     GSPlayerTruck* m_Truck = nullptr;
     GSTrailer* m_Trailer = nullptr;
     TrailerChassis* m_Chassis = nullptr;
@@ -274,12 +236,7 @@ struct GameRigLoop : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 1200;
-    }
-    void TearDown() override {
-        ReleaseTyreModels();
-        if (g_PlayerProfile) PlayerProfile::Destroy();
-        GameLoopTest::TearDown();
+        lastFrame = 1500;
     }
 };
 
@@ -287,22 +244,35 @@ struct GameRigLoop : GameLoopTest {
 
 TEST_F(GameRigLoop, ThePlayersTruckAndTrailerDriveIntoTrafficAndBackAway) {
     Seen seen;
-    bool spawned = false;
+    RigDrive drive(&seen);
     LogCapture log;
     onFrame = [&](uint32_t) {
-        if (!spawned && GSTopState::Instance() != nullptr && g_GameCameraReady) {
-            GSTopState::Instance()->SpawnState(new GameRigState(&seen), false, false);
-            spawned = true;
+        if (!seen.started && levelrun::TitleUp() && g_PlayerProfile != nullptr) {
+            // No journey's chase: the run drives the rig alone. The upgrade is owned before
+            // the scene set-up links the rig.
+            g_PlayerProfile->m_ChaseSuppressed = 1;
+            StartPlainCareer(kDriver);
+            RigDrive::OwnTrailerBrakes();
+            seen.started = true;
+        }
+        // Once the countdown's "go" has handed the truck over, the drive takes every step.
+        GSDrivingState* driving = levelrun::Driving();
+        if (!seen.probing && driving != nullptr && driving->GetLoadStep() > 6 &&
+            GSGameState::GetInstance()->GetChild() == nullptr) {
+            StepProbe::Add(GSGameState::GetPlayerTruck()->GetPosition(), [&drive] { drive.Step(); });
+            seen.probing = true;
         }
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
-    ASSERT_TRUE(seen.loaded);
+    ASSERT_TRUE(seen.probing) << log.text();
     ASSERT_TRUE(seen.made) << log.text();
-    // The level's keywords made the game's classes: the player's truck under the
-    // player's control, the trailer towed, joined at the trailer's first joint.
+    // The scene set-up made the game's classes: the player's truck under the player's
+    // control and followed by the game camera, the trailer towed, joined at the trailer's
+    // first joint.
     ASSERT_TRUE(seen.classes);
     EXPECT_TRUE(seen.joined);
+    EXPECT_TRUE(seen.followed);
     EXPECT_TRUE(seen.upgradeOwned);
     EXPECT_EQ(seen.truckMode, VehicleMover::CONTROL_PLAYER);
     // Joined, the trailer is driven through its truck: no inputs of its own (the towed
@@ -311,8 +281,8 @@ TEST_F(GameRigLoop, ThePlayersTruckAndTrailerDriveIntoTrafficAndBackAway) {
         << seen.trailerMode;
     ASSERT_TRUE(seen.carMade) << log.text();
     EXPECT_TRUE(seen.finite);
-    // Pulled away north on the throttle.
-    EXPECT_GT(seen.northSpeed, 3.0f);
+    // Pulled away east on the throttle.
+    EXPECT_GT(seen.eastSpeed, 3.0f);
     // The brake share reached the trailer chassis before every drive step.
     EXPECT_GT(seen.drivenSteps, 0);
     EXPECT_EQ(seen.sharedSteps, seen.drivenSteps);

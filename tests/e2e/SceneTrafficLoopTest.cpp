@@ -69,17 +69,9 @@ bool TitleUp() {
 // As the main menu's "Play" of a new career: the opening game, as a plain drive without
 // its story, with the career's truck and trailer.
 void StartCareer() {
-    const StartingStatus* status = g_GameWorld->FindStartingStatus(kDriver);
-    g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : kDriver);
-    g_PlayerProfile->GetCareer().m_Character = kDriver;
     // No journey's chase: its police or bikes would join the route tracker's pool too.
     g_PlayerProfile->m_ChaseSuppressed = 1;
-    GameLaunchInfo launch;
-    LeaveOutOpeningStory();
-    GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);
-    GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::TRAILER_CAREER,
-                                           -1);
-    GSTopState::Instance()->SpawnSubState(0, new GSGameState(launch), true, false);
+    StartPlainCareer(kDriver);
 }
 
 // The truck and its trailer moved by `by`, each keeping its heading; their road cursors

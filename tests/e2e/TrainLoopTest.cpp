@@ -35,17 +35,7 @@ bool TitleUp() {
     return title != nullptr && std::strcmp(title->GetName(), "GSPressStartState") == 0 && g_GameWorld != nullptr;
 }
 
-void StartCareer() {
-    const StartingStatus* status = g_GameWorld->FindStartingStatus(kDriver);
-    g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : kDriver);
-    g_PlayerProfile->GetCareer().m_Character = kDriver;
-    GameLaunchInfo launch;
-    LeaveOutOpeningStory();
-    GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);
-    GameLaunchInfo::SetCharacterAndTrailer(&launch, GameLaunchInfo::CHARACTER_CAREER, GameLaunchInfo::TRAILER_CAREER,
-                                           -1);
-    GSTopState::Instance()->SpawnSubState(0, new GSGameState(launch), true, false);
-}
+void StartCareer() { StartPlainCareer(kDriver); }
 
 enum Phase { BOOT, SCENE, FIRST_STOP, SECOND_STOP, DONE };
 

@@ -1,19 +1,25 @@
-// The truck and trailer on the demo land: a test state under the top state loads the
-// demo level as the in-game state does; block 0's land script makes the player's truck
-// and trailer (the truck and trailer chassis, joined by a ball joint) on the block's
-// action point of id 0. The truck is handed to the player's link with the first
-// controller and driven on the keyboard's arrow keys: the throttle pulls the pair away
-// through the automatic gearbox, steering right turns both, the coupling holding; braked
-// to a stop and left standing without input, its automatic handbrake comes on and
-// freezes it; unhitched, the truck drives off and the trailer stays where it was left.
+// The player's truck and trailer in the played game: the whole game headless on the demo
+// tree; once the title is up a new career's opening game starts as a plain drive, and the
+// scene set-up makes the career's truck and trailer (the truck and trailer chassis, joined
+// by a ball joint) on the game's start on the main road's eastbound lane, facing east, and
+// hands the truck to the player's link with the first controller. Once the driving state
+// has handed the truck over after its countdown, it is driven a step at a time on the
+// keyboard's arrow keys: standing without input, its automatic handbrake holds it frozen;
+// the throttle pulls the pair away through the automatic gearbox, steering right turns
+// both, the coupling holding; braked to a stop and left standing without input, its
+// automatic handbrake comes on and freezes it; unhitched, the truck drives off and the
+// trailer stays where it was left.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
-#include "frontend/GlobalTopState.h"
+#include "PlainOpeningGame.h"
+#include "StepProbe.h"
+#include "gameplay/ingame/GSDrivingState.h"
+#include "gameplay/ingame/GSGameState.h"
 #include "input/Controllers.h"
 #include "platform/physics/Kit.h"
 #include "shell/InGame.h"
-#include "states/BaseState.h"
+#include "trading/world/PlayerProfile.h"
 #include "vehicle/Joint.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "vehicle/TruckChassis.h"
@@ -26,13 +32,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace {
 
+constexpr int32_t kDriver = 32; // the first driver's name id
+
 struct Seen {
-    bool loaded = false;
+    bool started = false;
+    bool probing = false;
     bool made = false;
     bool kinds = false;
     Vec3 truckAt{0, 0, 0}, trailerAt{0, 0, 0};
@@ -63,45 +71,30 @@ struct Seen {
 // automatic handbrake waits 5 s), and driving off after the unhitch.
 constexpr int kSettle = 120, kPush = 360, kStand = 600, kAway = 180;
 
-class TruckTrailerState : public States::BaseState {
+// The drive, one game step at a time (from the step probe): the first step finds the
+// rig, each later one looks at it and then presses or lets go of the keys.
+class RigDrive {
 public:
-    explicit TruckTrailerState(Seen* seen) : m_Seen(seen) { SetName("TruckTrailer"); }
+    explicit RigDrive(Seen* seen) : m_Seen(seen) {}
 
-    int32_t Update() override {
-        if (m_Step == 0) {
-            m_Focus = levelrun::SetUpLevelWithFocus(Vec3{160, 0, 64});
-            m_Step = 1;
-        }
-        if (!m_Seen->loaded) {
-            m_Seen->loaded = levelrun::LoadStep(&m_Load);
-            return -1;
-        }
-        ++m_Step;
-        levelrun::InGameStep(nullptr, [this] { Observe(); });
+    void Step() {
+        if (m_Seen->done) return;
         if (m_Truck == nullptr) {
             Find();
-            if (m_Step > 600) m_Seen->done = true;
-            return -1;
+            return;
         }
+        Observe();
         ++m_Since;
         Drive();
-        return -1;
     }
 
 private:
-    static VehicleMover* Named(const char* name) {
-        for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {
-            auto* v = ObjectCast<VehicleMover>(g_World.GetMover(s));
-            if (v && strcmp(v->GetName(), name) == 0) return v;
-        }
-        return nullptr;
-    }
-
     void Find() {
-        m_Truck = Named("DemoTruck");
-        m_Trailer = Named("DemoTrailer");
+        m_Truck = GSGameState::GetPlayerTruck();
+        m_Trailer = GSGameState::GetPlayerTrailer();
         if (m_Truck == nullptr || m_Trailer == nullptr) {
             m_Truck = nullptr;
+            m_Seen->done = true;
             return;
         }
         Seen& s = *m_Seen;
@@ -112,11 +105,9 @@ private:
         s.joined = m_Truck->IsJoinedTo(m_Trailer) && m_Trailer->IsJoinedTo(m_Truck);
         for (const WheelVisual& w : m_Truck->m_WheelVisuals) s.wheelNodes += w.instance != nullptr ? 1 : 0;
         s.ballJoints = MdtWorldGetBSJointCount(g_World.GetDynamicsWorld());
-        // The game's way of making a truck the player's; the level leaves its vehicles
-        // disabled until the game takes them over (the trailer comes with the truck).
-        m_Truck->Enable();
-        g_PlayerVehicleLink.m_ControllerSlot = &g_Controllers[0];
-        s.attached = g_PlayerVehicleLink.Attach(m_Truck);
+        // The scene set-up made the truck the player's, on the first controller.
+        s.attached = g_PlayerVehicleLink.GetVehicle() == m_Truck &&
+                     g_PlayerVehicleLink.m_ControllerSlot == &g_Controllers[0] && g_PlayerVehicleLink.HoldsController();
         s.controlMode = m_Truck->m_ControlMode;
     }
 
@@ -165,13 +156,17 @@ private:
             Key(SDL_SCANCODE_UP, true);
         }
         if (m_Since == kSettle + 60) Key(SDL_SCANCODE_RIGHT, true);
-        if (m_Since == pushEnd) {
-            s.pushedSpeed = m_Truck->m_LinearVelocity.Length();
-            s.trailerSpeed = m_Trailer->m_LinearVelocity.Length();
+        if (m_Since > kSettle && m_Since <= pushEnd) {
+            // Summed a step at a time, so that a turn past half a circle still counts whole.
             float turned = Heading(m_Truck) - m_Heading;
             if (turned > 180.0f) turned -= 360.0f;
             if (turned < -180.0f) turned += 360.0f;
-            s.headingTurned = turned;
+            s.headingTurned += turned;
+            m_Heading = Heading(m_Truck);
+        }
+        if (m_Since == pushEnd) {
+            s.pushedSpeed = m_Truck->m_LinearVelocity.Length();
+            s.trailerSpeed = m_Trailer->m_LinearVelocity.Length();
             s.gear = TruckGear(m_Truck);
             LetGo();
             Key(SDL_SCANCODE_DOWN, true);
@@ -195,7 +190,6 @@ private:
             s.trailerMovedAfterBreak = std::sqrt(moved.x * moved.x + moved.z * moved.z);
             s.trailerUp = m_Trailer->ToWorld(Vec3{0.0f, 1.0f, 0.0f}).y;
             s.truckAway = (m_Truck->GetPosition() - m_TruckLeft).Length();
-            g_PlayerVehicleLink.Attach(nullptr);
             s.done = true;
         }
     }
@@ -206,13 +200,10 @@ private:
     }
 
     Seen* m_Seen;
-    int m_Step = 0;
-    int m_Load = 0;
     int m_Since = 0;
     float m_Heading = 0.0f;
     Vec3 m_Left{0, 0, 0}, m_TruckLeft{0, 0, 0};
     std::map<SDL_Scancode, bool> m_Held;
-    Mover* m_Focus = nullptr;
     VehicleMover* m_Truck = nullptr;
     VehicleMover* m_Trailer = nullptr;
 };
@@ -222,46 +213,55 @@ struct TruckTrailerLoop : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 900;
+        lastFrame = 1500;
     }
 };
 
 } // namespace
 
-TEST_F(TruckTrailerLoop, TheLevelsTruckAndTrailerStandJoinedOnThePlayersPointPullRoundAndUnhitch) {
+TEST_F(TruckTrailerLoop, ThePlayersTruckAndTrailerStandJoinedOnTheStartPullRoundAndUnhitch) {
     Seen seen;
-    bool spawned = false;
+    RigDrive drive(&seen);
     LogCapture log;
     onFrame = [&](uint32_t) {
-        if (!spawned && GSTopState::Instance() != nullptr && g_GameCameraReady) {
-            GSTopState::Instance()->SpawnState(new TruckTrailerState(&seen), false, false);
-            spawned = true;
+        if (!seen.started && levelrun::TitleUp() && g_PlayerProfile != nullptr) {
+            // No journey's chase: the run drives the rig alone.
+            g_PlayerProfile->m_ChaseSuppressed = 1;
+            StartPlainCareer(kDriver);
+            seen.started = true;
+        }
+        // Once the countdown's "go" has handed the truck over, the drive takes every step.
+        GSDrivingState* driving = levelrun::Driving();
+        if (!seen.probing && driving != nullptr && driving->GetLoadStep() > 6 &&
+            GSGameState::GetInstance()->GetChild() == nullptr) {
+            StepProbe::Add(GSGameState::GetPlayerTruck()->GetPosition(), [&drive] { drive.Step(); });
+            seen.probing = true;
         }
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
-    ASSERT_TRUE(seen.loaded);
-    ASSERT_TRUE(seen.made) << log.text();
+    ASSERT_TRUE(seen.probing) << log.text();
+    ASSERT_TRUE(seen.made);
     EXPECT_FALSE(log.contains("Could not find"));
     EXPECT_TRUE(seen.kinds) << "the truck and trailer chassis";
-    // On the action point of id 0 at (180, 40), facing north; the trailer behind it, its
-    // kingpin on the truck's coupling (3.2 + 5.5 apart).
-    EXPECT_NEAR(seen.truckAt.x, 180.0f, 0.01f);
-    EXPECT_NEAR(seen.truckAt.z, 40.0f, 0.01f);
-    EXPECT_NEAR(seen.trailerAt.x, 180.0f, 0.01f);
-    EXPECT_NEAR(seen.trailerAt.z, 40.0f - 8.7f, 0.01f);
+    // On the game's start at (40, 124), facing east; the trailer behind it, its kingpin on
+    // the truck's coupling (3.2 + 5.5 apart).
+    EXPECT_NEAR(seen.truckAt.x, 40.0f, 0.01f);
+    EXPECT_NEAR(seen.truckAt.z, 124.0f, 0.01f);
+    EXPECT_NEAR(seen.trailerAt.x, 40.0f - 8.7f, 0.01f);
+    EXPECT_NEAR(seen.trailerAt.z, 124.0f, 0.01f);
     EXPECT_TRUE(seen.joined);
     EXPECT_EQ(seen.wheelNodes, 6) << "the DEMOTRUCK model's six WHEEL nodes";
     EXPECT_EQ(seen.ballJoints, 1);
     // The player's link holds the first controller: the truck is player driven.
     EXPECT_TRUE(seen.attached);
     EXPECT_EQ(seen.controlMode, VehicleMover::CONTROL_PLAYER);
-    EXPECT_EQ(seen.wheelsOnGround, 10) << "six truck and four trailer wheels on the grass";
+    EXPECT_EQ(seen.wheelsOnGround, 10) << "six truck and four trailer wheels on the road";
     EXPECT_TRUE(seen.finite);
     // The ball joint gives a little under the trailer's nose load (about 3 cm) and at the
     // jolts of the launch and the gear changes, and never lets the pair apart.
     EXPECT_LT(seen.worstGap, 0.15f) << "the coupling holds";
-    // Standing on the point without input, the automatic handbrake held the truck frozen.
+    // Standing on the start without input, the automatic handbrake held the truck frozen.
     EXPECT_TRUE(seen.settledFrozen);
     // On the throttle the truck pulls the trailer along; steered right, both turn right.
     EXPECT_GT(seen.pushedSpeed, 1.0f);
@@ -280,5 +280,5 @@ TEST_F(TruckTrailerLoop, TheLevelsTruckAndTrailerStandJoinedOnThePlayersPointPul
     EXPECT_GT(seen.truckAway, 1.0f);
     EXPECT_GE(seen.trailerMovedAfterBreak, 0.0f);
     EXPECT_LT(seen.trailerMovedAfterBreak, 1.0f);
-    EXPECT_GT(seen.trailerUp, 0.9f) << "its nose down on the grass, still the right way up";
+    EXPECT_GT(seen.trailerUp, 0.9f) << "its nose down, still the right way up";
 }
