@@ -1,5 +1,5 @@
-// One step of the demo level with the player's rig (the level's "PLAYER_TRUCK" and its
-// "TRAILER", joined) and a pack of demo traffic cars parked against it and against one
+// One step of the demo level with the player's rig (the game's "PLAYER_TRUCK" and its
+// "TRAILER" from their scripts, joined as the scene set-up joins them) and a pack of demo traffic cars parked against it and against one
 // another, under the game's contact callbacks (RegisterGameContactCallbacks) against the
 // same step under the world's own (World::OnObjectContact and World::OnMoverContact, as
 // World::Init installs them), switched every step in the same run. The whole game runs
@@ -20,11 +20,13 @@
 #include "shell/CGVX.h"
 #include "shell/InGame.h"
 #include "states/BaseState.h"
+#include "vehicle/Joint.h"
+#include "vehicle/TyreModel.h"
+#include "world/land/LandContact.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@ constexpr int kCars = 40;
 constexpr int kSettleSteps = 120;
 constexpr int kTimedSteps = 1200; // half under each set of callbacks
 constexpr uint64_t kFrameNs = 16'666'667ull;
+constexpr float kRigX = 180.0f, kRigZ = 40.0f;
 
 using Clock = std::chrono::steady_clock;
 
@@ -126,20 +129,27 @@ public:
     }
 
 private:
-    template <class T> static T* Named(const char* name) {
-        for (int32_t s = 0; s < World::MAX_MOVERS; ++s) {
-            auto* v = ObjectCast<T>(g_World.GetMover(s));
-            if (v && std::strcmp(v->GetName(), name) == 0) return v;
-        }
-        return nullptr;
-    }
-
+    // The player's truck and trailer from their scripts on the demo tyres, the truck on
+    // block 0's grass south of the road facing north, the trailer hung on its coupling.
     void Find() {
-        auto* truck = Named<GSPlayerTruck>("DemoTruck");
-        auto* trailer = Named<GSTrailer>("DemoTrailer");
-        if (truck == nullptr || trailer == nullptr) return;
+        // Once block 0's ground is in under the rig's place.
+        LandContact probe;
+        if (!probe.TestSegment(Vec3{kRigX, 20.0f, kRigZ}, Vec3{kRigX, -20.0f, kRigZ})) return;
+        ScriptReader tyres;
+        if (tyres.OpenFile("demotyres.tyr")) ReadTyreDefinitions(tyres);
+        tyres.CloseAll();
+        auto* truck = levelrun::MakeVehicle<GSPlayerTruck>("demotruck.veh");
+        auto* trailer = levelrun::MakeVehicle<GSTrailer>("demotrailer.veh");
+        if (truck == nullptr || trailer == nullptr) {
+            m_Run->done = true;
+            return;
+        }
+        truck->PlaceOnLand(Vec3{kRigX, 2.0f, kRigZ}, Matrix4::Identity(), false, 0.0f, false);
+        trailer->PlaceOnLand(Vec3{kRigX, 2.0f, kRigZ - 8.7f}, Matrix4::Identity(), false, 0.0f, false);
+        JoinVehicles(truck, trailer, "TRAILER-JOINT", Joint::BALL);
+        truck->Enable();
+        trailer->Enable();
         m_Truck = truck;
-        m_Truck->Enable();
         m_Run->rig = m_Truck->IsJoinedTo(trailer);
         MakeCars();
     }
@@ -147,7 +157,7 @@ private:
     // The demo traffic cars in rows of four, nose to tail and side by side, the first row
     // against the truck's front, all parked.
     void MakeCars() {
-        const Vec3 front = m_Truck->ToWorld(Vec3{0.0f, 0.0f, 5.0f});
+        const Vec3 front = m_Truck->GetPosition() + m_Truck->ToWorld(Vec3{0.0f, 0.0f, 5.0f});
         for (int i = 0; i < kCars; ++i) {
             ScriptReader reader;
             GSTraffic* car = nullptr;
