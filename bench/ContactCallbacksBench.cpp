@@ -21,7 +21,6 @@
 #include "shell/InGame.h"
 #include "states/BaseState.h"
 #include "vehicle/Joint.h"
-#include "vehicle/TyreModel.h"
 #include "world/land/LandContact.h"
 
 #include <algorithm>
@@ -135,9 +134,7 @@ private:
         // Once block 0's ground is in under the rig's place.
         LandContact probe;
         if (!probe.TestSegment(Vec3{kRigX, 20.0f, kRigZ}, Vec3{kRigX, -20.0f, kRigZ})) return;
-        ScriptReader tyres;
-        if (tyres.OpenFile("demotyres.tyr")) ReadTyreDefinitions(tyres);
-        tyres.CloseAll();
+        levelrun::ReadDemoTyres();
         auto* truck = levelrun::MakeVehicle<GSPlayerTruck>("demotruck.veh");
         auto* trailer = levelrun::MakeVehicle<GSTrailer>("demotrailer.veh");
         if (truck == nullptr || trailer == nullptr) {

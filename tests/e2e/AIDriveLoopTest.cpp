@@ -104,8 +104,8 @@ void SpawnOn(GSTraffic* car, int pathIndex, float distance, int16_t direction) {
 }
 
 // The shared run: the level loaded with both land blocks kept in, then the in-game
-// update's order every step; the cars are made once both blocks are in (block 0's land
-// script brings the demo tyres with it), then watched until the run has seen enough.
+// update's order every step; the cars are made on the demo tyres once both blocks are
+// in, then watched until the run has seen enough.
 class RoadRunState : public States::BaseState {
 public:
     RoadRunState(RunFlags* flags, const Vec3& listener, int maxSteps)
@@ -132,6 +132,7 @@ public:
         if (!m_Flags->made) {
             if (Land::GetBlockRecord(0)->m_Activated && Land::GetBlockRecord(1)->m_Activated) {
                 g_HornPermission = 1;
+                levelrun::ReadDemoTyres();
                 m_Flags->made = Make();
                 if (!m_Flags->made) m_Flags->done = true;
             }
@@ -378,6 +379,10 @@ struct AIDriveLoop : GameLoopTest {
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
         lastFrame = 1200;
+    }
+    void TearDown() override {
+        ReleaseTyreModels();
+        GameLoopTest::TearDown();
     }
 };
 

@@ -235,8 +235,8 @@ struct GameRigLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
-        UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 1500;
+        UseFakeClock(100'000'000ull); // six fixed steps a frame
+        lastFrame = 900;
     }
 };
 
@@ -250,8 +250,7 @@ TEST_F(GameRigLoop, ThePlayersTruckAndTrailerDriveIntoTrafficAndBackAway) {
         if (!seen.started && levelrun::TitleUp() && g_PlayerProfile != nullptr) {
             // No journey's chase: the run drives the rig alone. The upgrade is owned before
             // the scene set-up links the rig.
-            g_PlayerProfile->m_ChaseSuppressed = 1;
-            StartPlainCareer(kDriver);
+            StartPlainCareer(kDriver, true);
             RigDrive::OwnTrailerBrakes();
             seen.started = true;
         }

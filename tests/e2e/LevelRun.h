@@ -21,6 +21,7 @@
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "actors/ai/AIBrain.h"
+#include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
 #include "world/Events.h"
 #include "world/World.h"
@@ -195,6 +196,14 @@ inline Matrix4 East() {
     m.m[8] = 1.0f;
     m.m[10] = 0.0f;
     return m;
+}
+
+// The demo vehicles' tyre models ("demotyres.tyr"), which the game's vehicle scripts bring
+// with them: a run that makes vehicles from the bare vehicle scripts reads them first.
+inline void ReadDemoTyres() {
+    ScriptReader tyres;
+    if (tyres.OpenFile("demotyres.tyr")) ReadTyreDefinitions(tyres);
+    tyres.CloseAll();
 }
 
 // The first vehicle type of a demo vehicle script, made in the world.

@@ -14,11 +14,13 @@ inline void LeaveOutOpeningStory() {
 }
 
 // As the main menu's "Play" of a new career of the driver (its character name id): the
-// opening game as a plain drive without its story, with the career's truck and trailer.
-inline void StartPlainCareer(int32_t driver) {
+// opening game as a plain drive without its story, with the career's truck and trailer;
+// with `noChase`, the journey's chase (its police or bikes) is suppressed.
+inline void StartPlainCareer(int32_t driver, bool noChase = false) {
     const StartingStatus* status = g_GameWorld->FindStartingStatus(driver);
     g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : driver);
     g_PlayerProfile->GetCareer().m_Character = driver;
+    if (noChase) g_PlayerProfile->m_ChaseSuppressed = 1;
     GameLaunchInfo launch;
     LeaveOutOpeningStory();
     GameLaunchInfo::SetupMission(&launch, true, 0, -1, false, -1, -1);

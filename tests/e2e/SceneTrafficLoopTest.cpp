@@ -67,12 +67,9 @@ bool TitleUp() {
 }
 
 // As the main menu's "Play" of a new career: the opening game, as a plain drive without
-// its story, with the career's truck and trailer.
-void StartCareer() {
-    // No journey's chase: its police or bikes would join the route tracker's pool too.
-    g_PlayerProfile->m_ChaseSuppressed = 1;
-    StartPlainCareer(kDriver);
-}
+// its story, with the career's truck and trailer, and no journey's chase (its police or
+// bikes would join the route tracker's pool too).
+void StartCareer() { StartPlainCareer(kDriver, true); }
 
 // The truck and its trailer moved by `by`, each keeping its heading; their road cursors
 // start again where they now stand.

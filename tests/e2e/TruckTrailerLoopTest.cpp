@@ -212,8 +212,8 @@ struct TruckTrailerLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
-        UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 1500;
+        UseFakeClock(100'000'000ull); // six fixed steps a frame
+        lastFrame = 900;
     }
 };
 
@@ -226,8 +226,7 @@ TEST_F(TruckTrailerLoop, ThePlayersTruckAndTrailerStandJoinedOnTheStartPullRound
     onFrame = [&](uint32_t) {
         if (!seen.started && levelrun::TitleUp() && g_PlayerProfile != nullptr) {
             // No journey's chase: the run drives the rig alone.
-            g_PlayerProfile->m_ChaseSuppressed = 1;
-            StartPlainCareer(kDriver);
+            StartPlainCareer(kDriver, true);
             seen.started = true;
         }
         // Once the countdown's "go" has handed the truck over, the drive takes every step.
