@@ -22,7 +22,6 @@
 #include "actors/vehicles/GSTrailer.h"
 #include "core/ScriptReader.h"
 #include "gameplay/ingame/GSCamera.h"
-#include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "input/Controllers.h"
 #include "shell/InGame.h"
@@ -254,13 +253,8 @@ TEST_F(GameRigLoop, ThePlayersTruckAndTrailerDriveIntoTrafficAndBackAway) {
             RigDrive::OwnTrailerBrakes();
             seen.started = true;
         }
-        // Once the countdown's "go" has handed the truck over, the drive takes every step.
-        GSDrivingState* driving = levelrun::Driving();
-        if (!seen.probing && driving != nullptr && driving->GetLoadStep() > 6 &&
-            GSGameState::GetInstance()->GetChild() == nullptr) {
-            StepProbe::Add(GSGameState::GetPlayerTruck()->GetPosition(), [&drive] { drive.Step(); });
-            seen.probing = true;
-        }
+        // Once the truck is handed over, the rig's drive takes every step.
+        ProbeFromHandOver(&seen.probing, [&drive] { drive.Step(); });
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);

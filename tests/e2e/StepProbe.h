@@ -5,6 +5,8 @@
 // movers' updates left for the next drive step. The world owns it (and deletes it with
 // its other movers); `each` may stop it with Stop().
 
+#include "LevelRun.h"
+
 #include "world/World.h"
 #include "world/movers/Mover.h"
 
@@ -30,3 +32,13 @@ private:
     explicit StepProbe(std::function<void()> each) : m_Each(std::move(each)) {}
     std::function<void()> m_Each;
 };
+
+// Once the driving state has handed the player's truck over after its countdown, a probe
+// at the truck calling `each` every step; `*probing` is set then.
+inline void ProbeFromHandOver(bool* probing, std::function<void()> each) {
+    if (*probing) return;
+    GSDrivingState* driving = levelrun::Driving();
+    if (driving == nullptr || driving->GetLoadStep() <= 6 || GSGameState::GetInstance()->GetChild() != nullptr) return;
+    StepProbe::Add(GSGameState::GetPlayerTruck()->GetPosition(), std::move(each));
+    *probing = true;
+}

@@ -14,7 +14,6 @@
 #include "LevelRun.h"
 #include "PlainOpeningGame.h"
 #include "StepProbe.h"
-#include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "input/Controllers.h"
 #include "platform/physics/Kit.h"
@@ -229,13 +228,8 @@ TEST_F(TruckTrailerLoop, ThePlayersTruckAndTrailerStandJoinedOnTheStartPullRound
             StartPlainCareer(kDriver, true);
             seen.started = true;
         }
-        // Once the countdown's "go" has handed the truck over, the drive takes every step.
-        GSDrivingState* driving = levelrun::Driving();
-        if (!seen.probing && driving != nullptr && driving->GetLoadStep() > 6 &&
-            GSGameState::GetInstance()->GetChild() == nullptr) {
-            StepProbe::Add(GSGameState::GetPlayerTruck()->GetPosition(), [&drive] { drive.Step(); });
-            seen.probing = true;
-        }
+        // From the countdown's "go" on, the drive takes every step.
+        ProbeFromHandOver(&seen.probing, [&drive] { drive.Step(); });
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
