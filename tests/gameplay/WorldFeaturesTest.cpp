@@ -150,7 +150,8 @@ TEST_F(WorldFeatures, TheLandsPhysicsObjectsFollowTheSwapsOfTheirIds) {
     const std::vector<uint8_t> file = physicsobjectfile::FileOf(records);
     ASSERT_TRUE(Land::ReadGlobalPhyData(file.data(), file.size(), "objects"));
     ASSERT_EQ(Land::GetPhysicsObjectCount(), 6);
-    ASSERT_TRUE(ReadSwaps("{ NUMBER 2 BLOCK 1 2 0 10 BLOCK 3 1 5 20 }"));
+    // Block 2's one swap has the id 0, which names no variant.
+    ASSERT_TRUE(ReadSwaps("{ NUMBER 3 BLOCK 1 2 0 10 BLOCK 3 1 5 20 BLOCK 2 1 6 0 }"));
     auto enabled = [] {
         std::string on;
         for (int32_t i = 0; i < Land::GetPhysicsObjectCount(); ++i) {
@@ -179,6 +180,7 @@ TEST_F(WorldFeatures, TheLandsPhysicsObjectsFollowTheSwapsOfTheirIds) {
         {"swap 1 where there is one, else the base", [] { GSBlockSwapManager::SetAllSwaps(2); }, "010110",
          "blk01S1", "blk03"},
         {"the selection reset", [] { GSBlockSwapManager::ResetSelection(); }, "100110", "blk01", "blk03"},
+        {"a swap of id 0 only renames", [] { GSBlockSwapManager::SetGroupSwap(6, 0); }, "100110", "blk01", "blk03"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -187,6 +189,7 @@ TEST_F(WorldFeatures, TheLandsPhysicsObjectsFollowTheSwapsOfTheirIds) {
         EXPECT_STREQ(NameOf(1), step.block1);
         EXPECT_STREQ(NameOf(3), step.block3);
     }
+    EXPECT_STREQ(NameOf(2), "blk02S0");
     Land::ReleaseGlobalPhyData();
     // Without objects in the land a swap only renames.
     GSBlockSwapManager::SetSwap(e, 1);
