@@ -384,13 +384,14 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
             Park(powerup, 0);
             GSTopState::Instance()->SpawnSubState(
                 41, new StandInState("GSPowerupTruckState", &seen.powerupTexts), false, false);
-            // The rig at x 60; the bikes 14 and 20 behind its truck, in its lane.
+            // The rig at x 60 moving at 11; the bikes 14 and 20 behind its truck, in its
+            // lane, as fast.
             if (!bikesRide) {
                 startPowerup(truck);
                 next(G_POWERUP, "powerup");
                 break;
             }
-            levelrun::SetRig(60.0f, 0.0f);
+            levelrun::SetRig(60.0f, 11.0f);
             for (int i = 0; i < 2; ++i) {
                 Place(bikes[i], 46.0f - 6.0f * static_cast<float>(i), seen.rigZ, 11.0f);
                 bikes[i]->StartChase(i);
@@ -434,13 +435,15 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
 
 } // namespace
 
-// Disabled: it does not pass yet. The bikes now stay up (their stabilizer holds them at
-// the edge of its 30 degree cone), but neither comes alongside: both ride at no more
-// than about 6 units a second behind a rig at 11 with their chase brains' arrival speed
-// at 97 and the throttle going on and off, and one of them is sometimes thrown over by
-// a knock against the other or the trailer; in some runs their chase brain is also
-// replaced by the patrol brain (control mode 4) for the first five seconds by something
-// outside the test.
+// Disabled: it does not pass yet. The demo bike now keeps both wheels on the road and
+// reaches 18 to 25 units a second on the straight (before, leaning at the edge of a 30
+// degree cone, it kept losing the road, and the driver's rule for a vehicle off the
+// ground held its throttle to 6 units a second). What still fails: at the start both
+// bikes, riding behind the trailer in its lane, brake almost to a stop and fall 30 to 50
+// behind; the one that then closes up at 17 or more is thrown over within a few metres
+// of the trailer's tail as it slows to the rig's speed and swings its line across (its
+// side offset is 0 between 16 behind and its aim point, so it aims at the trailer's
+// middle there); the other is sometimes run off the road in reverse after the start.
 TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailer) {
     GangSeen seen;
     LogCapture log;
