@@ -384,8 +384,8 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
             Park(powerup, 0);
             GSTopState::Instance()->SpawnSubState(
                 41, new StandInState("GSPowerupTruckState", &seen.powerupTexts), false, false);
-            // The rig at x 60 moving at 11; the bikes 14 and 20 behind its truck, in its
-            // lane, as fast.
+            // The rig at x 60 moving at 11; the bikes 10 and 16 behind the trailer's tail
+            // (it reaches 6 behind the trailer's place), in its lane, as fast.
             if (!bikesRide) {
                 startPowerup(truck);
                 next(G_POWERUP, "powerup");
@@ -393,7 +393,7 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
             }
             levelrun::SetRig(60.0f, 11.0f);
             for (int i = 0; i < 2; ++i) {
-                Place(bikes[i], 46.0f - 6.0f * static_cast<float>(i), seen.rigZ, 11.0f);
+                Place(bikes[i], trailer->GetPosition().x - 16.0f - 6.0f * static_cast<float>(i), seen.rigZ, 11.0f);
                 bikes[i]->StartChase(i);
             }
             next(G_BIKES, "bikes");
@@ -435,15 +435,15 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
 
 } // namespace
 
-// Disabled: it does not pass yet. The demo bike now keeps both wheels on the road and
-// reaches 18 to 25 units a second on the straight (before, leaning at the edge of a 30
-// degree cone, it kept losing the road, and the driver's rule for a vehicle off the
-// ground held its throttle to 6 units a second). What still fails: at the start both
-// bikes, riding behind the trailer in its lane, brake almost to a stop and fall 30 to 50
-// behind; the one that then closes up at 17 or more is thrown over within a few metres
-// of the trailer's tail as it slows to the rig's speed and swings its line across (its
-// side offset is 0 between 16 behind and its aim point, so it aims at the trailer's
-// middle there); the other is sometimes run off the road in reverse after the start.
+// Disabled: it does not pass yet. The demo bike now keeps both wheels on the road and,
+// from behind the rig, speeds up past 11 units a second (before, leaning at the edge of
+// a 30 degree cone, it kept losing the road, and the driver's rule for a vehicle off the
+// ground held its throttle to 6). What still fails: both bikes first drop back 10 to 20
+// behind the trailer's tail (slowing from 11 to 5 in a quarter of a second without
+// their brakes), and at about 12 to 15 units a second, on a straight line and steering
+// straight, each pitches up by half a metre or more and tilts 30 to 45 degrees past its
+// 5 degree stabilizer cone, which it should not leave, and then cannot get back to the
+// rig's speed.
 TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailer) {
     GangSeen seen;
     LogCapture log;
