@@ -435,15 +435,13 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
 
 } // namespace
 
-// Disabled: it does not pass yet. The demo bike now keeps both wheels on the road and,
-// from behind the rig, speeds up past 11 units a second (before, leaning at the edge of
-// a 30 degree cone, it kept losing the road, and the driver's rule for a vehicle off the
-// ground held its throttle to 6). What still fails: both bikes first drop back 10 to 20
-// behind the trailer's tail (slowing from 11 to 5 in a quarter of a second without
-// their brakes), and at about 12 to 15 units a second, on a straight line and steering
-// straight, each pitches up by half a metre or more and tilts 30 to 45 degrees past its
-// 5 degree stabilizer cone, which it should not leave, and then cannot get back to the
-// rig's speed.
+// Disabled: it does not pass yet. The demo bikes now ride up from behind at up to 22
+// units a second and the first holds station alongside the trailer at the rig's 11
+// (alongside for more than 100 frames). What still fails: both ride on the trailer's
+// left, 2.8 off its middle, the second held behind the first (on the demo road the
+// rig's right is outside the road's window, so the odd bike's offset of 1.5 to the right
+// has no room); and after about five seconds alongside the first bike is sometimes found
+// 4 to the left, off the ground and standing, by something outside its brain.
 TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailer) {
     GangSeen seen;
     LogCapture log;
