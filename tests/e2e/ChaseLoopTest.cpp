@@ -440,8 +440,9 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
 // (alongside for more than 100 frames). What still fails: both ride on the trailer's
 // left, 2.8 off its middle, the second held behind the first (on the demo road the
 // rig's right is outside the road's window, so the odd bike's offset of 1.5 to the right
-// has no room); and after about five seconds alongside the first bike is sometimes found
-// 4 to the left, off the ground and standing, by something outside its brain.
+// has no room); and after about five seconds alongside the first bike is found 4 to the
+// left, off the ground and standing, and a few frames later it explodes (control mode
+// 0, thrown up at 60 units a second), though nothing was seen to hit it.
 TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailer) {
     GangSeen seen;
     LogCapture log;
