@@ -384,15 +384,16 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
             Park(powerup, 0);
             GSTopState::Instance()->SpawnSubState(
                 41, new StandInState("GSPowerupTruckState", &seen.powerupTexts), false, false);
-            // The rig at x 60; the bikes 14 and 20 behind its truck, in its lane.
+            // The rig at x 60 moving at 11; the bikes 10 and 16 behind the trailer's tail
+            // (it reaches 6 behind the trailer's place), in its lane, as fast.
             if (!bikesRide) {
                 startPowerup(truck);
                 next(G_POWERUP, "powerup");
                 break;
             }
-            levelrun::SetRig(60.0f, 0.0f);
+            levelrun::SetRig(60.0f, 11.0f);
             for (int i = 0; i < 2; ++i) {
-                Place(bikes[i], 46.0f - 6.0f * static_cast<float>(i), seen.rigZ, 11.0f);
+                Place(bikes[i], trailer->GetPosition().x - 16.0f - 6.0f * static_cast<float>(i), seen.rigZ, 11.0f);
                 bikes[i]->StartChase(i);
             }
             next(G_BIKES, "bikes");
@@ -434,13 +435,14 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
 
 } // namespace
 
-// Disabled: it does not pass yet. The bikes now stay up (their stabilizer holds them at
-// the edge of its 30 degree cone), but neither comes alongside: both ride at no more
-// than about 6 units a second behind a rig at 11 with their chase brains' arrival speed
-// at 97 and the throttle going on and off, and one of them is sometimes thrown over by
-// a knock against the other or the trailer; in some runs their chase brain is also
-// replaced by the patrol brain (control mode 4) for the first five seconds by something
-// outside the test.
+// Disabled: it does not pass yet. The demo bikes now ride up from behind at up to 22
+// units a second and the first holds station alongside the trailer at the rig's 11
+// (alongside for more than 100 frames). What still fails: both ride on the trailer's
+// left, 2.8 off its middle, the second held behind the first (on the demo road the
+// rig's right is outside the road's window, so the odd bike's offset of 1.5 to the right
+// has no room); and after about five seconds alongside the first bike is found 4 to the
+// left, off the ground and standing, and a few frames later it explodes (control mode
+// 0, thrown up at 60 units a second), though nothing was seen to hit it.
 TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailer) {
     GangSeen seen;
     LogCapture log;
