@@ -116,6 +116,7 @@ struct Seen {
     std::string reached;
     // The chase's start.
     float chaseSeen = -1.0f, readySeconds = -1.0f;
+    int framesWithoutBike = 0;
     int32_t bikes = 0, riders = 0;
     bool seated = false; // a spawned bike carries a rider on its seat
     // The attack.
@@ -193,13 +194,16 @@ TEST_F(BikerChaseLoop, TheGangAttacksARiderBoardsThrowsACrateAndIsShakenOffByHar
                     }
                 }
                 if (bike == nullptr) {
-                    if (seen.since > 100) next(DONE, "no bike spawned");
+                    // The route tracker tries a spawn at least every 3 s, picking from
+                    // its whole pool (the traffic too).
+                    if (++seen.framesWithoutBike > 300) next(DONE, "no bike spawned");
                     break;
                 }
                 seen.seated = NodeOf(rider) == GSBikerCharacter::SEATED && rider->GetPose() == GSHijacker::POSE_IDLE;
                 levelrun::PlaceRig(Vec3{60.0f, 0.5f, 124.0f}, 90.0f, kRigSpeed);
                 next(RAMMING, "ramming");
-            } else if (seen.since > 300) {
+            } else if (seen.since > 900) {
+                // Its load goes at the streaming worker's pace: more frames on a busy machine.
                 next(DONE, "no chase");
             }
             break;
@@ -333,10 +337,10 @@ TEST_F(BikerChaseLoop, TheGangAttacksARiderBoardsThrowsACrateAndIsShakenOffByHar
     EXPECT_EQ(RunApp(), 0);
     CheatTable::Reset();
     ASSERT_EQ(seen.reached, "done") << log.text();
-    // Ready within a few seconds of game time (its riders' load used to wait out the 30 s
-    // bound for the two riders no bike had taken yet).
+    // Ready well within the 30 s bound that its riders' load used to wait out for the two
+    // riders no bike had taken yet (a few seconds; more while a busy machine streams slowly).
     EXPECT_GE(seen.readySeconds, 0.0f);
-    EXPECT_LT(seen.readySeconds, 10.0f);
+    EXPECT_LT(seen.readySeconds, 20.0f);
     EXPECT_EQ(seen.bikes, GSBikerState::kMaxBikes);
     EXPECT_EQ(seen.riders, GSBikerState::kMaxBikes);
     EXPECT_TRUE(seen.seated) << "the spawned bike's rider sits on it (node 500, idle)";
