@@ -178,7 +178,12 @@ TEST_F(BikerChaseLoop, TheGangAttacksARiderBoardsThrowsACrateAndIsShakenOffByHar
         case CHASE:
             if (chase != nullptr && seen.chaseSeen < 0.0f) seen.chaseSeen = g_GameTimeSeconds;
             if (chase != nullptr && truck != nullptr && chase->GetPlayStep() == 4) {
-                if (seen.readySeconds < 0.0f) seen.readySeconds = g_GameTimeSeconds - seen.chaseSeen;
+                if (seen.readySeconds < 0.0f) {
+                    seen.readySeconds = g_GameTimeSeconds - seen.chaseSeen;
+                    // On the road east, as the route tracker's traffic expects of its focus.
+                    levelrun::PlaceRig(Vec3{60.0f, 0.5f, 124.0f}, 90.0f, kRigSpeed);
+                }
+                DriveRig(0.0f);
                 seen.bikes = chase->GetBikeCount();
                 seen.riders = chase->GetRiderCount();
                 // The route tracker has spawned a bike: its rider sits on it.
@@ -200,7 +205,6 @@ TEST_F(BikerChaseLoop, TheGangAttacksARiderBoardsThrowsACrateAndIsShakenOffByHar
                     break;
                 }
                 seen.seated = NodeOf(rider) == GSBikerCharacter::SEATED && rider->GetPose() == GSHijacker::POSE_IDLE;
-                levelrun::PlaceRig(Vec3{60.0f, 0.5f, 124.0f}, 90.0f, kRigSpeed);
                 next(RAMMING, "ramming");
             } else if (seen.since > 900) {
                 // Its load goes at the streaming worker's pace: more frames on a busy machine.
