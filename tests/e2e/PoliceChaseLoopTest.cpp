@@ -17,6 +17,7 @@
 // officer onto it, and his landing catches the player before the meter would have let
 // him escape. Once the police stand down the helicopter leaves with them.
 
+#include "EncounterRun.h"
 #include "GameLoop.h"
 #include "LevelRun.h"
 #include "ScriptedMovers.h"
@@ -84,17 +85,6 @@ bool StartChaseCareer() {
     g_GameWorld->GetCurrentJuror()->m_normalFine = 200;
     return true;
 }
-
-// The counts that every encounter leaves at rest.
-struct RestCounts {
-    int32_t cameraBlock = -1, pauseBlock = -1, fades = -1, loadScreens = -1;
-    void Read() {
-        cameraBlock = g_BlockCameraChange;
-        pauseBlock = g_BlockPause;
-        fades = GSTopState::Instance()->GetFadeRequests();
-        loadScreens = GSTopState::Instance()->GetLoadScreenRequests();
-    }
-};
 
 enum Phase { BOOT, CHASE_READY, PULL_OVER, ESCAPE, SECOND_OFFENCE, CAUGHT, FINED, DONE };
 

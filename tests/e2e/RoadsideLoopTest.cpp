@@ -25,6 +25,7 @@
 // "Dummycratespawn" node and throws it back onto the road, one crate at a time. Leaving
 // the stretch ends the encounter (a no-show entry, half of them, is left and entered again).
 
+#include "EncounterRun.h"
 #include "GameLoop.h"
 #include "LevelRun.h"
 #include "StateFind.h"
@@ -60,17 +61,6 @@
 namespace {
 
 constexpr int32_t kDriver = 32;
-
-// The counts that every encounter leaves at rest.
-struct RestCounts {
-    int32_t cameraBlock = -1, pauseBlock = -1, fades = -1, loadScreens = -1;
-    void Read() {
-        cameraBlock = g_BlockCameraChange;
-        pauseBlock = g_BlockPause;
-        fades = GSTopState::Instance()->GetFadeRequests();
-        loadScreens = GSTopState::Instance()->GetLoadScreenRequests();
-    }
-};
 
 // A career begun with the journey's chase held back.
 bool StartQuietCareer(const char* name) {
@@ -255,26 +245,6 @@ struct HoboSeen {
     TestImage shown, hidden; // frames read back while he rides, drawn and hidden
     RestCounts rest;
 };
-
-// The pixels where two frames differ plainly, and how many of them are the hobo's brown
-// in the first (red over green over blue, as his torso's vertex colours are).
-struct FrameDiff {
-    int changed = 0, brown = 0;
-};
-FrameDiff DiffFrames(const TestImage& with, const TestImage& without) {
-    FrameDiff d;
-    if (with.argb.size() != without.argb.size()) return d;
-    for (size_t i = 0; i < with.argb.size(); ++i) {
-        const uint32_t a = with.argb[i], b = without.argb[i];
-        int most = 0;
-        for (int shift : {16, 8, 0}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-        if (most < 40) continue;
-        ++d.changed;
-        const int r = int((a >> 16) & 0xFF), g = int((a >> 8) & 0xFF), bl = int(a & 0xFF);
-        if (r > g && g > bl && r - bl > 20) ++d.brown;
-    }
-    return d;
-}
 
 } // namespace
 

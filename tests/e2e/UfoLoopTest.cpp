@@ -12,6 +12,7 @@
 // truck leaves the region as soon as the UFO flies off. The block, fade and
 // load-screen counts are where they were before the UFO came.
 
+#include "EncounterRun.h"
 #include "GameLoop.h"
 #include "StateFind.h"
 
@@ -47,16 +48,6 @@ bool PressStartUp() {
     States::BaseState* title = top ? top->GetSubState(0) : nullptr;
     return title != nullptr && std::string(title->GetName()) == "GSPressStartState" && g_GameWorld != nullptr &&
            g_PlayerProfile != nullptr;
-}
-
-// The dearest resource the trailer's hold takes, or null.
-ResourceDef* TrailerCargo(CargoHold& hold) {
-    ResourceDef* best = nullptr;
-    for (int32_t i = 0; i < g_GameWorld->GetResourceCount(); ++i) {
-        ResourceDef* r = g_GameWorld->GetResource(i);
-        if (r != nullptr && hold.Accepts(r) && (best == nullptr || r->m_AveragePrice > best->m_AveragePrice)) best = r;
-    }
-    return best;
 }
 
 // A career begun with cargo in the trailer's hold, and the banana-men mission started on

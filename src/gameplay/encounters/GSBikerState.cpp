@@ -146,18 +146,25 @@ int32_t GSBikerState::Load() {
         }
         // The first rider's riding script; the swap disables him until his manager has
         // re-read it, which the next step waits for.
-        if (GSBikerCharacter* first = Rider(0);
-            first != nullptr && !first->SetAnimation(kRidingAnimation, kRidingAnimationArchive, nullptr, nullptr, true)) {
-            DebugPrint("ERROR: GSBikerState: %s from %s was refused; the rider keeps his own\n", kRidingAnimation,
-                       kRidingAnimationArchive);
+        m_SwapAsked = 0;
+        if (GSBikerCharacter* first = Rider(0)) {
+            if (first->SetAnimation(kRidingAnimation, kRidingAnimationArchive, nullptr, nullptr, true)) {
+                m_SwapAsked = 1;
+            } else {
+                DebugPrint("ERROR: GSBikerState: %s from %s was refused; the rider keeps his own\n", kRidingAnimation,
+                           kRidingAnimationArchive);
+            }
         }
         m_Waited = 0;
         m_BikerLoadStep = 4;
         return -1;
     case 4:
-        for (int32_t i = 0; i < m_RiderCount; ++i) {
-            GSBikerCharacter* rider = Rider(i);
-            if (rider != nullptr && !rider->IsEnabled() && ++m_Waited <= kWaitSteps) return -1;
+        // Only the swapped rider is waited for: the others were made disabled by their
+        // manager and stay so until a bike takes them (SpawnBiker), so waiting for them
+        // would hold the chase for the whole bound.
+        if (GSBikerCharacter* first = Rider(0);
+            m_SwapAsked && first != nullptr && !first->IsEnabled() && ++m_Waited <= kWaitSteps) {
+            return -1;
         }
         m_BikerLoadStep = 5;
         return -1;
@@ -265,6 +272,8 @@ GSBikerCharacter* GSBikerState::RiderOnTrailer() const {
 void GSBikerState::StartAttack() {
     encounter::PlayAudioTip("BikerAttack");
     m_Attacking = 1;
+    // The truck's swings count from the boarding on: hard swerves shake the rider off.
+    SetFallWatch(true);
     m_Phase = ABOARD;
     m_Widget.Intro();
     if (GSCamera* camera = GSGameCamera()) {
@@ -284,6 +293,7 @@ void GSBikerState::ResetChase() {
     m_Grab = 0.0f;
     m_GrabTarget = 0.0f;
     m_Widget.Outro();
+    SetFallWatch(false);
     m_FallWatch.Restart();
     // A transporter's ride holds the camera: the saved mode comes back only without one.
     if (m_CameraSaved && !GSTransporter::IsBusy()) {
@@ -302,6 +312,11 @@ bool GSBikerState::ShouldAttack() {
     if (g_GameTimeSeconds - m_LastCheck < kCheckSeconds) return false;
     m_LastCheck = g_GameTimeSeconds;
     return AttackRoll(m_HitCount, RandNum::RandRange(0, 9));
+}
+
+void GSBikerState::SetFallWatch(bool on) {
+    m_FallWatch.active = on ? 1 : 0;
+    m_FallWatch.ClearHistory();
 }
 
 void GSBikerState::EndAttack() {
@@ -329,7 +344,9 @@ void GSBikerState::StealCargo() {
     }
     Mover* trailer = GSGameState::GetPlayerTrailer();
     const Vec3 velocity = trailer != nullptr ? trailer->m_LinearVelocity * 0.8f : Vec3{0.0f, 0.0f, 0.0f};
+    // Thrown from 1.0 over his left foot (his own place when his figure has no foot).
     Vec3 hand = rider->GetPosition();
+    rider->GetLeftFootPosition(&hand);
     hand.y += 1.0f;
     if (GSTimedCratePickup* crate = encounter::ThrowStolenCrate(m_SmallManager, m_CrateArchive, hand, velocity)) {
         m_Crate.Set(crate);
@@ -457,6 +474,7 @@ void GSBikerState::Draw() {
 }
 
 void GSBikerState::Stop() {
+    SetFallWatch(false);
     if (m_WidgetShown && GSHud::IsBuilt()) g_Hud.RemoveHudDialog(&m_Widget);
     m_WidgetShown = 0;
     if (m_CrateArchive != nullptr) {

@@ -91,9 +91,13 @@ public:
     bool IsGrabPaused() const { return m_GrabPaused != 0; }
     bool IsCrateStolen() const { return m_CrateStolen != 0; }
     bool IsLeaving() const { return m_Leaving != 0; }
+    // Whether the truck's swings are watched (from a rider's boarding to his fall).
+    bool IsFallWatchOn() const { return m_FallWatch.active != 0; }
     int32_t GetBikeCount() const { return m_BikeCount; }
     int32_t GetRiderCount() const { return m_RiderCount; }
     GSTimedCratePickup* GetCratePickup() const;
+    GSBiker* GetBike(int32_t n) const { return Bike(n); }
+    GSBikerCharacter* GetRider(int32_t n) const { return Rider(n); }
     GSBikerChaseHud& Widget() { return m_Widget; }
 
 protected:
@@ -107,6 +111,8 @@ protected:
     // The rider whose target is the player's trailer (the one aboard), or null.
     GSBikerCharacter* RiderOnTrailer() const;
     void SetBikesSpawnable(bool on);
+    // The fall watch on or off, its history cleared either way.
+    void SetFallWatch(bool on);
     // The grab meter's step: toward 100 at 20 a second unless paused.
     void UpdateGrab(float dt);
 
@@ -138,6 +144,7 @@ protected:
     int32_t m_Waited = 0;
     uint8_t m_WidgetShown = 0;
     uint8_t m_CrateRegistered = 0;
+    uint8_t m_SwapAsked = 0;
 };
 
 extern GSBikerState* g_CurrentBikerState;

@@ -7,6 +7,7 @@
 #include "EncounterFixture.h"
 #include "TradeTestSupport.h"
 #include "actors/characters/GSBikerCharacter.h"
+#include "actors/characters/GSFallTrigger.h"
 #include "actors/characters/GSHoboCharacter.h"
 #include "actors/characters/GSSmallMovers.h"
 #include "core/RandNum.h"
@@ -17,6 +18,7 @@
 #include "gameplay/encounters/GSRockFallState.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "shell/GameClock.h"
+#include "states/StateHooks.h"
 #include "trading/world/WorldRecords.h"
 #include "world/Events.h"
 
@@ -160,6 +162,42 @@ TEST_F(Bikers, TheChaseCannotEndWhileARiderIsAboardAndMakesHimFallFirst) {
     EXPECT_EQ(rider.GetOwner(), nullptr);
     EXPECT_NE(trade.world().m_GalleryMap.m_Conditions[GSBikerState::kNoLossGallery].met, 0)
         << "an escape without losing cargo";
+}
+
+// A truck swerving hard from side to side: the sway flips between +12 and -12 a reading.
+float g_Swerve = 12.0f;
+bool Swerving(Vec3* out) {
+    g_Swerve = -g_Swerve;
+    *out = Vec3{g_Swerve, 0.0f, 0.0f};
+    return true;
+}
+
+TEST_F(Bikers, HardSwervesReachOnlyARiderWhoHasBoardedAndStopWithHisFall) {
+    GSFallTrigger::SetSwaySource(&Swerving);
+    SetRootState(&root); // where the fall watch's messages start
+    TestBikers* bikers = Start();
+    GSBikerCharacter rider;
+    bikers->AddRider(&rider);
+    rider.SetPose(GSHijacker::POSE_RIDE);
+    // Following: swerving tells no one.
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_FALSE(bikers->IsFallWatchOn());
+    EXPECT_EQ(rider.GetBehaviour(), -1);
+    // Aboard: a few swerves, and he is told to fall.
+    bikers->StartAttack();
+    EXPECT_TRUE(bikers->IsFallWatchOn());
+    EXPECT_GE(StepUntil([&] { return rider.GetBehaviour() != -1; }, 20), 0) << "FALL sent to the rider aboard";
+    // His fall resets the chase: the watch goes off and tells no one again.
+    bikers->ResetChase();
+    EXPECT_FALSE(bikers->IsFallWatchOn());
+    Step(); // what was sent before the reset arrives
+    rider.ClearRequests();
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(rider.GetBehaviour(), -1);
+    GSFallTrigger::SetSwaySource(nullptr);
+    SetRootState(nullptr);
+    root.KillChildState();
+    Step();
 }
 
 // ---- Hobo ----

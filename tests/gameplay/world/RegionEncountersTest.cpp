@@ -2,7 +2,7 @@
 // UFO region (kind 3) the local-state manager's region scan asks for the UFO (type 7,
 // mode 13) when the banana-men mission runs, and the queue's pruning keeps that request
 // under the mission and starts it; under any other mission, or with no mission and no
-// cargo aboard, nothing is asked for.
+// cargo aboard, nothing is asked for. A hobo's region (kind 11) offers him once per entry.
 
 #include "LandFixture.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -16,6 +16,8 @@ namespace {
 
 constexpr int16_t kUfoRegion = 3;
 constexpr int16_t kRegionId = 5;
+constexpr int16_t kHoboRegion = 11;
+constexpr int16_t kHoboRegionId = 2;
 constexpr int32_t kBananaMen = 10;
 
 class Host : public States::BaseState, public LocalStateHost {
@@ -52,9 +54,11 @@ States::BaseState* MakeEncounter(const GSLocalMessage& m) { return new Staged(m.
 struct RegionEncounters : LandFixture {
     void SetUp() override {
         LandFixture::SetUp();
-        // The UFO's region from x 100 to 140; the truck is put inside or outside it.
+        // The UFO's region from x 100 to 140 and a hobo's from x 200 to 240; the truck is
+        // put inside or outside them.
         levelwriter::Level level;
         level.regions.push_back(Square(kUfoRegion, kRegionId, 100, -20, 140, 20));
+        level.regions.push_back(Square(kHoboRegion, kHoboRegionId, 200, -20, 240, 20));
         ASSERT_TRUE(LoadGlobal(WriteLevel("ufo", level)));
         for (int32_t t = 0; t < GSLocalStateManager::TYPES; ++t) GSLocalStateManager::SetMaker(t, nullptr);
         GSLocalStateManager::SetMaker(7, &MakeEncounter);
@@ -85,13 +89,14 @@ struct RegionEncounters : LandFixture {
         for (int i = 0; i < 10 && !manager.IsRunning(8); ++i) Step();
         ASSERT_TRUE(manager.IsRunning(8));
     }
-    const GSLocalMessage* QueuedUfo() const {
+    const GSLocalMessage* Queued(int32_t mode) const {
         for (int32_t p = 0; p < GSLocalStateManager::SLOTS; ++p) {
             const GSLocalMessage* m = manager.GetQueued(p);
-            if (m != nullptr && m->type == 7 && m->mode == 13) return m;
+            if (m != nullptr && m->type == 7 && m->mode == mode) return m;
         }
         return nullptr;
     }
+    const GSLocalMessage* QueuedUfo() const { return Queued(13); }
 
     class Root : public States::BaseState {
     public:
@@ -164,6 +169,39 @@ TEST_F(RegionEncounters, AnEndedUfoIsFollowedByTheNextWhileTheTruckStaysInTheReg
     }
     EXPECT_FALSE(manager.IsRunning(7)) << "out of the region no further UFO is asked for";
     EXPECT_EQ(QueuedUfo(), nullptr);
+}
+
+// A hobo is offered once per entry into his region: while the truck stays inside, an ended
+// encounter is not followed by another; out and in again, the next one is asked for.
+TEST_F(RegionEncounters, TheHoboIsOfferedOncePerEntryIntoHisRegion) {
+    TruckAt(220.0f);
+    manager.ScanRegions();
+    const GSLocalMessage* asked = Queued(15);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->extra, kHoboRegionId);
+    EXPECT_EQ(asked->payload.params.regionKind, kHoboRegion);
+    for (int i = 0; i < 5 && !manager.IsRunning(7); ++i) Step();
+    ASSERT_TRUE(manager.IsRunning(7));
+    GSStagedState* first = manager.GetStaged(7);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetKind(), 15);
+
+    first->LeaveState();
+    for (int i = 0; i < 20 && manager.GetStaged(7) == first; ++i) Step();
+    ASSERT_NE(manager.GetStaged(7), first) << "the first encounter has ended";
+    for (int i = 0; i < 20; ++i) {
+        manager.ScanRegions();
+        Step();
+    }
+    EXPECT_FALSE(manager.IsRunning(7)) << "still inside: no second hobo";
+    EXPECT_EQ(Queued(15), nullptr);
+
+    TruckAt(170.0f);
+    manager.ScanRegions();
+    Step();
+    TruckAt(220.0f);
+    manager.ScanRegions();
+    EXPECT_NE(Queued(15), nullptr) << "entered again: the next hobo is offered";
 }
 
 // No mission (-1) with nothing aboard, or a mission of another kind: the truck inside
