@@ -4,8 +4,9 @@
 // event starts the police chase (local 6), whose roaming manager brings in the demo's two
 // police cars ("policeCar.veh", mover number 150). A speed camera's "CameraTripped" with a
 // car beside the truck pulls the player over: the chase starts with its meter at 0.5 and
-// its widget showing. With the police left 60 m behind the meter falls and the player
-// escapes (the shake-off bonus on the tally, the cop level one up). A second offence with
+// its widget showing. With the police cars out of the chase the player drives off, the
+// meter falls and he escapes (the shake-off bonus on the tally and queued on the cash
+// display, the cop level one up). A second offence with
 // a car creeping beside the still truck fills the meter: the player is caught, the busted
 // zoom runs and the fine is paid, and the block, fade and load-screen counts are at rest.
 //
@@ -31,6 +32,8 @@
 #include "gameplay/encounters/GSBustedState.h"
 #include "gameplay/encounters/GSCopState.h"
 #include "gameplay/encounters/GSPoliceHelicopterState.h"
+#include "gameplay/hud/GSCashDisplay.h"
+#include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "shell/InGame.h"
@@ -74,9 +77,11 @@ void Offence() {
 // A career with the police cheat (9) on, both holds empty, 5000 in cash, a shake-off
 // bonus of 120 and a normal fine of 200.
 bool StartChaseCareer() {
+    // Starting a career resets the cheats: the police cheat goes on after it, before the
+    // driving state's chase event reads it.
+    if (!levelrun::StartCareerGame(kDriver, "Copper")) return false;
     CheatTable::Reset();
     if (CheatTable::GetState(CheatTable::DRIVING_1) != CheatTable::ON) CheatTable::Toggle(CheatTable::DRIVING_1);
-    if (!levelrun::StartCareerGame(kDriver, "Copper")) return false;
     CareerState& career = g_PlayerProfile->GetCareer();
     career.m_TrailerHold.Clear();
     career.m_CabHold.Clear();
@@ -98,6 +103,9 @@ struct Seen {
     int escapeFrames = -1;
     int32_t copLevelBefore = -1, copLevelAfter = -1;
     int32_t shakeoffTally = -1, shakeoffBonus = -1;
+    bool policeCheatOn = false;
+    float drivenOff = 0.0f;
+    int32_t cashQueuedBefore = -1, cashQueuedAtEscape = -1;
     bool bustedSeen = false;
     int32_t cashBefore = -1, cashAfter = -1, fine = -1;
     RestCounts rest;
@@ -155,6 +163,10 @@ TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
                 seen.startMeter = cop->GetMeter();
                 seen.widgetShowing = cop->IsChaseShowing();
                 seen.copLevelBefore = g_PlayerProfile->m_CopLevel;
+                seen.policeCheatOn = CheatTable::IsOn(CheatTable::DRIVING_1);
+                seen.cashQueuedBefore = g_Hud.GetCashDisplay().GetQueueCount();
+                seen.drivenOff = truck->GetPosition().x;
+                levelrun::PlaceRig(truck->GetPosition(), 90.0f, 6.0f);
                 // The police left 60 m behind, and kept there.
                 for (int32_t n = 0; n < cop->GetVehicleCount(); ++n) cop->GetVehicle(n)->Disable();
                 next(ESCAPE, "escape");
@@ -163,9 +175,13 @@ TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
             }
             break;
         case ESCAPE:
-            HoldRig();
+            // The player drives off east along the road, away from the police.
+            levelrun::KeepRigMoving(6.0f);
             if (cop != nullptr && cop->GetPhase() == GSCopState::PATROL) {
+                HoldRig();
                 seen.escapeFrames = seen.since;
+                seen.drivenOff = truck->GetPosition().x - seen.drivenOff;
+                seen.cashQueuedAtEscape = g_Hud.GetCashDisplay().GetQueueCount();
                 seen.copLevelAfter = g_PlayerProfile->m_CopLevel;
                 seen.shakeoffTally = g_PlayerProfile->GetCareer().GetBonusTally().GetLineValue(GSCopState::kTallyEscaped);
                 seen.shakeoffBonus = g_GameWorld->GetCurrentJuror()->m_CopShakeoff_Bonus;
@@ -223,6 +239,10 @@ TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
     EXPECT_NEAR(seen.escapeFrames, 250, 3);
     EXPECT_EQ(seen.copLevelAfter, seen.copLevelBefore + 1);
     EXPECT_EQ(seen.shakeoffTally, seen.shakeoffBonus);
+    EXPECT_TRUE(seen.policeCheatOn);
+    EXPECT_GT(seen.drivenOff, 50.0f) << "12.5 s at 6 units a second";
+    // The bonus goes onto the cash display's queue at the escape.
+    EXPECT_EQ(seen.cashQueuedAtEscape, seen.cashQueuedBefore + 1);
     EXPECT_TRUE(seen.bustedSeen);
     EXPECT_EQ(seen.cashBefore - seen.cashAfter, seen.fine) << "the normal fine: the cab is empty";
     EXPECT_EQ(seen.rest.cameraBlock, 0);
