@@ -247,10 +247,6 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
                 for (int i = 0; i < 3; ++i) {
                     Place(copCars[i], 48.0f - 8.0f * static_cast<float>(i), seen.rigZ, 11.0f);
                     copCars[i]->RandomisePerformance();
-                    // The test's own cars: no spawner takes them off the road and puts
-                    // them back elsewhere (which resets them) while the game's police
-                    // roam around them.
-                    copCars[i]->SetSpawnable(0);
                 }
                 next(COPS, "cops");
             } else if (seen.since > 300) {
