@@ -311,12 +311,17 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
 //  - two bikes placed behind the rig, whose chase the test starts, ride up beside the
 //    trailer while the player drives east at 11 units a second: each is alongside it for
 //    a while, the first on one side and the second on the other;
-//  - the power-up truck, armed by the test, drives 45 ahead of the rig on the road's
-//    drop stretch (the demo's region of kind 7) at 22 units a second with the player
-//    following: it drops once, and "CREATE_COLLECTABLE" reaches the state named
-//    "GSPowerupTruckState" (a stand-in here). The rig is set down at x 330 (at x 290 it
-//    stood at the story's start and the sub-trader's point at x 300, which hold the
-//    player's truck in control mode 3, and past x 440 the last town's region holds it too).
+//  - the power-up truck, armed by the test, drives under its own brain 42 ahead of the
+//    rig on the road's drop stretch (the demo's region of kind 7), starting at 24 units a
+//    second with the player following at 26: it drops once, with the player inside its
+//    drop window, and "CREATE_COLLECTABLE" reaches the state named "GSPowerupTruckState"
+//    (a stand-in here). The rig is set down at x 330 (at x 290 it stood at the story's
+//    start and the sub-trader's point at x 300, which hold the player's truck in control
+//    mode 3, and past x 440 the last town's region holds it too). The player comes up
+//    from behind: the brain aims at a point ahead of its target by its follow distance
+//    plus a quarter of the gap beyond it plus ten times the speed the truck lacks, and a
+//    truck that leads by more than that (45 ahead at equal speeds) plans back towards the
+//    point behind it and swings round across the road.
 // Each run plays one of the two after the start.
 
 namespace {
@@ -332,7 +337,12 @@ struct GangSeen {
     float side[2] = {0.0f, 0.0f}; // the bike's side of the trailer while alongside
     std::vector<std::string> powerupTexts;
     int drops = 0;
+    // The truck's speed and the player's distance behind it on the last frame before
+    // its drop began, and whether it still ran east on the main road then.
+    float dropSpeed = 0.0f;
     float dropDistance = 0.0f;
+    bool dropOnMainRoad = false;
+    bool dropBegun = false;
 };
 
 // Plays the start, then the bikes' ride (`bikesRide`) or the power-up truck's run.
@@ -344,13 +354,14 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
         if (more != throttle) PushKey(SDL_SCANCODE_UP, more);
         throttle = more;
     };
-    // The power-up truck 45 ahead of the rig's truck on the drop stretch, both at 22
-    // units a second.
+    // The power-up truck 42 ahead of the rig's truck on the drop stretch at 24 units a
+    // second, the rig coming up behind it at 26.
+    constexpr float kRigSpeed = 26.0f;
     auto startPowerup = [&](VehicleMover* truck) {
-        levelrun::SetRig(330.0f, 22.0f);
+        levelrun::SetRig(330.0f, kRigSpeed);
         powerup->Enable();
         powerup->RandomisePerformance(); // on the road, aimed at the player's truck
-        Place(powerup, truck->GetPosition().x + 45.0f, seen.rigZ, 22.0f);
+        Place(powerup, truck->GetPosition().x + 42.0f, seen.rigZ, 24.0f);
         powerup->dropArmed = true;
     };
     onFrame = [&](uint32_t) {
@@ -417,9 +428,15 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
             break;
         }
         case G_POWERUP:
-            pedal(truck->m_Speed < 22.0f);
-            if (powerup->drops > 0 && seen.drops == 0) {
+            pedal(truck->m_Speed < kRigSpeed);
+            if (!seen.dropBegun && (powerup->drops > 0 || powerup->anim.state != ActionAnimation::IDLE)) {
+                seen.dropBegun = true;
+            } else if (!seen.dropBegun) {
+                seen.dropSpeed = powerup->m_Speed;
                 seen.dropDistance = powerup->targetDistance;
+                const Vec3 at = powerup->GetPosition();
+                seen.dropOnMainRoad = std::fabs(at.z - seen.rigZ) < 8.0f && at.x > truck->GetPosition().x &&
+                                      powerup->GetMatrix().m[8] > 0.9f;
             }
             seen.drops = powerup->drops;
             if ((seen.drops > 0 && seen.since > 40) || seen.since > 300 || truck->GetPosition().x > 480.0f) {
@@ -454,20 +471,21 @@ TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailer) {
     EXPECT_LT(seen.side[0] * seen.side[1], 0.0f) << seen.side[0] << " " << seen.side[1];
 }
 
-// Disabled: it does not pass reliably yet. On the stretch from x 330 the rig has only
-// about five seconds before the last town's region holds it at x 447, and the power-up
-// truck, which starts 45 ahead at x 375, takes the side road north at the middle
-// junction in some runs (its brain's route there is not the rig's). In the runs in which
-// it keeps to the main road it drops once, about 43 ahead.
-TEST_F(ChaseLoop, DISABLED_ThePowerupTruckAheadDropsOnceAndTheStateIsToldToCreateACollectable) {
+TEST_F(ChaseLoop, ThePowerupTruckAheadDropsOnceAndTheStateIsToldToCreateACollectable) {
     GangSeen seen;
     LogCapture log;
     PlayGang(seen, false);
     ASSERT_EQ(seen.reached, "done") << log.text();
-    // One drop, with the player inside the window (30.7 to 62.7 behind at 22 units a
-    // second), and its request reached the power-up state.
+    // One drop, begun while the truck ran east on the main road above 20 units a second
+    // with the player inside its window: f = (speed - 20) / 30, from 10 f + 30 to
+    // 40 f + 60 behind (half a unit of slack for the frame's steps).
     EXPECT_EQ(seen.drops, 1);
-    EXPECT_GT(seen.dropDistance, 30.0f);
-    EXPECT_LT(seen.dropDistance, 63.0f);
+    ASSERT_TRUE(seen.dropBegun);
+    EXPECT_TRUE(seen.dropOnMainRoad);
+    EXPECT_GT(seen.dropSpeed, 20.0f);
+    const float f = (seen.dropSpeed - 20.0f) / 30.0f;
+    EXPECT_GT(seen.dropDistance, 10.0f * f + 30.0f - 0.5f) << seen.dropSpeed;
+    EXPECT_LT(seen.dropDistance, 40.0f * f + 60.0f + 0.5f) << seen.dropSpeed;
+    // Its request reached the power-up state, once.
     EXPECT_EQ(std::count(seen.powerupTexts.begin(), seen.powerupTexts.end(), "CREATE_COLLECTABLE"), 1);
 }
