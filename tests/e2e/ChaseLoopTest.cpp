@@ -30,6 +30,7 @@
 #include "shell/InGame.h"
 #include "sound/pc/Sound3dSlot.h"
 #include "states/BaseState.h"
+#include "trading/world/PlayerProfile.h"
 #include "vehicle/VehicleMover.h"
 
 #include <SDL.h>
@@ -181,7 +182,11 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
         VehicleMover* trailer = GSGameState::GetPlayerTrailer();
         switch (seen.phase) {
         case BOOT:
-            if (TitleUp() && levelrun::StartCareerGame(kDriver, "Chaser")) next(SCENE, "scene");
+            // The journey's own chase stays off: its police and bikes would meet the run's.
+            if (TitleUp() && levelrun::StartCareerGame(kDriver, "Chaser")) {
+                g_PlayerProfile->m_ChaseSuppressed = 1;
+                next(SCENE, "scene");
+            }
             break;
         case SCENE: {
             GSDrivingState* driving = Driving();
@@ -376,7 +381,11 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
         VehicleMover* trailer = GSGameState::GetPlayerTrailer();
         switch (seen.phase) {
         case G_BOOT:
-            if (TitleUp() && levelrun::StartCareerGame(kDriver, "Rider")) next(G_SCENE, "scene");
+            // The journey's own chase stays off: its police and bikes would meet the run's.
+            if (TitleUp() && levelrun::StartCareerGame(kDriver, "Rider")) {
+                g_PlayerProfile->m_ChaseSuppressed = 1;
+                next(G_SCENE, "scene");
+            }
             break;
         case G_SCENE: {
             GSDrivingState* driving = Driving();

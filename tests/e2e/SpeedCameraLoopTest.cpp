@@ -78,7 +78,8 @@ bool TitleUp() {
     return title != nullptr && std::strcmp(title->GetName(), "GSPressStartState") == 0 && g_GameWorld != nullptr;
 }
 
-void StartCareer() { StartPlainCareer(kDriver); }
+// The journey's chase stays off: a live chase holds the block swaps at their base.
+void StartCareer() { StartPlainCareer(kDriver, true); }
 
 GSDrivingState* Driving() {
     GSGameState* game = GSGameState::GetInstance();
