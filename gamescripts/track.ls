@@ -50,8 +50,7 @@ LANDBLOCKEXTRA 0 0
 }
 
 ; Block 1 has a variant (swap 0, its archives "blk01S0..."), which the swap triggers of
-; group 0 choose (the level's swap gate on block 0's south grass); the level's physics
-; objects with the variant's id (10) come and go with it.
+; group 0 choose.
 BLOCKSWAPS
 {
     NUMBER 1

@@ -487,19 +487,18 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     // sub-trader's).
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 'GlobalPhysics.arc'."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 9 paths."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 85 global actionpoints."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 82 global actionpoints."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 11 path nodes."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 19 regions."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalFidBin, finished loading GlobalPhysics.arc'."));
     EXPECT_EQ(seen.paths, 9);
     EXPECT_EQ(seen.junctions, 11);
-    EXPECT_EQ(seen.actionPoints, 85) << "the junctions, the stop line, the focus gate, the thirteen points, the camera's "
+    EXPECT_EQ(seen.actionPoints, 82) << "the junctions, the stop line, the focus gate, the thirteen points, the camera's "
                                          "three, the pickup's, the missions' fourteen, the collection and "
                                          "checkpoint missions' four starts, nine places and six gates, the "
                                          "transporter's two gates, the UFO's point, the sub-trader start, "
-                                         "the rock fall's two, the hobo's, the roadside sub-trader's three, "
-                                         "the destruction missions' nine sites, and the swap gate and its two "
-                                         "physics objects";
+                                         "the rock fall's two, the hobo's, the roadside sub-trader's three "
+                                         "and the destruction missions' nine sites";
     EXPECT_EQ(seen.regions, 19);
     EXPECT_EQ(seen.joinedAtMiddle, 3) << "the two halves of the main road and the side road";
     // Block 0 came in stage by stage and activated with its sound and land script.

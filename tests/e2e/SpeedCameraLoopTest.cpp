@@ -5,11 +5,7 @@
 // land's point 704): the pickup is taken and the driving state's quad display starts.
 // Then the rig is sent east along the road well over 70 mph, past camera 0's approach
 // and trip gates: the screen flashes white (the frame read back), and the bonus tally's
-// line 7 gains (mph - 70) x the juror's speed-camera rate. Last, the rig is set down on
-// block 0's south grass and driven north over the level's swap gate (type 152, index 1):
-// group 0 takes swap 0 (block 1's archive becomes "blk01S0"), the physics object that
-// shows with the swap's id (10) comes in and the one hidden with it goes; the barrier
-// that came in stops the truck at its face.
+// line 7 gains (mph - 70) x the juror's speed-camera rate.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -22,7 +18,6 @@
 #include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/world/GSCollectable.h"
-#include "gameplay/world/GSBlockSwapManager.h"
 #include "gameplay/world/GSSpeedCamera.h"
 #include "shell/InGame.h"
 #include "trading/world/GameLaunchInfo.h"
@@ -30,15 +25,11 @@
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
 #include "vehicle/VehicleMover.h"
-#include "world/land/Land.h"
-#include "world/land/LandBlock.h"
-#include "world/land/LandPhysicsObject.h"
 
 #include <SDL.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -48,29 +39,6 @@ namespace {
 constexpr int32_t kDriver = 32;
 constexpr float kQuadX = 85.0f;  // the demo level's point 704
 constexpr float kSendSpeed = 42.0f; // metres a second: about 94 mph
-// The demo level's swap gate across z 60 (x 60 to 100) and the barrier that shows with
-// its swap, across x 70 to 90 with its south face at z 89.
-constexpr float kSwapX = 80.0f;
-constexpr float kSwapStartZ = 40.0f;
-constexpr float kBarrierFaceZ = 89.0f;
-constexpr int16_t kBarrierType = 801;
-constexpr int16_t kPostType = 802;
-
-// The demo level's physics object of that type, or null.
-LandPhysicsObject* PhysicsObjectOfType(int16_t type) {
-    for (int32_t i = 0; i < Land::GetPhysicsObjectCount(); ++i) {
-        if (Land::GetPhysicsObject(i)->m_TypeNumber == type) return Land::GetPhysicsObject(i);
-    }
-    return nullptr;
-}
-
-// Whether the barrier and the post are there ("barrier post", 1 each).
-std::string SwapObjects() {
-    const LandPhysicsObject* barrier = PhysicsObjectOfType(kBarrierType);
-    const LandPhysicsObject* post = PhysicsObjectOfType(kPostType);
-    if (barrier == nullptr || post == nullptr) return "missing";
-    return std::string(barrier->IsEnabled() ? "1" : "0") + (post->IsEnabled() ? "1" : "0");
-}
 
 bool TitleUp() {
     GSTopState* top = GSTopState::Instance();
@@ -86,7 +54,7 @@ GSDrivingState* Driving() {
     return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
 }
 
-enum Phase { BOOT, SCENE, TO_PICKUP, PICKUP, SEND, FLASH, TO_SWAP, SWAP_DRIVE, DONE };
+enum Phase { BOOT, SCENE, TO_PICKUP, PICKUP, SEND, FLASH, DONE };
 
 struct Seen {
     Phase phase = BOOT;
@@ -104,13 +72,6 @@ struct Seen {
     int flashFrames = 0;
     TestImage before, flash;
     std::string reached;
-    // The swap: the objects ("barrier post") and group 0's swap at the start and once
-    // the gate is crossed, block 1's archive name then, and the truck's furthest north.
-    std::string objectsAtStart, objectsSwapped;
-    bool baseAtStart = false;
-    bool swapped = false;
-    std::string block1Name;
-    float northmost = 0.0f;
 };
 
 struct SpeedCameraLoop : GameLoopTest {
@@ -124,7 +85,7 @@ struct SpeedCameraLoop : GameLoopTest {
 
 } // namespace
 
-TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageTheCameraPaysAboveSeventyAndASwapGateBringsItsBarrier) {
+TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysAboveSeventy) {
     Seen seen;
     LogCapture log;
     onFrame = [&](uint32_t) {
@@ -156,8 +117,6 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageTheCameraPaysAboveSeventyAn
                     if (quad != nullptr && std::fabs(quad->GetPosition().x - kQuadX) < 0.5f) seen.pickupPlaced = true;
                 }
                 seen.before = Presented();
-                seen.objectsAtStart = SwapObjects();
-                seen.baseAtStart = GSBlockSwapManager::IsGroupSwap(0, -1);
                 next(TO_PICKUP, "to the pickup");
             }
             break;
@@ -200,36 +159,9 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageTheCameraPaysAboveSeventyAn
                 PushKey(SDL_SCANCODE_UP, false);
                 seen.tallyAfter = g_PlayerProfile->GetCareer().GetBonusTally().GetLineValue(7);
                 seen.readout = cameras.GetReadout().value;
-                levelrun::PlaceRig(Vec3{kSwapX, 0.5f, kSwapStartZ}, 0.0f, 0.0f);
-                next(TO_SWAP, "to the swap gate");
-            }
-            break;
-        case TO_SWAP:
-            // A block in the land keeps its variant: the drive starts once block 1 (which
-            // the fast run east may have brought in) has gone.
-            if (Land::GetBlockRecord(1)->m_LoadedIndex < 0) {
-                PushKey(SDL_SCANCODE_UP, true);
-                next(SWAP_DRIVE, "swap drive");
-            }
-            if (seen.since > 100) next(DONE, "block 1 stays in");
-            break;
-        case SWAP_DRIVE: {
-            const Vec3 at = GSGameState::GetPlayerTruck()->GetPosition();
-            if (!seen.swapped && GSBlockSwapManager::IsGroupSwap(0, 0)) {
-                seen.swapped = true;
-                seen.objectsSwapped = SwapObjects();
-                seen.block1Name = Land::GetBlockRecord(1)->m_Name;
-                seen.since = 0;
-            }
-            if (seen.swapped) seen.northmost = std::max(seen.northmost, at.z);
-            // Five seconds with the throttle down after the swap.
-            if (seen.swapped && seen.since > 100) {
-                PushKey(SDL_SCANCODE_UP, false);
                 next(DONE, "done");
             }
-            if (!seen.swapped && seen.since > 150) next(DONE, "no swap");
             break;
-        }
         case DONE: g_QuitFlag = 1; break;
         }
     };
@@ -254,17 +186,6 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageTheCameraPaysAboveSeventyAn
     EXPECT_EQ(seen.tallyAfter - seen.tallyBefore, (seen.readout - 70) * seen.rate);
     EXPECT_FALSE(log.contains("GSSpeedCameraBonusManager: SPEEDCAMERA")) << log.text();
     EXPECT_FALSE(log.contains("GSSpeedCameraBonusManager::CheckEvents] WARNING"));
-    // Loaded, the barrier that shows with the swap is away and the post is there; over
-    // the gate, group 0 takes swap 0: block 1's archive is its variant's, the barrier
-    // comes and the post goes, and the barrier stops the truck short of its face (the
-    // truck's middle stands half its length behind its front).
-    EXPECT_EQ(seen.objectsAtStart, "01");
-    EXPECT_TRUE(seen.baseAtStart);
-    EXPECT_TRUE(seen.swapped);
-    EXPECT_EQ(seen.objectsSwapped, "10");
-    EXPECT_EQ(seen.block1Name, "blk01S0");
-    EXPECT_LT(seen.northmost, kBarrierFaceZ);
-    EXPECT_GT(seen.northmost, kBarrierFaceZ - 8.0f) << "it drove on up to the barrier";
     // The opening mission left out, the game says so and starts the drive without it.
     EXPECT_TRUE(log.contains(" NO MISSION 0 "));
 }

@@ -23,8 +23,17 @@ PointSound::~PointSound() {
 }
 
 UserData* PointSound::Create(const uint8_t* record, int32_t size, void* storage, int32_t storageSize) {
-    return BuildUserData<PointSound>(storage, storageSize,
-                                     [&](PointSound& sound) { return sound.ReadRecord(record, size); });
+    const bool inPlace = storage && storageSize >= static_cast<int32_t>(sizeof(PointSound));
+    PointSound* sound = inPlace ? new (storage) PointSound : new (std::nothrow) PointSound;
+    if (sound && !sound->ReadRecord(record, size)) {
+        if (inPlace) {
+            sound->~PointSound();
+        } else {
+            delete sound;
+        }
+        return nullptr;
+    }
+    return sound;
 }
 
 float PointSound::GetRadius() const {

@@ -9,24 +9,17 @@
 #include "world/land/LandBlock.h"
 #include "world/land/LandContact.h"
 #include "world/land/LandMesh.h"
-#include "world/land/LandPhysicsObject.h"
 #include "world/land/LandState.h"
 #include "world/land/WallRecords.h"
 #include "world/movers/Mover.h"
-
-#include <algorithm>
 
 LandHit g_LandHit;
 
 namespace {
 
 constexpr int32_t kMoverHits = 2;
-// The element numbers of the wall records' triangles start after the loaded entries',
-// and the physics objects' after the walls'.
+// The element numbers of the wall records' triangles start after the loaded entries'.
 constexpr int32_t kWallEntry = Land::LOADED_ENTRIES;
-constexpr int32_t kObjectEntry = Land::LOADED_ENTRIES + 1;
-// The objects whose triangles can be numbered within their entry.
-constexpr int32_t kMaxNumberedObjects = 0xFFFF / CollisionBox::TRIANGLES;
 
 // A land hit of polygon `triangle` of `mesh` at `point` into g_LandHit.
 void StoreLandHit(LandMesh* mesh, int32_t triangle, const Vec3& point) {
@@ -99,23 +92,12 @@ int32_t GenerateTriangles(McdModelPair* pair, McdUserTriangle* buffer, const flo
         LandMesh* mesh = block ? block->GetMesh() : nullptr;
         if (mesh) count = mesh->CollectTriangles(buffer, count, room, boxMin, boxMax, entry << 16);
     }
-    count = WallRecords::CollectTriangles(buffer, count, room, boxMin, boxMax, kWallEntry << 16);
-    const int32_t objects = std::min(GetPhysicsObjectCount(), kMaxNumberedObjects);
-    for (int32_t i = 0; i < objects && count < room; ++i) {
-        const LandPhysicsObject* object = GetPhysicsObject(i);
-        count = object->CollectTriangles(buffer, count, room, boxMin, boxMax,
-                                         (kObjectEntry << 16) + i * CollisionBox::TRIANGLES);
-    }
-    return count;
+    return WallRecords::CollectTriangles(buffer, count, room, boxMin, boxMax, kWallEntry << 16);
 }
 
 int32_t ContactMaterial(McdModel* /*model*/, int32_t element) {
     const int32_t entry = element >> 16;
     if (entry == kWallEntry) return WallRecords::GetMaterial(element & 0xFFFF);
-    if (entry == kObjectEntry) {
-        const LandPhysicsObject* object = GetPhysicsObject((element & 0xFFFF) / CollisionBox::TRIANGLES);
-        return object ? object->m_Box.material : 0;
-    }
     LandBlock* block = entry >= 0 && entry < LOADED_ENTRIES ? TheLand().loaded[entry] : nullptr;
     LandMesh* mesh = block ? block->GetMesh() : nullptr;
     return mesh ? mesh->GetMaterial(element & 0xFFFF) : 0;

@@ -15,7 +15,6 @@
 
 #include "core/Maths.h"
 #include "platform/physics/Kit.h"
-#include "world/land/CollisionBox.h"
 
 #include <cstdint>
 
@@ -23,7 +22,7 @@ namespace WallRecords {
 
 constexpr int32_t COUNT = 32;
 // The triangles of one wall: two for each side and two for the top.
-constexpr int32_t TRIANGLES = CollisionBox::TRIANGLES;
+constexpr int32_t TRIANGLES = 10;
 
 // A record outside the table is ignored (logged).
 void SetSolid(int32_t record, bool solid);

@@ -3,7 +3,6 @@
 #include "core/DebugPrint.h"
 #include "world/movers/TriggerUserData.h"
 #include "world/damage/PointSound.h"
-#include "world/land/LandPhysicsObject.h"
 
 #include <new>
 
@@ -90,14 +89,6 @@ UserData* UserData::CreatePlain(int16_t type, const uint8_t* record, int32_t siz
                                 int32_t storageSize) {
     if (type == TYPE_NONE) return nullptr;
     if (PointSound::IsPointSoundType(type)) return PointSound::Create(record, size, storage, storageSize);
-    if (LandPhysicsObject::IsPhysicsObjectType(type)) {
-        if (LandPhysicsObject::CarriesObject(record, size)) {
-            return LandPhysicsObject::Create(record, size, storage, storageSize);
-        }
-        DebugPrint("WARNING: UserData::Create: the record of type %d carries no physics object (fewer than %d bytes, "
-                   "or not of layout %d); it is a plain point\n",
-                   type, LandPhysicsObject::RECORD_SIZE, LandPhysicsObject::LAYOUT);
-    }
     const bool inPlace = storage && storageSize >= static_cast<int32_t>(sizeof(UserData));
     UserData* data = inPlace ? new (storage) UserData : new (std::nothrow) UserData;
     if (data && !data->ReadRecord(record, size)) {

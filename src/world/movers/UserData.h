@@ -11,16 +11,14 @@
 // The land hands each record to the world's user-data factory by its type number, with
 // a slot of its own storage to build the object in. The game installs Create, which
 // chooses the class by the type number: -999 nothing, 110 a stop line and the other
-// 100s focus gates (world/movers/TriggerUserData.h), the 400s path points, the 800s
-// the land's physics objects (world/land/LandPhysicsObject.h), and any other number a
-// plain point (the 500s, point sounds, are plain points allocated apart from the land's
-// storage). CreatePlain makes a plain point of every other record.
+// 100s focus gates (world/movers/TriggerUserData.h), the 400s path points, and any other
+// number a plain point (the 500s, point sounds, are plain points allocated apart from
+// the land's storage). CreatePlain makes a plain point of every record.
 
 #include "core/Object.h"
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 class UserData : public PositionedObject {
 public:
@@ -41,10 +39,9 @@ public:
     // read) for a shorter one or a matrix that is not finite.
     bool ReadRecord(const uint8_t* record, int32_t size);
 
-    // The plain factory: a point sound for type numbers 500 to 599, a physics object for
-    // 800 to 899 (when the record carries one), a plain point for every other type
-    // number but TYPE_NONE (null), and null for a record it cannot read; made in the
-    // storage when it fits there.
+    // The plain factory: a point sound for type numbers 500 to 599, a plain point for
+    // every other type number but TYPE_NONE (null), and null for a record it cannot
+    // read; made in the storage when it fits there.
     static UserData* CreatePlain(int16_t type, const uint8_t* record, int32_t size, void* storage = nullptr,
                                  int32_t storageSize = 0);
     static void DestroyPlain(UserData* data, bool inPlace = false);
@@ -76,23 +73,6 @@ public:
     bool IsPathPoint() const { return true; }
     uint8_t m_Extra[16] = {};
 };
-
-// A T (a kind of UserData) made of a record: built in the storage when it fits there,
-// else allocated; null when the allocation fails or `read` (T&) refuses the record, which
-// then undoes it.
-template <class T, class Read> UserData* BuildUserData(void* storage, int32_t storageSize, Read read) {
-    const bool inPlace = storage && storageSize >= static_cast<int32_t>(sizeof(T));
-    T* object = inPlace ? new (storage) T : new (std::nothrow) T;
-    if (object && !read(*object)) {
-        if (inPlace) {
-            object->~T();
-        } else {
-            delete object;
-        }
-        return nullptr;
-    }
-    return object;
-}
 
 // The path set the land's objects and the traffic follow; -1 for none. An object whose
 // kind is not negative and differs from it cannot be enabled.
