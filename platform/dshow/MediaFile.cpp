@@ -61,6 +61,11 @@ private:
 
 constexpr int kIoBufferSize = 32768;
 constexpr int kSoundRate = 44100;
+// The sound a movie may carry: a damaged header's rate or channel count would have the
+// resampler build filters for minutes.
+constexpr int kMinSourceRate = 4000;
+constexpr int kMaxSourceRate = 192000;
+constexpr int kMaxSourceChannels = 8;
 // Bytes the scaler may write past the end of a row (44 measured for narrow pictures).
 constexpr size_t kScaleSlack = 128;
 
@@ -189,7 +194,11 @@ std::unique_ptr<MediaFile> MediaFile::Open(std::unique_ptr<MediaReader> reader) 
         }
         AVChannelLayout out{};
         av_channel_layout_default(&out, 2);
-        if (s.sound->sample_rate > 0 &&
+        const int rate = s.sound->sample_rate, channels = in.nb_channels;
+        const bool usable = rate >= kMinSourceRate && rate <= kMaxSourceRate && channels >= 1 &&
+                            channels <= kMaxSourceChannels;
+        if (!usable) DebugPrint("Video: sound of %d channels at %d Hz refused\n", channels, rate);
+        if (usable &&
             swr_alloc_set_opts2(&s.resampler, &out, AV_SAMPLE_FMT_S16, kSoundRate, &in, s.sound->sample_fmt,
                                 s.sound->sample_rate, 0, nullptr) >= 0 &&
             swr_init(s.resampler) >= 0) {
