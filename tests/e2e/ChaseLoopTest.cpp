@@ -324,9 +324,10 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
 //    start and the sub-trader's point at x 300, which hold the player's truck in control
 //    mode 3, and past x 440 the last town's region holds it too). The player comes up
 //    from behind: the brain aims at a point ahead of its target by its follow distance
-//    plus a quarter of the gap beyond it plus ten times the speed the truck lacks, and a
-//    truck that leads by more than that (45 ahead at equal speeds) plans back towards the
-//    point behind it and swings round across the road.
+//    plus a quarter of the gap beyond it plus ten times the speed the truck lacks; once
+//    the truck is up to speed that point lies behind it (about 28 ahead of the player at
+//    42 apart), and the truck slows for the player on its own road instead of planning
+//    back towards the point and swinging round across the road.
 // Each run plays one of the two after the start.
 
 namespace {
@@ -480,11 +481,7 @@ TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailer) {
     EXPECT_LT(seen.side[0] * seen.side[1], 0.0f) << seen.side[0] << " " << seen.side[1];
 }
 
-// Disabled: it passed only while block 0's land script still made a truck and trailer of
-// its own beside the player's. Without them the power-up truck, set 42 ahead of the rig on
-// the stretch from x 330, never begins a drop (none seen, no request to the state); why
-// its brain now keeps out of its drop window is not yet found.
-TEST_F(ChaseLoop, DISABLED_ThePowerupTruckAheadDropsOnceAndTheStateIsToldToCreateACollectable) {
+TEST_F(ChaseLoop, ThePowerupTruckAheadDropsOnceAndTheStateIsToldToCreateACollectable) {
     GangSeen seen;
     LogCapture log;
     PlayGang(seen, false);

@@ -584,14 +584,16 @@ void AIBrainHighLevel::setLeader(VehicleMover* vehicle) {
     leader.Set(vehicle);
 }
 
-void AIBrainHighLevel::followLeader() {
+void AIBrainHighLevel::followLeader() { targetLeaderAt(followOffset); }
+
+void AIBrainHighLevel::targetLeaderAt(const Vec3& ahead) {
     VehicleMover* l = getLeader();
     if (l == nullptr || l->m_CurrentPathCursor == nullptr || l->m_CurrentPathCursor->m_Path == nullptr) return;
     const PathCursor* lc = l->m_CurrentPathCursor;
     LandPath* path = lc->m_Path;
     const int32_t ldir = lc->m_Direction < 0 ? -1 : 1;
-    float offset = lc->m_Position.offset + static_cast<float>(ldir) * followOffset.x;
-    float distance = lc->m_Position.distance + static_cast<float>(ldir) * followOffset.z;
+    float offset = lc->m_Position.offset + static_cast<float>(ldir) * ahead.x;
+    float distance = lc->m_Position.distance + static_cast<float>(ldir) * ahead.z;
     int16_t dir = static_cast<int16_t>(ldir);
     int16_t types[VehicleMover::PATH_TYPES];
     for (int32_t i = 0; i < VehicleMover::PATH_TYPES; ++i) types[i] = static_cast<int16_t>(mover->m_PathTypes[i]);

@@ -16,6 +16,12 @@ namespace {
 
 Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetMatrix().m[13], v->GetMatrix().m[14]}; }
 
+// How far `v` lies ahead of `leader` along the leader's forward axis.
+float AheadOf(const VehicleMover* leader, const VehicleMover* v) {
+    const Matrix4& m = leader->GetMatrix();
+    return (Position(v) - Position(leader)).Dot(Vec3{m.m[8], m.m[9], m.m[10]});
+}
+
 // a < b taken component by component, the first that differs deciding.
 bool LexLess(const float a[3], float b) {
     for (int32_t i = 0; i < 3; ++i) {
@@ -148,5 +154,7 @@ void GSTruckItBrain::followLeader() {
         nextLeaderPath = l->m_Brain ? l->m_Brain->getRoutePath(1) : nullptr;
     }
     if (closeMode && !nearWaypoint) return;
-    AIBrainHighLevel::followLeader();
+    Vec3 offset = followOffset;
+    if (!closeMode) offset.z = std::max(offset.z, AheadOf(l, mover) + ROUTE_LEAD);
+    targetLeaderAt(offset);
 }

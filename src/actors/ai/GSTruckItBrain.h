@@ -5,6 +5,12 @@
 // a chaser, reroutes slowly and reverses when stuck. It re-targets when its leader moves
 // onto another path, but not twice within a second unless the leader took the path its
 // own brain had announced. It neither spins nor pins a gate to the target.
+//
+// Its aim point (follow distance plus a quarter of the gap beyond it plus the speed it
+// lacks) can lie behind it when it leads by more than that; it then slows down for its
+// leader rather than turning back: outside close mode its route target never lies
+// behind it, since a target behind would plan the route back along the road and leave
+// a ring of gates facing the other way. Only close mode turns it round.
 
 #include "actors/ai/GSAIBrain.h"
 
@@ -13,6 +19,9 @@ class LandPath;
 class GSTruckItBrain : public GSAIBrain {
 public:
     static constexpr float FOLLOW_DISTANCE = 23.0f;
+    // Outside close mode the route's target is kept at least this far ahead of the
+    // vehicle itself (metres along its leader's heading).
+    static constexpr float ROUTE_LEAD = 5.0f;
 
     explicit GSTruckItBrain(VehicleMover* vehicle);
 

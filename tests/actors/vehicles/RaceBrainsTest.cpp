@@ -1,7 +1,8 @@
 // The race and chase brains on vehicles of the test world with hand-made gate rings: the
 // turning circles and when they narrow the windows, the racing line, the reverse curve,
 // the crash lift-off; the chase offset; the chase brain's throttle caps, spins and
-// re-placing; the truck-it brain's distance factor, follow distance and re-targeting.
+// re-placing; the truck-it brain's distance factor, follow distance, re-targeting and
+// its route target, kept ahead of the truck outside close mode.
 
 #include "GameVehicleFixture.h"
 #include "Headless.h"
@@ -413,6 +414,52 @@ TEST_F(Brains, ALeaderChangingPathTwiceInASecondIsFollowedOnceTheTimerRunsOut) {
         EXPECT_EQ(onPath(b, nullptr), b);
         for (int i = 0; i < k.stepsBetween; ++i) brain->followLeader();
         EXPECT_EQ(onPath(k.second, nullptr), k.followed);
+    }
+}
+
+
+TEST_F(Brains, ALeaderBehindItsAimPointIsWaitedForAheadNotDrivenBackTo) {
+    // The leader on a straight road (along +z, 200 m) and the truck ahead of it; the
+    // truck's aim point lies `aim` ahead of the leader along its way, 2.5 to its left.
+    LandPath* road = Road(21);
+    VehicleMover* leader = Car(Vec3{0, 0, 0});
+    VehicleMover* v = Car(Vec3{0, 0, 0});
+    auto* brain = new GSTruckItBrain(v);
+    v->SetBrain(brain);
+    brain->setLeader(leader);
+    PathCursor& lc = leader->m_PathCursors[0];
+    lc.m_Path = road;
+    leader->m_CurrentPathCursor = &lc;
+    Matrix4 north = Matrix4::Identity();
+    Matrix4 south = Matrix4::Identity();
+    south.m[0] = -1.0f;
+    south.m[10] = -1.0f;
+    struct Case {
+        const char* what;
+        float leaderAt;
+        int16_t way; // the leader's direction along the road
+        float truckAt, aim;
+        float target; // the target's distance along the road
+    } cases[] = {
+        {"short of its aim point: the aim point", 50, 1, 70, 28, 78},
+        {"beyond its aim point: 5 m ahead of itself", 50, 1, 95, 28, 100},
+        {"behind its leader: the aim point", 50, 1, 40, 28, 78},
+        {"a leader going the other way, truck beyond the point", 150, -1, 105, 28, 100},
+        {"a leader going the other way, truck short of it", 150, -1, 130, 28, 122},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Matrix4 m = c.way > 0 ? north : south;
+        m.m[14] = c.leaderAt;
+        leader->SetMatrix(m);
+        lc.m_Direction = c.way;
+        lc.m_Position = PathPosition{0.0f, 0.0f, c.leaderAt};
+        v->SetPosition(Vec3{0, 0, c.truckAt});
+        brain->followOffset = Vec3{-2.5f, 0.0f, c.aim};
+        brain->followLeader();
+        EXPECT_EQ(brain->ownWaypoint.pathId, road->m_Index);
+        EXPECT_NEAR(brain->ownWaypoint.position.distance, c.target, 1e-3f);
+        EXPECT_NEAR(brain->ownWaypoint.position.offset, -2.5f * static_cast<float>(c.way), 1e-4f);
     }
 }
 
