@@ -420,7 +420,7 @@ TEST_F(Brains, ALeaderChangingPathTwiceInASecondIsFollowedOnceTheTimerRunsOut) {
 
 TEST_F(Brains, ALeaderBehindItsAimPointIsWaitedForAheadNotDrivenBackTo) {
     // The leader on a straight road (along +z, 200 m) and the truck ahead of it; the
-    // truck's aim point lies `aim` ahead of the leader along its way, 2.5 to its left.
+    // truck's aim point lies `aim` ahead of the leader along its way, 2.5 to one side.
     LandPath* road = Road(21);
     VehicleMover* leader = Car(Vec3{0, 0, 0});
     VehicleMover* v = Car(Vec3{0, 0, 0});
