@@ -91,9 +91,9 @@ public:
     // Turns this step's route round to the way the cursor faces; the saved plan count.
     virtual int32_t turnAround(PathCursor* cursor);
     virtual void followLeader();
-    // Sets the target at the leader's path position moved by `offset` (sideways, unused,
+    // Sets the target at the leader's path position moved by `ahead` (sideways, unused,
     // ahead along the leader's way), carried across junctions.
-    void targetLeaderAt(const Vec3& offset);
+    void targetLeaderAt(const Vec3& ahead);
     virtual bool mayOvertake() const { return false; }
 
     // ---- Gates (BrainGates.cpp) ----------------------------------------------------------------
