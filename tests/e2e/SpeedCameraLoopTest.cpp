@@ -72,6 +72,14 @@ GSDrivingState* Driving() {
     return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
 }
 
+// The scene is up and the countdown has handed the truck over.
+bool TruckHandedOver() {
+    GSGameState* game = GSGameState::GetInstance();
+    GSDrivingState* driving = Driving();
+    return game != nullptr && game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr &&
+           driving != nullptr && driving->GetLoadStep() > 6;
+}
+
 enum Phase { BOOT, SCENE, TO_PICKUP, PICKUP, SEND, FLASH, DONE };
 
 struct Seen {
@@ -138,10 +146,7 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
             }
             break;
         case SCENE: {
-            // The scene is up and the countdown has handed the truck over.
-            GSDrivingState* driving = Driving();
-            if (game != nullptr && game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr &&
-                driving != nullptr && driving->GetLoadStep() > 6) {
+            if (TruckHandedOver()) {
                 seen.camerasLoaded = cameras.IsLoaded();
                 seen.cameraFound = cameras.FindCamera(0) != nullptr;
                 GSCollectableManager& c = game->GetCollectables();
@@ -251,7 +256,6 @@ TEST_F(SpeedCameraLoop, TheSwapGatesBringBlockOnesVariantInWithItsBarrierAndTake
             seen.since = 0;
             seen.reached = name;
         };
-        GSGameState* game = GSGameState::GetInstance();
         switch (seen.phase) {
         case SWAP_BOOT:
             if (TitleUp() && g_PlayerProfile != nullptr) {
@@ -259,15 +263,12 @@ TEST_F(SpeedCameraLoop, TheSwapGatesBringBlockOnesVariantInWithItsBarrierAndTake
                 next(SWAP_SCENE, "scene");
             }
             break;
-        case SWAP_SCENE: {
-            GSDrivingState* driving = Driving();
-            if (game != nullptr && game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr &&
-                driving != nullptr && driving->GetLoadStep() > 6) {
+        case SWAP_SCENE:
+            if (TruckHandedOver()) {
                 levelrun::PlaceRig(Vec3{kSwapLaneX, 0.5f, kSwapStartZ}, 0.0f, 0.0f);
                 next(SWAP_WAIT, "set down");
             }
             break;
-        }
         case SWAP_WAIT:
             // A block that is in keeps its variant: the drive starts once block 1 is out.
             levelrun::KeepRigMoving(0.0f);

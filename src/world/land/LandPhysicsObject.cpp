@@ -108,8 +108,12 @@ void LandPhysicsObject::Disable() {
     const Vec3 high = BoxMax() + Vec3{WAKE_MARGIN, WAKE_MARGIN, WAKE_MARGIN};
     for (int32_t slot = 0; slot < World::MAX_MOVERS; ++slot) {
         Mover* m = world->GetMover(slot);
-        // Only a body the kit has put to rest needs waking.
-        if (m == nullptr || m->m_Body == nullptr || !m->m_AtRest || !m->IsEnabled()) continue;
+        // Only a body at rest needs waking; one that starts frozen (placed scenery) or is
+        // held frozen stays as it was placed.
+        if (m == nullptr || m->m_Body == nullptr || !m->m_AtRest || !m->IsEnabled() || m->m_StartFrozen ||
+            m->m_HeldFrozen) {
+            continue;
+        }
         const Vec3 p = m->GetPosition();
         bool near = true;
         for (int axis = 0; axis < 3; ++axis) {

@@ -53,9 +53,9 @@ public:
     // Back to the base land's state: enabled, but disabled when it shows only with a
     // variant (a show-with id of 1 or more).
     void Reset() override;
-    // Also wakes the movers by the box whose bodies are at rest (one resting on or
-    // against it would otherwise stay where it is, held by nothing); a mover held
-    // frozen for good stays so.
+    // Also wakes the movers by the box whose bodies the kit has put to rest (one resting
+    // on or against it would otherwise stay where it is, held by nothing); movers that
+    // start frozen or are held frozen stay so.
     void Disable() override;
     // Draws the box while the object is enabled; true when it drew.
     bool Render() override;
