@@ -3,39 +3,12 @@
 // while disabled nothing does.
 
 #include "PhysicsObjectFile.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
-#include "TestSettings.h"
-#include "tests/Shared/Tech/InGame/Pc/pcrenderer/FakeDirect3D.h"
+#include "RecordingRenderer.h"
 #include "world/land/LandPhysicsObject.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
-struct PhysicsObjectDraw : testing::Test {
-    PhysicsObjectDraw() {
-        FakeConfig config;
-        config.adapters.push_back(MakeAdapter({{640, 480, D3DFMT_X8R8G8B8}}));
-        fake = std::make_unique<FakeDirect3DScope>(config);
-        TestSettingsClear();
-    }
-    void SetUp() override {
-        renderer->setup(true);
-        GrOpen(0, reinterpret_cast<HWND>(uintptr_t(0x1000)));
-        ASSERT_TRUE(GrIsOpen());
-        renderer->beginFrame(7);
-    }
-    void TearDown() override {
-        renderer->resetQueues(true);
-        GrClose();
-        TestSettingsClear();
-    }
-    std::unique_ptr<FakeDirect3DScope> fake;
-    GameRendererImpl* renderer = GameRendererImpl::getInstance();
-};
+using PhysicsObjectDraw = RecordingRendererTest;
 
 TEST_F(PhysicsObjectDraw, AnEnabledObjectDrawsItsBoxAndADisabledOneNothing) {
     physicsobjectfile::Record r;
