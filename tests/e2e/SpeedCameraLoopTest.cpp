@@ -6,6 +6,12 @@
 // Then the rig is sent east along the road well over 70 mph, past camera 0's approach
 // and trip gates: the screen flashes white (the frame read back), and the bonus tally's
 // line 7 gains (mph - 70) x the juror's speed-camera rate.
+//
+// A second run crosses the level's block-swap gates: the rig is set down on block 0's
+// grass north of the road and kept moving north over the two gates. Over the first
+// (type 152, index 1) group 0 takes swap 0, block 1's archive becomes the variant's, and
+// the physics object that shows with the variant (the barrier) comes while the one
+// hidden with it (the post) goes; over the second (index 0) all of that is undone.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -17,6 +23,7 @@
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
+#include "gameplay/world/GSBlockSwapManager.h"
 #include "gameplay/world/GSCollectable.h"
 #include "gameplay/world/GSSpeedCamera.h"
 #include "shell/InGame.h"
@@ -25,6 +32,9 @@
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
 #include "vehicle/VehicleMover.h"
+#include "world/land/Land.h"
+#include "world/land/LandBlock.h"
+#include "world/land/LandPhysicsObject.h"
 
 #include <SDL.h>
 
@@ -39,6 +49,14 @@ namespace {
 constexpr int32_t kDriver = 32;
 constexpr float kQuadX = 85.0f;  // the demo level's point 704
 constexpr float kSendSpeed = 42.0f; // metres a second: about 94 mph
+// The demo level's swap gates across x 165 to 195 (z 185 in, z 235 out) and the two
+// physics objects of block 1's variant: the barrier that shows with it and the post
+// hidden with it.
+constexpr float kSwapLaneX = 180.0f;
+constexpr float kSwapStartZ = 165.0f;
+constexpr float kSwapSpeed = 8.0f;
+constexpr int16_t kBarrierType = 801;
+constexpr int16_t kPostType = 802;
 
 bool TitleUp() {
     GSTopState* top = GSTopState::Instance();
@@ -52,6 +70,14 @@ void StartCareer() { StartPlainCareer(kDriver, true); }
 GSDrivingState* Driving() {
     GSGameState* game = GSGameState::GetInstance();
     return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
+}
+
+// The scene is up and the countdown has handed the truck over.
+bool TruckHandedOver() {
+    GSGameState* game = GSGameState::GetInstance();
+    GSDrivingState* driving = Driving();
+    return game != nullptr && game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr &&
+           driving != nullptr && driving->GetLoadStep() > 6;
 }
 
 enum Phase { BOOT, SCENE, TO_PICKUP, PICKUP, SEND, FLASH, DONE };
@@ -73,6 +99,21 @@ struct Seen {
     TestImage before, flash;
     std::string reached;
 };
+
+LandPhysicsObject* PhysicsObjectOfType(int16_t type) {
+    for (int32_t i = 0; i < Land::GetPhysicsObjectCount(); ++i) {
+        if (Land::GetPhysicsObject(i)->m_TypeNumber == type) return Land::GetPhysicsObject(i);
+    }
+    return nullptr;
+}
+
+// Whether the barrier and the post are there: "barrier post", 1 each.
+std::string SwapObjects() {
+    const LandPhysicsObject* barrier = PhysicsObjectOfType(kBarrierType);
+    const LandPhysicsObject* post = PhysicsObjectOfType(kPostType);
+    if (barrier == nullptr || post == nullptr) return "missing";
+    return std::string(barrier->IsEnabled() ? "1" : "0") + (post->IsEnabled() ? "1" : "0");
+}
 
 struct SpeedCameraLoop : GameLoopTest {
     void SetUp() override {
@@ -105,10 +146,7 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
             }
             break;
         case SCENE: {
-            // The scene is up and the countdown has handed the truck over.
-            GSDrivingState* driving = Driving();
-            if (game != nullptr && game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr &&
-                driving != nullptr && driving->GetLoadStep() > 6) {
+            if (TruckHandedOver()) {
                 seen.camerasLoaded = cameras.IsLoaded();
                 seen.cameraFound = cameras.FindCamera(0) != nullptr;
                 GSCollectableManager& c = game->GetCollectables();
@@ -188,4 +226,92 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
     EXPECT_FALSE(log.contains("GSSpeedCameraBonusManager::CheckEvents] WARNING"));
     // The opening mission left out, the game says so and starts the drive without it.
     EXPECT_TRUE(log.contains(" NO MISSION 0 "));
+}
+
+namespace {
+
+enum SwapPhase { SWAP_BOOT, SWAP_SCENE, SWAP_WAIT, SWAP_DRIVE, SWAP_DONE };
+
+struct SwapSeen {
+    SwapPhase phase = SWAP_BOOT;
+    int since = 0;
+    std::string reached;
+    // The objects ("barrier post") and group 0's swap as the drive starts, once the first
+    // gate is crossed and once the second is; block 1's archive name at each.
+    std::string objectsAtStart, objectsSwapped, objectsBack;
+    bool baseAtStart = false;
+    bool swapped = false, back = false;
+    std::string block1AtStart, block1Swapped, block1Back;
+};
+
+} // namespace
+
+TEST_F(SpeedCameraLoop, TheSwapGatesBringBlockOnesVariantInWithItsBarrierAndTakeItOutWithItsPostBack) {
+    SwapSeen seen;
+    LogCapture log;
+    onFrame = [&](uint32_t) {
+        ++seen.since;
+        auto next = [&](SwapPhase p, const char* name) {
+            seen.phase = p;
+            seen.since = 0;
+            seen.reached = name;
+        };
+        switch (seen.phase) {
+        case SWAP_BOOT:
+            if (TitleUp() && g_PlayerProfile != nullptr) {
+                StartCareer();
+                next(SWAP_SCENE, "scene");
+            }
+            break;
+        case SWAP_SCENE:
+            if (TruckHandedOver()) {
+                levelrun::PlaceRig(Vec3{kSwapLaneX, 0.5f, kSwapStartZ}, 0.0f, 0.0f);
+                next(SWAP_WAIT, "set down");
+            }
+            break;
+        case SWAP_WAIT:
+            // A block that is in keeps its variant: the drive starts once block 1 is out.
+            levelrun::KeepRigMoving(0.0f);
+            if (seen.since > 10 && Land::GetBlockRecord(1)->m_LoadedIndex < 0) {
+                seen.objectsAtStart = SwapObjects();
+                seen.baseAtStart = GSBlockSwapManager::IsGroupSwap(0, -1);
+                seen.block1AtStart = Land::GetBlockRecord(1)->m_Name;
+                next(SWAP_DRIVE, "swap drive");
+            }
+            if (seen.since > 200) next(SWAP_DONE, "block 1 stays in");
+            break;
+        case SWAP_DRIVE:
+            levelrun::KeepRigMoving(kSwapSpeed);
+            if (!seen.swapped && GSBlockSwapManager::IsGroupSwap(0, 0)) {
+                seen.swapped = true;
+                seen.objectsSwapped = SwapObjects();
+                seen.block1Swapped = Land::GetBlockRecord(1)->m_Name;
+            }
+            if (seen.swapped && GSBlockSwapManager::IsGroupSwap(0, -1)) {
+                seen.back = true;
+                seen.objectsBack = SwapObjects();
+                seen.block1Back = Land::GetBlockRecord(1)->m_Name;
+                levelrun::KeepRigMoving(0.0f);
+                next(SWAP_DONE, "done");
+            }
+            // 70 units at 8 a second: under 9 seconds, 180 frames.
+            if (seen.since > 300) next(SWAP_DONE, seen.swapped ? "no way back" : "no swap");
+            break;
+        case SWAP_DONE: g_QuitFlag = 1; break;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_EQ(seen.reached, "done") << log.text();
+    // Loaded, the barrier that shows with the swap is away and the post is there; over
+    // the first gate group 0 takes swap 0: block 1's archive is its variant's, the
+    // barrier comes and the post goes; over the second all is as it was.
+    EXPECT_EQ(seen.objectsAtStart, "01");
+    EXPECT_TRUE(seen.baseAtStart);
+    EXPECT_EQ(seen.block1AtStart, "blk01");
+    EXPECT_TRUE(seen.swapped);
+    EXPECT_EQ(seen.objectsSwapped, "10");
+    EXPECT_EQ(seen.block1Swapped, "blk01S0");
+    EXPECT_TRUE(seen.back);
+    EXPECT_EQ(seen.objectsBack, "01");
+    EXPECT_EQ(seen.block1Back, "blk01");
 }

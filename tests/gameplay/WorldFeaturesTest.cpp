@@ -5,6 +5,7 @@
 // past an array.
 
 #include "Headless.h"
+#include "PhysicsObjectFile.h"
 #include "actors/vehicles/GSTraffic.h"
 #include "core/GFS.h"
 #include "core/ScriptReader.h"
@@ -16,11 +17,13 @@
 #include "vehicle/VehicleMover.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
+#include "world/land/LandPhysicsObject.h"
 #include "world/movers/Mover.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,69 @@ TEST_F(WorldFeatures, ASwapRenamesTheBlocksArchiveAndBackAndAnActiveBlockKeepsIt
     GSBlockSwapManager::ResetSelection();
     EXPECT_STREQ(NameOf(1), "blk01");
     EXPECT_STREQ(NameOf(2), "blk02");
+}
+
+TEST_F(WorldFeatures, TheLandsPhysicsObjectsFollowTheSwapsOfTheirIds) {
+    // Block 1 has 2 swaps from id 10, block 3 one swap of id 20, block 2 one of id 0.
+    // The land's objects by their hide-with and show-with ids: 0 goes with swap 1, 1
+    // comes with it, 2 comes with swap 0, 3 goes with it, 4 carries no id, 5 comes with
+    // block 3's swap 0.
+    const int16_t ids[][2] = {{11, 0}, {0, 11}, {0, 10}, {10, 0}, {0, 0}, {0, 20}};
+    std::vector<physicsobjectfile::Record> records;
+    for (const auto& id : ids) {
+        physicsobjectfile::Record r;
+        r.hideWith = id[0];
+        r.showWith = id[1];
+        records.push_back(r);
+    }
+    const std::vector<uint8_t> file = physicsobjectfile::FileOf(records);
+    ASSERT_TRUE(Land::ReadGlobalPhyData(file.data(), file.size(), "objects"));
+    ASSERT_EQ(Land::GetPhysicsObjectCount(), 6);
+    ASSERT_TRUE(ReadSwaps("{ NUMBER 3 BLOCK 1 2 0 10 BLOCK 3 1 5 20 BLOCK 2 1 6 0 }"));
+    auto enabled = [] {
+        std::string on;
+        for (int32_t i = 0; i < Land::GetPhysicsObjectCount(); ++i) {
+            on += Land::GetPhysicsObject(i)->IsEnabled() ? '1' : '0';
+        }
+        return on;
+    };
+    // Loading hides every object with a show-with id of 1 or more, whatever it was.
+    for (int32_t i = 0; i < 6; ++i) Land::GetPhysicsObject(i)->Enable();
+    GSBlockSwapManager::HideSwapObjects();
+    EXPECT_EQ(enabled(), "100110");
+    BlockSwapEntry& e = *GSBlockSwapManager::GetEntry(0);
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        const char* objects;
+        const char* block1;
+        const char* block3;
+    };
+    const Step steps[] = {
+        {"swap 1 comes in", [&] { GSBlockSwapManager::SetSwap(e, 1); }, "010110", "blk01S1", "blk03"},
+        {"the same swap again", [&] { GSBlockSwapManager::SetSwap(e, 1); }, "010110", "blk01S1", "blk03"},
+        {"back to the base", [&] { GSBlockSwapManager::SetSwap(e, -1); }, "100110", "blk01", "blk03"},
+        {"swap 0 comes in", [&] { GSBlockSwapManager::SetSwap(e, 0); }, "101010", "blk01S0", "blk03"},
+        {"swap 0 out, swap 1 in", [&] { GSBlockSwapManager::SetSwap(e, 1); }, "010110", "blk01S1", "blk03"},
+        {"every block its swap 0", [] { GSBlockSwapManager::SetAllSwaps(1); }, "101011", "blk01S0", "blk03S0"},
+        {"swap 1 where there is one, else the base", [] { GSBlockSwapManager::SetAllSwaps(2); }, "010110",
+         "blk01S1", "blk03"},
+        {"the selection reset", [] { GSBlockSwapManager::ResetSelection(); }, "100110", "blk01", "blk03"},
+        {"a swap of id 0 only renames", [] { GSBlockSwapManager::SetGroupSwap(6, 0); }, "100110", "blk01", "blk03"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        EXPECT_EQ(enabled(), step.objects);
+        EXPECT_STREQ(NameOf(1), step.block1);
+        EXPECT_STREQ(NameOf(3), step.block3);
+    }
+    EXPECT_STREQ(NameOf(2), "blk02S0");
+    Land::ReleaseGlobalPhyData();
+    EXPECT_EQ(Land::GetPhysicsObjectCount(), 0);
+    // Without objects in the land a swap only renames.
+    GSBlockSwapManager::SetSwap(e, 1);
+    EXPECT_STREQ(NameOf(1), "blk01S1");
 }
 
 TEST_F(WorldFeatures, SavedSwapsComeBackAndASavedCountPastTheTableIsRefused) {

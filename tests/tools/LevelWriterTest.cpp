@@ -114,6 +114,11 @@ TEST(LevelWriter, BadSourcesAreRefusedWithTheirLine) {
         "region 0x vertices 0,0 1,0 1,1\n",
         "region 0:1 0:2 0:3 0:4 0:5 vertices 0,0 1,0 1,1\n",
         "region 0:1 vertices 0,0 1;0 1,1\n",
+        "object post 700 1 2 3 size 1 1 1\n",
+        "object post 800 1 2 3 size 1 0 1\n",
+        "object post 800 1 2 3 1 1 1\n",
+        "object post 800 1 2 3 size 1 1 1 material 256\n",
+        "object post 800 1 2 3 size 1 1 1 colour 2\n",
         "junction hub 0 0 0\njunction far 9 9 9\n"
         "path p1 hub far\npath p2 hub far\npath p3 hub far\npath p4 hub far\n"
         "path p5 hub far\npath p6 hub far\npath p7 hub far\npath p8 hub far\n",
@@ -124,6 +129,35 @@ TEST(LevelWriter, BadSourcesAreRefusedWithTheirLine) {
         EXPECT_FALSE(levelwriter::ParseSource(source, &level, &error)) << source;
         EXPECT_FALSE(error.empty()) << source;
     }
+}
+
+TEST(LevelWriter, APhysicsObjectFollowsItsPlainRecordWithLayoutOneIdsMaterialAndHalfSizes) {
+    levelwriter::Level level;
+    std::string error;
+    ASSERT_TRUE(levelwriter::ParseSource("object barrier 801 10 2 20 size 3 2 0.5 hide 11 show 12 material 4 index 6\n"
+                                         "point after 600 1 2 3\n",
+                                         &level, &error))
+        << error;
+    const std::vector<uint8_t> b = levelwriter::Build(level);
+    EXPECT_EQ(U32(b, 8), 2u);
+    const size_t object = U32(b, 32), after = U32(b, 36);
+    EXPECT_EQ(object, 40u);
+    EXPECT_EQ(after, object + 116) << "an object's record is 116 bytes";
+    EXPECT_EQ(I16(b, object + 80), 801);
+    EXPECT_EQ(I16(b, object + 82), 6);
+    EXPECT_EQ(I16(b, object + 86), -1);
+    EXPECT_FLOAT_EQ(F32(b, object + 64), 10.0f);
+    EXPECT_FLOAT_EQ(F32(b, object + 68), 2.0f);
+    EXPECT_FLOAT_EQ(F32(b, object + 72), 20.0f);
+    EXPECT_EQ(I16(b, object + 96), 1) << "layout 1";
+    EXPECT_EQ(I16(b, object + 98), 11);
+    EXPECT_EQ(I16(b, object + 100), 12);
+    EXPECT_EQ(b[object + 102], 4);
+    EXPECT_EQ(b[object + 103], 0);
+    EXPECT_FLOAT_EQ(F32(b, object + 104), 3.0f);
+    EXPECT_FLOAT_EQ(F32(b, object + 108), 2.0f);
+    EXPECT_FLOAT_EQ(F32(b, object + 112), 0.5f);
+    EXPECT_EQ(I16(b, after + 80), 600);
 }
 
 TEST(LevelWriter, TheArchiveWritersLevelLineEmbedsTheFile) {

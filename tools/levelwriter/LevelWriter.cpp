@@ -19,6 +19,19 @@ constexpr size_t kPath = 136;
 constexpr size_t kJunction = 128;
 constexpr size_t kPoint = 96;
 constexpr size_t kGate = 140;
+constexpr size_t kObject = 116;
+constexpr uint16_t kObjectLayout = 1;
+
+size_t RecordSize(const Point& p) { return p.gate ? kGate : p.object ? kObject : kPoint; }
+
+// A physics object's fields after its plain record.
+void ObjectRecord(Bytes& out, size_t at, const Point& p) {
+    out.U16(at + 96, kObjectLayout);
+    out.U16(at + 98, static_cast<uint16_t>(p.hideWith));
+    out.U16(at + 100, static_cast<uint16_t>(p.showWith));
+    out.U8(at + 102, p.material);
+    for (int k = 0; k < 3; ++k) out.F32(at + 104 + 4 * static_cast<size_t>(k), p.half[k]);
+}
 
 // A gate's fields after its plain record: the second end, the along and across vectors
 // and the cells its segment's box covers.
@@ -95,6 +108,12 @@ bool Check(const Level& level, std::string* error) {
             }
         }
     }
+    for (const Point& p : level.points) {
+        if (p.object && (p.type < 800 || p.type > 899 || !(p.half[0] > 0.0f && p.half[1] > 0.0f && p.half[2] > 0.0f))) {
+            *error = "physics object " + p.name + " is not of type 800 to 899 with half sizes above 0";
+            return false;
+        }
+    }
     for (const Region& r : level.regions) {
         if (r.vertices.size() % 2 != 0 || !Convex(r.vertices)) {
             *error = "a region is not a convex polygon";
@@ -154,6 +173,30 @@ bool ParseSource(const std::string& text, Level* level, std::string* error) {
             }
             p.end[1] = p.position[1];
             if (p.position[0] == p.end[0] && p.position[2] == p.end[2]) return fail("a gate of no length");
+            level->points.push_back(p);
+        } else if (kind == "object") {
+            Point p;
+            p.object = true;
+            std::string size;
+            if (!(words >> p.name >> p.type >> p.position[0] >> p.position[1] >> p.position[2] >> size) ||
+                size != "size" || !(words >> p.half[0] >> p.half[1] >> p.half[2])) {
+                return fail("expected NAME TYPE X Y Z size HX HY HZ");
+            }
+            if (p.type < 800 || p.type > 899) return fail("a physics object's type is 800 to 899");
+            if (!(p.half[0] > 0.0f && p.half[1] > 0.0f && p.half[2] > 0.0f)) {
+                return fail("a physics object's half sizes are above 0");
+            }
+            std::string option;
+            while (words >> option) {
+                int material = 0;
+                const bool ok = (option == "hide" && (words >> p.hideWith)) ||
+                                (option == "show" && (words >> p.showWith)) ||
+                                (option == "material" && (words >> material) && material >= 0 && material <= 255) ||
+                                (option == "kind" && (words >> p.kind)) ||
+                                (option == "index" && (words >> p.index) && p.index >= 0);
+                if (!ok) return fail("unknown object option " + option);
+                if (option == "material") p.material = static_cast<uint8_t>(material);
+            }
             level->points.push_back(p);
         } else if (kind == "path") {
             Path p;
@@ -246,7 +289,7 @@ std::vector<uint8_t> Build(const Level& level) {
     const size_t junctionRecords = pathRecords + kPath * paths;
     const size_t pointRecords = junctionRecords + kJunction * junctions;
     size_t pointBytes = 0;
-    for (const Point& p : level.points) pointBytes += p.gate ? kGate : kPoint;
+    for (const Point& p : level.points) pointBytes += RecordSize(p);
     const size_t regionTable = pointRecords + pointBytes;
     const size_t vertices = regionTable + kRegion * regions;
     Bytes out(vertices + vertexBytes);
@@ -295,7 +338,8 @@ std::vector<uint8_t> Build(const Level& level) {
             out.F32(at + 92, p.radius);
         }
         if (p.gate) GateRecord(out, at, p);
-        at += p.gate ? kGate : kPoint;
+        if (p.object) ObjectRecord(out, at, p);
+        at += RecordSize(p);
     }
     size_t vertexAt = vertices;
     for (size_t i = 0; i < regions; ++i) {

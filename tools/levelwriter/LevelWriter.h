@@ -22,6 +22,17 @@
 //                                           that turned a quarter (A.z, 0, -A.x), and
 //                                           it searches the cells the segment's box
 //                                           covers
+//   object NAME TYPE X Y Z size HX HY HZ [hide H] [show S] [material M] [kind K] [index I]
+//                                           a physics object of type number TYPE (800
+//                                           to 899): an upright box of half sizes HX,
+//                                           HY, HZ around (X, Y, Z) in physics material
+//                                           M (0), switched off while the block-swap
+//                                           variant of id H is in use and on only while
+//                                           the variant of id S is (0: none); its record
+//                                           is the plain one, then layout 1 u16, the
+//                                           hide-with and show-with ids (i16), the
+//                                           material (u8), a u8 0 and the three half
+//                                           sizes (f32), 116 bytes
 //   path NAME FROM TO [type T] [lanes N] [against FIRST LAST] [along FIRST LAST]
 //        [density PERCENT] [speed LIMIT] [oneway] [closed] [kind K] [sub ID]
 //                                           a road from junction FROM (its point 0)
@@ -34,7 +45,8 @@
 //                                           block ID, 21: a signal junction, 666:
 //                                           special)
 // Junctions are written first (the file's first J action points), then the points and
-// gates, in the order given (96-byte records, a gate's 140); each junction's joined paths come from the paths' ends (+1 where a
+// gates, in the order given (96-byte records, a gate's 140, an object's 116); each
+// junction's joined paths come from the paths' ends (+1 where a
 // path starts, -1 where it ends), at most seven. The file's layout is the one the land
 // reads (src/world/land/GlobalPhysics.h).
 //
@@ -94,6 +106,13 @@ struct Point {
     // A point's two 16-bit values (84 and 90): a mission's seconds or speed limit.
     int16_t value = 0;
     int16_t second = 0;
+    // A physics object's box (half sizes), its two block-swap ids and its material;
+    // only for objects.
+    bool object = false;
+    float half[3] = {0.0f, 0.0f, 0.0f};
+    int16_t hideWith = 0;
+    int16_t showWith = 0;
+    uint8_t material = 0;
 };
 
 struct Path {

@@ -5,6 +5,7 @@
 #include "core/ScriptReader.h"
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
+#include "world/land/LandPhysicsObject.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,14 @@ void CopyName(char* out, size_t size, const char* in) {
     const size_t n = in ? strnlen(in, size - 1) : 0;
     if (n > 0) std::memcpy(out, in, n);
     out[n] = '\0';
+}
+
+void SwitchObject(LandPhysicsObject* object, bool on) {
+    if (on) {
+        object->Enable();
+    } else {
+        object->Disable();
+    }
 }
 
 } // namespace
@@ -88,8 +97,15 @@ bool GSBlockSwapManager::ReadScript(ScriptReader& reader) {
     return false;
 }
 
-void GSBlockSwapManager::SetObjects(int32_t /*id*/, bool /*hideWithOn*/, bool /*showWithOn*/) {
-    // The land has no physics objects that follow a variant yet.
+void GSBlockSwapManager::SetObjects(int32_t id, bool hideWithOn, bool showWithOn) {
+    // Ids of 0 and below name no variant: the objects that carry them (every object
+    // without a hide-with or show-with id) never switch.
+    if (id < 1) return;
+    for (int32_t i = 0; i < Land::GetPhysicsObjectCount(); ++i) {
+        LandPhysicsObject* object = Land::GetPhysicsObject(i);
+        if (object->m_HideWithId == id) SwitchObject(object, hideWithOn);
+        if (object->m_ShowWithId == id) SwitchObject(object, showWithOn);
+    }
 }
 
 void GSBlockSwapManager::SetSwap(BlockSwapEntry& entry, int32_t swap) {
@@ -153,7 +169,10 @@ void GSBlockSwapManager::SetAllSwaps(int32_t n) {
 void GSBlockSwapManager::ResetSelection() { SetAllSwaps(0); }
 
 void GSBlockSwapManager::HideSwapObjects() {
-    // Without swappable physics objects in the land there is nothing to switch off.
+    for (int32_t i = 0; i < Land::GetPhysicsObjectCount(); ++i) {
+        LandPhysicsObject* object = Land::GetPhysicsObject(i);
+        if (object->m_ShowWithId >= 1) object->Disable();
+    }
 }
 
 void GSBlockSwapManager::Clear() {

@@ -6,8 +6,10 @@
 // comes back under its new name). The table comes from the level script's "BLOCKSWAPS"
 // scope and travels in the save.
 //
-// The land has no swappable physics objects yet (objects switched on and off with a
-// variant); SetObjects changes nothing until it has.
+// Variant n of an entry has the id (first swap id + n). The land's physics objects
+// (world/land/LandPhysicsObject.h) follow the variants: while a variant is in use, the
+// objects whose hide-with id is its id are disabled and those whose show-with id is its
+// id enabled; when it goes out they are switched back.
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +42,8 @@ public:
     static int32_t SwapCountOfBlock(int32_t block);
     static void SetAllSwaps(int32_t n);
     static void SetSwap(BlockSwapEntry& entry, int32_t swap);
+    // Disables every physics object with a show-with id of 1 or more (the in-game
+    // state's load, once the level's physics data is in).
     static void HideSwapObjects();
     // Every entry back to its base (the selection reset of a new scene).
     static void ResetSelection();
@@ -53,6 +57,8 @@ public:
     static BlockSwapEntry* GetEntry(int32_t i);
 
 private:
+    // The physics objects whose hide-with id is `id` on or off by `hideWithOn`, then
+    // those whose show-with id is `id` by `showWithOn`; an id below 1 switches nothing.
     static void SetObjects(int32_t id, bool hideWithOn, bool showWithOn);
     static std::vector<BlockSwapEntry> s_Entries;
     static int32_t s_Filled;

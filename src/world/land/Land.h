@@ -32,6 +32,7 @@ class LandCell;
 struct LandMaterial;
 struct MaterialInteraction;
 class LandPath;
+class LandPhysicsObject;
 class Mover;
 class T_ARCBANK;
 class UserData;
@@ -160,7 +161,10 @@ bool IntersectSegment(const Vec3& start, const Vec3& end);
 Mover* FindMoverOnSegment(World* world, const Vec3& start, const Vec3& end, Mover* ignore);
 // The generator of the land's triangle list: the triangles of the loaded blocks' meshes
 // in the box of the pair's other model (a mover's, with land collisions on), at most
-// COLLISION_TRIANGLES; element numbers are (loaded entry << 16) + polygon.
+// COLLISION_TRIANGLES; element numbers are (loaded entry << 16) + polygon. The solid
+// walls follow (entry LOADED_ENTRIES), then the enabled physics objects (entry
+// LOADED_ENTRIES + 1, LandPhysicsObject::TRIANGLES numbers to each object in
+// GetPhysicsObject's order).
 int32_t GenerateTriangles(McdModelPair* pair, McdUserTriangle* buffer, const float* position, float radius,
                           int32_t capacity);
 // The physics material byte of a contact element that GenerateTriangles numbered.
@@ -192,7 +196,7 @@ bool GetNextUserActionPoint(UserData** out);
 bool GetNumUserActionPoints(int32_t* count, int32_t id);
 // Selects a path set (g_PathOverride; -1 none): every action point of the loaded blocks'
 // cells and of the global table is reset, then enabled when its kind is the set or -1
-// and disabled otherwise.
+// and disabled otherwise; physics objects, which follow the block swaps, are left alone.
 void SelectPathSet(int32_t set);
 // The first global path of that type and sub id; null when none.
 LandPath* FindPath(int32_t type, int32_t subId);
@@ -252,6 +256,10 @@ const LandRegion* GetRegion(int32_t index);
 int32_t GetUserActionPointCount();
 UserData* GetUserActionPoint(int32_t index);
 int32_t GetUserRegionCount();
+// The action points that are physics objects (world/land/LandPhysicsObject.h): the global
+// data's, then the user data's, each in file order; null for an index outside them.
+int32_t GetPhysicsObjectCount();
+LandPhysicsObject* GetPhysicsObject(int32_t index);
 // The kind-21 regions that own junction signals (global and user, at most 100).
 int32_t GetSignalRegionCount();
 const LandRegion* GetSignalRegion(int32_t index);

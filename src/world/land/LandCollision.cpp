@@ -9,17 +9,36 @@
 #include "world/land/LandBlock.h"
 #include "world/land/LandContact.h"
 #include "world/land/LandMesh.h"
+#include "world/land/LandPhysicsObject.h"
 #include "world/land/LandState.h"
 #include "world/land/WallRecords.h"
 #include "world/movers/Mover.h"
+
+#include <algorithm>
 
 LandHit g_LandHit;
 
 namespace {
 
 constexpr int32_t kMoverHits = 2;
-// The element numbers of the wall records' triangles start after the loaded entries'.
+// The element numbers of the wall records' triangles start after the loaded entries',
+// and the physics objects' after the walls'.
 constexpr int32_t kWallEntry = Land::LOADED_ENTRIES;
+constexpr int32_t kObjectEntry = Land::LOADED_ENTRIES + 1;
+// The objects whose triangles can be numbered within their entry.
+constexpr int32_t kNumberedObjects = 0x10000 / LandPhysicsObject::TRIANGLES;
+
+// Appends the triangles of the enabled physics objects that meet the query box.
+int32_t CollectObjectTriangles(McdUserTriangle* buffer, int32_t count, int32_t capacity, const Vec3& boxMin,
+                               const Vec3& boxMax) {
+    const int32_t objects = std::min(Land::GetPhysicsObjectCount(), kNumberedObjects);
+    for (int32_t i = 0; i < objects && count < capacity; ++i) {
+        LandPhysicsObject* object = Land::GetPhysicsObject(i);
+        const int32_t element = (kObjectEntry << 16) + i * LandPhysicsObject::TRIANGLES;
+        count = object->CollectTriangles(buffer, count, capacity, boxMin, boxMax, element);
+    }
+    return count;
+}
 
 // A land hit of polygon `triangle` of `mesh` at `point` into g_LandHit.
 void StoreLandHit(LandMesh* mesh, int32_t triangle, const Vec3& point) {
@@ -92,12 +111,17 @@ int32_t GenerateTriangles(McdModelPair* pair, McdUserTriangle* buffer, const flo
         LandMesh* mesh = block ? block->GetMesh() : nullptr;
         if (mesh) count = mesh->CollectTriangles(buffer, count, room, boxMin, boxMax, entry << 16);
     }
-    return WallRecords::CollectTriangles(buffer, count, room, boxMin, boxMax, kWallEntry << 16);
+    count = WallRecords::CollectTriangles(buffer, count, room, boxMin, boxMax, kWallEntry << 16);
+    return CollectObjectTriangles(buffer, count, room, boxMin, boxMax);
 }
 
 int32_t ContactMaterial(McdModel* /*model*/, int32_t element) {
     const int32_t entry = element >> 16;
     if (entry == kWallEntry) return WallRecords::GetMaterial(element & 0xFFFF);
+    if (entry == kObjectEntry) {
+        const LandPhysicsObject* object = GetPhysicsObject((element & 0xFFFF) / LandPhysicsObject::TRIANGLES);
+        return object ? object->m_Material : 0;
+    }
     LandBlock* block = entry >= 0 && entry < LOADED_ENTRIES ? TheLand().loaded[entry] : nullptr;
     LandMesh* mesh = block ? block->GetMesh() : nullptr;
     return mesh ? mesh->GetMaterial(element & 0xFFFF) : 0;

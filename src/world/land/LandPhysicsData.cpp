@@ -7,6 +7,7 @@
 #include "core/StringUtils.h"
 #include "world/World.h"
 #include "world/land/Land.h"
+#include "world/land/LandPhysicsObject.h"
 #include "world/land/LandState.h"
 #include "world/movers/UserData.h"
 #include "world/paths/ActionPoint.h"
@@ -48,6 +49,7 @@ void DestroyActionPoints(PhysicsData& data, UserDataRelease destroy, size_t firs
         if (point) destroy(point, reinterpret_cast<uint8_t*>(point) == Slot(data, i - first));
     }
     data.actionPoints.clear();
+    data.physicsObjects.clear();
     data.storage.reset();
 }
 
@@ -58,8 +60,10 @@ void MakeByFactory(PhysicsData& data, const uint8_t* bytes, size_t size, const s
     const UserDataFactory factory = Factory();
     for (size_t n = 0; n < pointOffsets.size(); ++n) {
         const uint32_t at = pointOffsets[n];
-        data.actionPoints.push_back(factory(le::I16(bytes + at + 80), bytes + at, static_cast<int32_t>(size - at),
-                                            Slot(data, firstSlot + n), USER_DATA_SLOT));
+        UserData* point = factory(le::I16(bytes + at + 80), bytes + at, static_cast<int32_t>(size - at),
+                                  Slot(data, firstSlot + n), USER_DATA_SLOT);
+        data.actionPoints.push_back(point);
+        if (LandPhysicsObject* object = ObjectCast<LandPhysicsObject>(point)) data.physicsObjects.push_back(object);
     }
 }
 
@@ -399,6 +403,19 @@ int32_t GetUserActionPointCount() { return static_cast<int32_t>(TheLand().user.a
 UserData* GetUserActionPoint(int32_t index) { return At(TheLand().user.actionPoints, index); }
 
 int32_t GetUserRegionCount() { return static_cast<int32_t>(TheLand().user.regions.size()); }
+
+int32_t GetPhysicsObjectCount() {
+    const State& s = TheLand();
+    return static_cast<int32_t>(s.global.physicsObjects.size() + s.user.physicsObjects.size());
+}
+
+LandPhysicsObject* GetPhysicsObject(int32_t index) {
+    const State& s = TheLand();
+    if (index < 0) return nullptr;
+    const size_t i = static_cast<size_t>(index), global = s.global.physicsObjects.size();
+    if (i < global) return s.global.physicsObjects[i];
+    return i - global < s.user.physicsObjects.size() ? s.user.physicsObjects[i - global] : nullptr;
+}
 
 int32_t GetSignalRegionCount() { return static_cast<int32_t>(TheLand().signalRegions.size()); }
 

@@ -6,6 +6,7 @@
 #include "world/land/Land.h"
 #include "world/land/LandBlock.h"
 #include "world/land/LandCell.h"
+#include "world/land/LandPhysicsObject.h"
 #include "world/land/LandState.h"
 #include "world/movers/UserData.h"
 #include "world/paths/LandPath.h"
@@ -155,6 +156,8 @@ bool GetNumUserActionPoints(int32_t* count, int32_t id) {
 void SelectPathSet(int32_t set) {
     g_PathOverride = set;
     auto apply = [set](UserData* point) {
+        // A physics object comes and goes with the block swaps, not with the path sets.
+        if (ObjectCast<LandPhysicsObject>(point) != nullptr) return;
         point->Reset();
         if (point->m_Kind == set || point->m_Kind == -1) {
             point->Enable();

@@ -17,6 +17,7 @@
 class AnimatorList;
 class Archive;
 class LandBlock;
+class LandPhysicsObject;
 class UserData;
 class World;
 struct McdGeometry;
@@ -35,6 +36,8 @@ struct PhysicsData {
     // the user-data factory made of the other records (null where it made nothing).
     std::vector<UserData*> actionPoints;
     std::vector<ActionPoint> junctions;
+    // The action points above that are physics objects, in file order.
+    std::vector<LandPhysicsObject*> physicsObjects;
     std::vector<LandRegion> regions;
     std::vector<Vec3> vertices; // the regions' corners
     // One slot of USER_DATA_SLOT bytes for each action point from the junctions on, in

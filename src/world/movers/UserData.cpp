@@ -3,6 +3,7 @@
 #include "core/DebugPrint.h"
 #include "world/movers/TriggerUserData.h"
 #include "world/damage/PointSound.h"
+#include "world/land/LandPhysicsObject.h"
 
 #include <new>
 
@@ -89,6 +90,13 @@ UserData* UserData::CreatePlain(int16_t type, const uint8_t* record, int32_t siz
                                 int32_t storageSize) {
     if (type == TYPE_NONE) return nullptr;
     if (PointSound::IsPointSoundType(type)) return PointSound::Create(record, size, storage, storageSize);
+    if (LandPhysicsObject::IsPhysicsObjectType(type)) {
+        return LandPhysicsObject::Create(type, record, size, storage, storageSize);
+    }
+    return CreatePoint(record, size, storage, storageSize);
+}
+
+UserData* UserData::CreatePoint(const uint8_t* record, int32_t size, void* storage, int32_t storageSize) {
     const bool inPlace = storage && storageSize >= static_cast<int32_t>(sizeof(UserData));
     UserData* data = inPlace ? new (storage) UserData : new (std::nothrow) UserData;
     if (data && !data->ReadRecord(record, size)) {

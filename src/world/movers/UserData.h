@@ -11,9 +11,11 @@
 // The land hands each record to the world's user-data factory by its type number, with
 // a slot of its own storage to build the object in. The game installs Create, which
 // chooses the class by the type number: -999 nothing, 110 a stop line and the other
-// 100s focus gates (world/movers/TriggerUserData.h), the 400s path points, and any other
-// number a plain point (the 500s, point sounds, are plain points allocated apart from
-// the land's storage). CreatePlain makes a plain point of every record.
+// 100s focus gates (world/movers/TriggerUserData.h), the 400s path points, the 800s the
+// land's physics objects (world/land/LandPhysicsObject.h), and any other number a plain
+// point (the 500s, point sounds, are plain points allocated apart from the land's
+// storage). CreatePlain makes the point sounds and physics objects too, and a plain
+// point of every other record.
 
 #include "core/Object.h"
 
@@ -39,10 +41,14 @@ public:
     // read) for a shorter one or a matrix that is not finite.
     bool ReadRecord(const uint8_t* record, int32_t size);
 
-    // The plain factory: a point sound for type numbers 500 to 599, a plain point for
-    // every other type number but TYPE_NONE (null), and null for a record it cannot
-    // read; made in the storage when it fits there.
+    // The plain factory: a point sound for type numbers 500 to 599, a physics object for
+    // 800 to 899 (when the record carries one), a plain point for every other type
+    // number but TYPE_NONE (null), and null for a record it cannot read; made in the
+    // storage when it fits there.
     static UserData* CreatePlain(int16_t type, const uint8_t* record, int32_t size, void* storage = nullptr,
+                                 int32_t storageSize = 0);
+    // A plain point of the record whatever its type number; null when it does not read.
+    static UserData* CreatePoint(const uint8_t* record, int32_t size, void* storage = nullptr,
                                  int32_t storageSize = 0);
     static void DestroyPlain(UserData* data, bool inPlace = false);
     // The factory by type number (the world's user-data hook): null for TYPE_NONE, a

@@ -1,38 +1,15 @@
 // The untextured triangle list and the standard palette on a recording device.
 
 #include "BatchReader.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
-#include "TestSettings.h"
-#include "tests/Shared/Tech/InGame/Pc/pcrenderer/FakeDirect3D.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "RecordingRenderer.h"
 
 namespace {
 
-struct GrPaletteTest : testing::Test {
-    GrPaletteTest() {
-        FakeConfig config;
-        config.adapters.push_back(MakeAdapter({{640, 480, D3DFMT_X8R8G8B8}}));
-        fake = std::make_unique<FakeDirect3DScope>(config);
-        TestSettingsClear();
-    }
-    void SetUp() override {
-        renderer->setup(true);
-        GrOpen(0, reinterpret_cast<HWND>(uintptr_t(0x1000)));
-        ASSERT_TRUE(GrIsOpen());
-        renderer->beginFrame(7);
-    }
+struct GrPaletteTest : RecordingRendererTest {
     void TearDown() override {
         SetStandardPalette(255);
-        renderer->resetQueues(true);
-        GrClose();
-        TestSettingsClear();
+        RecordingRendererTest::TearDown();
     }
-    GameRendererImpl* renderer = GameRendererImpl::getInstance();
-    std::unique_ptr<FakeDirect3DScope> fake;
 };
 
 TEST_F(GrPaletteTest, ATriangleListIsOneUntexturedBatchOfWholeTriangles) {
