@@ -4,12 +4,14 @@
 // scripts on the main road (which runs east, along x) and run under their own brains:
 //  - a racing lorry ("TRUCK", the race brain) starts behind a traffic car held to 6 units
 //    a second and passes it;
-//  - three police cars placed behind the player's rig are spawned (the spawner's hook):
-//    each tells the state named "GSCopState" "Spawned:Policecar", and that state starts a
-//    chase of the three; while the player drives east at 11 units a second they close up
-//    on the truck with their lights flashing (a frame read back while the camera looks
-//    back shows the blue and the red lights, a frame before the chase neither) and their
-//    sirens sounding; then the state ends the chase and the sirens and lights stop.
+//  - three police cars placed 22, 30 and 38 behind the player's truck, all moving east
+//    at 11 units a second with the rig, are spawned (the spawner's hook): each tells the
+//    state named "GSCopState" "Spawned:Policecar", and that state starts a chase of the
+//    three; while the player drives on at 11 they close up on the truck and queue behind
+//    it in their order, the second and third to either side of the first, with their
+//    lights flashing (a frame read back while the camera looks back shows the blue and
+//    the red lights, a frame before the chase neither) and their sirens sounding; then
+//    the state ends the chase and the sirens and lights stop.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -140,7 +142,16 @@ struct Seen {
     bool quietAfter = false;
     bool darkAfter = false;
     bool patrolAfter = false;
+    // The queue over the chase's last second: frames checked, and frames on which the
+    // cars lay behind the truck in their order, each on the side of the truck its chase
+    // offset gives (the first in its line, the second to its left, the third to its right).
+    int queueFrames = 0, queuedFrames = 0;
+    std::string queueSeen; // the places on the first frame out of order
 };
+
+// The sides of the truck of the police cars' chase offsets, (0, 0, 0), (-1.8, 0, -9) and
+// (1.8, 0, -18): in its line, to its left and to its right.
+constexpr float kQueueSides[3] = {0.0f, -1.0f, 1.0f};
 
 struct GangSeen;
 
@@ -229,15 +240,16 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
                 seen.passedBy = rel.x;
                 Park(racer, 0);
                 Park(slow, 1);
-                // The police: three cars behind the rig at x 70, spawned.
-                levelrun::SetRig(70.0f, 0.0f);
+                // The police: three cars 22, 30 and 38 behind the truck, all moving
+                // east at 11 with the rig, spawned.
+                levelrun::SetRig(70.0f, 11.0f);
                 seen.bluePixelsBefore = FlashPixels(Presented(), true);
                 seen.redPixelsBefore = FlashPixels(Presented(), false);
                 // The police chase state's stand-in, beside the game under the top state.
                 GSTopState::Instance()->SpawnSubState(40, new CopState(&cops, copCars, &seen.spawnedMessages), false,
                                                       false);
                 for (int i = 0; i < 3; ++i) {
-                    Place(copCars[i], 52.0f - 10.0f * static_cast<float>(i), seen.rigZ, 11.0f);
+                    Place(copCars[i], 48.0f - 8.0f * static_cast<float>(i), seen.rigZ, 11.0f);
                     copCars[i]->RandomisePerformance();
                 }
                 next(COPS, "cops");
@@ -258,6 +270,25 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
                 const float behind = -Local(truck, cars[2]->GetPosition()).z;
                 if (seen.chaseFrames == 1) seen.lastCarStart = behind;
                 seen.lastCarEnd = behind;
+            }
+            // The queue in the chase's last second.
+            if (cars[0]->sirenOn && seen.since >= 130 && seen.since < 150) {
+                ++seen.queueFrames;
+                bool queued = true;
+                float ahead = 0.0f; // the truck's own place
+                std::string places;
+                for (int i = 0; i < 3; ++i) {
+                    const Vec3 at = Local(truck, cars[i]->GetPosition());
+                    const float side = kQueueSides[i];
+                    queued = queued && at.z < ahead && (side == 0.0f || at.x * side > 0.0f);
+                    ahead = at.z;
+                    places += " (" + std::to_string(at.x) + ", " + std::to_string(at.z) + ")";
+                }
+                if (queued) {
+                    ++seen.queuedFrames;
+                } else if (seen.queueSeen.empty()) {
+                    seen.queueSeen = places;
+                }
             }
             // Looking back over the cab for a second, the frames read back.
             if (seen.since == 130) PushKey(SDL_SCANCODE_W, true);
@@ -299,6 +330,10 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
     EXPECT_EQ(seen.spawnedMessages, 3);
     EXPECT_GT(seen.chaseFrames, 140);
     EXPECT_GT(seen.lastCarStart - seen.lastCarEnd, 10.0f) << seen.lastCarStart << " " << seen.lastCarEnd;
+    // In the chase's last second they queue behind the truck in their order, the second
+    // and third to either side (chase offsets (0, 0, 0), (-1.8, 0, -9), (1.8, 0, -18)).
+    EXPECT_EQ(seen.queueFrames, 20);
+    EXPECT_EQ(seen.queuedFrames, seen.queueFrames) << seen.queueSeen;
     // Lights: a phase every 0.2 s (four frames of 0.05 s), so about 35 changes in 7 s.
     EXPECT_GE(seen.flashToggles, 25);
     EXPECT_LE(seen.flashToggles, 45);
@@ -315,7 +350,8 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
 // Two bikes and the power-up truck in the played game, after the same start:
 //  - two bikes placed behind the rig, whose chase the test starts, ride up beside the
 //    trailer while the player drives east at 11 units a second: each is alongside it for
-//    a while, the first on one side and the second on the other;
+//    a while, at its chase offset (1.5, 0, 0) or (-1.5, 0, 0): the first on the
+//    trailer's right, the second on its left;
 //  - the power-up truck, armed by the test, drives under its own brain 42 ahead of the
 //    rig on the road's drop stretch (the demo's region of kind 7), starting at 24 units a
 //    second with the player following at 26: it drops once, with the player inside its
@@ -405,8 +441,9 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
             Park(powerup, 0);
             GSTopState::Instance()->SpawnSubState(
                 41, new StandInState("GSPowerupTruckState", &seen.powerupTexts), false, false);
-            // The rig at x 60 moving at 11; the bikes 10 and 16 behind the trailer's tail
-            // (it reaches 6 behind the trailer's place), in its lane, as fast.
+            // The rig at x 60 moving at 11; the bikes 10 behind the trailer's tail (it
+            // reaches 6 behind the trailer's place), one to either side of its line, as
+            // fast.
             if (!bikesRide) {
                 startPowerup(truck);
                 next(G_POWERUP, "powerup");
@@ -414,7 +451,7 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
             }
             levelrun::SetRig(60.0f, 11.0f);
             for (int i = 0; i < 2; ++i) {
-                Place(bikes[i], trailer->GetPosition().x - 16.0f - 6.0f * static_cast<float>(i), seen.rigZ, 11.0f);
+                Place(bikes[i], trailer->GetPosition().x - 16.0f, seen.rigZ + (i == 0 ? -1.5f : 1.5f), 11.0f);
                 bikes[i]->StartChase(i);
             }
             next(G_BIKES, "bikes");
@@ -462,23 +499,17 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
 
 } // namespace
 
-// Disabled: it does not pass yet. The demo bikes now ride up from behind at up to 22
-// units a second and the first holds station alongside the trailer at the rig's 11
-// (alongside for more than 100 frames). What still fails: both ride on the trailer's
-// left, 2.8 off its middle, the second held behind the first (on the demo road the
-// rig's right is outside the road's window, so the odd bike's offset of 1.5 to the right
-// has no room); and after about five seconds alongside the first bike is found 4 to the
-// left, off the ground and standing, and a few frames later it explodes (control mode
-// 0, thrown up at 60 units a second), though nothing was seen to hit it.
-TEST_F(ChaseLoop, DISABLED_TwoBikesRideAlongsideTheTrailer) {
+TEST_F(ChaseLoop, TwoBikesRideAlongsideTheTrailer) {
     GangSeen seen;
     LogCapture log;
     PlayGang(seen, true);
     ASSERT_EQ(seen.reached, "done") << log.text();
-    // Both bikes rode alongside the trailer, on opposite sides.
+    // Both bikes rode alongside the trailer, the first on its right and the second on its
+    // left.
     EXPECT_GT(seen.alongsideFrames[0], 40);
     EXPECT_GT(seen.alongsideFrames[1], 40);
-    EXPECT_LT(seen.side[0] * seen.side[1], 0.0f) << seen.side[0] << " " << seen.side[1];
+    EXPECT_GT(seen.side[0], 0.0f);
+    EXPECT_LT(seen.side[1], 0.0f);
 }
 
 TEST_F(ChaseLoop, ThePowerupTruckAheadDropsOnceAndTheStateIsToldToCreateACollectable) {

@@ -236,6 +236,43 @@ TEST(LevelWriter, ABlocksPhysicsFileIsLaidOutAsTheLandReadsIt) {
     EXPECT_EQ(I16(s, U32(s, table + 4) + 82), 3);
 }
 
+// Each road in a block carries two pairs of side limits a point: its edge lines' offsets
+// (half its width, 4 a lane) and the wider pair that takes in its paved shoulder.
+TEST(LevelWriter, ABlocksRoadsCarryTheirEdgeAndShoulderLimitsAtEveryPoint) {
+    levelwriter::Level level;
+    std::string error;
+    ASSERT_TRUE(levelwriter::ParseSource("block 0 blk00 cells 0 0 0 0\n"
+                                         "junction a 8 0 20\njunction b 56 0 20\n"
+                                         "junction c 8 0 44\njunction d 56 0 44\n"
+                                         "path wide a b shoulder 3\n"
+                                         "path plain c d lanes 4\n",
+                                         &level, &error))
+        << error;
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(levelwriter::BuildBlock(level, 0, &b, &error)) << error;
+    ASSERT_EQ(U32(b, 0), 2u);
+    struct Case {
+        float limits[4]; // negative edge, positive edge, the racing pair
+    } cases[] = {{{-4.0f, 4.0f, -7.0f, 7.0f}}, {{-8.0f, 8.0f, -8.0f, 8.0f}}};
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t record = U32(b, 4) + 136 * i;
+        const int16_t points = I16(b, record + 28);
+        ASSERT_EQ(points, 4) << "48 long, a point every 16";
+        for (int k = 0; k < 4; ++k) {
+            const size_t array = U32(b, record + 52 + 8 * (1 + k));
+            for (int j = 0; j < points; ++j) {
+                EXPECT_FLOAT_EQ(F32(b, array + 4 * j), cases[i].limits[k]) << "path " << i << " pair " << k << " point " << j;
+            }
+        }
+    }
+    // A shoulder is a width: a negative one, or none given, is refused.
+    for (const char* line : {"path bad a b shoulder -1\n", "path bad a b shoulder\n", "path bad a b shoulder x\n"}) {
+        levelwriter::Level bad;
+        EXPECT_FALSE(levelwriter::ParseSource(std::string("junction a 0 0 0\njunction b 9 0 0\n") + line, &bad, &error))
+            << line;
+    }
+}
+
 TEST(LevelWriter, BlockLinesAreCheckedAndAMissingBlockIsRefused) {
     const char* sources[] = {
         "block 1 b cells 0 0\n",

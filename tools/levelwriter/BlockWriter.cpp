@@ -348,7 +348,9 @@ bool BuildBlock(const Level& level, int16_t number, std::vector<uint8_t>* result
             for (size_t k = 0; k < n; ++k) out.F32(a + 4 * k, r.lanes[l][k]);
             a += 4 * n;
         }
-        const float offsets[4] = {-r.halfWidth, r.halfWidth, 0.0f, 0.0f};
+        // The edge lines' side limits, then the racing brains' (the edges and the shoulder).
+        const float racing = r.halfWidth + p.shoulder;
+        const float offsets[4] = {-r.halfWidth, r.halfWidth, -racing, racing};
         for (int k = 0; k < 4; ++k) {
             pair(1 + k, a, 0);
             for (size_t j = 0; j < n; ++j) out.F32(a + 4 * j, offsets[k]);

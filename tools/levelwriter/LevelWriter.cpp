@@ -235,6 +235,8 @@ bool ParseSource(const std::string& text, Level* level, std::string* error) {
                     p.deadEnd = 1;
                 } else if (option == "kind") {
                     ok = static_cast<bool>(words >> p.kind);
+                } else if (option == "shoulder") {
+                    ok = static_cast<bool>(words >> p.shoulder) && std::isfinite(p.shoulder) && p.shoulder >= 0.0f;
                 } else if (option == "length") {
                     ok = static_cast<bool>(words >> p.length);
                     lengthGiven = true;

@@ -35,10 +35,13 @@
 //                                           sizes (f32), 116 bytes
 //   path NAME FROM TO [type T] [lanes N] [against FIRST LAST] [along FIRST LAST]
 //        [density PERCENT] [speed LIMIT] [oneway] [closed] [kind K] [sub ID]
+//        [shoulder W]
 //                                           a road from junction FROM (its point 0)
 //                                           to junction TO ("-" for no junction);
 //                                           type 200 and 2 lanes unless given, its
-//                                           length the distance between the two
+//                                           length the distance between the two;
+//                                           its paved shoulder reaches W beyond each
+//                                           edge line (0 unless given)
 //   region KIND:ID [KIND:ID ...] vertices X,Z X,Z ...
 //                                           a convex region of the ground plane with
 //                                           up to four {kind, id} pairs (0: the land
@@ -71,7 +74,9 @@
 //                                           its index I (its place among the places
 //                                           unless given)
 // Each path's geometry (its centre line with a point every 16 units, edge lines at half
-// its width on either side, 4 units a lane, and its lane lines) goes with the block under
+// its width on either side, 4 units a lane, and its lane lines; its side limits: the
+// edge lines' offsets, then the wider pair of the racing brains, which may use the
+// shoulder too: minus and plus half the width plus the shoulder) goes with the block under
 // its middle; every cell a path's road crosses lists that stretch of points. Cells list
 // the regions that overlap them. The collision mesh is the ground grid: a square whose
 // corners lie in one plane is a quad, any other two triangles; an edge is outer where the
@@ -133,6 +138,9 @@ struct Path {
     uint8_t deadEnd = 0;
     int32_t kind = 0;
     float length = 0.0f;
+    // How far the paved surface reaches beyond each edge line; the racing brains' side
+    // limits take it in.
+    float shoulder = 0.0f;
 };
 
 struct Region {

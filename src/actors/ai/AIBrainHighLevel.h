@@ -48,6 +48,15 @@ struct BrainGate {
     int32_t Direction() const { return pointIndex < 0 ? -1 : 1; }
     int32_t Point() const { return (pointIndex < 0 ? -pointIndex : pointIndex) - 1; }
     Vec3 TargetPoint() const { return centre + across * target; }
+
+    // The part of a span [lo, hi] that a vehicle needing `margin` on each side may use.
+    // A span narrower than two margins would come out back to front: the vehicle then
+    // keeps to the span's middle.
+    static void MarginWindow(float lo, float hi, float margin, float* windowLo, float* windowHi) {
+        *windowLo = lo + margin;
+        *windowHi = hi - margin;
+        if (*windowLo > *windowHi) *windowLo = *windowHi = 0.5f * (lo + hi);
+    }
 };
 
 class AIBrainHighLevel : public AIBrain {

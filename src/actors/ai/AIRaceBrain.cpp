@@ -399,9 +399,9 @@ void AIGameRaceBrain::pinTargetGate() {
     BrainGate* g = gateAt(gateReaching(c->m_Path, c->m_Position.distance));
     if (g == nullptr) return;
     const float margin = mover->m_Ai.hasBox ? std::fabs(mover->m_Ai.boxMin.x) + laneTolerance : 0.0f;
-    float offset = c->m_Position.offset * static_cast<float>(g->Direction());
-    const float lo = g->lo + margin, hi = g->hi - margin;
-    offset = lo <= hi ? ClampFloat(offset, lo, hi) : 0.5f * (g->lo + g->hi);
+    float lo = 0.0f, hi = 0.0f;
+    BrainGate::MarginWindow(g->lo, g->hi, margin, &lo, &hi);
+    const float offset = ClampFloat(c->m_Position.offset * static_cast<float>(g->Direction()), lo, hi);
     g->target = g->windowLo = g->windowHi = offset;
     g->speed = chaseSpeed;
 }

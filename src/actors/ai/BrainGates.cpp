@@ -18,6 +18,12 @@ Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetM
 
 bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
 
+// The gate's window from its span and the vehicle's margin, its target kept inside.
+void NarrowToWindow(BrainGate* g, float margin) {
+    BrainGate::MarginWindow(g->lo, g->hi, margin, &g->windowLo, &g->windowHi);
+    g->target = ClampFloat(g->target, g->windowLo, g->windowHi);
+}
+
 } // namespace
 
 // ---- Ring ---------------------------------------------------------------------------------------------
@@ -276,12 +282,7 @@ void AIBrainHighLevel::updateGates() {
     while (ringSize < gateArrayCount && appendNextGate()) {
     }
     const float margin = windowMargin();
-    for (int32_t i = 0; i < ringSize; ++i) {
-        BrainGate* g = gateAt(i);
-        g->windowLo = g->lo + margin;
-        g->windowHi = g->hi - margin;
-        g->target = ClampFloat(g->target, g->windowLo, g->windowHi);
-    }
+    for (int32_t i = 0; i < ringSize; ++i) NarrowToWindow(gateAt(i), margin);
     setGateSpeeds();
 }
 
@@ -290,9 +291,7 @@ void AIBrainHighLevel::setGateWindows() {
     for (int32_t i = 0; i < ringSize; ++i) {
         BrainGate* g = gateAt(i);
         if (g == nullptr) break;
-        g->windowLo = g->lo + margin;
-        g->windowHi = g->hi - margin;
-        g->target = ClampFloat(g->target, g->windowLo, g->windowHi);
+        NarrowToWindow(g, margin);
         g->previousTarget = 0.5f * (g->windowLo + g->windowHi);
         g->extra = 0.0f;
     }

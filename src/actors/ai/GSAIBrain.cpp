@@ -209,7 +209,8 @@ void GSAIBrain::aimAtTarget(int32_t maxAhead, int32_t examine) {
         }
         return;
     }
-    const float aim = ClampFloat(offset, g->windowLo, g->windowHi);
+    // Gate offsets grow towards the target's left.
+    const float aim = ClampFloat(offset - sideOfTarget(), g->windowLo, g->windowHi);
     g->target = g->previousTarget = aim;
     g->windowLo = std::max(g->windowLo, aim - 1.5f);
     g->windowHi = std::min(g->windowHi, aim + 1.5f);

@@ -38,6 +38,9 @@ public:
     // Steers the gates at the target's gate to its line: at most `maxAhead` gates ahead
     // of the current one; `examine` gates (6 when negative) must carry no positive extra.
     virtual void aimAtTarget(int32_t maxAhead, int32_t examine);
+    // How far to the target's right of its line the gate at the target is pinned (0: on
+    // its line).
+    virtual float sideOfTarget() const { return 0.0f; }
     // The ring position of the gate at the target, when it lies at most `maxAhead` gates
     // ahead (one at or before the current gate counts as the next) and none of the
     // `examine` gates from the current one (6 when negative) carries a positive extra;
@@ -74,6 +77,9 @@ public:
     void aimStep() override { aimAtTarget(3, 4); }
     void updateChaseOffset() override;
     float gapToTarget(const Vec3&, const Vec3& local) const override { return -local.z; }
+    // A gang bike rides beside the trailer at its chase offset, its side by its place in
+    // the gang.
+    float sideOfTarget() const override { return chaseBias.x; }
     // The alongside test; sets `alongside`.
     bool testAlongside();
 

@@ -18,7 +18,8 @@ namespace {
 
 // Facing +x.
 const float kAlongX[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
-const char* kRoad = "junction a 8 0 100\njunction b 248 0 100\njunction c 248 0 200\npath p a b speed 20\npath q b c\n";
+// The road is paved 4 beyond its edges, so that a racer has room to pass a car.
+const char* kRoad = "junction a 8 0 100\njunction b 248 0 100\njunction c 248 0 200\npath p a b speed 20 shoulder 4\npath q b c\n";
 
 struct RacePass : BlockFixture {
     void SetUp() override {

@@ -236,6 +236,59 @@ TEST_F(Brains, AChaserKeepsToItsSideBehindAndAimsAheadOfItsTarget) {
 
 // ---- The chase brain ------------------------------------------------------------------------------------
 
+// The gate that reaches the target is pinned to the target's line: the police car's on
+// it, a gang bike's at its chase offset to the target's right (gate offsets grow to the
+// target's left) and the later gates follow; with the window the bike keeps 1.5 either
+// side of its aim.
+TEST_F(Brains, TheGateAtTheTargetIsPinnedToItsLineOrABikesSideOfIt) {
+    LandPath* road = Road(12);
+    VehicleMover* target = Car(Vec3{0, 0, 25});
+    PathCursor& cursor = target->m_PathCursors[0];
+    cursor.m_Path = road;
+    cursor.m_Direction = 1;
+    cursor.m_Position = PathPosition{1.0f, 0.0f, 25.0f};
+    target->m_CurrentPathCursor = &cursor;
+    struct Case {
+        const char* what;
+        bool bike;
+        float side; // the chase offset's sideways part
+        float aim;  // the pinned gate's target
+    } cases[] = {
+        {"police car", false, 1.8f, 1.0f},
+        {"bike on the right", true, 1.5f, -0.5f},
+        {"bike on the left", true, -1.5f, 2.5f},
+        {"bike on the left, the window's edge", true, -4.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleMover* v = Car(Vec3{0, 0, 5});
+        GSAIBrain* brain = c.bike ? new GSBikerBrain(v) : new GSAIBrain(v);
+        v->SetBrain(brain);
+        brain->setChaseTarget(target);
+        brain->setChaseBias(Vec3{c.side, 0.0f, 0.0f});
+        Ring(brain, 6, -3.0f, 3.0f);
+        for (int i = 0; i < 6; ++i) brain->gateAt(i)->path = road; // points 0 to 5, 10 apart
+        brain->targetPath = road;
+        brain->aimAtTarget(3, 4);
+        // The target at 25 is reached by the gate at point 3, two ahead of the current one.
+        const BrainGate* pinned = brain->gateAt(3);
+        if (!c.bike) {
+            // A spinning chaser steers the gate before it instead, towards the target's
+            // line less its side: 1.0 - 1.8.
+            EXPECT_NEAR(brain->gateAt(2)->target, -0.8f, 1e-5f);
+            EXPECT_EQ(pinned->windowLo, -3.0f) << "not pinned";
+            v->Disable();
+            continue;
+        }
+        EXPECT_NEAR(pinned->target, c.aim, 1e-5f);
+        EXPECT_NEAR(pinned->windowLo, std::fmax(c.aim - 1.5f, -3.0f), 1e-5f);
+        EXPECT_NEAR(pinned->windowHi, std::fmin(c.aim + 1.5f, 3.0f), 1e-5f);
+        EXPECT_NEAR(brain->gateAt(5)->target, c.aim, 1e-5f);
+        v->Disable();
+    }
+}
+
+
 TEST_F(Brains, WithTheGentleThrottleTheChaserEasesOffNearItsTarget) {
     VehicleMover* target = Car(Vec3{0, 0, 100});
     VehicleMover* v = Car(Vec3{0, 0, 0});
