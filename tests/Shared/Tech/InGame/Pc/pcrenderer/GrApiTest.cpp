@@ -4,6 +4,7 @@
 
 #include "scene/MeshGenerator.h"
 #include "BatchReader.h"
+#include "RecordingRenderer.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t(0x1000)); }
-
 D3DMATRIX Identity() {
     D3DMATRIX m{};
     m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
@@ -36,18 +35,9 @@ void Apply(const D3DMATRIX& m, const float p[3], float out[4]) {
     for (int j = 0; j < 4; ++j) out[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
 }
 
-struct GrApiTest : testing::Test {
-    GrApiTest() {
-        FakeConfig config;
-        config.adapters.push_back(MakeAdapter({{640, 480, D3DFMT_X8R8G8B8}}));
-        fake = std::make_unique<FakeDirect3DScope>(config);
-        TestSettingsClear();
-    }
+struct GrApiTest : RecordingRendererTest {
     void SetUp() override {
-        renderer->setup(true);
-        GrOpen(0, FakeWindow());
-        ASSERT_TRUE(GrIsOpen());
-        renderer->beginFrame(7);
+        RecordingRendererTest::SetUp();
         renderer->setBlendMode2D(-1);
         GrSetViewport(0, 0, 640, 480, 0, 1);
         GrSetFieldOfView(90.0f);
@@ -62,9 +52,7 @@ struct GrApiTest : testing::Test {
         renderer->setLightingAllowed(1);
         GrSetLensFlareEnable(true);
         GrFlushRenderTarget();
-        renderer->resetQueues(true);
-        GrClose();
-        TestSettingsClear();
+        RecordingRendererTest::TearDown();
     }
     // A sprite of a w x h picture.
     std::unique_ptr<Sprite2D> MakeSprite(uint32_t w, uint32_t h) {
@@ -72,8 +60,6 @@ struct GrApiTest : testing::Test {
         return std::unique_ptr<Sprite2D>(Sprite2D::Read(bytes.data(), bytes.size(), "SPRITE"));
     }
 
-    GameRendererImpl* renderer = GameRendererImpl::getInstance();
-    std::unique_ptr<FakeDirect3DScope> fake;
 };
 
 // ---- Camera and projection ----

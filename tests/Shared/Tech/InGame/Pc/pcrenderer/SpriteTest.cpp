@@ -2,6 +2,7 @@
 // texture-coordinate scales, rotation, and reading them from picture records.
 
 #include "BatchReader.h"
+#include "RecordingRenderer.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
@@ -17,35 +18,17 @@
 
 namespace {
 
-HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t(0x1000)); }
-
-struct SpriteTest : testing::Test {
-    SpriteTest() {
-        FakeConfig config;
-        config.adapters.push_back(MakeAdapter({{640, 480, D3DFMT_X8R8G8B8}}));
-        fake = std::make_unique<FakeDirect3DScope>(config);
-        TestSettingsClear();
-    }
-    void SetUp() override {
-        renderer->setup(true);
-        GrOpen(0, FakeWindow());
-        ASSERT_TRUE(GrIsOpen());
-        renderer->beginFrame(7);
-    }
+struct SpriteTest : RecordingRendererTest {
     void TearDown() override {
         renderer->resetQueues(true);
         renderer->m_TextureWrap = 0;
         renderer->setBlendMode2D(-1);
-        GrClose();
-        TestSettingsClear();
+        RecordingRendererTest::TearDown();
     }
     static std::unique_ptr<Sprite2D> Read(uint32_t w, uint32_t h) {
         std::vector<uint8_t> bytes = PictureBytes(w, h, std::vector<uint32_t>(size_t(w) * h, 0xFF808080u));
         return std::unique_ptr<Sprite2D>(Sprite2D::Read(bytes.data(), bytes.size(), "IMAGE"));
     }
-
-    GameRendererImpl* renderer = GameRendererImpl::getInstance();
-    std::unique_ptr<FakeDirect3DScope> fake;
 };
 
 // A 64 x 32 image drawn at (10, 20) covers x 10-74 and y 20-52 with the whole texture.
