@@ -33,6 +33,7 @@
 #include "sound/pc/Sound3dSlot.h"
 #include "states/BaseState.h"
 #include "trading/world/PlayerProfile.h"
+#include "vehicle/Chassis.h"
 #include "vehicle/VehicleMover.h"
 
 #include <SDL.h>
@@ -63,6 +64,14 @@ GSDrivingState* Driving() {
 using levelrun::East;
 using levelrun::MakeVehicle;
 constexpr auto Place = levelrun::PlaceVehicle;
+
+// Whether the loaded land answers a ground probe straight down at (x, z): a vehicle set
+// down where it does not yet (its block's physics still streaming in) is left in the air
+// and falls onto the ground once it comes in.
+bool GroundAt(float x, float z) {
+    LandSegmentHit hit;
+    return Chassis::s_LandQuery != nullptr && Chassis::s_LandQuery(Vec3{x, 10.0f, z}, Vec3{x, -10.0f, z}, &hit);
+}
 
 // Taken off the road (to the land north of it, `slot` apart) and disabled, so that it is
 // no obstacle to the vehicles that come after it.
@@ -368,7 +377,7 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
 
 namespace {
 
-enum GangPhase { G_BOOT, G_SCENE, G_BIKES, G_POWERUP, G_DONE };
+enum GangPhase { G_BOOT, G_SCENE, G_BIKES, G_LAND, G_POWERUP, G_DONE };
 
 struct GangSeen {
     GangPhase phase = G_BOOT;
@@ -397,10 +406,14 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
         throttle = more;
     };
     // The power-up truck 42 ahead of the rig's truck on the drop stretch at 24 units a
-    // second, the rig coming up behind it at 26.
+    // second, the rig coming up behind it at 26. The rig's jump to x 330 takes it into
+    // block 1, whose ground streams in over a few frames: the truck is set down once the
+    // land under its place (and the stretch it drives on) answers, the rig put back to
+    // x 330 then.
     constexpr float kRigSpeed = 26.0f;
+    constexpr float kRigX = 330.0f;
     auto startPowerup = [&](VehicleMover* truck) {
-        levelrun::SetRig(330.0f, kRigSpeed);
+        levelrun::SetRig(kRigX, kRigSpeed);
         powerup->Enable();
         powerup->RandomisePerformance(); // on the road, aimed at the player's truck
         Place(powerup, truck->GetPosition().x + 42.0f, seen.rigZ, 24.0f);
@@ -445,8 +458,8 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
             // reaches 6 behind the trailer's place), one to either side of its line, as
             // fast.
             if (!bikesRide) {
-                startPowerup(truck);
-                next(G_POWERUP, "powerup");
+                levelrun::SetRig(kRigX, kRigSpeed);
+                next(G_LAND, "land");
                 break;
             }
             levelrun::SetRig(60.0f, 11.0f);
@@ -474,6 +487,15 @@ void ChaseLoop::PlayGang(GangSeen& seen, bool bikesRide) {
             }
             break;
         }
+        case G_LAND:
+            pedal(truck->m_Speed < kRigSpeed);
+            if (GroundAt(kRigX + 42.0f, seen.rigZ) && GroundAt(480.0f, seen.rigZ)) {
+                startPowerup(truck);
+                next(G_POWERUP, "powerup");
+            } else if (seen.since > 300) {
+                next(G_DONE, "no land");
+            }
+            break;
         case G_POWERUP:
             pedal(truck->m_Speed < kRigSpeed);
             if (!seen.dropBegun && (powerup->drops > 0 || powerup->anim.state != ActionAnimation::IDLE)) {
