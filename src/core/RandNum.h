@@ -60,6 +60,7 @@ public:
     // Test hook: the clock that seeds from time (null restores time(NULL)).
     using ClockFunction = uint32_t (*)();
     static void SetClockForTest(ClockFunction clock);
+    static ClockFunction GetClockForTest() { return s_Clock; }
 
 private:
     struct SeedPair {

@@ -57,6 +57,7 @@ protected:
         while (RandNum::GetLevel() > 0) {
             RandNum::PopSeeds();
         }
+        m_Clock = RandNum::GetClockForTest();
         RandNum::SetClockForTest(&FixedClock);
         RandNum::SetSeeds(7, 9);
     }
@@ -64,8 +65,9 @@ protected:
         while (RandNum::GetLevel() > 0) {
             RandNum::PopSeeds();
         }
-        RandNum::SetClockForTest(nullptr);
+        RandNum::SetClockForTest(m_Clock);
     }
+    RandNum::ClockFunction m_Clock = nullptr;
 };
 
 } // namespace

@@ -26,9 +26,11 @@ protected:
             RandNum::PopSeeds();
         }
         RandNum::SetSeeds(1, 1);
+        m_Clock = RandNum::GetClockForTest();
         RandNum::SetClockForTest(nullptr);
     }
-    void TearDown() override { RandNum::SetClockForTest(nullptr); }
+    void TearDown() override { RandNum::SetClockForTest(m_Clock); }
+    RandNum::ClockFunction m_Clock = nullptr;
 };
 
 } // namespace
