@@ -222,6 +222,8 @@ bool VehicleMover::ChangeDirectionGear() {
 }
 
 void VehicleMover::DriveScripted() {
+    // A brain that backs the vehicle up puts it in reverse.
+    if (m_Brain && m_Brain->isReversing()) SelectGear(Gearbox::Of(this), Gearbox::REVERSE);
     if (m_PendingClutch > -0.0001f) {
         if (Clutch* clutch = Clutch::Of(this)) clutch->m_Pedal = m_PendingClutch;
         m_PendingClutch = -1.0f;
