@@ -56,6 +56,7 @@ Camera::~Camera() {
     if (s_RenderCamera == this) s_RenderCamera = nullptr;
     NotifyCameraGone(this);
     m_FollowRef.Set(nullptr);
+    m_ViewOwner.Set(nullptr);
     delete m_OwnDefinition;
 }
 
@@ -113,6 +114,13 @@ Vec3 Camera::FollowRotate(const Vec3& v) const {
 void Camera::EmptyViewSlots() {
     for (CameraDefinition*& d : m_ExternalViews) d = nullptr;
     for (CameraDefinition*& d : m_InternalViews) d = nullptr;
+    m_ViewOwner.Set(nullptr);
+    m_ViewsBorrowed = false;
+}
+
+void Camera::BorrowViewsFrom(Object* owner) {
+    m_ViewOwner.Set(owner);
+    m_ViewsBorrowed = owner != nullptr;
 }
 
 void Camera::SetExternalView(int32_t i, CameraDefinition* definition) {

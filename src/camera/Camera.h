@@ -128,8 +128,14 @@ public:
     const Vec3& GetUp() const { return m_Up; }
     float GetRollAngle() const { return m_RollAngle; }
     int32_t GetPreviousMode() const { return m_PreviousMode; }
-    CameraDefinition* GetExternalView(int32_t i) const { return i >= 0 && i < EXTERNAL_VIEWS ? m_ExternalViews[i] : nullptr; }
-    CameraDefinition* GetInternalView(int32_t i) const { return i >= 0 && i < INTERNAL_VIEWS ? m_InternalViews[i] : nullptr; }
+    // A view slot's definition; null for an empty slot, and for every slot once the
+    // object the slots were borrowed from is gone.
+    CameraDefinition* GetExternalView(int32_t i) const {
+        return i >= 0 && i < EXTERNAL_VIEWS && !ViewsGone() ? m_ExternalViews[i] : nullptr;
+    }
+    CameraDefinition* GetInternalView(int32_t i) const {
+        return i >= 0 && i < INTERNAL_VIEWS && !ViewsGone() ? m_InternalViews[i] : nullptr;
+    }
     // A view slot's definition (not owned: it belongs to the followed vehicle or the
     // caller).
     void SetExternalView(int32_t i, CameraDefinition* definition);
@@ -145,12 +151,21 @@ protected:
     // R x v: v0 R0 + v1 R1 + v2 R2 with the followed rows.
     Vec3 FollowRotate(const Vec3& v) const;
     void SetFollowObject(Object* object) { m_FollowRef.Set(object); }
+    // Empties every view slot (and forgets where they were borrowed from).
     void EmptyViewSlots();
+    // The slots now hold definitions that belong to `owner` (the followed vehicle, which
+    // deletes them with itself): from the moment it is destroyed they read as empty.
+    void BorrowViewsFrom(Object* owner);
+    // The slots' owner has been destroyed since they were filled.
+    bool ViewsGone() const { return m_ViewsBorrowed && !m_ViewOwner; }
 
     int32_t m_ViewIndex = 0;
     CameraDefinition* m_ExternalViews[EXTERNAL_VIEWS] = {};
     CameraDefinition* m_InternalViews[INTERNAL_VIEWS] = {};
     CameraDefinition* m_OwnDefinition = nullptr;
+    // The object the view slots were borrowed from (see BorrowViewsFrom).
+    ObjectRef m_ViewOwner;
+    bool m_ViewsBorrowed = false;
     float m_FieldOfView = 60.5f;
     float m_FovFloor = -1.0f;
     float m_FovBlendTarget = 0.0f;

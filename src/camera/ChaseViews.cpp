@@ -286,15 +286,15 @@ void GameCamera::LookBackView(CameraDefinition* def, bool testGround) {
 // ---- In-cab view ----------------------------------------------------------------------------------------
 
 void GameCamera::InCabView() {
+    if (!HasFollow()) return;
     CameraDefinition* def = GetInternalView(m_ViewIndex);
     if (def == nullptr) return;
     if (m_LookBack) {
         CameraDefinition* outside = nullptr;
-        for (int32_t i = 0; i < EXTERNAL_VIEWS && outside == nullptr; ++i) outside = m_ExternalViews[i];
+        for (int32_t i = 0; i < EXTERNAL_VIEWS && outside == nullptr; ++i) outside = GetExternalView(i);
         LookBackView(outside, true);
         return;
     }
-    if (!HasFollow()) return;
     const Vec3 p = FollowPosition();
     Vec3 e = p + FollowRotate(def->m_Vectors[CameraDefinition::OFFSET]);
     if (Probe(kCabProbe, p, e)) e = m_Probes[kCabProbe].GetHitPoint();

@@ -104,6 +104,8 @@ void GameCamera::SetFollowTarget(Object* target) {
     m_VehicleRef.Set(vehicle);
     for (int32_t i = 0; i < EXTERNAL_VIEWS; ++i) m_ExternalViews[i] = vehicle->GetExternalCamera(i);
     for (int32_t i = 0; i < INTERNAL_VIEWS; ++i) m_InternalViews[i] = vehicle->GetInternalCamera(i);
+    // The definitions are the vehicle's: they go with it.
+    BorrowViewsFrom(vehicle);
     // A truck pulling a trailer: the first chase view moves back by the trailer view's
     // depth and up to its height, in the camera's own copy (worked out once per target;
     // the truck's definition stays as read).
@@ -159,9 +161,9 @@ void GameCamera::OnModeChange(int32_t argument) {
             return;
         }
         const int32_t mode = m_Mode;
-        if (mode >= 4 && mode <= 7 && m_ExternalViews[mode - 4] == nullptr) {
+        if (mode >= 4 && mode <= 7 && GetExternalView(mode - 4) == nullptr) {
             m_Mode = mode + 1;
-        } else if (mode >= 8 && mode <= 10 && m_InternalViews[mode - 8] == nullptr) {
+        } else if (mode >= 8 && mode <= 10 && GetInternalView(mode - 8) == nullptr) {
             m_Mode = mode + 1;
         } else if (mode >= 11 && mode <= 14) {
             m_Mode = 4;
@@ -189,7 +191,7 @@ void GameCamera::OnModeChange(int32_t argument) {
     } else if (mode >= 4 && mode <= 7) {
         m_ViewIndex = mode - 4;
         if (HasFollow() && argument != 0) {
-            const CameraDefinition* def = m_ExternalViews[m_ViewIndex];
+            const CameraDefinition* def = GetExternalView(m_ViewIndex);
             SnapToTarget();
             m_HeldPointSet = 0;
             SetAngle(def->m_Fov, 0.0f);
@@ -201,7 +203,7 @@ void GameCamera::OnModeChange(int32_t argument) {
     } else if (mode >= 8 && mode <= 10) {
         m_ViewIndex = mode - 8;
         m_LiftEnabled = 0;
-        const CameraDefinition* def = m_InternalViews[m_ViewIndex];
+        const CameraDefinition* def = GetInternalView(m_ViewIndex);
         m_NearClip = def ? def->m_NearZ : 0.4f;
     } else if (mode == 27 || mode == 28) {
         m_ViewIndex = m_LandCameraIndex;
@@ -243,7 +245,7 @@ void GameCamera::RunViewStep() {
         if (++attempts > SKIP_ATTEMPTS) SetMode(DEFAULT_MODE, 1);
         const int32_t mode = m_Mode;
         if (mode >= 4 && mode <= 7) {
-            if (m_ExternalViews[mode - 4] == nullptr) {
+            if (GetExternalView(mode - 4) == nullptr) {
                 m_Mode = mode + 1;
                 continue;
             }
@@ -252,7 +254,7 @@ void GameCamera::RunViewStep() {
             return;
         }
         if (mode >= 8 && mode <= 10) {
-            if (m_InternalViews[mode - 8] == nullptr) {
+            if (GetInternalView(mode - 8) == nullptr) {
                 m_Mode = mode + 1;
                 continue;
             }

@@ -5,6 +5,7 @@
 
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
+#include "vehicle/CarChassis.h"
 #include "vehicle/Chassis.h"
 #include "vehicle/Differential.h"
 #include "vehicle/Tyre.h"
@@ -405,8 +406,11 @@ void AntiRollBar::ReadScript(ScriptReader& reader) {
 
 void AntiRollBar::Setup() {
     m_IsSetUp = true;
-    // (The car chassis comes with its own class: every chassis answers "not a car" yet.)
-    DebugPrint("VEH-ERROR: AntiRollBar may only be fitted to a car chassis.\n");
+    // Cars and race cars only (the race-car chassis is a car chassis); the bar still
+    // works on any other.
+    if (ObjectCast<CarChassis>(GetChassis()) == nullptr) {
+        DebugPrint("VEH-ERROR: AntiRollBar may only be fitted to a car chassis.\n");
+    }
     VehicleMover* vehicle = GetVehicle();
     m_WheelA = m_WheelB = nullptr;
     if (vehicle == nullptr) return;

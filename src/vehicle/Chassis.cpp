@@ -8,6 +8,7 @@
 #include "core/DebugPrint.h"
 #include "shell/GameClock.h"
 #include "vehicle/Axle.h"
+#include "vehicle/Gearbox.h"
 #include "vehicle/Tyre.h"
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
@@ -194,9 +195,29 @@ void Chassis::Update() {
     m_LocalVelocity = Vec3{v.Dot(Vec3{m.m[0], m.m[1], m.m[2]}), v.Dot(Vec3{m.m[4], m.m[5], m.m[6]}),
                            v.Dot(Vec3{m.m[8], m.m[9], m.m[10]})};
     m_GroundSpeed = std::sqrt(m_LocalVelocity.x * m_LocalVelocity.x + m_LocalVelocity.z * m_LocalVelocity.z);
-    // The stand-still spin needs the truck handling and a gearbox; the gearbox's gear
-    // comes with it, so until then the spin stays at rest.
-    if (GetPhysicsType() != 2 || vehicle->m_AtRest || vehicle->m_Gearbox == nullptr) m_StandSpin = 0.0f;
+    UpdateStandSpin(vehicle);
+}
+
+void Chassis::UpdateStandSpin(const VehicleMover* vehicle) {
+    // The player holding the throttle at a standstill in a forward gear builds the spin
+    // up (the truck steering widens its lock and the yaw controller turns the truck on
+    // the spot); anything else lets it die away. Truck handling only, and only while the
+    // vehicle is awake and has a gearbox.
+    const Gearbox* gearbox = Gearbox::Of(vehicle);
+    if (GetPhysicsType() != 2 || vehicle->m_AtRest || gearbox == nullptr) {
+        m_StandSpin = 0.0f;
+        return;
+    }
+    const bool driving = vehicle->m_Brake < 0.05f && vehicle->m_ControlMode == VehicleMover::CONTROL_PLAYER;
+    const float drive = driving ? (5.0f - m_GroundSpeed) * vehicle->m_Throttle * 0.2f : 0.0f;
+    if (gearbox->m_Gear >= 1 && gearbox->m_Gear <= Gearbox::MAX_GEARS && drive > 0.5f) {
+        // The fixed step: a frame of several steps grows the spin once per step.
+        m_StandSpin += g_FixedStepLength * drive;
+    } else if (m_StandSpin > 0.1f) {
+        m_StandSpin *= 0.95f;
+    } else {
+        m_StandSpin = 0.0f;
+    }
 }
 
 // ---- Load split ------------------------------------------------------------------------------------

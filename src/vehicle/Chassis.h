@@ -174,6 +174,9 @@ public:
     float m_AxleDistances[2] = {0.0f, 0.0f};
 
 private:
+    // The stand-still spin of this step (the update's third stage).
+    void UpdateStandSpin(const VehicleMover* vehicle);
+
     bool m_Registered = false;
     // This step's: the parts pre-step, the parts update (Chassis::UpdateAll).
     bool m_PartsPreStep = false;

@@ -1,7 +1,7 @@
 // The vehicle's drive step: once per simulation step, before the parts step, the control
 // mode becomes the control inputs the parts read (throttle, brake, handbrake, steer, the
-// clutch pedal and the gear), the blinking lights run, and a frozen vehicle wakes when
-// its rules say so.
+// clutch pedal and the gear), the blinking lights and the headlight flash run, and a
+// frozen vehicle wakes when its rules say so.
 
 #include "core/RandNum.h"
 #include "input/Controller.h"
@@ -47,6 +47,8 @@ void SelectGear(Gearbox* gearbox, int32_t gear) {
 } // namespace
 
 void VehicleMover::DriveStep() {
+    // A flash runs on its own clock, whatever the brain and the physics level.
+    UpdateHeadlightFlash();
     // The cursors' directions, then the brain's drive step; the cursors advance.
     if (m_PhysicsLevel > 0) {
         for (int32_t i = 0; i < PATH_CURSORS; ++i) {
@@ -102,6 +104,20 @@ void VehicleMover::UpdateBlink() {
         m_BlinkTimer = 0.0f;
         m_BlinkCount = 0;
     }
+}
+
+void VehicleMover::UpdateHeadlightFlash() {
+    if (m_Ai.lightState != VehicleAIState::LIGHTS_FLASHING) return;
+    m_Ai.flashTime -= g_StepTime * 1000.0f;
+    if (m_Ai.flashTime <= 0.0f) EndHeadlightFlash();
+}
+
+void VehicleMover::EndHeadlightFlash() {
+    // Only the flash's own forcing is undone.
+    if (m_Ai.lightState == VehicleAIState::LIGHTS_FLASHING) m_ForcedLights = -1;
+    m_Ai.lightState = 0;
+    m_Ai.flashTime = 0.0f;
+    m_Ai.mayFlash = 1;
 }
 
 void VehicleMover::ReadPlayerControls() {
@@ -222,6 +238,8 @@ bool VehicleMover::ChangeDirectionGear() {
 }
 
 void VehicleMover::DriveScripted() {
+    // A brain that backs the vehicle up puts it in reverse.
+    if (m_Brain && m_Brain->isReversing()) SelectGear(Gearbox::Of(this), Gearbox::REVERSE);
     if (m_PendingClutch > -0.0001f) {
         if (Clutch* clutch = Clutch::Of(this)) clutch->m_Pedal = m_PendingClutch;
         m_PendingClutch = -1.0f;

@@ -134,6 +134,8 @@ void VehicleMover::ResetVehicle() {
     m_ReflectionDetail = 4;
     m_BlinkDone = 1;
     IndicatorsOff();
+    // A pooled vehicle spawned again starts with its lights its own.
+    EndHeadlightFlash();
     ResetDrive();
     m_CurrentSpeedLimit = -1.0f;
     m_Ai.lookAhead.count = 0;

@@ -196,6 +196,12 @@ public:
     // The drive step's own steps.
     void AdvancePathCursors();
     void UpdateBlink();
+    // A headlight flash (the traffic brain's, as it sounds its horn) counts down its
+    // time; when it runs out the lights go back to their own choice and the vehicle may
+    // flash again.
+    void UpdateHeadlightFlash();
+    // Ends a running flash at once (a reset does).
+    void EndHeadlightFlash();
     void ReadPlayerControls();
     void HoldAtStart();
     void DriveWithDriver(const float gains[6]);

@@ -68,7 +68,9 @@ float VehicleMover::TakeDamage(Event* event, Mover* source, float amount, const 
             NoteCollision(other, point, closing, total > 0.0f ? m_Mass / total : 0.0f);
         }
     }
-    // (The mover's object collisions stay on: nothing here turns them off.)
+    // Any hit gives the vehicle its land collisions back: a spawned vehicle starts
+    // without them, and one hit before its brain drives it would pass through the land.
+    EnableLandCollisions();
     auto* collision = ObjectCast<CollisionEvent>(event);
     const int32_t kind = collision ? collision->m_Kind : -1;
     if (m_ControlMode < 0 || m_ControlMode > 2) {

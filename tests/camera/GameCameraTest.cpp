@@ -1,6 +1,7 @@
 // The game camera over a followed mover with no land under it: the mode table and its
 // skip over empty view slots, the chase view's spring and look-back, the in-cab sway,
-// the other views' numbers, and a truck's chase view widened by its trailer's.
+// the other views' numbers, a truck's chase view widened by its trailer's, and the views
+// of a followed vehicle that is destroyed.
 
 #include "Headless.h"
 #include "camera/CameraDefinition.h"
@@ -417,6 +418,43 @@ TEST(GameCameraTrailer, TheTrucksChaseViewIsWidenedOnceInTheCamerasOwnCopy) {
     EXPECT_EQ(camera.GetFollowVehicle(), &truck);
     camera.SetFollowTarget(&trailer);
     EXPECT_EQ(camera.GetExternalView(0), trailerView) << "a trailer alone is followed with its own view";
+    g_LandOnlyProbes = 0;
+}
+
+// ---- A followed vehicle that is destroyed ------------------------------------------------------------
+
+TEST(GameCameraFollow, TheViewSlotsEmptyWhenTheFollowedVehicleIsDestroyed) {
+    g_LandOnlyProbes = 1;
+    auto* truck = new VehicleMover(2);
+    ExternalCamera* cab = ExternalCamera::CreateDefault();
+    cab->m_NearZ = 0.25f;
+    truck->m_InternalCameras[0] = cab;
+    truck->m_ExternalCameras[0] = ExternalCamera::CreateDefault();
+    GameCamera camera;
+    camera.SetFollowTarget(truck);
+    camera.SetMode(8, 1);
+    camera.Update();
+    ASSERT_EQ(camera.GetMode(), 8);
+    EXPECT_FLOAT_EQ(camera.GetNearClip(), 0.25f) << "the cab view's NEAR-Z";
+    // The truck deletes its definitions with itself.
+    delete truck;
+    EXPECT_EQ(camera.GetInternalView(0), nullptr);
+    EXPECT_EQ(camera.GetExternalView(0), nullptr);
+    // The cab view asked for again before every update, as the game-state camera asks
+    // for it: nothing to show, so the camera gives up and holds still.
+    for (int i = 0; i < 3; ++i) {
+        camera.SetMode(8, 1);
+        camera.Update();
+    }
+    EXPECT_EQ(camera.GetMode(), GameCamera::HOLD_MODE);
+    // The next vehicle followed brings its own views.
+    VehicleMover next(2);
+    next.m_InternalCameras[0] = ExternalCamera::CreateDefault();
+    camera.SetFollowTarget(&next);
+    camera.SetMode(8, 1);
+    camera.Update();
+    EXPECT_EQ(camera.GetMode(), 8);
+    EXPECT_EQ(camera.GetInternalView(0), next.m_InternalCameras[0]);
     g_LandOnlyProbes = 0;
 }
 

@@ -261,6 +261,29 @@ TEST_F(CameraButton, InTheCabTheButtonVisitsFourFiveSixAndTheCabViewWhichGoesOff
     EXPECT_EQ(camera.GetCabTruck(), nullptr);
 }
 
+TEST_F(CameraButton, ATruckDestroyedInTheCabViewLeavesTheCameraNothingOfIt) {
+    auto* truck = new GSPlayerTruck;
+    truck->SetCabInteriorCount(1);
+    truck->m_ExternalCameras[0] = ExternalCamera::CreateDefault();
+    truck->m_InternalCameras[0] = ExternalCamera::CreateDefault();
+    camera.SetCabTruck(truck);
+    camera.SetFollowTarget(truck);
+    camera.ChangeMode(40);
+    camera.Update();
+    ASSERT_EQ(camera.GetMode(), 8);
+    ASSERT_TRUE(truck->IsCabViewOn());
+    delete truck;
+    EXPECT_EQ(camera.GetCabTruck(), nullptr);
+    EXPECT_EQ(camera.GetInternalView(0), nullptr);
+    // Still in the cab mode: each update asks for the cab view again and finds none.
+    camera.Update();
+    camera.Update();
+    EXPECT_EQ(camera.GetMode(), GameCamera::HOLD_MODE);
+    // Leaving the cab view (as the next scene's set-up does) has no truck to tell.
+    camera.Reset();
+    EXPECT_EQ(camera.GetRawGSMode(), GSCamera::MODE_NONE);
+}
+
 TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
     int count = 0;
     const FactoryRow* characters = GetCharacterRows(&count);

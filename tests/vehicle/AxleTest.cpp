@@ -148,6 +148,27 @@ TEST_F(Axles, DownforceNeedsACoefficientAndADistanceAndTheBarNeedsItsAxle) {
         << "REAR with a second axle ahead of the middle";
 }
 
+TEST_F(Axles, OnlyACarOrRaceCarTakesTheAntiRollBarWithoutAComplaint) {
+    struct Case {
+        int32_t kind;
+        bool complains;
+    } cases[] = {{0, false}, {4, false}, {1, true}, {2, true}};
+    for (const Case& c : cases) {
+        LogCapture log;
+        VehicleMover* v = Read("MOVER { DYNAMICS MASS 1000 DIMENTIONS 2 1 4 0 0 0 } VEHICLE-MOVER { "
+                               "AXLE { WHEEL-BASE-OFFSET 1.5 TRACK-WIDTH 1.6 NUMBER-OF-WHEELS 2 WHEEL DEFAULT } "
+                               "AXLE { WHEEL-BASE-OFFSET -1.5 TRACK-WIDTH 1.6 NUMBER-OF-WHEELS 2 WHEEL DEFAULT } "
+                               "ANTI-ROLL-BAR { FRONT STIFFNESS 3000 } }",
+                               c.kind);
+        v->m_Chassis->Setup();
+        EXPECT_EQ(log.contains("VEH-ERROR: AntiRollBar may only be fitted to a car chassis.\n"), c.complains)
+            << "kind " << c.kind;
+        auto* bar = ObjectCast<AntiRollBar>(v->m_Chassis->FindComponent("ANTROL"));
+        ASSERT_NE(bar, nullptr) << "kind " << c.kind;
+        EXPECT_EQ(bar->m_WheelA, v->m_Axles[0]->m_Wheels[0]) << "fitted to the front axle all the same";
+    }
+}
+
 TEST_F(Axles, TheSceneWheelNodesMoveTheAxlesCentreOfMassJointsAndCollisionModel) {
     VehicleMover* v = WithAxles("AXLE { WHEEL-BASE-OFFSET 1.5 TRACK-WIDTH 1.6 NUMBER-OF-WHEELS 2 WHEEL DEFAULT }"
                                 " AXLE { WHEEL-BASE-OFFSET -1.5 TRACK-WIDTH 1.6 NUMBER-OF-WHEELS 2 WHEEL DEFAULT }");

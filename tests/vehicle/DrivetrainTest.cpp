@@ -5,6 +5,7 @@
 
 #include "VehicleFixture.h"
 #include "../support/BareController.h"
+#include "actors/ai/AIBrain.h"
 #include "vehicle/Brakes.h"
 #include "vehicle/Clutch.h"
 #include "vehicle/Differential.h"
@@ -430,6 +431,54 @@ TEST_F(PlayerControls, HeldAtTheStartTheVehicleRevsOnItsBrakesAndIsNeverWoken) {
     EXPECT_FLOAT_EQ(c->m_Pedal, 1.0f);
     EXPECT_EQ(g->m_Gear, 1);
     EXPECT_TRUE(v->m_AtRest) << "mode 9 is never woken";
+}
+
+namespace {
+
+// A brain that only answers whether it backs the vehicle up.
+struct ReversingBrain : AIBrain {
+    explicit ReversingBrain(VehicleMover* vehicle) : AIBrain(vehicle) {}
+    void reset() override {}
+    void think() override {}
+    void update() override {}
+    void preUpdate() override {}
+    void invalidateGates() override {}
+    void startReverse() override { reversing = true; }
+    void endReverse() override { reversing = false; }
+    void setFollowOffset(const Vec3&) override {}
+    Vec3 getFollowOffset() const override { return Vec3{0.0f, 0.0f, 0.0f}; }
+    VehicleMover* getLeader() const override { return nullptr; }
+    LandPath* getRoutePath(int32_t) const override { return nullptr; }
+    int16_t getRouteDir(int32_t) const override { return 0; }
+    int16_t getRouteLane(int32_t) const override { return 0; }
+    void advanceRoute() override {}
+    void truncateRoute(int32_t) override {}
+    float getReverseTime() const override { return 0.0f; }
+    bool isReversing() const override { return reversing; }
+    void setLeader(VehicleMover*) override {}
+    void setTarget(LandPath*, const PathPosition&) override {}
+    void setRouteStart(LandPath*, int16_t, int16_t) override {}
+    void clearTargetPath() override {}
+    void resetPathCursors() override {}
+    bool reversing = false;
+};
+
+} // namespace
+
+TEST_F(VehicleFixture, AScriptedVehicleWhoseBrainBacksUpIsPutInReverse) {
+    VehicleMover* v = Read(Vehicle("CLUTCH { } GEARBOX { NUM-GEARS 3 GEARS 3 2 1 FINAL-RATIO 3 REVERSE-RATIO 3 }"));
+    Gearbox* g = Gearbox::Of(v);
+    ASSERT_NE(g, nullptr);
+    auto* brain = new ReversingBrain(v);
+    v->SetBrain(brain);
+    v->m_ControlMode = VehicleMover::CONTROL_SCRIPTED;
+    v->m_PhysicsLevel = 2;
+    g->m_Gear = 2;
+    v->DriveStep();
+    EXPECT_EQ(g->m_Gear, 2) << "driving on: the gear stays";
+    brain->startReverse();
+    v->DriveStep();
+    EXPECT_EQ(g->m_Gear, Gearbox::REVERSE);
 }
 
 TEST_F(VehicleFixture, ModesWithoutAClutchOrGearboxSkipTheirSteps) {

@@ -1,7 +1,10 @@
 // The steering: the grip limit, the Ackermann angles, the update by control mode, the
-// generic and truck targets, and the automatic handbrake's ramp and freeze.
+// generic and truck targets, the truck's stand-still spin, and the automatic handbrake's
+// ramp and freeze.
 
 #include "VehicleFixture.h"
+#include "platform/physics/Kit.h"
+#include "vehicle/Gearbox.h"
 #include "vehicle/Steering.h"
 #include "vehicle/TruckChassis.h"
 #include "vehicle/TruckSteering.h"
@@ -198,6 +201,103 @@ TEST_F(Steer, TheAutomaticHandbrakeRampsUpOverTheEndOfTheDelayThenFreezes) {
     v->m_Handbrake = 0.9f;
     hb->Update();
     EXPECT_EQ(v->m_Handbrake, 0.9f);
+}
+
+// ---- The stand-still spin -------------------------------------------------------------------
+
+struct StandSpin : Steer {
+    // A player's truck in first gear, awake, standing still with nothing pressed.
+    VehicleMover* Truck() {
+        VehicleMover* v = Make(2, "STEERING { } GEARBOX { NUM-GEARS 2 GEARS 3 2 FINAL-RATIO 4 }");
+        EXPECT_NE(Gearbox::Of(v), nullptr);
+        v->Unfreeze();
+        v->m_ControlMode = VehicleMover::CONTROL_PLAYER;
+        Gearbox::Of(v)->m_Gear = 1;
+        return v;
+    }
+};
+
+TEST_F(StandSpin, GrowsWhileThePlayerHoldsTheThrottleNearAStandstillAndDiesAwayOtherwise) {
+    const float dt = 1.0f / 60.0f;
+    struct Case {
+        const char* what;
+        float throttle, brake, speed;
+        int32_t mode, gear;
+        float before, after;
+    } cases[] = {
+        // drive = (5 - ground speed) x throttle x 0.2; above 0.5 it adds step x drive.
+        {"full throttle at rest", 1.0f, 0.0f, 0.0f, 1, 1, 0.0f, dt * 1.0f},
+        {"0.6 throttle at rest", 0.6f, 0.0f, 0.0f, 1, 1, 0.3f, 0.3f + dt * 0.6f},
+        {"top forward gear", 1.0f, 0.0f, 1.0f, 1, 13, 0.3f, 0.3f + dt * 0.8f},
+        {"brake just below 0.05", 1.0f, 0.04f, 0.0f, 1, 1, 0.3f, 0.3f + dt},
+        // drive at or below 0.5, or no drive at all: x 0.95 above 0.1, else 0.
+        {"2.5 m/s: drive exactly 0.5", 1.0f, 0.0f, 2.5f, 1, 1, 0.3f, 0.285f},
+        {"half throttle: drive exactly 0.5", 0.5f, 0.0f, 0.0f, 1, 1, 0.3f, 0.285f},
+        {"brake 0.05", 1.0f, 0.05f, 0.0f, 1, 1, 0.3f, 0.285f},
+        {"a traffic driver", 1.0f, 0.0f, 0.0f, 4, 1, 0.3f, 0.285f},
+        {"neutral", 1.0f, 0.0f, 0.0f, 1, 0, 0.3f, 0.285f},
+        {"reverse", 1.0f, 0.0f, 0.0f, 1, 14, 0.3f, 0.285f},
+        {"just above 0.1", 0.0f, 0.0f, 0.0f, 1, 1, 0.11f, 0.1045f},
+        {"at 0.1", 0.0f, 0.0f, 0.0f, 1, 1, 0.1f, 0.0f},
+    };
+    VehicleMover* v = Truck();
+    Chassis* chassis = v->m_Chassis;
+    for (const Case& c : cases) {
+        v->m_Throttle = c.throttle;
+        v->m_Brake = c.brake;
+        v->m_LinearVelocity = Vec3{0.0f, 0.0f, c.speed};
+        v->m_ControlMode = c.mode;
+        Gearbox::Of(v)->m_Gear = c.gear;
+        chassis->m_StandSpin = c.before;
+        chassis->Update();
+        EXPECT_NEAR(chassis->m_StandSpin, c.after, 1e-6f) << c.what;
+    }
+    // Frozen, or without the truck handling, there is no spin at all.
+    v->m_Throttle = 1.0f;
+    v->m_Brake = 0.0f;
+    v->m_LinearVelocity = Vec3{0.0f, 0.0f, 0.0f};
+    v->m_ControlMode = VehicleMover::CONTROL_PLAYER;
+    Gearbox::Of(v)->m_Gear = 1;
+    chassis->m_StandSpin = 0.3f;
+    v->Freeze();
+    chassis->Update();
+    EXPECT_EQ(chassis->m_StandSpin, 0.0f) << "frozen";
+    v->Unfreeze();
+    Chassis::ResetPhysicsType();
+    Chassis::SetPhysicsType(3);
+    chassis->m_StandSpin = 0.3f;
+    chassis->Update();
+    EXPECT_EQ(chassis->m_StandSpin, 0.0f) << "race-car handling";
+}
+
+TEST_F(StandSpin, AfterASecondOnFullThrottleAndFullLockTheTruckSteersTo1Point2AndTurnsOnTheSpot) {
+    VehicleMover* v = Truck();
+    v->m_Chassis->Setup();
+    auto* yaw = ObjectCast<YawController>(v->m_Chassis->FindComponent("AYC"));
+    ASSERT_NE(yaw, nullptr);
+    Steering* steering = SteeringOf(v);
+    v->m_Throttle = 1.0f;
+    v->m_Steer = 1.0f;
+    bool turned = false;
+    for (int step = 0; step < 60; ++step) {
+        v->m_Chassis->Update();
+        steering->Update();
+        yaw->Update();
+        turned = turned || yaw->m_Acted;
+    }
+    EXPECT_NEAR(v->m_Chassis->m_StandSpin, 1.0f, 1e-4f);
+    EXPECT_NEAR(v->m_Axles[0]->m_SteerAngle, 1.2f, 1e-5f) << "the lock widens from 0.8 to 1.2";
+    EXPECT_TRUE(turned) << "the yaw controller turns the truck on the spot";
+    ASSERT_NE(v->m_Body, nullptr);
+    float torque[3];
+    MdtBodyGetTorque(v->m_Body, torque);
+    EXPECT_GT(torque[1], 0.0f) << "towards the lock";
+    // Let go of the throttle: the spin dies away and the lock narrows back to 0.8.
+    v->m_Throttle = 0.0f;
+    for (int step = 0; step < 60; ++step) v->m_Chassis->Update();
+    EXPECT_EQ(v->m_Chassis->m_StandSpin, 0.0f);
+    static_cast<TruckSteering*>(steering)->UpdateLock();
+    EXPECT_NEAR(steering->m_MaxSteeringAngle, 0.8f, 1e-6f);
 }
 
 } // namespace

@@ -8,8 +8,6 @@
 #include "vehicle/Joint.h"
 #include "vehicle/PlayerVehicleLink.h"
 #include "vehicle/TruckChassis.h"
-#include "world/paths/LandPath.h"
-#include "world/paths/PathGeometry.h"
 
 #include <cmath>
 #include <string>
@@ -283,12 +281,7 @@ TEST_F(Truck, PlacedOnFlatLandAVehicleRestsAtItsRideHeightFacingTheGivenWay) {
 }
 
 TEST_F(Truck, PlacedOnAPathAVehicleFacesAlongOrAgainstItAndFindsTheLandWithin10) {
-    PathGeometry geometry;
-    geometry.centre = {Vec3{0, 0, 0}, Vec3{0, 0, 10}, Vec3{0, 0, 20}};
-    geometry.negativeEdge = geometry.positiveEdge = geometry.centre;
-    geometry.distances = {0.0f, 10.0f, 20.0f};
-    LandPath path;
-    path.AttachGeometry(&geometry);
+    StraightRoad road;
     Chassis::s_LandQuery = &Floor;
     VehicleMover* v = Make(0, "");
     AddAxle(v, 1.5f, 2, 20.0f, 0.4f, 50000.0f)->SetScriptRideHeight(0.5f);
@@ -303,12 +296,11 @@ TEST_F(Truck, PlacedOnAPathAVehicleFacesAlongOrAgainstItAndFindsTheLandWithin10)
     };
     for (const Case& c : cases) {
         g_Floor = c.floor;
-        v->PlaceOnPath(&path, PathPosition{0.0f, 0.0f, c.distance}, c.direction, false);
+        v->PlaceOnPath(&road.path, PathPosition{0.0f, 0.0f, c.distance}, c.direction, false);
         EXPECT_NEAR(v->GetPosition().y, c.y, 1e-4f) << c.floor;
         EXPECT_NEAR(v->GetMatrix().m[10], c.forwardZ, 1e-5f) << c.floor;
         EXPECT_NEAR(v->GetMatrix().m[5], 1.0f, 1e-5f);
     }
-    path.DetachGeometry();
 }
 
 } // namespace

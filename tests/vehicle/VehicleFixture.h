@@ -12,10 +12,27 @@
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
 #include "vehicle/Wheel.h"
+#include "world/paths/LandPath.h"
+#include "world/paths/PathGeometry.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// A straight road path 20 long along +z from the origin, flat at height 0.
+struct StraightRoad {
+    StraightRoad() {
+        geometry.centre = {Vec3{0, 0, 0}, Vec3{0, 0, 10}, Vec3{0, 0, 20}};
+        geometry.negativeEdge = geometry.positiveEdge = geometry.centre;
+        geometry.distances = {0.0f, 10.0f, 20.0f};
+        path.AttachGeometry(&geometry);
+    }
+    ~StraightRoad() { path.DetachGeometry(); }
+    StraightRoad(const StraightRoad&) = delete;
+    StraightRoad& operator=(const StraightRoad&) = delete;
+    PathGeometry geometry;
+    LandPath path;
+};
 
 struct VehicleFixture : WorldFixture {
     void SetUp() override {

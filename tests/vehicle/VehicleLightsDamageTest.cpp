@@ -1,6 +1,6 @@
 // A vehicle's drawing helpers (glow steps, light switching, the shadow's lens, the wheel
-// display), its answer to collisions, its horn and its ground effects' skid sums,
-// spray and jolts.
+// display), its answer to collisions (the land collisions a hit gives back), its horn
+// and its ground effects' skid sums, spray and jolts.
 
 #include "../support/BareController.h"
 #include "VehicleFixture.h"
@@ -254,6 +254,21 @@ TEST_F(LinkedVehicle, SlowParkedVehiclesCountFrontAndRearHitsAndThePlayersNever)
         EXPECT_EQ(v->m_RearHits, c.rear) << c.z << " " << c.speed;
     }
     EXPECT_FLOAT_EQ(v->TakeDamage(nullptr, nullptr, 10.0f, Vec3{0, 0, 0}), 0.0f);
+}
+
+TEST_F(VehicleFixture, AnyHitGivesASpawnedVehicleItsLandCollisionsBack) {
+    StraightRoad road;
+    // A hit that does damage and one that does none, on a vehicle left parked where it
+    // was spawned (no brain ever drives it).
+    for (float amount : {0.0f, 50.0f}) {
+        VehicleMover* v = Read(Vehicle(""));
+        v->Spawn(&road.path, PathPosition{0.0f, 0.0f, 5.0f}, 1, 0);
+        v->SetControlMode(VehicleMover::CONTROL_PARKED);
+        ASSERT_EQ(v->m_LandCollisions, 0) << "a spawned vehicle starts without them";
+        ObjectCollisionEvent event(v, 2.0f, 1.0f, Vec3{0, 0, 0}, Vec3{0, 0, 0}, 0, 0, 1.0f, Vec3{0, 0, 0});
+        v->TakeDamage(&event, nullptr, amount, Vec3{0, 0, 0});
+        EXPECT_EQ(v->m_LandCollisions, 1) << amount;
+    }
 }
 
 TEST_F(LinkedVehicle, DamageAboveTheBreakLevelDisablesTheStabilizerOfATrafficVehicle) {

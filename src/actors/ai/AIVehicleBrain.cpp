@@ -357,7 +357,7 @@ void AIVehicleBrain::horn() {
         v->m_ForcedLights = 1;
         ai.flashTime = 400.0f + static_cast<float>(RandNum::Rand(100));
         ai.mayFlash = 0;
-        ai.lightState = 3;
+        ai.lightState = VehicleAIState::LIGHTS_FLASHING;
     }
 }
 

@@ -33,6 +33,9 @@ struct VehicleAIState {
     int32_t hornTimer = 0;
     uint8_t hornSounding = 0;
     uint8_t keepToSide = 0;
+    // The headlight flash: while the light state is LIGHTS_FLASHING the lights are
+    // forced on for flashTime more milliseconds; the vehicle may not start another.
+    static constexpr uint8_t LIGHTS_FLASHING = 3;
     uint8_t mayFlash = 1;
     uint8_t lightState = 0;
     float flashTime = 0.0f;

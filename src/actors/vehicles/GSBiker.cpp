@@ -88,6 +88,10 @@ bool GSBiker::IsAlongsideTarget() {
 
 void GSBiker::Reset() {
     GSVehicle::Reset();
+    // A patrolling bike follows the player's trailer (the brain's reset let go of it); a
+    // game without a trailer leaves the route the spawner gives alone.
+    VehicleMover* trailer = Game() ? Game()->PlayerTrailer() : nullptr;
+    if (onPatrol && m_Brain && trailer) m_Brain->setLeader(trailer);
     if (m_ControlMode == 11) SetControlMode(onPatrol ? kPatrolMode : kChaseMode);
     handlebars = m_Instance ? m_Instance->FindChild("HandleBars") : nullptr;
     if (handlebars) handlebars->SetAnimTime(0.5f * static_cast<float>(handlebars->GetAnimLength()));

@@ -34,8 +34,9 @@ bool GSCamera::IsModeAllowed(bool inCab, int32_t mode) {
 }
 
 void GSCamera::CabViewOff(int32_t oldMode) {
-    if (oldMode == MODE_IN_CAB && m_CabTruck && m_CabTruck->IsCabViewOn()) {
-        m_CabTruck->ToggleCabView();
+    GSPlayerTruck* truck = GetCabTruck();
+    if (oldMode == MODE_IN_CAB && truck && truck->IsCabViewOn()) {
+        truck->ToggleCabView();
     }
 }
 
@@ -53,15 +54,18 @@ int32_t GSCamera::ChangeMode(int32_t mode) {
         m_GSMode = m_RequestedMode = MODE_IN_CAB;
     }
     Camera::SetMode(BASE_FOLLOW_MODE, 1);
-    if (m_GSMode == MODE_IN_CAB && m_CabTruck && !m_CabTruck->IsCabViewOn()) {
-        m_CabTruck->ToggleCabView();
+    GSPlayerTruck* truck = GetCabTruck();
+    if (m_GSMode == MODE_IN_CAB && truck && !truck->IsCabViewOn()) {
+        truck->ToggleCabView();
     }
     return m_GSMode;
 }
 
 int32_t GSCamera::GetGSMode() const { return m_GSMode > MODE_NONE ? m_GSMode : Camera::GetMode(); }
 
-void GSCamera::SetCabTruck(Object* object) { m_CabTruck = GSPlayerTruck::Cast(object); }
+void GSCamera::SetCabTruck(Object* object) { m_CabTruck.Set(GSPlayerTruck::Cast(object)); }
+
+GSPlayerTruck* GSCamera::GetCabTruck() const { return GSPlayerTruck::Cast(m_CabTruck.Get()); }
 
 void GSCamera::SetScripted(int32_t subKind, const Vec3& eye, const Vec3& target) {
     m_SubKind = subKind;
@@ -69,7 +73,10 @@ void GSCamera::SetScripted(int32_t subKind, const Vec3& eye, const Vec3& target)
     m_TargetOffset = target;
 }
 
-bool GSCamera::CabTableInForce() const { return m_CabTruck && m_CabTruck->GetCabInteriorCount() >= 1; }
+bool GSCamera::CabTableInForce() const {
+    const GSPlayerTruck* truck = GetCabTruck();
+    return truck && truck->GetCabInteriorCount() >= 1;
+}
 
 void GSCamera::Update() {
     if (!IsEnabled()) {
@@ -159,7 +166,7 @@ void GSCamera::Reset() {
     GameCamera::Reset();
     ClearFollowList();
     CabViewOff(m_GSMode);
-    m_CabTruck = nullptr;
+    m_CabTruck.Set(nullptr);
     m_GSMode = m_RequestedMode = MODE_NONE;
     Camera::SetMode(BASE_FOLLOW_MODE, 1);
 }

@@ -29,9 +29,10 @@ public:
     int32_t GetGSMode() const;
     int32_t GetRawGSMode() const { return m_GSMode; }
     int32_t GetRequestedMode() const { return m_RequestedMode; }
-    // Keeps the object when it is a player truck, else forgets it.
+    // Keeps the object when it is a player truck, else forgets it; a truck that is
+    // destroyed is forgotten with it.
     void SetCabTruck(Object* object);
-    GSPlayerTruck* GetCabTruck() const { return m_CabTruck; }
+    GSPlayerTruck* GetCabTruck() const;
     // The scripted view: 1 eye at an offset looking at the followed object, 2 two fixed
     // points, 3 both offsets carried by the followed object's matrix.
     void SetScripted(int32_t subKind, const Vec3& eye, const Vec3& target);
@@ -58,7 +59,7 @@ private:
     Vec3 m_TargetOffset{0.0f, 0.0f, 0.0f};
     int32_t m_RequestedMode = MODE_NONE;
     int32_t m_GSMode = MODE_NONE;
-    GSPlayerTruck* m_CabTruck = nullptr;
+    ObjectRef m_CabTruck;
     bool m_LookBack = false;
 };
 

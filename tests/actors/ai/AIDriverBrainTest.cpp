@@ -1,6 +1,7 @@
 // The drivers on hand-made look-ahead lists, the gate ring's look-ahead with its speeds
 // and corner cutting, stuck detection with its reverses, and the traffic brain's path
-// speeds, creeping and horn (with a route helper that reports a vehicle ahead).
+// speeds, creeping, horn and headlight flash (with a route helper that reports a vehicle
+// ahead).
 
 #include "LandFixture.h"
 #include "actors/ai/AIRouteHelper.h"
@@ -37,6 +38,14 @@ public:
 };
 
 struct Drivers : LandFixture {
+    // The traffic brain of `v`, whose route helper reports `ahead` at `distance`.
+    static AIVehicleBrain* SeeingAhead(VehicleMover* v, VehicleMover* ahead, float distance) {
+        auto* b = new AIVehicleBrain(v);
+        v->SetBrain(b);
+        delete b->routeHelper;
+        b->routeHelper = new AheadHelper(b, ahead, distance);
+        return b;
+    }
     VehicleMover* Vehicle() {
         VehicleMover* v = new VehicleMover(0);
         EXPECT_TRUE(world.AddMover(v));
@@ -326,10 +335,7 @@ TEST_F(Drivers, TrafficTakesThePathsSpeedOrTenWithoutOne) {
 TEST_F(Drivers, ABrainHeldBehindAMovingVehicleStaysStoppedForTheWholeHold) {
     VehicleMover* v = Vehicle();
     VehicleMover* ahead = Vehicle();
-    AIVehicleBrain* b = new AIVehicleBrain(v);
-    v->SetBrain(b);
-    delete b->routeHelper;
-    b->routeHelper = new AheadHelper(b, ahead, 8.0f);
+    AIVehicleBrain* b = SeeingAhead(v, ahead, 8.0f);
     ahead->m_Speed = 5.0f;
     b->waitSteps = AIVehicleBrain::HOLD_STEPS;
     for (int step = 0; step < AIVehicleBrain::HOLD_STEPS; ++step) {
@@ -351,10 +357,7 @@ TEST_F(Drivers, ABrainHeldBehindAMovingVehicleStaysStoppedForTheWholeHold) {
 TEST_F(Drivers, CreepingCapsTheLimitAtTwoAndAHalfForFourSeconds) {
     VehicleMover* v = Vehicle();
     VehicleMover* ahead = Vehicle();
-    AIVehicleBrain* b = new AIVehicleBrain(v);
-    v->SetBrain(b);
-    delete b->routeHelper;
-    b->routeHelper = new AheadHelper(b, ahead, 8.0f);
+    AIVehicleBrain* b = SeeingAhead(v, ahead, 8.0f);
     b->stallTime = 6001; // beyond any drawn wait (below 4000) plus 2000
     b->creep();
     EXPECT_EQ(b->creepTimer, 4000);
@@ -382,10 +385,7 @@ TEST_F(Drivers, TheHornSoundsAndTheLightsFlashOnlyUnderThePermission) {
         g_HornPermission = permission;
         VehicleMover* v = Vehicle();
         VehicleMover* ahead = Vehicle();
-        AIVehicleBrain* b = new AIVehicleBrain(v);
-        v->SetBrain(b);
-        delete b->routeHelper;
-        b->routeHelper = new AheadHelper(b, ahead, 30.0f);
+        AIVehicleBrain* b = SeeingAhead(v, ahead, 30.0f);
         b->horn();
         EXPECT_EQ(v->m_Ai.hornSounding, 1);
         if (permission) {
@@ -405,4 +405,41 @@ TEST_F(Drivers, TheHornSoundsAndTheLightsFlashOnlyUnderThePermission) {
         EXPECT_EQ(v->m_Ai.hornSounding, 0);
     }
     g_HornPermission = 1;
+}
+
+TEST_F(Drivers, AHootsHeadlightFlashEndsAfterItsTimeAndTheVehicleMayFlashAgain) {
+    g_HornPermission = 1;
+    GameClock::SetStepTime(1.0f / 60.0f);
+    VehicleMover* v = Vehicle();
+    VehicleMover* ahead = Vehicle();
+    AIVehicleBrain* b = SeeingAhead(v, ahead, 30.0f);
+    b->horn();
+    ASSERT_EQ(v->m_ForcedLights, 1);
+    ASSERT_EQ(v->m_Ai.lightState, 3);
+    const float flash = v->m_Ai.flashTime;
+    ASSERT_GE(flash, 400.0f);
+    ASSERT_LT(flash, 500.0f);
+    // Each drive step takes a step's time (1/60 s) off the flash.
+    int steps = 0;
+    while (v->m_ForcedLights == 1 && steps < 120) {
+        v->DriveStep();
+        ++steps;
+    }
+    const float elapsed = static_cast<float>(steps) * 1000.0f / 60.0f;
+    // Within a step of its time (the steps' sum is rounded).
+    EXPECT_GE(elapsed, flash - 0.01f);
+    EXPECT_LE(elapsed, flash + 1000.0f / 60.0f + 0.01f);
+    EXPECT_EQ(v->m_ForcedLights, -1) << "the lights are the vehicle's own again";
+    EXPECT_EQ(v->m_Ai.mayFlash, 1);
+    EXPECT_EQ(v->m_Ai.lightState, 0);
+    // The next hoot flashes again.
+    v->m_Ai.hornTimer = 0;
+    b->horn();
+    EXPECT_EQ(v->m_ForcedLights, 1);
+    EXPECT_EQ(v->m_Ai.mayFlash, 0);
+    // A vehicle reset in mid-flash (a pooled one spawned again) starts with its own lights.
+    v->Reset();
+    EXPECT_EQ(v->m_ForcedLights, -1);
+    EXPECT_EQ(v->m_Ai.mayFlash, 1);
+    EXPECT_EQ(v->m_Ai.lightState, 0);
 }

@@ -331,6 +331,19 @@ TEST_F(Chase, BikesRideAlternatelyEitherSideOfTheTrailer) {
     EXPECT_EQ(GSBiker::ChaseOffset(-1), (Vec3{0, 0, 0}));
 }
 
+TEST_F(Chase, APatrollingBikeFollowsThePlayersTrailerAfterEveryReset) {
+    GSBiker* bike = Make(new GSBiker, Body() + "GSVEHICLE { } GSBIKER { }");
+    ASSERT_NE(bike->m_Brain, nullptr);
+    bike->Reset();
+    EXPECT_EQ(bike->m_Brain->getLeader(), trailer);
+    // Without a trailer in the game there is nothing to follow.
+    link.trailer = nullptr;
+    GSBiker* alone = Make(new GSBiker, Body() + "GSVEHICLE { } GSBIKER { }");
+    alone->Reset();
+    EXPECT_EQ(alone->m_Brain->getLeader(), nullptr);
+    link.trailer = trailer;
+}
+
 TEST_F(Chase, ABikeRidesAlongsideWithinTheTrailersSideWindow) {
     GSBiker* bike = Make(new GSBiker, Body() + "GSVEHICLE { } GSBIKER { }");
     EXPECT_FALSE(bike->IsAlongsideTarget()) << "on patrol";
