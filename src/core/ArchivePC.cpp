@@ -18,7 +18,7 @@ ArchiveMapPass g_MapPasses[kMaxMapPasses];
 uint32_t g_ReservedBytes[ArchivePC::TYPE_COUNT];
 int g_MapPassCount = 0;
 
-bool NameEquals(const char* a, const char* b) { return a && b && _stricmp(a, b) == 0; }
+bool EntryNameEquals(const char* a, const char* b) { return a && b && _stricmp(a, b) == 0; }
 
 // --- built-in factories -----------------------------------------------------------
 
@@ -258,7 +258,7 @@ void* ArchivePC::GetImage(const char* name, bool warn) {
     Touch();
     for (int32_t i = GetRangeFirst(RANGE_IMAGES); i >= 0 && i <= GetRangeLast(RANGE_IMAGES); ++i) {
         ArchiveEntry* e = GetEntry(i);
-        if (e->type == 1 && NameEquals(e->name, name)) {
+        if (e->type == 1 && EntryNameEquals(e->name, name)) {
             return e->object;
         }
     }
@@ -272,7 +272,7 @@ void* ArchivePC::GetFont(const char* name) {
     Touch();
     for (int32_t i = 0; i < ObjectEntryCount(); ++i) {
         ArchiveEntry* e = GetEntry(i);
-        if (e->type == 12 && NameEquals(e->name, name)) {
+        if (e->type == 12 && EntryNameEquals(e->name, name)) {
             return e->object;
         }
     }
@@ -305,7 +305,7 @@ const char* ArchivePC::GetMaterialName(int32_t n) {
 void* ArchivePC::GetMaterial(const char* name) {
     Touch();
     for (int32_t i = GetRangeFirst(RANGE_MATERIALS); i >= 0 && i <= GetRangeLast(RANGE_MATERIALS); ++i) {
-        if (GetEntry(i)->type == 2 && NameEquals(GetEntry(i)->name, name)) {
+        if (GetEntry(i)->type == 2 && EntryNameEquals(GetEntry(i)->name, name)) {
             return GetEntry(i)->object;
         }
     }
@@ -333,11 +333,11 @@ int32_t ArchivePC::GetMaterialCount() {
 void* ArchivePC::GetMaterialAfter(const char* label, const char* name, int32_t /*unused*/) {
     Touch();
     int32_t i = 0;
-    while (i < ObjectEntryCount() && !(GetEntry(i)->type == TYPE_LABEL && NameEquals(GetEntry(i)->name, label))) {
+    while (i < ObjectEntryCount() && !(GetEntry(i)->type == TYPE_LABEL && EntryNameEquals(GetEntry(i)->name, label))) {
         ++i;
     }
     for (++i; i < ObjectEntryCount() && GetEntry(i)->type != TYPE_LABEL; ++i) {
-        if (GetEntry(i)->type == 2 && NameEquals(GetEntry(i)->name, name)) {
+        if (GetEntry(i)->type == 2 && EntryNameEquals(GetEntry(i)->name, name)) {
             return GetEntry(i)->object;
         }
     }

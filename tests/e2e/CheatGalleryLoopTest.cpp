@@ -31,6 +31,8 @@
 #include <cstring>
 #include <string>
 
+namespace cheat_gallery_loop_test {
+
 namespace {
 
 GSEnterCheatState* CheatEntry() { return ChildAs<GSEnterCheatState>(FrontEndMenu()); }
@@ -227,3 +229,5 @@ TEST_F(CheatGalleryLoop, TeskuniOpensTheGalleryWhoseViewerShowsAPicturePlaysATra
 }
 
 } // namespace
+
+} // namespace cheat_gallery_loop_test

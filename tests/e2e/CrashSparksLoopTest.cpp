@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <string>
 
+namespace crash_sparks_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -128,3 +130,5 @@ TEST_F(CrashSparksLoop, RammingATrafficCarQueuesSparkStreaksAndTrails) {
         EXPECT_FALSE(log.contains(missing)) << "the demo's particle script and archive load whole";
     }
 }
+
+} // namespace crash_sparks_loop_test

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+namespace cut_scene_run_test {
+
 namespace {
 
 struct PlayRun {
@@ -403,3 +405,5 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     EXPECT_EQ(skipped.sourcesAfter, played.sourcesAfter);
     EXPECT_EQ(skipped.buffersAfter, played.buffersAfter);
 }
+
+} // namespace cut_scene_run_test

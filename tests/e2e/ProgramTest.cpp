@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace program_test {
+
 extern char** environ;
 
 namespace {
@@ -186,3 +188,5 @@ TEST(Program, StartedInEachLanguageItLoadsThatLanguagesTexts) {
     }
 #endif
 }
+
+} // namespace program_test

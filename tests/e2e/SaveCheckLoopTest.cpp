@@ -38,6 +38,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace save_check_loop_test {
+
 namespace {
 
 int Channel(const TestImage& image, int x, int y, int shift) { return int((image.at(x, y) >> shift) & 0xFF); }
@@ -373,3 +375,5 @@ TEST_F(SaveCheckLoop, TheSaveCheckTheFrontEndTheSaveListAndTheQuitsInOneRun) {
 }
 
 } // namespace
+
+} // namespace save_check_loop_test

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace crash_cash_quad_test {
+
 namespace {
 
 struct CrashCashFixture : ::testing::Test {
@@ -186,3 +188,5 @@ TEST(QuadDamage, AnIconSwellsForAFifthOfASecondThenFallsToTheFirstValueAtMostOne
 }
 
 } // namespace
+
+} // namespace crash_cash_quad_test

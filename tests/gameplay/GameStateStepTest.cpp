@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace game_state_step_test {
+
 namespace {
 
 using Trace = std::vector<std::string>;
@@ -249,3 +251,5 @@ TEST_F(GameStateStep, InATownTheLandKeepsTheTownsBlockAndBackOnTheRoadLetsItGo) 
 }
 
 } // namespace
+
+} // namespace game_state_step_test

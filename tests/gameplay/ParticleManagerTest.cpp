@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace particle_manager_test {
+
 namespace {
 
 void Read(GSParticleScript& script, const std::string& text) {
@@ -261,3 +263,5 @@ TEST(ParticlePools, ClonesOfTheArchivesNodeEmitAndGoBackToItBeforeTheArchiveUnlo
 }
 
 } // namespace
+
+} // namespace particle_manager_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace move_man_test {
+
 namespace {
 
 using namespace animtest;
@@ -275,3 +277,5 @@ TEST_F(MoveManTest, GlobalActionsTriggerAndFollowTheirFlags) {
 }
 
 } // namespace
+
+} // namespace move_man_test

@@ -17,6 +17,7 @@
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
+#include "states/gui/MenuInput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,14 +26,12 @@
 namespace {
 constexpr uint32_t kSliderDepth = 65346;
 constexpr int32_t kSliderWidth = 250;
-constexpr int32_t kSelectButton = 28;
-constexpr int32_t kBackButton = 29;
 constexpr int32_t kLeftButton = 26;
 constexpr int32_t kRightButton = 27;
 constexpr uint32_t kSelectText = 59;
-constexpr uint32_t kBackText = 56;
+constexpr uint32_t kMenusBackText = 56;
 
-GSTopState* Top() { return GSTopState::Instance(); }
+GSTopState* MenusTop() { return GSTopState::Instance(); }
 
 int32_t WorldIndex(const Location* town) {
     GameWorld* world = g_GameWorld;
@@ -139,7 +138,7 @@ void GSSatNavMenuState::Setup() {
     }
     m_Panel.ActivateFocusGroup();
     m_Panel.Show();
-    if (GSTopState* top = Top()) {
+    if (GSTopState* top = MenusTop()) {
         top->EnableButtonPrompts();
         m_PromptRaised = true;
     }
@@ -226,7 +225,7 @@ void GSSatNavMenuState::Draw() {
 
 void GSSatNavMenuState::Cleanup() {
     if (m_PromptRaised) {
-        if (GSTopState* top = Top()) top->DisableButtonPrompts();
+        if (GSTopState* top = MenusTop()) top->DisableButtonPrompts();
         m_PromptRaised = false;
     }
     m_Panel.DeactivateFocusGroup();
@@ -353,7 +352,7 @@ void GSSatNavBonusMenuState::Setup() {
 }
 
 void GSSatNavBonusMenuState::Start() {
-    if (GSTopState* top = Top()) top->EnableButtonPrompts();
+    if (GSTopState* top = MenusTop()) top->EnableButtonPrompts();
     ShowTip(479);
 }
 
@@ -387,18 +386,18 @@ void GSSatNavBonusMenuState::Back() {
 }
 
 int32_t GSSatNavBonusMenuState::Update() {
-    if (GSTopState* top = Top()) {
-        top->AddButtonPrompt(kSelectButton, kSelectText);
-        top->AddButtonPrompt(kBackButton, kBackText);
+    if (GSTopState* top = MenusTop()) {
+        top->AddButtonPrompt(MenuInput::BUTTON_SELECT, kSelectText);
+        top->AddButtonPrompt(MenuInput::BUTTON_BACK, kMenusBackText);
     }
     if (!m_Confirmed && !m_Restarting && m_Choice != nullptr) {
-        if (MenuInput::ButtonPressed(kSelectButton, false)) {
+        if (MenuInput::ButtonPressed(MenuInput::BUTTON_SELECT, false)) {
             FESounds::Play(FESounds::SOUND_SELECT, 0.0f);
             Refresh();
             m_Confirmed = true;
             if (m_SatNav != nullptr) m_SatNav->LeaveState();
             LeaveState();
-        } else if (MenuInput::ButtonPressed(kBackButton, false)) {
+        } else if (MenuInput::ButtonPressed(MenuInput::BUTTON_BACK, false)) {
             FESounds::Play(FESounds::SOUND_CANCEL, 0.0f);
             Back();
         } else if (MenuInput::ButtonPressed(kLeftButton, false)) {
@@ -439,7 +438,7 @@ void GSSatNavBonusMenuState::Draw() {
 
 void GSSatNavBonusMenuState::Cleanup() {
     if (!m_Restarting) {
-        if (GSTopState* top = Top()) top->DisableButtonPrompts();
+        if (GSTopState* top = MenusTop()) top->DisableButtonPrompts();
     }
     m_Upper.DeactivateFocusGroup();
     m_Upper.GetItemList().Clear(true);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace cut_scene_state_test {
+
 using States::BaseState;
 using States::GSMessage;
 
@@ -312,3 +314,5 @@ TEST(CutSceneOverrides, NamesAreBuiltBoundedAndShortNamesKept) {
 }
 
 } // namespace
+
+} // namespace cut_scene_state_test

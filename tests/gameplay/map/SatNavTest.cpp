@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace sat_nav_test {
+
 namespace {
 
 // Stands where the planner stands for its menus: keeps the texts and values it is sent.
@@ -298,3 +300,5 @@ TEST(SatNavRoute, SpeechLinesAreNamedByTheTownsNameIds) {
 }
 
 } // namespace
+
+} // namespace sat_nav_test

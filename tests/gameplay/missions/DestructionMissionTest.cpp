@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace destruction_mission_test {
+
 namespace {
 
 class TestDestruction : public GSDestructionMission {
@@ -135,3 +137,5 @@ TEST(BananaMen, TheUfoIsForgottenWhenTheMissionStopsSoItsUnloadDoesNotWaitOnIt) 
 }
 
 } // namespace
+
+} // namespace destruction_mission_test

@@ -24,6 +24,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace outro_mission_test {
+
 namespace {
 
 class TestOutro : public GSOutroMission {
@@ -209,3 +211,5 @@ TEST_F(OutroMission, ALostDuelPlaysNoStoryAndLeavesTheCharacterUnfinished) {
 }
 
 } // namespace
+
+} // namespace outro_mission_test

@@ -7,6 +7,8 @@
 #include "core/RandNum.h"
 #include "shell/GameClock.h"
 
+namespace speech_queue_test {
+
 using namespace streamtest;
 using namespace speechtest;
 
@@ -285,3 +287,5 @@ TEST_F(SpeechQueue, ALineGivenItsOwnVolumePlaysAtItWhileTheSpeechVolumeStays) {
     EXPECT_EQ(speech::GetRecord(1)->volume, 16383);
     speech::SetVolume(speech::kMaxVolume);
 }
+
+} // namespace speech_queue_test

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace mover_script_test {
+
 namespace {
 
 struct MoverScript : LandFixture {
@@ -283,3 +285,5 @@ TEST_F(MoverScript, TheFirstLandBlockChildIsTheSmallestNumberAfterThePrefix) {
 }
 
 } // namespace
+
+} // namespace mover_script_test

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace gr_api_test {
+
 namespace {
 
 D3DMATRIX Identity() {
@@ -589,3 +591,5 @@ TEST_F(GrApiTest, PointerSpriteHidesAfter180StillDraws) {
 }
 
 }  // namespace
+
+} // namespace gr_api_test
