@@ -1,6 +1,5 @@
 #include "core/ArchivePC.h"
 
-#include "core/MaterialAnimSet.h"
 
 #include "core/DebugPrint.h"
 #include "core/Memory.h"
@@ -227,13 +226,19 @@ bool ArchivePC::MapData() {
     return true;
 }
 
+namespace {
+ArchivePC::UnloadHook g_UnloadHook = nullptr;
+} // namespace
+
+void ArchivePC::SetUnloadHook(UnloadHook hook) { g_UnloadHook = hook; }
+
 void ArchivePC::DestroyObjects() {
     if (!m_Created) {
         return;
     }
     // The material animations that this archive's materials added go first, so that
     // none is stepped again once its material is gone.
-    MaterialAnimSet::Instance().Remove(this, true);
+    if (g_UnloadHook) g_UnloadHook(this);
     // Only other owners' types destroy objects one by one; the built-in ones are
     // the records themselves. The entry table goes right after this, so entries of
     // an archive without such types are left as they are.
