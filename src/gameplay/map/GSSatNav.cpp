@@ -171,7 +171,7 @@ void GSSatNav::LoadRoute() {
 }
 
 void GSSatNav::Setup() {
-    ClearTownFlags();
+    ResetTownFlags();
     PlayerProfile* profile = g_PlayerProfile;
     GameWorld* world = g_GameWorld;
     // 1-2.
