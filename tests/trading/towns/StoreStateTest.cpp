@@ -168,8 +168,8 @@ TEST_F(Store, AtASubTraderTheFirstVisitAfterTheSatNavsStartAutoSavesAChangedProf
     SetLoadSaveLauncherHook(&RecordLaunch);
     struct Case {
         const char* name;
-        uint8_t owed;       // the sat-nav has started since the last save here
-        bool changed;       // the profile has changed since it was saved
+        uint8_t owed;        // the sat-nav has started since the last save here
+        bool changed;        // the profile has changed since it was saved
         uint8_t atSubTrader; // the profile already says it stands at the sub-trader
         size_t saves;
     };
@@ -184,8 +184,11 @@ TEST_F(Store, AtASubTraderTheFirstVisitAfterTheSatNavsStartAutoSavesAChangedProf
         g_Launches.clear();
         g_SubTraderAutoSave = c.owed;
         g_PlayerProfile->m_AtSubTrader = c.atSubTrader;
-        if (c.changed) g_PlayerProfile->SetChanged();
-        else g_PlayerProfile->ClearChanged();
+        if (c.changed) {
+            g_PlayerProfile->SetChanged();
+        } else {
+            g_PlayerProfile->ClearChanged();
+        }
         GSStoreState* s = Open("GSSubTraderCameraState", false);
         ASSERT_EQ(g_Launches.size(), c.saves);
         for (const auto& [caller, mode] : g_Launches) {
