@@ -138,7 +138,6 @@ public:
         m_SlidingContact = false;
     }
     void MarkSlidingContact() { m_SlidingContact = true; }
-    bool HasSlidingContact() const { return m_SlidingContact; }
     bool RestedInVelocityStep() const { return m_RestedInVelocityStep; }
     const Vec3& DroppedLinear() const { return m_DroppedLinear; }
     const Vec3& DroppedAngular() const { return m_DroppedAngular; }

@@ -112,19 +112,32 @@ TEST_F(LandContactTest, ASpinningCrateIsBrakedByFrictionAsFastAsASlidingOne) {
     MakeBox(spun, Vec3{1, 1, 1});
     RigidBody* slid = MakeBody(Vec3{0, 0.55f, -4}, 20.0f);
     MakeBox(slid, Vec3{1, 1, 1});
-    Steps(120);
-    ASSERT_FALSE(spun->HasFlags(RB_MOVING));
-    ASSERT_FALSE(slid->HasFlags(RB_MOVING));
+    // And one spinning on another crate: their faces brake it as the ground does.
+    world->EnablePair(0, 0);
+    RigidBody* base = MakeBody(Vec3{3, 0.55f, 3}, 20.0f);
+    MakeBox(base, Vec3{1, 1, 1});
+    RigidBody* top = MakeBody(Vec3{3, 1.6f, 3}, 20.0f);
+    MakeBox(top, Vec3{1, 1, 1});
+    Steps(240);
+    for (RigidBody* body : {spun, slid, base, top}) {
+        ASSERT_FALSE(body->HasFlags(RB_MOVING));
+    }
     const Vec3 spunAt = spun->GetPosition();
+    const Vec3 topAt = top->GetPosition();
     // The same energy: 4 rad/s about the vertical, or I w^2 / m = (4 / sqrt 6)^2 along x
     // (a unit cube's moment of inertia is m / 6).
     spun->SetAngularVelocity(0, 4, 0);
     spun->SetFlags(spun->GetFlags() | RB_MOVING);
     slid->SetLinearVelocity(4.0f / std::sqrt(6.0f), 0, 0);
     slid->SetFlags(slid->GetFlags() | RB_MOVING);
-    int spinSteps = -1, slideSteps = -1;
-    for (int step = 1; step <= 600 && (spinSteps < 0 || slideSteps < 0); ++step) {
+    top->SetAngularVelocity(0, 4, 0);
+    top->SetFlags(top->GetFlags() | RB_MOVING);
+    int spinSteps = -1, slideSteps = -1, stackSteps = -1;
+    for (int step = 1; step <= 600 && (spinSteps < 0 || slideSteps < 0 || stackSteps < 0); ++step) {
         Steps(1);
+        if (stackSteps < 0 && !top->HasFlags(RB_MOVING) && !base->HasFlags(RB_MOVING)) {
+            stackSteps = step;
+        }
         if (spinSteps < 0 && !spun->HasFlags(RB_MOVING)) {
             spinSteps = step;
         }
@@ -141,6 +154,11 @@ TEST_F(LandContactTest, ASpinningCrateIsBrakedByFrictionAsFastAsASlidingOne) {
     EXPECT_NEAR(spun->GetPosition().z, spunAt.z, 0.02f);
     EXPECT_NEAR(spun->GetPosition().y, spunAt.y, 0.01f);
     EXPECT_EQ(spun->GetAngularVelocity(), Vec3{});
+    ASSERT_GT(stackSteps, 0) << "the top crate still turns at " << top->GetAngularVelocity().y << " rad/s after 10 s";
+    EXPECT_LT(stackSteps, 3 * slideSteps) << stackSteps << " steps against " << slideSteps;
+    EXPECT_NEAR(top->GetPosition().x, topAt.x, 0.05f);
+    EXPECT_NEAR(top->GetPosition().z, topAt.z, 0.05f);
+    EXPECT_NEAR(top->GetPosition().y, topAt.y, 0.02f);
 }
 
 TEST(LandPolygonDepthTest, ASegmentMustCrossThePlaneStrictlyInsideThePolygon) {
