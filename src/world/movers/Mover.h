@@ -250,6 +250,11 @@ public:
     // The bridge bodies follow the mover (every step, from UpdateAnimation).
     void SyncBridgeBodies();
     void ReleaseBridgeBodies();
+    // A disabled mover is no longer synced, so its bridge bodies stop where it stopped
+    // and leave the rigid-body world's broad phase (they would otherwise fly on at the
+    // mover's last velocity and push scenery about); enabling the mover puts them back
+    // on it and into the world.
+    void SetBridgeBodiesLive(bool live);
 
     // ---- Fields, in the order of the record ---------------------------------------------
     char m_Name[NAME_LENGTH];
