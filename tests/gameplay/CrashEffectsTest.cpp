@@ -171,9 +171,8 @@ TEST_F(Crash, BodyHitsSoundFromAnImpulseOfPointThreeAndOnlyOnASmashablesBody) {
 }
 
 // The player's truck smashing a body throws the bits its material names (a definition
-// of the particle manager, bound at its load) at the contact, along the contact's normal,
-// for the definition's own lifetime; another vehicle's smash, or a material without bits,
-// throws none.
+// of the particle manager, bound at its load) up from the contact, for the definition's
+// own lifetime; another vehicle's smash, or a material without bits, throws none.
 TEST_F(Crash, ASmashByThePlayerThrowsTheBitsOfTheStruckBodysMaterial) {
     constexpr int32_t kWood = 3, kPlain = 4, kSplinter = 9;
     PhysicsMaterial* wood = g_PhysicsWorld.GetPhysicsMaterial(kWood);
@@ -201,7 +200,7 @@ TEST_F(Crash, ASmashByThePlayerThrowsTheBitsOfTheStruckBodysMaterial) {
         EXPECT_EQ(sink.added[100 + kSplinter], c.bits ? 1 : 0) << c.material;
         if (c.bits) {
             EXPECT_EQ(sink.effectAt, (Vec3{1, 2, 3}));
-            EXPECT_EQ(sink.effectAlong, (Vec3{0, 0, 1}));
+            EXPECT_EQ(sink.effectAlong, (Vec3{0, 1, 0}));
             EXPECT_LT(sink.effectLifetime, 0.0f) << "the definition's own lifetime";
         }
         Events::Flush();

@@ -197,11 +197,10 @@ void CrashEffects::HandleSmashes() {
         const auto* smashable = static_cast<SmashableUserData*>(e->m_Smashable);
         if (smashable == nullptr) continue;
         if (States::BaseState* root = GetRootState()) root->Broadcast("GSDrivingState", "SMASHTIME", smashable->m_Type);
-        // The struck body's material throws its bits (its definition's own lifetime).
+        // The struck body's material throws its bits up from the contact, for the
+        // definition's own lifetime.
         const int32_t definition = SmashDefinition(e->m_BodyMaterial);
-        if (definition >= 0) {
-            m_Sink->SpawnEffect(definition, e->m_Position, Vec3{e->m_Extra[0], e->m_Extra[1], e->m_Extra[2]}, -1.0f);
-        }
+        if (definition >= 0) m_Sink->SpawnEffect(definition, e->m_Position, Vec3{0.0f, 1.0f, 0.0f}, -1.0f);
     }
 }
 
