@@ -458,30 +458,11 @@ void MoveMan::RootAction(AnimNode* action) {
     m_Graph->SetRoot(blend);
 }
 
-bool MoveMan::TakeAction(int32_t id) {
-    AnimNode* node = m_Graph != nullptr && id >= 0 ? m_Graph->FindNode(id) : nullptr;
-    if (node == nullptr) {
-        return false;
-    }
-    if (m_ActionId < 0) {
-        m_RootBeforeAction = m_Graph->GetRoot();
-    }
-    m_ActionId = id;
-    node->SetPlayMode(ANIM_STOPPED);
-    node->SetTime(0.0f);
-    RootAction(node);
-    return true;
+AnimNode* MoveMan::ActionNode(int32_t id) const {
+    return m_Graph != nullptr && id >= 0 ? m_Graph->FindNode(id) : nullptr;
 }
 
-bool MoveMan::PerformAction(int32_t id, int32_t mode) {
-    AnimNode* node = m_Graph != nullptr && id >= 0 ? m_Graph->FindNode(id) : nullptr;
-    if (node == nullptr) {
-        return false;
-    }
-    const bool looping = mode == ANIM_FORWARD_LOOP || mode == ANIM_BACKWARD_LOOP;
-    if (looping && m_ActionId == id && node->IsPlaying()) {
-        return true;
-    }
+void MoveMan::BeginAction(int32_t id, AnimNode* node, int32_t mode) {
     if (m_ActionId < 0) {
         m_RootBeforeAction = m_Graph->GetRoot();
     }
@@ -489,6 +470,26 @@ bool MoveMan::PerformAction(int32_t id, int32_t mode) {
     node->SetPlayMode(mode);
     node->SetTime(0.0f);
     RootAction(node);
+}
+
+bool MoveMan::TakeAction(int32_t id) {
+    AnimNode* node = ActionNode(id);
+    if (node == nullptr) {
+        return false;
+    }
+    BeginAction(id, node, ANIM_STOPPED);
+    return true;
+}
+
+bool MoveMan::PerformAction(int32_t id, int32_t mode) {
+    AnimNode* node = ActionNode(id);
+    if (node == nullptr) {
+        return false;
+    }
+    const bool looping = mode == ANIM_FORWARD_LOOP || mode == ANIM_BACKWARD_LOOP;
+    if (!(looping && m_ActionId == id && node->IsPlaying())) {
+        BeginAction(id, node, mode);
+    }
     return true;
 }
 

@@ -186,6 +186,10 @@ public:
 private:
     void ApplyLink();
     int32_t ReadCount(ScriptReader& reader, const char* what);
+    // The graph's node of an action id; null when there is none.
+    AnimNode* ActionNode(int32_t id) const;
+    // The node becomes the action: from its first frame in the mode, at the root.
+    void BeginAction(int32_t id, AnimNode* node, int32_t mode);
     // The action node at the graph's root (through the user blend when there is one).
     void RootAction(AnimNode* action);
     // Whether the node is one the graph still holds (a table node or an embedded mixer).
