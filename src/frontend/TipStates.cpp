@@ -191,6 +191,12 @@ bool TipControl::ShowTip(int32_t textId, const char* text, States::BaseState* pa
     return true;
 }
 
+bool TipControl::ShowTip(int32_t textId, const lstring& text, States::BaseState* parent) {
+    char body[512];
+    text.ToAscii(body, int32_t(sizeof body));
+    return ShowTip(textId, body, parent);
+}
+
 bool TipControl::TriggerAudioTip(const char* audioName) {
     const int32_t index = FindTipForAudio(audioName);
     if (index < 0) return false;

@@ -171,7 +171,7 @@ void GSSatNav::LoadRoute() {
 }
 
 void GSSatNav::Setup() {
-    ClearTownFlags();
+    ResetTownFlags();
     PlayerProfile* profile = g_PlayerProfile;
     GameWorld* world = g_GameWorld;
     // 1-2.
@@ -188,6 +188,7 @@ void GSSatNav::Setup() {
         m_OwnPrompt = true;
     }
     m_Backdrop.Show();
+    m_Backdrop.SetColours(0xFF000000u | kBackdropColour, 0xFF000000u);
     if (world != nullptr) world->AdvanceJourney();
     RaiseBlock(g_BlockPause);
     RaiseBlock(g_BlockForceFeedback);
@@ -411,8 +412,10 @@ uint32_t GSSatNav::TownIconGrey(int32_t i) const {
 }
 
 void GSSatNav::Draw() {
-    m_Backdrop.DrawAll();
+    // The backdrop fades in and out with the route picture.
     const uint32_t a = uint32_t(m_Fade * 255.0f);
+    m_Backdrop.SetColours(a << 24 | kBackdropColour, a << 24);
+    m_Backdrop.DrawAll();
     const uint32_t alpha = PictureAlpha();
     if (m_Map == nullptr) return;
     const int32_t w = m_Map->GetWidth(), h = m_Map->GetHeight();

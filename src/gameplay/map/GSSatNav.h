@@ -92,6 +92,7 @@ public:
     uint32_t TownIconGrey(int32_t i) const;
     uint32_t PictureAlpha() const { return m_Applied ? 0x20u : 0xFFu; }
     bool IsFadeRequested() const { return m_FadeRequested; }
+    const MenuBackdrop& GetBackdrop() const { return m_Backdrop; }
 
 private:
     void OpenMenu();

@@ -16,6 +16,7 @@
 #include "trading/world/CareerState.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
+#include "trading/world/TipControl.h"
 #include "trading/world/WorldRecords.h"
 #include "states/gui/MenuInput.h"
 
@@ -30,6 +31,13 @@ constexpr int32_t kLeftButton = 26;
 constexpr int32_t kRightButton = 27;
 constexpr uint32_t kSelectText = 59;
 constexpr uint32_t kMenusBackText = 56;
+// The tips: the town menu's first, a mission reopened in another town (its town's name
+// formatted in), a town that its juror must open first (the juror's name formatted in),
+// and the bonus menu's.
+constexpr int32_t kTownMenuTip = 478;
+constexpr int32_t kReopenedMissionTip = 652;
+constexpr int32_t kLockedTownTip = 660;
+constexpr int32_t kBonusMenuTip = 479;
 
 GSTopState* MenusTop() { return GSTopState::Instance(); }
 
@@ -43,8 +51,16 @@ int32_t WorldIndex(const Location* town) {
 
 bool HasActionPoint(const Location* town) { return town->m_APointNumber > 0; }
 
-// A tip of the help texts: the tip screens are not in the game yet, so it is logged.
-void ShowTip(uint32_t textId) { DebugPrint("GSSatNav: tip %u\n", textId); }
+// A written tip over the menu (a tip the world does not hold shows nothing); whether it
+// showed. The body is the tip's own text, or that text with one name formatted in.
+bool ShowTip(States::BaseState* menu, int32_t textId, const lstring* name = nullptr) {
+    GameWorld* world = g_GameWorld;
+    if (world == nullptr) return false;
+    if (name == nullptr) return world->m_TipControl.ShowTip(textId, nullptr, menu);
+    lstring body;
+    body.Format(text::Get(uint32_t(textId)), *name);
+    return world->m_TipControl.ShowTip(textId, body, menu);
+}
 
 void Ascii(const lstring& text, char* out, int32_t capacity) {
     if (text.ToAscii(out, capacity) < 0) out[0] = '\0';
@@ -157,13 +173,22 @@ int32_t GSSatNavMenuState::Unload() {
 int32_t GSSatNavMenuState::Update() {
     if (!m_FirstUpdateDone && m_Panel.GetStep() == MenuStrip::STEP_OPEN) {
         m_FirstUpdateDone = true;
-        ShowTip(478);
+        if (!ShowTip(this, kTownMenuTip)) AnnounceReopenedMission();
     }
     const float t = GetTimer();
     m_HelpIcon.SetShown(m_MissionHere, t);
     m_JurorIcon.SetShown(m_JurorHere, t + 0.5f);
     m_LockedIcon.SetShown(m_LockedHere, t);
     return GSDialogState::Update();
+}
+
+void GSSatNavMenuState::AnnounceReopenedMission() {
+    GameWorld* world = g_GameWorld;
+    MissionDef* mission = world != nullptr ? world->FindReopenedMissionElsewhere() : nullptr;
+    if (mission == nullptr) return;
+    const lstring& town = text::Get(mission->m_location != nullptr ? uint32_t(mission->m_location->m_NameId) : 0u);
+    // Told once: the mark goes when the tip has been shown.
+    if (ShowTip(this, kReopenedMissionTip, &town)) mission->m_status.bits &= uint8_t(~MISSION_REOPENED);
 }
 
 void GSSatNavMenuState::Highlight(int32_t index) {
@@ -180,7 +205,7 @@ void GSSatNavMenuState::Confirm(int32_t index) {
         // The town cannot be chosen: the tip names the juror who opens it.
         GameWorld* world = g_GameWorld;
         const Juror* juror = world && town->GetTrader(0) ? world->FindJurorForSubTrader(town->GetTrader(0)) : nullptr;
-        if (juror != nullptr) ShowTip(660);
+        if (juror != nullptr) ShowTip(this, kLockedTownTip, &text::Get(uint32_t(juror->m_nameId)));
         FESounds::Play(FESounds::SOUND_ERROR, 0.0f);
         return;
     }
@@ -353,7 +378,7 @@ void GSSatNavBonusMenuState::Setup() {
 
 void GSSatNavBonusMenuState::Start() {
     if (GSTopState* top = MenusTop()) top->EnableButtonPrompts();
-    ShowTip(479);
+    ShowTip(this, kBonusMenuTip);
 }
 
 void GSSatNavBonusMenuState::Refresh() {

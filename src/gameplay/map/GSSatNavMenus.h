@@ -9,13 +9,18 @@
 // else the best town to sell in; a town that cannot be chosen is never proposed (the
 // first entry is, in its place). Moving the slider sends "LOC:SELECT" (the town's index
 // in the trading world as the value); confirming "DEST:SELECT". Icons beside the list
-// show a mission, the juror or a locked sub-trader at the highlighted town.
+// show a mission, the juror or a locked sub-trader at the highlighted town. Once the
+// panel is open the menu's tip shows over it (478), or, when that has been seen, the
+// news of a mission reopened in another town (652); confirming a locked town shows the
+// tip that names its juror (660).
+//
+// Tips are the world's (TipControl): a tip the world does not hold shows nothing.
 //
 // GSSatNavBonusMenuState, the bonus menu: the three bonus tiers of the chosen route
 // (SatNavBonusChoice: left and right move, above tier 0 only with cargo in the hold) and
 // the time and cash of the tier (SatNavBonusInfo). Confirming asks the sat-nav and the
 // menu to leave (the sat-nav then speaks, fades and rebuilds the road); backing out
-// sends "RESTART" and leaves.
+// sends "RESTART" and leaves. It shows its tip (479) when it starts.
 
 #include "states/gui/DialogState.h"
 #include "states/menu/MenuButton.h"
@@ -76,6 +81,8 @@ private:
     void BuildList();
     void UpdateFlags(Location* town);
     int32_t IndexOfTown(const Location* town) const;
+    // A mission reopened in another town: its tip, and its reopened mark cleared once told.
+    void AnnounceReopenedMission();
 
     Location* m_Start;
     Location* m_Proposal;

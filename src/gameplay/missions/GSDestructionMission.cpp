@@ -7,6 +7,7 @@
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/missions/GSDropOffMission.h"
 #include "scene/T_INSTANCE.h"
+#include "scene/T_NODE.h"
 #include "trading/world/GameLaunchInfo.h"
 #include "vehicle/VehicleMover.h"
 #include "world/Events.h"
@@ -127,9 +128,9 @@ int32_t GSDestructionMission::Load() {
         if (count < 2) DebugPrint("ERROR: %s: the mission vehicles did not come; no site has one\n", GetName());
         SetVehicles(count >= 2 ? found[0] : nullptr, count >= 2 ? found[1] : nullptr);
         Archive* archive = GetMissionArchive();
-        m_BurntModel = archive != nullptr && m_BurntName[0] != '\0'
+        SetBurntModels(archive != nullptr && m_BurntName[0] != '\0'
                            ? static_cast<T_INSTANCE*>(archive->GetInstance(m_BurntName, false))
-                           : nullptr;
+                           : nullptr);
         for (int32_t which = 0; which < 2; ++which) {
             if (auto* v = ObjectCast<VehicleMover>(GetVehicle(which))) v->SetControlMode(VehicleMover::CONTROL_PARKED);
         }
@@ -185,12 +186,40 @@ void GSDestructionMission::PutVehicle(Mover* vehicle, Site& site) {
     v->Freeze();
 }
 
+void GSDestructionMission::SetBurntModels(T_INSTANCE* model) {
+    ReleaseBurntModels();
+    m_BurntModels[0] = model;
+    if (model == nullptr) return;
+    m_BurntModels[1] = model->Clone();
+    if (m_BurntModels[1] == nullptr) {
+        DebugPrint("WARNING: %s: no copy of the burnt model %s; vehicle B is not shown burnt\n", GetName(), m_BurntName);
+    }
+}
+
+void GSDestructionMission::ReleaseBurntModels() {
+    for (int32_t which = 0; which < 2; ++which) {
+        Mover* vehicle = GetVehicle(which);
+        if (vehicle == nullptr || vehicle->m_Instance == nullptr) continue;
+        if (vehicle->m_Instance == m_BurntModels[0] || vehicle->m_Instance == m_BurntModels[1]) {
+            vehicle->m_Instance = m_NormalModels[which];
+        }
+    }
+    T_NODE::FreeCopy(m_BurntModels[0], m_BurntModels[1]);
+    m_BurntModels[0] = m_BurntModels[1] = nullptr;
+}
+
 void GSDestructionMission::ShowModel(int32_t which) {
     Mover* vehicle = GetVehicle(which);
     const int32_t site = GetVehicleSite(which);
     if (vehicle == nullptr || site < 0) return;
-    T_INSTANCE* model = m_Sites[site].destroyed && m_BurntModel != nullptr ? m_BurntModel : m_NormalModels[which];
-    if (model != nullptr) vehicle->m_Instance = model;
+    T_INSTANCE* burnt = GetBurntModel(which);
+    T_INSTANCE* model = m_Sites[site].destroyed && burnt != nullptr ? burnt : m_NormalModels[which];
+    if (model == nullptr) return;
+    vehicle->m_Instance = model;
+    // The model may have been shown last at another site (or not yet, at the archive's
+    // place); the frozen vehicle does not move it, so it is put where the vehicle is.
+    model->SetPosition(vehicle->GetPosition());
+    vehicle->UpdateInstanceMatrix();
 }
 
 bool GSDestructionMission::PlaceVehicleAtSite(int32_t site, int32_t which) {
@@ -338,6 +367,7 @@ int32_t GSDestructionMission::Unload() {
         m_UnloadStep = 1;
         return -1;
     case 1:
+        ReleaseBurntModels();
         m_Vehicles[0].Set(nullptr);
         m_Vehicles[1].Set(nullptr);
         if (!ReleaseEncounterManager(m_Manager)) return -1;

@@ -7,6 +7,10 @@
 // impulse; at 0 the site is destroyed, its vehicle shows the burnt model and the site's
 // seconds are added to the timer. An arrow marks each site whose vehicle stands there
 // unhurt.
+//
+// The burnt model is the mission archive's; vehicle B shows a copy of it, so that two
+// wrecks stand at two sites. The vehicles are frozen where they are put down, so a model
+// swapped in takes the vehicle's matrix when it is shown.
 
 #include "core/Object.h"
 #include "gameplay/missions/GSMissionState.h"
@@ -89,7 +93,16 @@ protected:
     virtual bool LandLoadedAt(const UserData* point);
     // Puts a vehicle down on the site (tests record instead).
     virtual void PutVehicle(Mover* vehicle, Site& site);
+    // The vehicle shows the burnt model when its site is destroyed, else its normal
+    // model, at the vehicle's place.
     void ShowModel(int32_t which);
+    // The burnt model for vehicle A and a copy of it for vehicle B (a copy that cannot
+    // be made leaves B unburnt, logged); null: no burnt model.
+    void SetBurntModels(T_INSTANCE* model);
+    // The vehicles still there get their normal models back and B's copy is freed (before
+    // the archive goes).
+    void ReleaseBurntModels();
+    T_INSTANCE* GetBurntModel(int32_t which) const { return m_BurntModels[which == VEHICLE_A ? 0 : 1]; }
 
     MoverTypeDesc m_VehicleType;
     char m_BurntName[kNameLength] = {};
@@ -104,7 +117,8 @@ private:
     ObjectRef m_Truck;
     ObjectRef m_Vehicles[2];
     T_INSTANCE* m_NormalModels[2] = {};
-    T_INSTANCE* m_BurntModel = nullptr;
+    // The archive's burnt model (A's) and the copy of it that B shows.
+    T_INSTANCE* m_BurntModels[2] = {};
     int32_t m_SiteA = -1;
     int32_t m_SiteB = -1;
     Site m_Sites[kMaxSites];

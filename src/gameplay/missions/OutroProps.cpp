@@ -146,11 +146,19 @@ void OutroProps::StartDuel() {
     if (VehicleMover* truck = GetTruck()) truck->SetControlMode(kDuelControlMode);
 }
 
+GSBombCratePickup* OutroProps::MakeBombCrate(MoverMgr* manager, SampleArchive* sounds) {
+    auto* crate = new GSBombCratePickup(manager);
+    if (sounds != nullptr) {
+        crate->SetPickupSound(sounds, kPickupSound);
+        crate->SetImpactSound(sounds, kImpactSound);
+    }
+    return crate;
+}
+
 bool OutroProps::DropCrate(GSTruckItTruck* truck) {
     GSCollectableManager* collectables = encounter::Collectables();
     if (collectables == nullptr || !m_Registered) return false;
-    auto* crate = new GSBombCratePickup(m_Manager);
-    if (m_Sounds != nullptr) crate->SetImpactSound(m_Sounds, kCrateSound);
+    GSBombCratePickup* crate = MakeBombCrate(m_Manager, m_Sounds);
     if (collectables->AddCollectable(crate, m_BombArchive) < 0) {
         DebugPrint("ERROR: OutroProps: the bomb crate was refused\n");
         delete crate;

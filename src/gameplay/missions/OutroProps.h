@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class Archive;
+class GSBombCratePickup;
 class GSMoverPickup;
 class GSTruckItTruck;
 class MoverMgr;
@@ -27,7 +28,10 @@ public:
     static constexpr const char* kTruckType = "Truckit.veh";
     static constexpr const char* kBombArchive = "BOMB.ARC";
     static constexpr const char* kSounds = "PowerUpTruck_snd";
-    static constexpr const char* kCrateSound = "CrateExplode";
+    // A bomb crate goes off with the explosion and bounces with the bounce, as the
+    // power-up truck's do.
+    static constexpr const char* kPickupSound = "CrateExplode";
+    static constexpr const char* kImpactSound = "CrateBounce";
     static constexpr const char* kDropNode = "Dummycratespawn";
     static constexpr int32_t kTruckPoint = 41;
     static constexpr int32_t kTruckPointIndex = 1;
@@ -60,6 +64,8 @@ public:
     // Whether a truck-it truck moving at that speed drops for a player at that squared
     // distance.
     static bool InDropRange(float truckSpeed, float distanceSq);
+    // A bomb crate of the manager with its sounds from the bank (none without one).
+    static GSBombCratePickup* MakeBombCrate(MoverMgr* manager, SampleArchive* sounds);
 
     VehicleMover* GetTruck() const;
     GSMoverPickup* GetCrate() const;

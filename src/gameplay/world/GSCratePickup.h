@@ -53,6 +53,7 @@ public:
     void SetLaunchVelocity(const Vec3& v) { m_LaunchVelocity = v; }
     void SetLaunchSpin(const Vec3& v) { m_LaunchSpin = v; }
     bool SetImpactSound(SampleArchive* archive, const char* name);
+    Sound3d& GetImpactSound() { return m_ImpactSound; }
 
     int32_t GetState() const { return m_State; }
     int32_t GetMoverType() const { return m_MoverType; }

@@ -162,7 +162,8 @@ const Vector2f MenuBackdrop::kConstellation[TwinklyStars::kCapacity] = {
     {0.84f, 0.40f}, {0.73f, 0.43f}, {0.70f, 0.49f}, {0.75f, 0.55f}, {0.78f, 0.60f}, {0.88f, 0.70f},
 };
 
-MenuBackdrop::MenuBackdrop(int32_t depth) : baseDepth(depth) {}
+MenuBackdrop::MenuBackdrop(int32_t depth)
+    : baseDepth(depth), topColour(GSMenuGraphics::kBackdropTop), bottomColour(GSMenuGraphics::kBackdropBottom) {}
 
 void MenuBackdrop::ScatterStars(const Vector2f* positions, int32_t count, float startDelay) {
     stars.Scatter(Rect{0, 0, 640, 480}, positions, count, baseDepth + 2);
@@ -227,7 +228,7 @@ void MenuBackdrop::Update() {
 }
 
 void MenuBackdrop::DrawBackground() {
-    if (shown) GSMenuGraphics::DrawBackdropGradient(uint32_t(baseDepth));
+    if (shown) GSMenuGraphics::DrawGradient(topColour, bottomColour, uint32_t(baseDepth));
 }
 
 void MenuBackdrop::Draw() {

@@ -112,12 +112,19 @@ public:
     MenuBackdrop& operator=(const MenuBackdrop&) = delete;
 
     void SetBackgroundValue(int32_t depth) { baseDepth = depth; }
+    // The gradient's top and bottom colours (ARGB); the front end's own until set.
+    void SetColours(uint32_t top, uint32_t bottom) {
+        topColour = top;
+        bottomColour = bottom;
+    }
+    uint32_t GetTopColour() const { return topColour; }
+    uint32_t GetBottomColour() const { return bottomColour; }
     // Lays everything out and starts every animation.
     void Show();
     // Scatters stars over the whole screen at baseDepth + 2.
     void ScatterStars(const Vector2f* positions, int32_t count, float startDelay);
     void Update();
-    // The gradient at baseDepth.
+    // The gradient of the two colours at baseDepth.
     void DrawBackground();
     // Stars, rows, strips and diamonds.
     void Draw();
@@ -138,6 +145,8 @@ public:
 
 private:
     int32_t baseDepth;
+    uint32_t topColour;
+    uint32_t bottomColour;
     bool shown = false;
     TwinklyStars stars;
     MenuStarRow leftRow, rightRow;

@@ -19,6 +19,7 @@
 #include "sound/SampleArchive.h"
 #include "sound/Sound.h"
 #include "sound/SoundArcBank_c.h"
+#include "states/StateHooks.h"
 #include "states/menu/MenuSlider.h"
 #include "states/menu/ResourceIcons.h"
 #include "trading/towns/GSBuyState.h"
@@ -43,6 +44,27 @@ constexpr int32_t kTipTrader = 106;
 constexpr int32_t kJurorTip = 662;
 
 CareerState* StoreCareer() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
+
+// "Yes" to the sub-trader store's quit: the running game is asked to finish as the pause
+// menu and the trading post ask it (type 12 forwarding as type 1: the sub-trader's visit
+// is let go, the game ends and the front end comes back).
+void QuitRunningGame() {
+    GSGameState* game = GSGameState::GetInstance();
+    if (game == nullptr) {
+        DebugPrint("Store: no game is running to quit\n");
+        return;
+    }
+    GSLocalMessage quit;
+    quit.type = 12;
+    quit.mode = 17;
+    quit.SetPayloadWord(0, 1);
+    game->PostLocalMessage(quit);
+    // The game ends here: it does not return to the mission menu.
+    if (PlayerProfile* profile = g_PlayerProfile; profile != nullptr && profile->m_MissionMenuReturn != -1) {
+        profile->m_MissionMenuReturn = -1;
+        profile->SetChanged();
+    }
+}
 
 const char16_t* MenuText(uint32_t id) {
     const char16_t* wide = text::GetWide(id);
@@ -127,9 +149,12 @@ void GSStoreState::Setup() {
             if (g_PlayerProfile->m_AtSubTrader == 0) g_PlayerProfile->SetChanged();
             g_PlayerProfile->m_AtSubTrader = 1;
         }
-        if (g_Services.startAutoSave != nullptr && g_PlayerProfile != nullptr && g_PlayerProfile->IsChanged()) {
-            g_Services.startAutoSave();
+        // The first visit after the sat-nav's start saves the journey so far.
+        if (g_SubTraderAutoSave != 0 && g_PlayerProfile != nullptr && g_PlayerProfile->IsChanged() &&
+            !CallLoadSaveLauncher(this, GAMESAVEMODE_AUTOSAVE, nullptr)) {
+            DebugPrint("WARNING: Store: the auto-save at the sub-trader could not be started\n");
         }
+        g_SubTraderAutoSave = 0;
         inputEnabled = true;
     } else {
         if (g_Services.muteWorld != nullptr) g_Services.muteWorld(true);
@@ -255,6 +280,13 @@ GSStoreTabState* GSStoreState::Tab(int32_t id) const {
 
 void GSStoreState::SwitchTabs() {
     if (wantedTab == currentTab) return;
+    if (wantedTab != -1 && Tab(wantedTab) == nullptr) {
+        // A number that names no tab (or a tab that could not be made) would close the
+        // open one and open nothing: the store would draw nothing and take no back.
+        DebugPrint("ERROR: Store: there is no tab %d; the store stays as it is\n", wantedTab);
+        wantedTab = currentTab;
+        return;
+    }
     bool refused = false;
     GSStoreTabState* current = Tab(currentTab);
     if (wantedTab == -1) {
@@ -682,6 +714,7 @@ void InstallTownStore() {
     };
     services.swapTrailer = [](int32_t trailerType) { return SwapPlayerTrailer(trailerType); };
     services.swapTruck = [](bool atSubTrader) { return SwapPlayerTruck(atSubTrader); };
+    services.quitGame = &QuitRunningGame;
     services.muteWorld = [](bool mute) { MuteWorldSounds(mute, Land::LOADED_ENTRIES); };
     services.createScene = [](Location* town, StoreInitialLine* block) -> States::BaseState* {
         if (town == nullptr || GSStore3DState::FindShop(town->m_APointNumber) == nullptr) return nullptr;

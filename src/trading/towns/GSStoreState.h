@@ -12,8 +12,10 @@
 // "GSSubTraderCameraState" as "PL_VALUE".
 //
 // What the store needs of the game state (waiting for its local state, the trailer and
-// truck swaps, quitting, the auto-save, muting the world) comes through StoreServices,
-// which the game registers; a service left unset counts as done at once.
+// truck swaps, quitting, muting the world) comes through StoreServices, which the game
+// registers (InstallTownStore); a service left unset counts as done at once. The
+// auto-save at a roadside sub-trader (once after each start of the sat-nav, of a changed
+// profile) goes through the load/save launcher hook.
 
 #include "camera/cutscene/CutSceneRequest.h"
 #include "core/LString.h"
@@ -47,9 +49,8 @@ struct StoreServices {
     // Polled; true once done.
     bool (*swapTrailer)(int32_t trailerType) = nullptr;
     bool (*swapTruck)(bool atSubTrader) = nullptr;
+    // Ends the game and brings the front end back, as the pause menu's quit does.
     void (*quitGame)() = nullptr;
-    // Starts the auto-save of the profile (game-save mode 10).
-    void (*startAutoSave)() = nullptr;
     // Point sounds, movers and smashable sounds off (true) or back on.
     void (*muteWorld)(bool mute) = nullptr;
     // The store's 3D scene for the town, queued as cascaded sub-state 3; null: none.

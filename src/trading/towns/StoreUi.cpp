@@ -41,9 +41,7 @@ void Prompt(int32_t button, uint32_t textId) {
 bool ShowTip(int32_t textId, const lstring* text, States::BaseState* parent) {
     if (g_GameWorld == nullptr) return false;
     if (text == nullptr) return g_GameWorld->m_TipControl.ShowTip(textId, nullptr, parent);
-    char body[512];
-    text->ToAscii(body, int32_t(sizeof body));
-    return g_GameWorld->m_TipControl.ShowTip(textId, body, parent);
+    return g_GameWorld->m_TipControl.ShowTip(textId, *text, parent);
 }
 
 Sprite2D* Image(Archive* archive, const char* name) {

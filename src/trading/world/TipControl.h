@@ -10,6 +10,7 @@
 namespace States {
 class BaseState;
 }
+class lstring;
 
 constexpr int32_t TIP_COUNT = 53;
 constexpr int32_t TIP_DEFAULT_TITLE = 472;
@@ -83,6 +84,8 @@ public:
     // running in-game state): true when shown. The caller's text replaces the tip's body.
     // Built with the tip dialog (frontend/TipStates.cpp).
     bool ShowTip(int32_t textId, const char* text = nullptr, States::BaseState* parent = nullptr);
+    // The same with a formatted text (its 8-bit form, up to 511 characters) as the body.
+    bool ShowTip(int32_t textId, const lstring& text, States::BaseState* parent = nullptr);
     // A spoken tip as the in-game state's sub-state 16: true when triggered.
     bool TriggerAudioTip(const char* audioName);
 

@@ -2,16 +2,20 @@
 // trading world and archives of the tests' own: the first proposal, the way on without
 // its speech bank, a new town while a route loads, confirming and backing out, the town
 // list's order with locked sub-traders, a locked town never proposed, the bonus tiers
-// without cargo, and the route names it asks for.
+// without cargo, the menus' tips and the news of a mission reopened elsewhere, the
+// backdrop's colours, and the route names it asks for.
 
 #include "FrontEndScreens.h"
 #include "Headless.h"
 #include "TradeTestSupport.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/map/GSSatNav.h"
+#include "frontend/TipStates.h"
 #include "gameplay/map/GSSatNavMenus.h"
 #include "sound/SpeechBank.h"
 #include "states/GSMessage.h"
+#include "trading/world/TipControl.h"
+#include "trading/world/WorldRecords.h"
 
 #include <cstring>
 #include <optional>
@@ -93,6 +97,20 @@ struct SatNavTest : frontendtest::ScreenTest {
         return s->GetCurrentStage() == stage;
     }
     void Tell(const char* text, int32_t value = 0) { root.Broadcast("GSSatNav", text, value); }
+    // A tip record of the world for the text id (the demo world has none of the sat-nav's).
+    Tip& AddTip(int32_t slot, int32_t textId) {
+        Tip& tip = trade->world().m_TipControl.tips[slot];
+        tip.TextId = textId;
+        return tip;
+    }
+    // Steps until a tip dialog stands over the state (at most `limit` steps).
+    static TipDialogState* OpenTip(States::BaseState* over) {
+        return over != nullptr ? dynamic_cast<TipDialogState*>(over->GetChild()) : nullptr;
+    }
+    TipDialogState* UntilTip(States::BaseState* over, int limit = 120) {
+        for (int i = 0; i < limit && OpenTip(over) == nullptr; ++i) GameStep();
+        return OpenTip(over);
+    }
     const char* RouteEntry(GSSatNav* s) {
         ArcImageList::Entry* e = s->GetImages().FindAnyById(GSSatNav::ROUTE_ARCHIVE);
         return e ? e->name : "";
@@ -151,6 +169,7 @@ TEST_F(SatNavTest, ANewTownWhileTheRouteLoadsWaitsThenLoadsTheLatestTown) {
 }
 
 TEST_F(SatNavTest, ConfirmingSetsTheDeliveryAndRestartReturnsToShowAtFullStrength) {
+    Tip& bonusTip = AddTip(5, 479);
     GSSatNav* s = Spawn(0);
     ASSERT_TRUE(UntilStage(s, GSSatNav::SHOW));
     auto* menu = dynamic_cast<GSSatNavMenuState*>(s->GetChild());
@@ -167,6 +186,9 @@ TEST_F(SatNavTest, ConfirmingSetsTheDeliveryAndRestartReturnsToShowAtFullStrengt
     GameStep();
     auto* bonus = dynamic_cast<GSSatNavBonusMenuState*>(menu->GetChild());
     ASSERT_NE(bonus, nullptr);
+    // The bonus menu's tip stands over it.
+    EXPECT_NE(UntilTip(bonus), nullptr);
+    EXPECT_EQ(bonusTip.m_Shown, 1);
     bonus->Back();
     ASSERT_TRUE(UntilStage(s, GSSatNav::SHOW));
     EXPECT_FALSE(s->IsApplied());
@@ -176,6 +198,72 @@ TEST_F(SatNavTest, ConfirmingSetsTheDeliveryAndRestartReturnsToShowAtFullStrengt
     const float before = s->GetFade();
     GameStep();
     EXPECT_GT(s->GetFade(), before);
+}
+
+TEST_F(SatNavTest, TheBackdropIsTheGoldAndBlackGradientFadingWithTheRoute) {
+    GSSatNav* s = Spawn(0);
+    EXPECT_EQ(s->GetBackdrop().GetTopColour(), 0xFFB18C47u);
+    EXPECT_EQ(s->GetBackdrop().GetBottomColour(), 0xFF000000u);
+    ASSERT_TRUE(UntilStage(s, GSSatNav::SHOW));
+    // Hidden for a new town's route, then coming up with it.
+    Tell("LOC:SELECT", 2);
+    ASSERT_TRUE(UntilStage(s, GSSatNav::HIDE));
+    s->Draw();
+    EXPECT_EQ(s->GetBackdrop().GetTopColour(), 0x00B18C47u) << "no route, no backdrop";
+    EXPECT_EQ(s->GetBackdrop().GetBottomColour(), 0x00000000u);
+    ASSERT_TRUE(UntilStage(s, GSSatNav::SHOW));
+    for (int i = 0; i < 5; ++i) GameStep();
+    const float fade = s->GetFade();
+    ASSERT_GT(fade, 0.0f);
+    ASSERT_LT(fade, 1.0f);
+    s->Draw();
+    const uint32_t a = uint32_t(fade * 255.0f);
+    EXPECT_EQ(s->GetBackdrop().GetTopColour(), a << 24 | 0xB18C47u);
+    EXPECT_EQ(s->GetBackdrop().GetBottomColour(), a << 24);
+}
+
+TEST_F(SatNavTest, TheTownMenusTipComesFirstThenAMissionReopenedElsewhereIsToldOnce) {
+    Tip& menuTip = AddTip(5, 478);
+    Tip& newsTip = AddTip(6, 652);
+    // Town B's mission has reopened, and so has one in town A, where the journey starts.
+    MissionDef& elsewhere = trade->world().m_Missions[3];
+    ASSERT_EQ(elsewhere.m_location, Town(1));
+    elsewhere.m_status.bits |= MISSION_REOPENED;
+    MissionDef& here = trade->world().m_Missions[5];
+    here.m_location = Town(0);
+    here.m_status.bits |= MISSION_REOPENED;
+
+    // The first journey: the menu's own tip, over the menu; the news waits.
+    GSSatNav* s = Spawn(0);
+    ASSERT_TRUE(UntilStage(s, GSSatNav::SHOW));
+    auto* menu = dynamic_cast<GSSatNavMenuState*>(s->GetChild());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(UntilTip(menu), nullptr);
+    EXPECT_EQ(menuTip.m_Shown, 1);
+    EXPECT_EQ(newsTip.m_Shown, 0);
+    EXPECT_NE(elsewhere.m_status.bits & MISSION_REOPENED, 0);
+    frontEnd->KillChildState();
+    GameStep();
+
+    // The next: the news of the mission in town B, whose mark then goes.
+    s = Spawn(0);
+    ASSERT_TRUE(UntilStage(s, GSSatNav::SHOW));
+    menu = dynamic_cast<GSSatNavMenuState*>(s->GetChild());
+    EXPECT_NE(UntilTip(menu), nullptr);
+    EXPECT_EQ(newsTip.m_Shown, 1);
+    EXPECT_EQ(elsewhere.m_status.bits & MISSION_REOPENED, 0);
+    EXPECT_NE(here.m_status.bits & MISSION_REOPENED, 0) << "the start town's mission is not news";
+    frontEnd->KillChildState();
+    GameStep();
+
+    // Told once: with B's mark gone there is no news, even with the tip free to show again.
+    newsTip.m_Shown = 0;
+    s = Spawn(0);
+    ASSERT_TRUE(UntilStage(s, GSSatNav::SHOW));
+    menu = dynamic_cast<GSSatNavMenuState*>(s->GetChild());
+    EXPECT_EQ(UntilTip(menu, 30), nullptr);
+    EXPECT_EQ(newsTip.m_Shown, 0);
+    EXPECT_NE(here.m_status.bits & MISSION_REOPENED, 0);
 }
 
 TEST_F(SatNavTest, LeavingForTheJourneyClearsTheTownStartSoTheNextGameDrives) {
@@ -206,16 +294,18 @@ TEST_F(SatNavTest, TownsWithALockedSubTraderComeLastAndCannotBeChosen) {
         std::vector<int32_t> unlocked;
         std::vector<int32_t> order;
         bool lastLocked;
+        bool jurorTip; // the last town's juror is named (B's trader has no juror)
     };
-    const Case cases[] = {{"only the sub-trader locked", {}, {}, {1, 2, 3, 4}, true},
-                          {"the sub-trader unlocked", {}, {4}, {1, 2, 3, 4}, false},
-                          {"B locked", {1}, {}, {2, 3, 1, 4}, true},
-                          {"B locked, the sub-trader open", {1}, {4}, {2, 3, 4, 1}, true},
-                          {"every other town locked", {1, 2, 3}, {}, {1, 2, 3, 4}, true}};
+    const Case cases[] = {{"only the sub-trader locked", {}, {}, {1, 2, 3, 4}, true, true},
+                          {"the sub-trader unlocked", {}, {4}, {1, 2, 3, 4}, false, false},
+                          {"B locked", {1}, {}, {2, 3, 1, 4}, true, true},
+                          {"B locked, the sub-trader open", {1}, {4}, {2, 3, 4, 1}, true, false},
+                          {"every other town locked", {1, 2, 3}, {}, {1, 2, 3, 4}, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(trade->ReadDemo(), 0);
         trade->career().StartCareer(&trade->world().m_StartingStatus[0], true);
+        Tip& jurorTip = AddTip(5, 660);
         ASSERT_TRUE(Town(4) != nullptr && Town(4)->HasLockedSubTrader());
         for (int32_t town : c.locked) setLocked(town, true);
         for (int32_t town : c.unlocked) setLocked(town, false);
@@ -232,6 +322,8 @@ TEST_F(SatNavTest, TownsWithALockedSubTraderComeLastAndCannotBeChosen) {
         menu->Confirm(menu->GetTownCount() - 1);
         GameStep();
         EXPECT_EQ(planner->Count("DEST:SELECT"), c.lastLocked ? 0 : 1);
+        EXPECT_EQ(jurorTip.m_Shown, c.jurorTip ? 1 : 0);
+        EXPECT_EQ(OpenTip(menu) != nullptr, c.jurorTip);
         frontEnd->KillChildState();
         GameStep();
     }

@@ -1,11 +1,12 @@
 // The destruction kind over hand-placed sites and two plain movers as its vehicles: the
 // impulse rule (50 does nothing, 150 wrecks a fresh site at once and adds its seconds),
 // the vehicles kept at the two nearest unwrecked sites whose land is loaded, a wrecked
-// site keeping its vehicle until it is needed elsewhere, and the banana men's UFO
-// let go of when the mission stops.
+// site keeping its vehicle until it is needed elsewhere, the wrecks drawn at their sites
+// with a burnt model each, and the banana men's UFO let go of when the mission stops.
 
 #include "gameplay/missions/DestructionMissions.h"
 #include "gameplay/missions/GSDestructionMission.h"
+#include "scene/T_NODE.h"
 #include "shell/GameClock.h"
 #include "states/GSMessage.h"
 #include "world/movers/Mover.h"
@@ -40,6 +41,9 @@ public:
         vehicle->SetMatrix(site.point->GetMatrix());
         ++placements;
     }
+    using GSDestructionMission::ReleaseBurntModels;
+    using GSDestructionMission::SetBurntModels;
+    using GSDestructionMission::ShowModel;
     std::vector<const UserData*> unloaded;
     int placements = 0;
 };
@@ -122,6 +126,56 @@ TEST_F(Destruction, TheVehiclesGoToTheNearestUnwreckedSitesWhoseLandIsLoaded) {
     m.ConsiderSite(2);
     EXPECT_EQ(m.GetVehicleSite(GSDestructionMission::VEHICLE_B), 2);
     EXPECT_FALSE(m.GetSite(1).vehiclePresent);
+}
+
+TEST_F(Destruction, EachWreckIsDrawnAtItsOwnSiteAndAMovedVehicleAtItsNewOne) {
+    // Site 1 faces east: its wreck must take the turn as well as the place.
+    Matrix4 east = Matrix4::Identity();
+    east.m[0] = 0.0f, east.m[2] = -1.0f, east.m[8] = 1.0f, east.m[10] = 0.0f;
+    east.m[12] = 100.0f;
+    points[1]->SetMatrix(east);
+    T_NODE normalA, normalB, burnt;
+    for (T_NODE* node : {&normalA, &normalB, &burnt}) ASSERT_TRUE(node->CreateRecord());
+    a.m_Instance = &normalA;
+    b.m_Instance = &normalB;
+    const auto drawnAt = [](const Mover& vehicle) {
+        Vec3 at{};
+        vehicle.m_Instance->GetPosition(&at);
+        return at;
+    };
+    {
+        TestDestruction m(Raw(), &a, &b);
+        m.SetBurntModels(&burnt);
+        ASSERT_TRUE(m.PlaceVehicleAtSite(1, GSDestructionMission::VEHICLE_A));
+        ASSERT_TRUE(m.PlaceVehicleAtSite(2, GSDestructionMission::VEHICLE_B));
+        m.DamageSite(1, 10.0f);
+        m.DamageSite(2, 10.0f);
+        // What each update does for the two vehicles.
+        m.ShowModel(GSDestructionMission::VEHICLE_A);
+        m.ShowModel(GSDestructionMission::VEHICLE_B);
+        EXPECT_EQ(a.m_Instance, &burnt);
+        ASSERT_NE(b.m_Instance, nullptr);
+        EXPECT_NE(b.m_Instance, &burnt) << "two wrecks, two burnt models";
+        EXPECT_NE(b.m_Instance, &normalB);
+        EXPECT_FLOAT_EQ(drawnAt(a).x, 100.0f) << "the wreck stands at its site, not at the archive's place";
+        EXPECT_FLOAT_EQ(drawnAt(b).x, 200.0f);
+        float rows[12] = {};
+        a.m_Instance->GetRotation(rows);
+        EXPECT_FLOAT_EQ(rows[2], -1.0f) << "and faces the site's way";
+        EXPECT_FLOAT_EQ(rows[8], 1.0f);
+
+        // A is needed at site 3: its own model again, drawn there.
+        ASSERT_TRUE(m.PlaceVehicleAtSite(3, GSDestructionMission::VEHICLE_A));
+        EXPECT_EQ(a.m_Instance, &normalA);
+        EXPECT_FLOAT_EQ(drawnAt(a).x, 300.0f) << "not back at the wrecked site";
+        EXPECT_FLOAT_EQ(drawnAt(b).x, 200.0f);
+
+        // Before the archive goes, the vehicles get their own models back.
+        m.ReleaseBurntModels();
+        EXPECT_EQ(b.m_Instance, &normalB);
+        EXPECT_EQ(burnt.GetRecord()->copies, nullptr) << "the copy is freed";
+    }
+    T_NODE::DeleteCopies(&burnt);
 }
 
 TEST(BananaMen, TheUfoIsForgottenWhenTheMissionStopsSoItsUnloadDoesNotWaitOnIt) {

@@ -1,11 +1,12 @@
 // The final duel's rules over the demo world: the upgrades read from the career's
 // owned table, the turbos they allow (none without the upgrade, a pickup still animating
 // counting toward the limit), the win and the loss by the trucks' health (no rival truck
-// is a win at once), the bomb drop range, and a lost duel run through its stages ending
-// without the story and without the character's finish.
+// is a win at once), the bomb drop range and the bomb crates' sounds, and a lost duel run
+// through its stages ending without the story and without the character's finish.
 
 #include "gameplay/missions/GSOutroMission.h"
 #include "gameplay/missions/OutroProps.h"
+#include "gameplay/world/GSCratePickup.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "states/BaseState.h"
 #include "trading/world/PlayerProfile.h"
@@ -16,12 +17,14 @@
 #include "trading/world/WorldRecords.h"
 #include "vehicle/VehicleMover.h"
 
+#include "SoundTestSupport.h"
 #include "TradeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace outro_mission_test {
@@ -172,6 +175,30 @@ TEST_F(OutroMission, TheRivalDropsOnlyWhenFastAndWithinItsRange) {
     for (const Case& c : cases) {
         EXPECT_EQ(OutroProps::InDropRange(c.speed, c.distanceSq), c.drops) << c.speed << " at " << c.distanceSq;
     }
+}
+
+using OutroCrates = soundtest::SoundFixture;
+
+TEST_F(OutroCrates, ABombCrateGoesOffWithTheExplosionAndBouncesWithTheBounce) {
+    // The bank the duel streams, with the power-up truck's two crate samples.
+    soundtest::Record bounce;
+    bounce.name = "CrateBounce";
+    bounce.length = 882;
+    soundtest::Record boom = bounce;
+    boom.name = "CrateExplode";
+    boom.offset = 882;
+    Write(OutroProps::kSounds, {bounce, boom}, soundtest::Pcm(882));
+    SampleArchive* sounds = Load(OutroProps::kSounds);
+    ASSERT_NE(sounds, nullptr);
+    ASSERT_EQ(sounds->GetState(), SoundArchive::STATE_READY);
+    {
+        std::unique_ptr<GSBombCratePickup> crate(OutroProps::MakeBombCrate(nullptr, sounds));
+        ASSERT_TRUE(crate->m_PickupSoundValid) << "the crate sounds when it goes off";
+        EXPECT_STREQ(crate->GetPickupSound().GetSample()->name, "CrateExplode");
+        ASSERT_TRUE(crate->m_ImpactSoundValid);
+        EXPECT_STREQ(crate->GetImpactSound().GetSample()->name, "CrateBounce") << "a bounce is no explosion";
+    }
+    SampleArchive::Release(&sounds);
 }
 
 TEST_F(OutroMission, ALostDuelPlaysNoStoryAndLeavesTheCharacterUnfinished) {

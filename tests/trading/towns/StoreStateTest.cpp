@@ -1,9 +1,15 @@
 // The store state: the visit result, the idle delays, the storekeeper's lines driven by
-// the cut-scene's replies, a visit at a sub-trader played through the menu, the tabs and
-// the picker, the career gallery condition, and hostile trading data.
+// the cut-scene's replies, a visit at a sub-trader played through the menu with its
+// auto-save, the tabs and the picker, a tab number that names no tab, the career gallery
+// condition, and hostile trading data.
 #include "StoreFixture.h"
+#include "gameplay/encounters/GSTradingPost.h"
+#include "gameplay/ingame/GSGameState.h"
+#include "gameplay/ingame/TownFlags.h"
+#include "states/StateHooks.h"
 #include "states/menu/FESounds.h"
 #include "states/menu/MenuSlider.h"
+#include "trading/world/GameLaunchInfo.h"
 #include "trading/towns/GSBuyState.h"
 #include "trading/towns/GSPickAmountState.h"
 #include "trading/towns/GSPriceGraphState.h"
@@ -148,6 +154,111 @@ TEST_F(Store, AtASubTraderTheStoreBuysSellsAndReportsTheVisitOnLeaving) {
     EXPECT_EQ(parent->Count("PL_VALUE"), 1);
     // Two sold for 300 that cost 200: a profit of exactly 100 is "even".
     EXPECT_EQ(parent->codes.back(), int32_t(VisitResult::Even));
+    EXPECT_TRUE(WaitFor([&] { return !parent->HasActiveChild(); }));
+}
+
+namespace {
+// The save modes the load/save launcher is asked for, and by whom.
+std::vector<std::pair<States::BaseState*, GAMESAVEMODE>> g_Launches;
+void RecordLaunch(States::BaseState* caller, GAMESAVEMODE mode, StateHookCallback) {
+    g_Launches.emplace_back(caller, mode);
+}
+} // namespace
+
+TEST_F(Store, AtASubTraderTheFirstVisitAfterTheSatNavsStartAutoSavesAChangedProfileOnce) {
+    trader()->m_IsSubTrader = 1;
+    SetLoadSaveLauncherHook(&RecordLaunch);
+    struct Case {
+        const char* name;
+        uint8_t owed;        // the sat-nav has started since the last save here
+        bool changed;        // the profile has changed since it was saved
+        uint8_t atSubTrader; // the profile already says it stands at the sub-trader
+        size_t saves;
+    };
+    const Case cases[] = {
+        {"owed, changed", 1, true, 1, 1},
+        {"owed, the stop itself changes the profile", 1, false, 0, 1},
+        {"owed, nothing changed", 1, false, 1, 0},
+        {"already saved on this journey", 0, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Launches.clear();
+        g_SubTraderAutoSave = c.owed;
+        g_PlayerProfile->m_AtSubTrader = c.atSubTrader;
+        if (c.changed) {
+            g_PlayerProfile->SetChanged();
+        } else {
+            g_PlayerProfile->ClearChanged();
+        }
+        GSStoreState* s = Open("GSSubTraderCameraState", false);
+        ASSERT_EQ(g_Launches.size(), c.saves);
+        for (const auto& [caller, mode] : g_Launches) {
+            EXPECT_EQ(caller, s);
+            EXPECT_EQ(mode, GAMESAVEMODE_AUTOSAVE);
+        }
+        EXPECT_EQ(g_SubTraderAutoSave, 0) << "the journey's auto-save is spent at the first visit";
+        Tap(29);
+        ASSERT_TRUE(WaitFor([&] { return !parent->HasActiveChild(); }));
+        root.KillChildState();
+        Steps(2);
+    }
+    SetLoadSaveLauncherHook(nullptr);
+}
+
+TEST_F(Store, YesToQuitAtASubTraderEndsTheGameAsThePauseMenusQuitDoes) {
+    trader()->m_IsSubTrader = 1;
+    InstallTownStore();
+    GameLaunchInfo noPlay;
+    noPlay.m_LeaveToFrontEnd = 1;
+    {
+        // The running game, out of the tree: it only queues what it is asked for.
+        GSGameState game(noPlay);
+        g_PlayerProfile->m_MissionMenuReturn = 3;
+        Open("GSSubTraderCameraState", false);
+        root.Broadcast("GSStoreState", "EXIT:QUITGAME:Y", 0);
+        Steps(2);
+        const GSLocalMessage* quit = nullptr;
+        for (int32_t p = 0; p < GSLocalStateManager::SLOTS; ++p) {
+            const GSLocalMessage* m = game.GetLocalStates().GetQueued(p);
+            if (m != nullptr && m->type == 12) quit = m;
+        }
+        ASSERT_NE(quit, nullptr) << "the game is asked to finish";
+        EXPECT_EQ(quit->mode, 17);
+        EXPECT_EQ(quit->PayloadWord(0), 1) << "forwarded as type 1: the game ends";
+        EXPECT_EQ(g_PlayerProfile->m_MissionMenuReturn, -1) << "the front end opens its main menu";
+        EXPECT_TRUE(WaitFor([&] { return !parent->HasActiveChild(); })) << "the store itself leaves";
+    }
+    GSTradingPost::SetShopMaker(nullptr);
+}
+
+TEST_F(Store, ATabNumberThatNamesNoTabIsRefusedAndTheMenuOrOpenTabStaysInCharge) {
+    trader()->m_IsSubTrader = 1;
+    GSStoreState* s = Open("GSSubTraderCameraState", false);
+    for (int32_t open : {-1, 0}) {
+        root.Broadcast("GSStoreState", "CHANGESUBSTATE", open);
+        Steps(10);
+        ASSERT_EQ(s->GetCurrentTab(), open);
+        for (int32_t bad : {3, -2, 99}) {
+            SCOPED_TRACE(std::to_string(open) + " open, asked for " + std::to_string(bad));
+            LogCapture log;
+            root.Broadcast("GSStoreState", "CHANGESUBSTATE", bad);
+            Steps(10);
+            EXPECT_EQ(s->GetCurrentTab(), open);
+            EXPECT_TRUE(log.contains("no tab " + std::to_string(bad))) << log.text();
+            if (open >= 0) {
+                EXPECT_EQ(Tab(open)->GetFlags() & (States::BaseState::Minimised | States::BaseState::Minimising), 0u)
+                    << "the open tab stays open";
+            }
+        }
+    }
+    // Back still works: it closes the tab, then leaves the store.
+    Tap(29);
+    Steps(10);
+    EXPECT_EQ(s->GetCurrentTab(), -1);
+    Tap(29);
+    Steps(10);
+    EXPECT_EQ(parent->Count("PL_VALUE"), 1);
     EXPECT_TRUE(WaitFor([&] { return !parent->HasActiveChild(); }));
 }
 
