@@ -14,9 +14,9 @@
 #include <thread>
 #include <unistd.h>
 
-namespace program_test {
-
 extern char** environ;
+
+namespace program_test {
 
 namespace {
 namespace fs = std::filesystem;
