@@ -99,16 +99,19 @@ function(gv_test name)
   gv_executable(${name} SOURCES ${ARG_SOURCES} LIBS gv_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   # GoogleTest and the common standard headers come precompiled (tests/support).
   target_precompile_headers(${name} REUSE_FROM gv_testsupport)
+  # The software renderer draws in the test's own thread: the suite runs one test a core,
+  # and a rasterizer thread a core in every test process only adds switching between them.
+  set(gv_test_env "LP_NUM_THREADS=0")
   if(ARG_ISOLATED OR "e2e" IN_LIST ARG_LABELS)
     # Listing a test program's tests runs it; on a loaded machine that can take longer
     # than the default five seconds.
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES LABELS "${ARG_LABELS}"
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${gv_test_env}"
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${gv_test_env}")
   endif()
 endfunction()
