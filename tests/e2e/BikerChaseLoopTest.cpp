@@ -44,6 +44,8 @@
 #include <cmath>
 #include <string>
 
+namespace biker_chase_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -383,3 +385,5 @@ TEST_F(BikerChaseLoop, TheGangAttacksARiderBoardsThrowsACrateAndIsShakenOffByHar
     EXPECT_EQ(seen.rest.fades, 0);
     EXPECT_EQ(seen.rest.loadScreens, 0);
 }
+
+} // namespace biker_chase_loop_test

@@ -49,6 +49,8 @@
 #include <memory>
 #include <string>
 
+namespace police_chase_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -380,3 +382,5 @@ TEST_F(PoliceChaseLoop, InTheHelicopterRegionTheHelicopterDropsItsOfficerAndHeCa
     EXPECT_EQ(seen.rest.fades, 0);
     EXPECT_EQ(seen.rest.loadScreens, 0);
 }
+
+} // namespace police_chase_loop_test

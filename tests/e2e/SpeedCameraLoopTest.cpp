@@ -44,6 +44,8 @@
 #include <cstring>
 #include <string>
 
+namespace speed_camera_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -315,3 +317,5 @@ TEST_F(SpeedCameraLoop, TheSwapGatesBringBlockOnesVariantInWithItsBarrierAndTake
     EXPECT_EQ(seen.objectsBack, "01");
     EXPECT_EQ(seen.block1Back, "blk01");
 }
+
+} // namespace speed_camera_loop_test

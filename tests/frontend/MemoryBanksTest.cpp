@@ -17,6 +17,8 @@
 
 #include <cstring>
 
+namespace memory_banks_test {
+
 namespace {
 
 struct BankCase {
@@ -119,3 +121,5 @@ TEST_F(Banks, TheReleaseWaitsForEveryBankToEmptyAndLeavesNone) {
 }
 
 } // namespace
+
+} // namespace memory_banks_test

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <typeinfo>
 
+namespace options_menu_test {
+
 namespace {
 
 using frontendtest::ScreenTest;
@@ -220,3 +222,5 @@ TEST_F(LanguageTest, TheProfileMenusLanguageButtonOpensTheScreen) {
 }
 
 } // namespace
+
+} // namespace options_menu_test

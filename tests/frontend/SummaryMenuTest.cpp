@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace summary_menu_test {
+
 namespace {
 
 using frontendtest::ScreenTest;
@@ -188,3 +190,5 @@ TEST(BonusTallyWidths, TheWidestLabelIsMeasuredOverTheShownLinesOnly) {
 }
 
 } // namespace
+
+} // namespace summary_menu_test

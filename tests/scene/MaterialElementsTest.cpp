@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+namespace material_elements_test {
+
 namespace {
 
 // The header of a material record: image base, flags, kind, texture animation,
@@ -358,3 +360,5 @@ TEST(MeshRead, ReadsGroupsAndTheirPrimitiveRecords) {
 }
 
 }  // namespace
+
+} // namespace material_elements_test

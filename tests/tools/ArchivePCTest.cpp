@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace archive_pc_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
@@ -273,3 +275,5 @@ TEST_F(ArchivePCTest, GameTreeDemoArchiveStreamsFromThePackedFile) {
     ASSERT_NE(text, nullptr);
     EXPECT_NE(std::string(text, size).find("DEMO.arc"), std::string::npos);
 }
+
+} // namespace archive_pc_test

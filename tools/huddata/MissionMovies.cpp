@@ -13,7 +13,7 @@ namespace huddata {
 
 namespace {
 
-const char* const kSuffixes[5] = {"_ENG", "_FRE", "_GER", "_ITA", "_SPA"};
+const char* const kMovieSuffixes[5] = {"_ENG", "_FRE", "_GER", "_ITA", "_SPA"};
 
 // The words of a won and of a lost mission, by language.
 const char* const kWonWords[5] = {"MISSION PASSED!", "MISSION R\xC3\x89USSIE !", "MISSION ERF\xC3\x9CLLT!",
@@ -162,22 +162,22 @@ bool Movie(Output& out, const std::string& archive, const std::string& source,
 
 bool WriteMissionMovies(Output& out) {
     for (int language = 0; language < 5; ++language) {
-        const std::string won = std::string("result_won") + kSuffixes[language];
-        const std::string lost = std::string("result_lost") + kSuffixes[language];
+        const std::string won = std::string("result_won") + kMovieSuffixes[language];
+        const std::string lost = std::string("result_lost") + kMovieSuffixes[language];
         if (!SavePicture(out, Banner(kWonWords[language], true), won) ||
             !SavePicture(out, Banner(kLostWords[language], false), lost)) {
             return false;
         }
         for (const ResultPair& pair : kResults) {
-            if (!Movie(out, std::string(pair.won) + kSuffixes[language], "result", {won}) ||
-                !Movie(out, std::string(pair.lost) + kSuffixes[language], "result", {lost})) {
+            if (!Movie(out, std::string(pair.won) + kMovieSuffixes[language], "result", {won}) ||
+                !Movie(out, std::string(pair.lost) + kMovieSuffixes[language], "result", {lost})) {
                 return false;
             }
         }
     }
     for (const NewsFlash& flash : kFlashes) {
         for (int language = 0; language < 5; ++language) {
-            const std::string archive = std::string(flash.name) + kSuffixes[language];
+            const std::string archive = std::string(flash.name) + kMovieSuffixes[language];
             if (!SavePicture(out, News(kNewsWords[language], flash.headline), "news_" + archive) ||
                 !Movie(out, archive, "result", {"news_" + archive})) {
                 return false;

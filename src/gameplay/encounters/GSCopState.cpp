@@ -36,7 +36,7 @@ constexpr const char* kMaterialsArchive = "policeFlashMaterials";
 constexpr int32_t kTransporterRegionKind = 10;
 constexpr int32_t kHelicopterRegionKind = 9;
 // The longest the chase waits for its widget's movie or archive: then it goes on without.
-constexpr int32_t kWaitSteps = 1800;
+constexpr int32_t kChaseWaitSteps = 1800;
 
 int32_t CopLevel() { return g_PlayerProfile != nullptr ? g_PlayerProfile->m_CopLevel : 0; }
 
@@ -135,7 +135,7 @@ bool GSCopState::IsChaseReady() {
         return false;
     case 1: {
         const bool failed = m_Materials == nullptr || m_Materials->GetState() == ARCHIVE_FAILED;
-        if (!failed && !m_Materials->IsLoaded() && ++m_ReadyWait <= kWaitSteps) return false;
+        if (!failed && !m_Materials->IsLoaded() && ++m_ReadyWait <= kChaseWaitSteps) return false;
         if (m_Materials != nullptr && m_Materials->IsLoaded()) {
             if (auto* arrow = static_cast<PCMaterial*>(static_cast<ArchivePC*>(m_Materials)->GetMaterial("arrow"))) {
                 m_Widget.SetPointerImage(arrow);
@@ -149,7 +149,7 @@ bool GSCopState::IsChaseReady() {
         return false;
     }
     case 2:
-        if (!m_Widget.IsReady() && ++m_ReadyWait <= kWaitSteps) return false;
+        if (!m_Widget.IsReady() && ++m_ReadyWait <= kChaseWaitSteps) return false;
         if (m_Widget.IsReady()) {
             if (GSHud::IsBuilt()) g_Hud.SetHudDialog(&m_Widget);
             m_WidgetShown = 1;

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace cop_chase_test {
+
 namespace {
 
 using encountertest::StateTree;
@@ -307,3 +309,5 @@ TEST_F(Fine, TheFineFollowsThePurseAndTheCabAndAConfiscationEmptiesTheWholeCab) 
 }
 
 } // namespace
+
+} // namespace cop_chase_test

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace trading_post_test {
+
 namespace {
 
 using StatesTest::Journal;
@@ -260,3 +262,5 @@ TEST(TradingPostMenu, SelectPostsTheEntrysMessageAndBackLeaves) {
 }
 
 } // namespace
+
+} // namespace trading_post_test

@@ -9,6 +9,8 @@
 #include "FakeGameLink.h"
 #include "states/flash/GameplayServices.h"
 
+namespace clip_widgets_test {
+
 using namespace hudtest;
 
 namespace {
@@ -401,3 +403,5 @@ TEST_F(ClipTest, AResourceFlashWithoutItsMoviesEndsAtOnce) {
     EXPECT_TRUE(flash.IsFinished());
     EXPECT_TRUE(Poll([&] { return flash.Unload(); }));
 }
+
+} // namespace clip_widgets_test

@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 
+namespace focus_test {
+
 namespace {
 
 // A controller whose buttons the test sets: `down` buttons report a value of 1.0 and
@@ -294,3 +296,5 @@ TEST_F(FocusTest, ReleasingTheCurrentGroupEmptiesItAndEveryCallWithoutAGroupDoes
 }
 
 }  // namespace
+
+} // namespace focus_test

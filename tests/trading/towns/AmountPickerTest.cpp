@@ -6,6 +6,8 @@
 #include "trading/towns/GSBuyState.h"
 #include "trading/towns/GSPickAmountState.h"
 
+namespace amount_picker_test {
+
 using namespace storetest;
 
 TEST(StoreOffer, TheMaximumIsTheSmallestOfCashStockAndSpaceWithTheReason) {
@@ -112,3 +114,5 @@ TEST_F(Picker, AMaximumOfZeroStartsAtZeroWithBothArrowsUnlit) {
     EXPECT_FALSE(slider->GetDownArrow().lit);
     EXPECT_FALSE(slider->GetUpArrow().lit);
 }
+
+} // namespace amount_picker_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <new>
 
+namespace land_block_contents_test {
+
 namespace {
 
 // An action point that counts its thinks by its index (the place's order).
@@ -247,3 +249,5 @@ TEST_F(BlockContents, AnExtraWithAnAnimatorTakesAListWhichTheLandScriptFills) {
 }
 
 } // namespace
+
+} // namespace land_block_contents_test
