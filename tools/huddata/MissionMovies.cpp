@@ -139,23 +139,9 @@ Canvas DamageSign() {
     return c;
 }
 
-std::string Manifest(const Output& out, const std::string& archive, const std::string& source,
-                     const std::vector<std::string>& pictures) {
-    std::string m = "# The movie " + archive + ": its FL1 file and images.\n";
-    m += "label " + archive + "\n";
-    m += "movie fl1 " + out.sources + "/" + source + ".fl1src\n";
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        m += "picture P" + std::to_string(i + 1) + " pictures/" + pictures[i] + ".png 21\n";
-    }
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        m += "material IM_" + std::to_string(i + 1) + " vs=0 ps=0\nlayer 0 image=P" + std::to_string(i + 1) + "\n";
-    }
-    return m;
-}
-
 bool Movie(Output& out, const std::string& archive, const std::string& source,
            const std::vector<std::string>& pictures) {
-    return SaveManifest(out, archive, Manifest(out, archive, source, pictures));
+    return SaveManifest(out, archive, MovieManifest(out, archive, source, pictures));
 }
 
 } // namespace
