@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+class AnimGraph;
 class Archive;
 class CollisionBody;
 class CollisionGeometry;
@@ -263,6 +264,9 @@ public:
     MdtBody* m_Body = nullptr;
     int32_t m_PhysicsMaterial = 0;
     T_INSTANCE* m_Instance = nullptr;
+    // The animation graph that poses the scene instance (a character points it at its
+    // own graph); null for a mover without one.
+    AnimGraph* m_AnimGraph = nullptr;
     Archive* m_GraphicsArchive = nullptr;
     Archive* m_PhysicsArchive = nullptr;
     SampleArchive* m_SampleArchive = nullptr;
