@@ -36,6 +36,7 @@
 //                             the drop-off missions' stop clips and the tour's gate clip
 //   CensorCollectionAnim, MonkeyCollectionAnim, BananaCollectionAnim
 //                             the destruction missions' wreck clips
+//   telesmashanim             the telephone booth mission's smash clip
 //   player_health, health_bar, health_<driver>, rival_dmg
 //                             the final duel's health bars and their hit overlays
 //   Police_warn_<lang>, Biker_warn_<lang>
