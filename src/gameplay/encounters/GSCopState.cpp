@@ -17,6 +17,7 @@
 #include "shell/GameClock.h"
 #include "states/GSMessage.h"
 #include "states/StateHooks.h"
+#include "trading/world/CheatTable.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
@@ -144,6 +145,8 @@ bool GSCopState::IsChaseReady() {
             DebugPrint("ERROR: GSCopState: %s did not load; the chase goes on without its arrow\n", kMaterialsArchive);
         }
         CollectVehicles();
+        // From the start the police enter play only as the chase (and the cheat) allow.
+        UpdateSpawnFlags();
         m_ReadyWait = 0;
         m_ReadyStep = 2;
         return false;
@@ -222,15 +225,19 @@ bool GSCopState::MayVansSpawn() const {
     return !MayCarsSpawn() && m_VansToSpawn > 0 && m_CarsSpawned + m_VansSpawned < 2;
 }
 
+bool GSCopState::IsPoliceSpawningEnabled() { return !CheatTable::IsOn(CheatTable::POLICE); }
+
 void GSCopState::UpdateSpawnFlags() {
-    // The game has no switch that turns police spawning off: the flags follow the chase.
-    const uint8_t cars = MayCarsSpawn() ? 1 : 0;
-    const uint8_t vans = MayVansSpawn() ? 1 : 0;
+    // A vehicle's spawn-ready flag is what lets the route tracker hand it out: the police
+    // cheat keeps every police car and van off the road, else the flags follow the chase.
+    const bool enabled = IsPoliceSpawningEnabled();
+    const uint8_t cars = enabled && MayCarsSpawn() ? 1 : 0;
+    const uint8_t vans = enabled && MayVansSpawn() ? 1 : 0;
     for (int32_t i = 0; i < m_CarCount; ++i) {
-        if (Mover* car = static_cast<Mover*>(m_Cars[i].Get())) car->SetSpawnable(cars);
+        if (Mover* car = static_cast<Mover*>(m_Cars[i].Get())) car->SetSpawnReady(cars);
     }
     for (int32_t i = 0; i < m_VanCount; ++i) {
-        if (Mover* van = static_cast<Mover*>(m_Vans[i].Get())) van->SetSpawnable(vans);
+        if (Mover* van = static_cast<Mover*>(m_Vans[i].Get())) van->SetSpawnReady(vans);
     }
 }
 

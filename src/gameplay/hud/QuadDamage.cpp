@@ -183,6 +183,9 @@ void GSQuadDisplay::Update() {
 
 void GSQuadDisplay::Draw() {
     HudClipWidget::Draw();
+    // The icons are the clip's own: while a higher flash holds the HUD they wait with it
+    // (drawn over another clip's bar or ticket they would hide it).
+    if (m_Dialog.IsPaused()) return;
     for (const Icon& icon : m_Icons) {
         if (icon.image == nullptr || icon.swell <= 0.0f) continue;
         const int32_t w = static_cast<int32_t>(std::lround(static_cast<float>(icon.image->GetWidth()) * icon.swell));
