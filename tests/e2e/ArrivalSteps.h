@@ -141,12 +141,12 @@ inline GSConfirmDialogState* Question() {
     return dynamic_cast<TipDialogState*>(dialog) != nullptr ? nullptr : dialog;
 }
 
-// Adds the steps that leave a post whose menu has settled, up to the next drive's scene
-// set-up: leave, with the post's unseen tips closed by select as they come (the menu comes
-// back at the entry last opened, and leave is chosen again until the question comes); 'Y';
-// the planner's proposed town confirmed and tier 1 taken. `scale` grows the waits for a
-// run of fewer than three fixed steps a frame.
-inline ScriptedRun& LeavePost(ScriptedRun& run, Leaving& seen, uint32_t scale = 1) {
+// Adds the steps that leave a post whose menu has settled up to the journey planner's
+// proposal: leave, with the post's unseen tips closed by select as they come (the menu
+// comes back at the entry last opened, and leave is chosen again until the question
+// comes); 'Y'; the planner shown. `scale` grows the waits for a run of fewer than three
+// fixed steps a frame.
+inline ScriptedRun& OpenPlanner(ScriptedRun& run, Leaving& seen, uint32_t scale = 1) {
     auto running = [](const States::BaseState* s) {
         return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning;
     };
@@ -198,7 +198,16 @@ inline ScriptedRun& LeavePost(ScriptedRun& run, Leaving& seen, uint32_t scale = 
                 return seen.plannerShown && Find<GSSatNav>() != nullptr &&
                        Find<GSSatNav>()->GetStage() == GSSatNav::SHOW;
             },
-            "planner", 900 * scale)
+            "planner", 900 * scale);
+}
+
+// Adds the steps that leave a post whose menu has settled, up to the next drive's scene
+// set-up: the planner opened (OpenPlanner), its proposed town confirmed and tier 1 taken.
+inline ScriptedRun& LeavePost(ScriptedRun& run, Leaving& seen, uint32_t scale = 1) {
+    auto running = [](const States::BaseState* s) {
+        return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning;
+    };
+    return OpenPlanner(run, seen, scale)
         .Frames(30 * scale)
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSSatNavBonusMenuState>() != nullptr; }, "destination", 20)
         .Wait([running] { return running(Find<GSSatNavBonusMenuState>()); }, "tiers", 300 * scale)

@@ -409,6 +409,13 @@ void GSGameState::StartGame(const GameLaunchInfo& launch) {
     l.CopyFrom(launch);
     l.m_Variant = 0;
     PlayerProfile* profile = g_PlayerProfile;
+    // The view the player last picked with the camera button goes with every drive: the
+    // truck's (the camera button's in-cab table) from the profile's camera mode, a special
+    // vehicle's from its mission camera mode.
+    if (profile != nullptr) {
+        l.m_CameraMode = l.m_Character == GameLaunchInfo::CHARACTER_NONE ? profile->m_MissionCameraMode
+                                                                         : profile->m_CameraMode;
+    }
     bool posted = false;
     if (l.m_Mission.missionGame) {
         const int32_t id = l.m_Mission.index;

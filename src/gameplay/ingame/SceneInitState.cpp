@@ -44,7 +44,6 @@ constexpr int32_t kNameBytes = 48;
 constexpr int32_t kSpecialVehicle = 7;
 constexpr int32_t kQuorbel = 5;
 constexpr int32_t kTopSubState = 90210;
-constexpr int32_t kDefaultCameraMode = 4;
 constexpr const char* kTrailerJoint = "TRAILER-JOINT";
 
 GameLaunchInfo& Last() { return GameLaunchInfo::s_Default; }
@@ -690,8 +689,8 @@ void SceneInitState::HandOver() {
     if (GSCamera* gs = ObjectCast<GSCamera>(camera)) {
         gs->SetCabTruck(v);
         gs->SetFollowTarget(v);
-        // The launch block's camera mode; 0 (none chosen) is the first chase view.
-        gs->ChangeMode(m_Launch.m_CameraMode > 0 ? m_Launch.m_CameraMode : kDefaultCameraMode);
+        // The launch block's camera mode: the view the player picked, else the first chase view.
+        gs->ChangeMode(GSCamera::StartMode(m_Launch.m_CameraMode));
         gs->SnapToTarget();
     }
     g_PlayerVehicleLink.SetSlot(camera);
@@ -783,8 +782,8 @@ bool SwapPlayerTruck(bool applyCamera) {
         if (GSCamera* gs = ObjectCast<GSCamera>(camera); gs && applyCamera) {
             gs->SetCabTruck(truck);
             gs->SetFollowTarget(truck);
-            const int32_t mode = g_PlayerProfile ? g_PlayerProfile->m_LaunchInfo.m_CameraMode : 0;
-            gs->ChangeMode(mode > 0 ? mode : kDefaultCameraMode);
+            // The view the player picked for the truck stays through the swap.
+            gs->ChangeMode(GSCamera::StartMode(g_PlayerProfile ? g_PlayerProfile->m_CameraMode : 0));
         }
         g_PlayerVehicleLink.SetSlot(camera);
         g_PlayerVehicleLink.m_ControllerSlot = &g_Controllers[0];

@@ -488,7 +488,7 @@ void GSSatNav::Stop() {
     if (m_Start != nullptr && m_Start->HasSubTrader()) m_HudMapReset = false;
 }
 
-void GSSatNav::Cleanup() {
+void GSSatNav::StartJourney() {
     if (g_GameWorld != nullptr) g_GameWorld->TickMissions();
     // The journey leaves the town: a town start asked for earlier (the story's end, a bar
     // mission, a career saved mid-mission) has been served by the post just left. Kept set,
@@ -510,6 +510,13 @@ void GSSatNav::Cleanup() {
         }
     }
     g_HudVisible = 1;
+}
+
+void GSSatNav::Cleanup() {
+    // Torn down with the game (the program closing, the game state going with its local
+    // states) rather than left by its own stages: the game state has already cleaned up,
+    // and there is no journey to start. Only what the planner holds is given back.
+    if (!IsBeingDeleted()) StartJourney();
     LowerBlock(g_BlockPause);
     LowerBlock(g_BlockForceFeedback);
     if (m_Speech != nullptr) SoundArchive::Release(&m_Speech);

@@ -236,7 +236,9 @@ void GSIntroMission::OnIntroDone() {
     if (truck != nullptr) Land::SetFocusMover(truck, 0);
     if (auto* camera = dynamic_cast<GSCamera*>(GetCurrentCamera())) {
         if (truck != nullptr) camera->SetCabTruck(truck);
-        if (g_PlayerProfile != nullptr) camera->ChangeMode(g_PlayerProfile->m_CameraMode);
+        // The view the player picked for the truck; a new career has none (0), and the
+        // drive starts in the first chase view rather than a free view left behind.
+        camera->ChangeMode(GSCamera::StartMode(g_PlayerProfile != nullptr ? g_PlayerProfile->m_CameraMode : 0));
     }
     GSMissionState::OnIntroDone();
     StartChase();
