@@ -265,6 +265,15 @@ bool T_MESHINSTANCE::Draw() {
     return true;
 }
 
+bool T_MESHINSTANCE::DrawOwn() {
+    if (!GetDrawChildren() || GetMesh() == nullptr) {
+        return false;
+    }
+    SetDrawMatrix(true);
+    SubmitMesh();
+    return true;
+}
+
 bool T_MESHINSTANCE::DrawToProjector(Projector* projector) {
     if (!GetDrawChildren()) {
         return false;
