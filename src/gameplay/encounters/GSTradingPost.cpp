@@ -166,11 +166,14 @@ void GSTradingPost::OnMessage(States::GSMessage* message) {
     } else if (Is(message, "EXIT:BAR")) {
         OpenTownState(1, MakeBar(m_Town), "bar");
     } else if (Is(message, "EXIT:QUIT")) {
+        // After "No" the menu comes back on the entry the player chose.
+        m_MenuSelection = GSTradingPostMenuState::QUIT;
         SendToCutScene("CHANGELINE", 1, 0);
         AskQuit();
     } else if (Is(message, "EXIT:QUITGAME:Y")) {
         m_QuitRequested = 1;
     } else if (Is(message, "EXIT:LEAVE")) {
+        m_MenuSelection = GSTradingPostMenuState::LEAVE;
         SendToCutScene("CHANGELINE", 1, 0);
         AskLeave();
     } else if (Is(message, "CONFIRM:Y")) {
