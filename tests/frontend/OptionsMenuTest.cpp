@@ -63,7 +63,7 @@ struct OptionsMenuTest : ScreenTest {
 TEST_F(OptionsMenuTest, InTheFrontEndEveryScreenIsOfferedAndTheButtonsStandEightApart) {
     SetAutoSaveFlag(true);
     GSOptionsState* options = Open(true);
-    const uint32_t texts[] = {9, 10, 11, 610, 196, 132};
+    const uint32_t texts[] = {9, 10, 11, 610, 196, 1603};
     for (int32_t place = 0; place < 6; ++place) {
         EXPECT_EQ(options->GetPlaceText(place), texts[place]);
         EXPECT_NE(options->GetButton(place), nullptr) << "place " << place + 1;

@@ -166,11 +166,14 @@ void GSTradingPost::OnMessage(States::GSMessage* message) {
     } else if (IsPostMessage(message, "EXIT:BAR")) {
         OpenTownState(1, MakeBar(m_Town), "bar");
     } else if (IsPostMessage(message, "EXIT:QUIT")) {
+        // After "No" the menu comes back on the entry the player chose.
+        m_MenuSelection = GSTradingPostMenuState::QUIT;
         SendToCutScene("CHANGELINE", 1, 0);
         AskQuit();
     } else if (IsPostMessage(message, "EXIT:QUITGAME:Y")) {
         m_QuitRequested = 1;
     } else if (IsPostMessage(message, "EXIT:LEAVE")) {
+        m_MenuSelection = GSTradingPostMenuState::LEAVE;
         SendToCutScene("CHANGELINE", 1, 0);
         AskLeave();
     } else if (IsPostMessage(message, "CONFIRM:Y")) {

@@ -66,10 +66,6 @@ void QuitRunningGame() {
     }
 }
 
-const char16_t* MenuText(uint32_t id) {
-    const char16_t* wide = text::GetWide(id);
-    return wide != nullptr ? wide : u"?";
-}
 } // namespace
 
 void GSStoreState::SetServices(const StoreServices& services) { g_Services = services; }
@@ -119,7 +115,11 @@ void GSStoreState::BuildMenu() {
     static const uint32_t kTown[4] = {121, 122, 123, 126};
     static const uint32_t kSubTrader[4] = {121, 122, 126, 178};
     const bool sub = AtSubTrader();
-    for (int32_t i = 0; i < 4; ++i) menuTexts[i] = MenuText(sub ? kSubTrader[i] : kTown[i]);
+    for (int32_t i = 0; i < 4; ++i) {
+        // Plain and wide texts alike: the slider draws wide ones.
+        text::Get(sub ? kSubTrader[i] : kTown[i]).ToWide(menuWide[i], 64);
+        menuTexts[i] = menuWide[i];
+    }
     if (sub) {
         actions[2] = ACTION_LEAVE;
         actions[3] = ACTION_UPGRADE_OR_QUIT;

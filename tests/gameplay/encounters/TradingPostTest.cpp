@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -216,6 +217,30 @@ TEST_F(TradingPost, LeavingAsksFirstAndTheAnswerTakesTheTruckBackToTheRoad) {
     EXPECT_EQ(seen.posted[0].extra, town->m_APointNumber);
     EXPECT_EQ(g_PlayerProfile->m_AtTradingPost, 0);
     ASSERT_GE(StepUntil([&] { return root.GetChild() == nullptr; }, 60), 0);
+}
+
+TEST_F(TradingPost, AfterNoTheMenuComesBackOnTheEntryThatAsked) {
+    struct Case {
+        const char* message;
+        int32_t entry;
+    };
+    const Case cases[] = {{"EXIT:LEAVE", GSTradingPostMenuState::LEAVE}, {"EXIT:QUIT", GSTradingPostMenuState::QUIT}};
+    Post* post = Open(true);
+    ASSERT_GE(StepUntil([&] { return !seen.menus.empty(); }, 400), 0);
+    for (const Case& c : cases) {
+        States::GSMessage ask;
+        ask.SetText(c.message);
+        post->OnMessage(&ask);
+        ASSERT_GE(StepUntil([&] { return post->GetChild() != nullptr &&
+                                          std::strcmp(post->GetChild()->GetName(), "GSConfirmDialogState") == 0; },
+                            20),
+                  0)
+            << c.message;
+        const size_t menusBefore = seen.menus.size();
+        post->GetChild()->LeaveState(); // "No"
+        ASSERT_GE(StepUntil([&] { return seen.menus.size() > menusBefore; }, 60), 0) << c.message;
+        EXPECT_EQ(seen.menus.back(), c.entry) << c.message;
+    }
 }
 
 TEST_F(TradingPost, TheMenuSetsUpAndCleansUpItsSliderOnce) {
