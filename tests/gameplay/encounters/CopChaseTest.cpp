@@ -6,6 +6,7 @@
 #include "EncounterFixture.h"
 #include "TradeTestSupport.h"
 #include "actors/vehicles/GSCopCar.h"
+#include "frontend/TipStates.h"
 #include "gameplay/encounters/GSBustedState.h"
 #include "gameplay/encounters/GSCopState.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -298,10 +299,15 @@ TEST_F(Fine, TheFineFollowsThePurseAndTheCabAndAConfiscationEmptiesTheWholeCab) 
         career.m_Cash = c.cash;
         std::string movie;
         root.SpawnState(new RecordedFine(&movie), false, false);
-        ASSERT_GE(StepUntil([&] { return root.GetChild() == nullptr; }, 300), 0) << c.cash;
+        ASSERT_GE(StepUntil([&] { return dynamic_cast<FineState*>(root.GetChild()) == nullptr; }, 300), 0) << c.cash;
         EXPECT_EQ(movie, c.movie) << c.cash;
         EXPECT_EQ(career.GetCash(), c.cashAfter) << c.cash;
         EXPECT_EQ(career.m_CabHold.GetUsedSpace(), 0) << c.cash;
+        // A confiscation leaves the police's tip (654) over the game, every time.
+        const bool confiscated = c.cabUnits > 0;
+        EXPECT_EQ(dynamic_cast<TipDialogState*>(root.GetChild()) != nullptr, confiscated) << c.cash;
+        root.KillChildState();
+        Step();
     }
     EXPECT_EQ(FineState::FineFor(200, -5), 0) << "a debt pays nothing";
 }
