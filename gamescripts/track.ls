@@ -133,8 +133,9 @@ ANIMATION
 ; A walker waits disabled for the gameplay: the demo figure as a character that follows
 ; the roads (path type 200), with its feet on the land, a move network that turns from
 ; standing to looking while its action is held (the look's turn played once, then its
-; end held) and back when it is let go, and one emotion ("hello") on its head. Its
-; animations come from the level's animation archive.
+; end held) and back when it is let go, and one emotion ("hello") on its head; its wave
+; (node 4) is for the cut-scenes that cast it. Its animations come from the level's
+; animation archive.
 ADD-DISABLED-MOVERS 1
 MOVER
 {
@@ -158,11 +159,12 @@ MOVER
             RIGHTFOOT RFOOT
             ANIMATOR-SHARED
             {
-                NUMANIMNODES 3
+                NUMANIMNODES 4
                 SHAREDARCHIVE
                 SINGLEANIMNODE 1 FIGIDLE 0
                 SINGLEANIMNODE 2 FIGLOOK 0
                 SINGLEANIMNODE 3 FIGLOOKHOLD 0
+                SINGLEANIMNODE 4 FIGWAVE 0
             }
             MOVEMAN
             {

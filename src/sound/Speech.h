@@ -65,6 +65,9 @@ void RemoveEntry(int index, bool withGroup);
 // their groups.
 void RemoveBank(SpeechBank* bank, SpeechLine* line);
 void ClearQueue();
+// Every record (the playing one too) that writes into the target writes into none from
+// now on: a speaker that goes calls it, so no line writes into its freed target.
+void ForgetTarget(const LipSyncTarget* target);
 int FindQueued(SpeechBank* bank, SpeechLine* line);
 int GetFreeQueueSlots();
 int GetQueuedCount();

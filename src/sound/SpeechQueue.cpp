@@ -152,6 +152,17 @@ float RandUnit() {
 
 // --- the queue ---------------------------------------------------------------------------------
 
+void ForgetTarget(const LipSyncTarget* target) {
+    if (target == nullptr) {
+        return;
+    }
+    for (int k = 0; k <= g_Queued && k < kQueueRecords; ++k) {
+        if (g_Queue[k].target == target) {
+            g_Queue[k].target = nullptr;
+        }
+    }
+}
+
 bool QueueEntry(SpeechBank* bank, SpeechLine* line, LipSyncTarget* target, uint32_t flags) {
     // The line volume asked for goes with this entry only.
     const int32_t volume = g_State.nextLineVolume;

@@ -109,6 +109,8 @@ public:
     int32_t m_Codes[2];
     int32_t m_Value = 0;
     int32_t m_SearchIndex = 0;
+    // The rigid-body world's physics material of the body struck (-1: not known).
+    int32_t m_BodyMaterial = -1;
 };
 
 class TriggerEvent : public Event {

@@ -1,12 +1,15 @@
 // The cheat entry and the gallery in the running game, from the main menu with keys and
 // typed characters only, headless on the demo tree: "QUENDRAX" opens every mission the
 // mission menu lists; "TESKUNI" opens the gallery's items, whose viewer shows a picture,
-// plays a track of the item's playlist and plays a clip.
+// plays a track of the item's playlist and plays a clip; with "WIXTERUN" the career's
+// truck rams a traffic car and keeps its health while the car is damaged.
 
 #include "GameLoop.h"
+#include "LevelRun.h"
 #include "MainMenuSteps.h"
 #include "ScreenRead.h"
 
+#include "actors/vehicles/GSTraffic.h"
 #include "core/Archive.h"
 #include "frontend/GSEnterCheatState.h"
 #include "frontend/GSFrontEndState.h"
@@ -227,3 +230,60 @@ TEST_F(CheatGalleryLoop, TeskuniOpensTheGalleryWhoseViewerShowsAPicturePlaysATra
 }
 
 } // namespace
+
+TEST_F(CheatGalleryLoop, WixterunKeepsTheTrucksHealthWhenItRamsACar) {
+    bool on = false;
+    float truckBefore = -1.0f, truckAfter = -1.0f, carBefore = -1.0f, carAfter = -1.0f;
+    float carStart = 0.0f, carMoved = 0.0f;
+    GSTraffic* car = nullptr;
+    OpenMainMenu();
+    EnterCheat("WIXTERUN");
+    run.Do("on", [&] { on = ChildAs<GSInformCheatState>(CheatEntry())->IsOn(); });
+    LeaveCheatEntry();
+    // The career's game from the main menu's first button; no chase on the journey.
+    run.Do("career begun",
+           [] {
+               g_PlayerProfile->m_CareerBegun = 1;
+               g_PlayerProfile->m_ChaseSuppressed = 1;
+           })
+        .TapUntil(SDL_SCANCODE_UP, [] { return Focused(FrontEndMenu()->GetButton(0)); }, "play focused")
+        .Tap(SDL_SCANCODE_RETURN, "play")
+        .Do("three steps a frame", [this] { SetFramePace(50'000'000ull); })
+        .Wait(
+            [] {
+                GSGameState* game = GSGameState::GetInstance();
+                GSDrivingState* driving = levelrun::Driving();
+                return game != nullptr && game->GetChild() == nullptr && GSGameState::GetPlayerTruck() != nullptr &&
+                       driving != nullptr && driving->GetLoadStep() > 6;
+            },
+            "driving", 3000)
+        // A demo traffic car stands in the truck's lane 30 ahead; the rig comes at it at 30.
+        .Do("ram",
+            [&] {
+                VehicleMover* truck = GSGameState::GetPlayerTruck();
+                car = levelrun::MakeVehicle<GSTraffic>("demotraffic.veh");
+                if (car == nullptr) return;
+                levelrun::PlaceVehicle(car, 70.0f, truck->GetPosition().z, 0.0f);
+                car->m_OwnSpeedLimit = 0.0f;
+                car->EnableSpeedLimit(true);
+                carStart = car->GetPosition().x;
+                truckBefore = truck->m_Health;
+                carBefore = car->m_Health;
+                levelrun::SetRig(40.0f, 30.0f);
+            })
+        .Frames(40)
+        .Do("after", [&] {
+            truckAfter = GSGameState::GetPlayerTruck()->m_Health;
+            if (car == nullptr) return;
+            carAfter = car->m_Health;
+            carMoved = car->GetPosition().x - carStart;
+        });
+    Play();
+    EXPECT_TRUE(on) << "the no-damage cheat is on";
+    ASSERT_NE(car, nullptr);
+    EXPECT_GT(carMoved, 1.0f) << "the rig struck the car";
+    EXPECT_LT(carAfter, carBefore) << "the hit damaged the car";
+    EXPECT_GT(truckBefore, 0.0f);
+    EXPECT_EQ(truckAfter, truckBefore) << "the truck took no damage";
+}
+

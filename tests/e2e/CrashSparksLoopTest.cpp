@@ -1,19 +1,23 @@
-// Ramming a traffic car in the played game: the whole game headless on the demo tree; a
+// Ramming a traffic car, and smashing a sign, in the played game: the whole game headless
+// on the demo tree; a
 // career starts and the in-game state loads the particle manager with the demo's
 // "simpleparticles.ls" and "PartArc.Arc", whose "SparksStreak" and "SparksTrail" nodes
 // give the crash effects their particle systems. When the driving state has handed the
 // truck over, a demo traffic car is set down on the road ahead of the rig, standing, and
 // the rig is sent into it at 30 m/s: the hit (far above the 175 a mover hit needs) queues
 // spark streaks and trails in the renderer's particle lists, which held none of them
-// before.
+// before. Driven north into block 0's wooden fence, the truck smashes it and the wood's
+// "splinter" effect flies, brown in the presented frames.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
+#include "ScreenRead.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
 #include "actors/vehicles/GSTraffic.h"
 #include "shell/InGame.h"
+#include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/ingame/ParticleManager.h"
 #include "trading/world/PlayerProfile.h"
@@ -127,4 +131,93 @@ TEST_F(CrashSparksLoop, RammingATrafficCarQueuesSparkStreaksAndTrails) {
                                 "[GSParticleInstancePool::Init] ERROR"}) {
         EXPECT_FALSE(log.contains(missing)) << "the demo's particle script and archive load whole";
     }
+}
+
+namespace {
+
+// Pixels of the splinters' brown in the frame: their colour (190, 120, 50) as the demo's
+// light draws them, at half its brightness.
+int SplinterPixels(const TestImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) n += IsNear(image, x, y, 95, 60, 25) ? 1 : 0;
+    }
+    return n;
+}
+
+// Whether an instance of the definition is live.
+bool Live(int32_t definition) {
+    if (definition < 0 || definition >= g_ParticleManager.GetPoolCount()) return false;
+    for (const GSPooledParticle& p : g_ParticleManager.GetPool(definition)->Instances()) {
+        if (p.IsInUse()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(CrashSparksLoop, SmashingTheWoodenFenceThrowsSplintersSeenInTheFrames) {
+    enum Step { START, DRIVE_IN, SMASH, LOOK, END };
+    Step step = START;
+    std::string reached = "start";
+    int since = 0, lookFrames = 0;
+    int32_t splinter = -1;
+    int before = -1, after = 0;
+    bool thrown = false;
+    LogCapture log;
+    onFrame = [&](uint32_t) {
+        ++since;
+        auto next = [&](Step s, const char* name) {
+            step = s;
+            since = 0;
+            reached = name;
+        };
+        GSGameState* game = GSGameState::GetInstance();
+        switch (step) {
+        case START:
+            if (levelrun::TitleUp() && levelrun::StartCareerGame(kDriver, "Smasher")) {
+                g_PlayerProfile->m_ChaseSuppressed = 1;
+                next(DRIVE_IN, "drive in");
+            }
+            break;
+        case DRIVE_IN: {
+            GSDrivingState* driving = levelrun::Driving();
+            if (game == nullptr || game->GetChild() != nullptr || GSGameState::GetPlayerTruck() == nullptr ||
+                driving == nullptr || driving->GetLoadStep() <= 6) {
+                break;
+            }
+            splinter = g_ParticleManager.Find("splinter");
+            // South of block 0's fence (at x 72, z 99.5), heading north at 8 units a
+            // second, the camera behind.
+            levelrun::PlaceRig(Vec3{72.0f, 0.5f, 84.0f}, 0.0f, 8.0f);
+            if (GSCamera::s_Instance != nullptr) GSCamera::s_Instance->SnapToTarget();
+            next(SMASH, "smash");
+            break;
+        }
+        case SMASH:
+            levelrun::KeepRigMoving(8.0f);
+            if (Live(splinter)) {
+                // The truck stops where it smashed the fence.
+                levelrun::PlaceRig(GSGameState::GetPlayerTruck()->GetPosition(), 0.0f, 0.0f);
+                thrown = true;
+                next(LOOK, "look");
+            } else {
+                before = SplinterPixels(Presented());
+                if (since > 60) next(END, "no splinters");
+            }
+            break;
+        case LOOK:
+            after = std::max(after, SplinterPixels(Presented()));
+            if (++lookFrames >= 8) next(END, "done");
+            break;
+        case END: g_QuitFlag = 1; break;
+        }
+    };
+    EXPECT_EQ(RunApp(), 0);
+    ASSERT_EQ(reached, "done") << log.text();
+    EXPECT_GE(splinter, 0) << "the demo script's \"splinter\"";
+    EXPECT_TRUE(thrown);
+    EXPECT_GE(before, 0);
+    EXPECT_GT(after, before + 20) << "splinters in the frames after the smash (" << after << " brown pixels against "
+                                  << before << " before)";
 }

@@ -1,6 +1,7 @@
 // The demo cut-scene in the running game: a test state sets the demo level up as the
-// in-game state does, puts the demo truck (mover id 0, its engine running) and a stand-in
-// for the yard hand (mover id 40) in the world, fills a request that replies to itself
+// in-game state does, puts the demo truck (mover id 0, its engine running) in the world
+// and casts the level's walker (the demo figure, a character) as the yard hand (mover id
+// 40), fills a request that replies to itself
 // and spawns DoCutSceneState (under a host beside it) with "ST_DEMO.cut". The three states follow one another,
 // "CUTSCENEREADY" arrives, the game camera follows the first camera's shot (the frames
 // read back early and late in it show the land where the shot's pose puts it), the truck's
@@ -8,11 +9,15 @@
 // "FINISHEDCUTSCENE" follows the end of the opening block at 4 s. A second run, skipped
 // with its skip button (Return) after its horn, finishes well before that and still
 // leaves the truck's engine off, as the played run does. Neither run leaves an archive,
-// a bank or a voice's buffers behind.
+// a bank or a voice's buffers behind. The hand looks as the truck pulls up, its mouth
+// follows its spoken line, and then it waves: two frames of the wave, drawn from above,
+// show the figure in two poses; the gate's swing that the yard's land script adds to land
+// block 0's animators plays, and goes with the cut-scene, which lets the hand go.
 
 #include "GameLoop.h"
-#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "LevelRun.h"
+#include "TopView.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "camera/cutscene/CutSceneState.h"
 #include "core/ArcBank.h"
 #include "core/Archive.h"
@@ -23,20 +28,32 @@
 #include "gameplay/ingame/GameWorldSetup.h"
 #include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/WindowSDL.h"
+#include "scene/T_INSTANCE.h"
+#include "scene/anim/AnimGraph.h"
+#include "scene/anim/AnimatorList.h"
+#include "scene/anim/MoveMan.h"
+#include "scene/anim/UserAnimNode.h"
 #include "shell/CGVX.h"
 #include "shell/InGame.h"
 #include "states/BaseState.h"
 #include "vehicle/Engine.h"
 #include "vehicle/TyreModel.h"
 #include "vehicle/VehicleMover.h"
+#include "world/land/Land.h"
+#include "world/land/LandBlock.h"
+#include "world/land/LandBlockExtra.h"
+#include "world/land/LandContact.h"
+#include "world/movers/Character.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -59,6 +76,14 @@ struct PlayRun {
     // The two cameras' path and script archives were asked for by the time the cut-scene's
     // set-up had run, beside the camera dummy that its loading waits for first.
     bool camerasAskedAtSetup = false;
+    // The hand: its actions (graph node ids) in the order they came, its mouth, its
+    // eyes; block 0's animators while playing and after, the added gate's swing.
+    std::vector<int> actions;
+    bool mouthMoved = false;
+    bool eyesOnHead = false;
+    int animatorsWhilePlaying = -1, animatorsAfter = -1;
+    bool addedGateSwung = false;
+    bool handLetGo = false;
 };
 
 int BankCount() {
@@ -75,9 +100,18 @@ struct Seen {
     int finishedCalls = 0;
     int shotWanted = 0; // 1 early in the first run's shot, 2 late in it
     bool done = false;
+    bool walker = false;
+    int waveShotWanted = 0; // 1, 2: the first and second frame of the wave drawn
+    float waveTimes[2] = {-1.0f, -1.0f};
 };
 
 Seen* g_Seen = nullptr;
+
+// Land block 0's animator list (the level gives its extra one).
+AnimatorList* BlockZeroAnimators() {
+    LandBlock* block = Land::GetBlockRecord(0);
+    return block && block->m_Extra ? block->m_Extra->m_Animators : nullptr;
+}
 
 void Finished(int32_t value) {
     g_Seen->finishedValue = value;
@@ -144,6 +178,7 @@ public:
     // state draws its letterbox over it. Only the frames around the two read back are
     // drawn (drawing is slow under the sanitizers).
     void Draw() override {
+        if (DrawWave()) return;
         GSCamera* camera = GSCamera::s_Instance;
         if (camera == nullptr || m_Truck == nullptr || m_Run != 0) return;
         const int since = m_Seen->runs[0].readyAt >= 0 ? m_Since - m_Seen->runs[0].readyAt : -1;
@@ -157,6 +192,46 @@ public:
 
 private:
     Engine* TruckEngine() const { return m_Truck ? ObjectCast<Engine>(m_Truck->m_Engine) : nullptr; }
+
+    // The wave's node (the walker's graph node 4) while it is the hand's action.
+    AnimNode* WaveNode() const {
+        MoveMan* network = m_Hand ? m_Hand->GetMoveMan() : nullptr;
+        return network && network->GetActionId() == 4 ? m_Hand->GetAnimGraph().FindNode(4) : nullptr;
+    }
+
+    // Twice in the first run's wave, the figure from straight above, centred on it (2
+    // clip units a world unit): near the wave's frame 8 (the spine rocked to one side)
+    // and its frame 23 (to the other).
+    bool DrawWave() {
+        AnimNode* wave = m_Run == 0 ? WaveNode() : nullptr;
+        if (wave == nullptr || m_Seen->waveShotWanted >= 2 || m_Hand->m_Instance == nullptr) return false;
+        const float at = wave->GetTime();
+        const int shot = m_Seen->waveShotWanted;
+        if (!(shot == 0 && at >= 6.5f && at <= 9.5f) && !(shot == 1 && at >= 21.5f && at <= 24.5f)) return false;
+        const Vec3 p = m_Hand->GetPosition();
+        SetTopView(2.0f, -2.0f * p.x, -2.0f * p.z, p.y + 5.0f);
+        GrSetAmbientColour(255, 255, 255);
+        m_Hand->m_Instance->Draw();
+        m_Seen->waveTimes[shot] = at;
+        m_Seen->waveShotWanted = shot + 1;
+        return true;
+    }
+
+    // The level's walker, woken on block 0's grass near the yard, cast as the hand.
+    Character* CastHand() {
+        Character* walker = nullptr;
+        for (int32_t s = 0; s < World::MAX_MOVERS && walker == nullptr; ++s) {
+            Character* c = ObjectCast<Character>(g_World.GetMover(s));
+            if (c && std::strcmp(c->GetName(), "WALKER") == 0) walker = c;
+        }
+        if (walker == nullptr) return nullptr;
+        walker->m_Id = 40;
+        walker->Enable();
+        LandContact probe;
+        const float ground = probe.TestSegment(Vec3{152, 20, 127}, Vec3{152, -20, 127}) ? probe.GetHitPoint().y : 0.0f;
+        walker->SetPosition(Vec3{152.0f, ground, 127.0f});
+        return walker;
+    }
 
     bool Build() {
         ScriptReader tyres;
@@ -175,10 +250,12 @@ private:
         m_Truck->m_Id = 0;
         m_Truck->SetPosition(Vec3{150.0f, 2.5f, 124.0f});
         m_Truck->Enable();
-        auto* hand = new Mover;
-        hand->m_Id = 40;
-        g_World.AddMover(hand);
-        hand->SetPosition(Vec3{152.0f, 0.0f, 127.0f});
+        m_Hand = CastHand();
+        m_Seen->walker = m_Hand != nullptr;
+        if (m_Hand == nullptr) {
+            m_Seen->done = true;
+            return false;
+        }
         m_Seen->built = true;
         BeginRun();
         return true;
@@ -219,6 +296,7 @@ private:
         }
         Engine* engine = TruckEngine();
         if (run.engineStoppedAt < 0 && run.readyAt >= 0 && engine && !engine->IsRunning()) run.engineStoppedAt = m_Since - run.readyAt;
+        WatchCast(run, now != nullptr);
         Camera* camera = GetCurrentCamera();
         if (run.readyAt >= 0 && camera) {
             if (m_Since - run.readyAt == 15) {
@@ -241,6 +319,9 @@ private:
         }
         if (m_Next && !m_Host->GetChild() && !m_Host->GetQueuedChild()) {
             // The run's banks, sample buffers and voices are given back with its states.
+            MoveMan* network = m_Hand->GetMoveMan();
+            run.handLetGo = network && !network->HasAction() && network->GetUserNodeId() < 0;
+            if (AnimatorList* list = BlockZeroAnimators()) run.animatorsAfter = list->GetAnimatorCount();
             run.banksAfter = BankCount();
             run.sourcesAfter = DirectSoundLiveSources();
             run.engineRunningAfter = TruckEngine() && TruckEngine()->IsRunning();
@@ -251,6 +332,27 @@ private:
             } else {
                 m_Seen->done = true;
             }
+        }
+    }
+
+    // What the cut-scene does to its cast while it plays.
+    void WatchCast(PlayRun& run, bool playing) {
+        if (!playing || run.readyAt < 0) return;
+        MoveMan* network = m_Hand->GetMoveMan();
+        const int action = network ? network->GetActionId() : -1;
+        if (action >= 0 && (run.actions.empty() || run.actions.back() != action)) run.actions.push_back(action);
+        if (m_Hand->GetLipSyncTarget()->currentPhoneme >= 0) run.mouthMoved = true;
+        // The eyes' node set up on the figure's head and eyes that the file names.
+        if (auto* eyes = dynamic_cast<UserAnimNode*>(m_Hand->GetAnimGraph().FindNode(666))) {
+            T_INSTANCE* figure = m_Hand->m_Instance;
+            run.eyesOnHead = run.eyesOnHead || (figure && eyes->GetHead() == figure->FindChild("HEAD") &&
+                                                eyes->GetEye(0) == figure->FindChild("EYE_L") && eyes->HasEyes());
+        }
+        if (AnimatorList* list = BlockZeroAnimators()) {
+            run.animatorsWhilePlaying = std::max(run.animatorsWhilePlaying, list->GetAnimatorCount());
+            AnimNode* swing = list->GetAnimatorCount() > 2 ? list->GetGraph(2)->FindNode(0) : nullptr;
+            if (swing && list->IsActive(2) && swing->GetPlayMode() == ANIM_FORWARD_ONCE && swing->GetTime() > 0.0f)
+                run.addedGateSwung = true;
         }
     }
 
@@ -271,6 +373,7 @@ private:
     bool m_Next = false;
     Mover* m_Focus = nullptr;
     VehicleMover* m_Truck = nullptr;
+    Character* m_Hand = nullptr;
     CutSceneHost* m_Host = nullptr;
 };
 
@@ -316,6 +419,25 @@ void ExpectLandEdgesOnPath(const TestImage& image, const Vec3& eye, const char* 
     EXPECT_GE(checked, 6) << when;
 }
 
+// The red pixels of a frame (the figure's nose seen from above): their count and their
+// centre, in the 640 x 480 screen's pixels.
+std::tuple<int, float, float> RedCentre(const TestImage& image) {
+    int n = 0;
+    double sx = 0.0, sy = 0.0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t c = image.at(x, y);
+            if (((c >> 16) & 0xFFu) > 150 && ((c >> 8) & 0xFFu) < 100) {
+                ++n;
+                sx += x;
+                sy += y;
+            }
+        }
+    }
+    if (n == 0) return {0, 0.0f, 0.0f};
+    return {n, float(sx / n) * 640.0f / float(image.width), float(sy / n) * 480.0f / float(image.height)};
+}
+
 struct CutSceneRun : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
@@ -334,7 +456,7 @@ struct CutSceneRun : GameLoopTest {
 TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     Seen seen;
     CutSceneDemoState* state = nullptr;
-    TestImage early, late;
+    TestImage early, late, waveA, waveB;
     LogCapture log;
     onFrame = [&](uint32_t) {
         if (state == nullptr && GSTopState::Instance() != nullptr && g_GameCameraReady) {
@@ -343,10 +465,13 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
         }
         if (seen.shotWanted == 1 && early.width == 0) early = Presented();
         if (seen.shotWanted == 2 && late.width == 0) late = Presented();
+        if (seen.waveShotWanted == 1 && waveA.width == 0) waveA = Presented();
+        if (seen.waveShotWanted == 2 && waveB.width == 0) waveB = Presented();
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
     ASSERT_TRUE(seen.loaded);
+    ASSERT_TRUE(seen.walker) << "the level's walker plays the hand";
     ASSERT_TRUE(seen.built) << log.text();
     EXPECT_TRUE(log.contains(" ******************  Cutscene with ST_DEMO.cut ************\n"));
 
@@ -378,6 +503,27 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     const auto [earlyX, earlyY] = PathProjection(played.cameraEarly, Vec3{0, 0, 0});
     const auto [lateX, lateY] = PathProjection(played.cameraLate, Vec3{0, 0, 0});
     EXPECT_GT(std::hypot(lateX - earlyX, lateY - earlyY), 8.0f) << "the corner moves on the screen";
+
+    // The hand: its look taken at once, then its wave once its line was said; its mouth
+    // followed the line, its eyes were set up on its head; let go at the end.
+    EXPECT_EQ(played.actions, (std::vector<int>{2, 4}));
+    EXPECT_TRUE(played.mouthMoved);
+    EXPECT_TRUE(played.eyesOnHead);
+    EXPECT_TRUE(played.handLetGo);
+    // Two frames of the wave, the spine rocked one way and then the other: the nose (the
+    // red bar on the head) is drawn in both, and in different places.
+    ASSERT_NE(waveA.width, 0);
+    ASSERT_NE(waveB.width, 0);
+    const auto [countA, ax, ay] = RedCentre(waveA);
+    const auto [countB, bx, by] = RedCentre(waveB);
+    EXPECT_GT(countA, 50);
+    EXPECT_GT(countB, 50);
+    EXPECT_GT(std::hypot(bx - ax, by - ay), 60.0f)
+        << "wave frames " << seen.waveTimes[0] << " and " << seen.waveTimes[1];
+    // The gate's swing the yard's script added to block 0's two animators swung, and went.
+    EXPECT_EQ(played.animatorsWhilePlaying, 3);
+    EXPECT_TRUE(played.addedGateSwung);
+    EXPECT_EQ(played.animatorsAfter, 2);
 
     const PlayRun& skipped = seen.runs[1];
     ASSERT_GE(skipped.readyAt, 0);

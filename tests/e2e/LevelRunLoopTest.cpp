@@ -578,10 +578,10 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_EQ(seen.blockEvents.front(), (std::pair<int, int>{0, 0}));
     EXPECT_EQ(block0Events, (std::vector<int>{0, 3}));
     EXPECT_EQ(block1Events, (std::vector<int>{0}));
-    // Block 0's loose scenery waited for its ground, then settled on it: the stack's
-    // three layers of 1-unit crates, the barrel (a hull 1 unit tall) and the signs (1 unit
-    // tall) resting at their half heights.
-    EXPECT_EQ(seen.sceneryBodies, 9);
+    // Block 0's loose scenery (and its fence, the tenth body) waited for its ground, then
+    // settled on it: the stack's three layers of 1-unit crates, the barrel (a hull 1 unit
+    // tall) and the signs (1 unit tall) resting at their half heights.
+    EXPECT_EQ(seen.sceneryBodies, 10);
     EXPECT_TRUE(seen.sceneryStillBeforeGround);
     const float heights[9] = {0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 2.5f, 0.5f, 0.5f, 0.5f};
     for (int n = 0; n < 9; ++n) {

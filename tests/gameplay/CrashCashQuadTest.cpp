@@ -1,11 +1,13 @@
 // Crash cash and quad damage without their movies (the demo has none: the clips finish
 // at once): the combo window and its growth, the cap of 6, chain hits, the juror's
 // combo bonus on tally line 4 with its movie, the 18-second quad window with a restart,
-// and the quad icons' swell.
+// and the quad icons' swell. A counter movie of the test's own holds a combo's outro
+// while the truck arrives.
 
 #include "gameplay/hud/CrashCash.h"
 #include "gameplay/hud/QuadDamage.h"
 
+#include "BytesMovie.h"
 #include "TradeTestSupport.h"
 #include "actors/vehicles/GSVehicle.h"
 #include "core/Archive.h"
@@ -142,6 +144,32 @@ TEST_F(CrashCashFixture, ArrivalBanksARunningComboAtOnce) {
     EXPECT_EQ(Line(4), juror->m_crashCar_Bonus_2);
     EXPECT_EQ(cash.GetCount(), 0);
     EXPECT_EQ(cash.Counter().GetShown(), 0);
+}
+
+// A combo that has just ended plays its outro (a second here) and is paid when the outro
+// finishes. Arriving meanwhile banks it at once, and it is not paid a second time.
+TEST_F(CrashCashFixture, ArrivalDuringAComboOutroPaysItOnceAtOnce) {
+    const Juror* juror = trade.world().GetCurrentJuror();
+    ASSERT_NE(juror, nullptr);
+    ASSERT_GT(juror->m_crashCar_Bonus_2, 0);
+    // 10 frames a second: the counter's clips, the outro of a combo of 2 lasting 1 s.
+    BytesMovie counter("version 5\nfps 10\nbounds 0 100 0 100\nstage 100 100\ndisplay 0 0 100 100\nimages 0\n"
+                       "label 0 intro_start\nlabel 2 intro_end\nlabel 3 x2_start\nlabel 5 x2_end\n"
+                       "label 6 x2_outro_start\nlabel 16 x2_outro_end\nframe\nrepeat 19\n");
+    cash.Counter().Dialog().SetMovie(&counter);
+    Hit(0);
+    Hit(1);
+    Wait(3.3f); // the window of 3.25 s has run out: the outro plays
+    ASSERT_EQ(cash.GetCount(), 0);
+    ASSERT_EQ(cash.Counter().GetPending(), 2) << "the combo waits for its outro";
+    ASSERT_EQ(Line(4), 0);
+    cash.BankCombo();
+    EXPECT_EQ(Line(4), juror->m_crashCar_Bonus_2) << "the arrival pays the combo";
+    EXPECT_EQ(cash.GetBestCombo(), 2);
+    Wait(2.0f);
+    EXPECT_EQ(Line(4), juror->m_crashCar_Bonus_2) << "paid once";
+    EXPECT_EQ(cash.GetQueuedMovie(), nullptr) << "no movie on arrival";
+    cash.Counter().Dialog().Detach();
 }
 
 TEST(QuadDamage, APickupLastsEighteenSecondsAndASecondOneRestartsTheWindow) {

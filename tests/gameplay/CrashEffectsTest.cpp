@@ -1,6 +1,6 @@
 // The crash effects of the event pass: which hits make sparks and crash bits, the
 // quarter-second spacing of crash bits, the stun of near traffic, the truck against its
-// own trailer, and the impact sounds of body hits.
+// own trailer, the impact sounds of body hits and the bits of a smashed body.
 
 #include "actors/vehicles/GSTraffic.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -24,7 +24,14 @@ struct CountingSink : CrashParticleSink {
     std::map<int32_t, int> added;
     void AddStreak(int32_t system, const Vec3&, const Vec3&, float, float) override { ++added[system]; }
     void AddParticle(int32_t system, const Vec3&, const Vec3&, float, float, float) override { ++added[system]; }
-    void SpawnEffect(int32_t definition, const Vec3&, const Vec3&, float) override { ++added[100 + definition]; }
+    void SpawnEffect(int32_t definition, const Vec3& position, const Vec3& direction, float lifetime) override {
+        ++added[100 + definition];
+        effectAt = position;
+        effectAlong = direction;
+        effectLifetime = lifetime;
+    }
+    Vec3 effectAt{}, effectAlong{};
+    float effectLifetime = 0.0f;
     int Sparks() { return added[kStreak] + added[kTrail]; }
     int Bits() { return added[kBits] + added[kGlass]; }
 };
@@ -161,6 +168,45 @@ TEST_F(Crash, BodyHitsSoundFromAnImpulseOfPointThreeAndOnlyOnASmashablesBody) {
     EXPECT_EQ(effects.PlayImpactSounds(), 1) << "two hits found, one loud enough";
     Events::Shutdown();
     SetBodyUserObject(&struck, nullptr);
+}
+
+// The player's truck smashing a body throws the bits its material names (a definition
+// of the particle manager, bound at its load) up from the contact, for the definition's
+// own lifetime; another vehicle's smash, or a material without bits, throws none.
+TEST_F(Crash, ASmashByThePlayerThrowsTheBitsOfTheStruckBodysMaterial) {
+    constexpr int32_t kWood = 3, kPlain = 4, kSplinter = 9;
+    PhysicsMaterial* wood = g_PhysicsWorld.GetPhysicsMaterial(kWood);
+    ASSERT_NE(wood, nullptr);
+    wood->bitParticle.extra = kSplinter;
+    g_PlayerMover = &truck;
+    SmashableUserData smashable;
+    ASSERT_TRUE(Events::Init(4096));
+    Events::EndFrame(0.02f);
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    struct Case {
+        Mover* striker;
+        int32_t material;
+        bool bits;
+    };
+    const Case cases[] = {{&truck, kWood, true}, {&car, kWood, false}, {&truck, kPlain, false}, {&truck, -1, false}};
+    for (const Case& c : cases) {
+        sink.added.clear();
+        SmashEvent* e = Events::Build<SmashEvent>(c.striker, &smashable, 36.0f, Vec3{1, 2, 3}, Vec3{0, 0, 6}, normal,
+                                                  2, 1);
+        ASSERT_NE(e, nullptr);
+        e->m_BodyMaterial = c.material;
+        Events::ResetSearch();
+        effects.HandleSmashes();
+        EXPECT_EQ(sink.added[100 + kSplinter], c.bits ? 1 : 0) << c.material;
+        if (c.bits) {
+            EXPECT_EQ(sink.effectAt, (Vec3{1, 2, 3}));
+            EXPECT_EQ(sink.effectAlong, (Vec3{0, 1, 0}));
+            EXPECT_LT(sink.effectLifetime, 0.0f) << "the definition's own lifetime";
+        }
+        Events::Flush();
+    }
+    Events::Shutdown();
+    wood->bitParticle.extra = -1;
 }
 
 } // namespace

@@ -15,9 +15,13 @@
 #include "core/RandNum.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSLocalStateManager.h"
+#include "gameplay/world/GSLandBlockExtra.h"
+#include "scene/T_NODE.h"
 #include "shell/GameClock.h"
 #include "states/GSMessage.h"
 #include "trading/world/CheatTable.h"
+#include "world/land/Land.h"
+#include "world/land/LandBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +35,15 @@ class Root : public States::BaseState {
 public:
     Root() { SetName("Root"); }
     int32_t Update() override { return -1; }
+};
+
+// A park node that shows whether it is enabled.
+class ParkNode : public T_NODE {
+public:
+    void Enable() override { shown = true; }
+    void Disable() override { shown = false; }
+    bool IsEnabled() override { return shown; }
+    bool shown = false;
 };
 
 // The driving state with the game's services recorded.
@@ -152,6 +165,50 @@ TEST_F(DrivingState, EachArrivalPostsOneMessageAndDecidesTheBonus) {
         root.KillChildState();
         root.Tick();
     }
+}
+
+// The drive shows the parked truck of the journey's destination and hides every other:
+// the home town's park, shown on the last journey, goes, as does that of a block that is
+// not in (it hides its park when it comes in). The destination's shows at once when its
+// block is in, and when it comes in otherwise.
+TEST_F(DrivingState, OnlyTheDestinationsParkedTruckStands) {
+    ASSERT_GE(destination->blockID, 0);
+    ASSERT_GE(home->blockID, 0);
+    ASSERT_NE(destination->blockID, home->blockID);
+    ParkNode parks[2];
+    Land::Init(4, 1);
+    const int32_t blocks[3] = {destination->blockID, home->blockID, 3};
+    GSLandBlockExtra* extras[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        LandBlock* record = Land::GetBlockRecord(blocks[i]);
+        ASSERT_NE(record, nullptr);
+        extras[i] = static_cast<GSLandBlockExtra*>(GSLandBlockExtra::Create(0));
+        extras[i]->m_Owner = record;
+        record->m_Extra = extras[i];
+    }
+    for (const bool destinationIn : {true, false}) {
+        SCOPED_TRACE(destinationIn ? "the destination's block is in" : "the destination's block is out");
+        // Home's block is in with its park found and standing from the last journey; the
+        // third block is out, its park last left standing.
+        extras[0]->m_Active = destinationIn;
+        extras[0]->m_ParkInstance = destinationIn ? &parks[0] : nullptr;
+        extras[0]->m_ParkShown = 0;
+        parks[0].Disable();
+        extras[1]->m_Active = true;
+        extras[1]->m_ParkInstance = &parks[1];
+        extras[1]->ShowPark();
+        extras[2]->m_ParkShown = 1;
+        auto* d = new Driving;
+        ASSERT_GT(Start(d), 0);
+        EXPECT_EQ(extras[0]->m_ParkShown, 1) << "the destination's parked truck stands";
+        EXPECT_EQ(parks[0].IsEnabled(), destinationIn);
+        EXPECT_FALSE(parks[1].IsEnabled()) << "the home town's is hidden";
+        EXPECT_EQ(extras[1]->m_ParkShown, 0);
+        EXPECT_EQ(extras[2]->m_ParkShown, 0);
+        root.KillChildState();
+        root.Tick();
+    }
+    Land::Release();
 }
 
 TEST_F(DrivingState, ExitNowPutsCashAndCargoBackAsTheyWereAtTheStart) {

@@ -1,6 +1,7 @@
 // The in-game state's per-step update on a bare world: the order in which it drives a
 // mover, the current camera and the pause key, what a paused step leaves out, the HUD
-// hold-off, and force feedback coming back once a second after its last block.
+// hold-off, and force feedback coming back once a second after its last block; the end of
+// a mission played from the menus.
 
 #include "BareController.h"
 #include "Headless.h"
@@ -11,6 +12,8 @@
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/ingame/GSPauseState.h"
 #include "gameplay/ingame/GameWorldSetup.h"
+#include "gameplay/ingame/SceneInitState.h"
+#include "gameplay/missions/GSMissionState.h"
 #include "input/Controllers.h"
 #include "shell/GameClock.h"
 #include "trading/world/PlayerProfile.h"
@@ -245,6 +248,31 @@ TEST_F(GameStateStep, InATownTheLandKeepsTheTownsBlockAndBackOnTheRoadLetsItGo) 
         profile.GetCareer().m_CurrentLocation = nullptr;
         profile.m_JourneyDestination = nullptr;
     }
+    g_PlayerProfile = saved;
+}
+
+// A mission played from the menus that has finished its outro leaves for the front end
+// through a scene that saves the game first (its result would be lost otherwise), and the
+// mission's end flag is taken. Without the flag (a mission given up) nothing is saved.
+TEST_F(GameStateStep, AMissionFromTheMenusThatEndsIsSavedOnTheWayBackToTheFrontEnd) {
+    PlayerProfile profile;
+    PlayerProfile* saved = g_PlayerProfile;
+    g_PlayerProfile = &profile;
+    for (const bool outroDone : {true, false}) {
+        SCOPED_TRACE(outroDone ? "outro done" : "given up");
+        profile.m_LaunchInfo.m_Mission.missionGame = 1;
+        profile.m_LaunchInfo.m_Mission.outsideCareer = 1;
+        profile.m_LaunchInfo.m_AutoSave = 0;
+        g_MissionEndFlag = outroDone ? 1 : 0;
+        game->FinishGame();
+        States::BaseState* spawned = game->GetQueuedChild() ? game->GetQueuedChild() : game->GetChild();
+        const auto* scene = dynamic_cast<SceneInitState*>(spawned);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetLaunch().m_LeaveToFrontEnd, 1);
+        EXPECT_EQ(scene->GetLaunch().m_AutoSave, outroDone ? 1 : 0);
+        EXPECT_EQ(g_MissionEndFlag, 0);
+    }
+    game->KillChildState();
     g_PlayerProfile = saved;
 }
 

@@ -1,13 +1,18 @@
 // The local-state manager over a host state of the test's own: the queue's priority
 // order, the duplicate and full-queue rules, the pruning pass, the side effects of
-// queuing, the start of a state as the host's sub-state, and requests whose state the
-// game does not have (dropped with a log, the type left not running).
+// queuing, the start of a state as the host's sub-state, requests whose state the game
+// does not have (dropped with a log, the type left not running), what a chase and the
+// trading post wait for (a boarded hobo, the sky's second bank).
 
 #include "Headless.h"
+#include "core/ArcBank.h"
+#include "core/Archive.h"
+#include "gameplay/encounters/GSHoboState.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSLocalStateManager.h"
 #include "gameplay/ingame/GSStagedState.h"
+#include "gameplay/world/GSSkyBanks.h"
 #include "trading/world/GameLaunchInfo.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +35,13 @@ public:
     void FinishGame() override { ++finished; }
     void CreateModeBanks(bool, bool, bool, bool, bool) override {}
     void ReleaseBank(int32_t code) override { released.push_back(code); }
+    // As the game state does: an ended state is no longer the running one.
+    void OnChildEnded(States::BaseState* state, bool isSubState) override {
+        if (isSubState && state != nullptr && locals != nullptr) locals->Forget(state, state->GetSubStateId());
+    }
     int leftRoad = 0, started = 0, finished = 0;
     std::vector<int32_t> released;
+    GSLocalStateManager* locals = nullptr;
 };
 
 // An event state of a kind, as the encounters are.
@@ -52,11 +62,29 @@ GSLocalMessage Message(int32_t type, int32_t mode) {
 }
 
 States::BaseState* MakeEvent(const GSLocalMessage& m) { return new Event(m.mode); }
+
+// A hobo encounter waiting by the road with nothing of the game loaded: it stays loading
+// until it is asked to leave (a staged state's leave waits for its start); the test makes
+// him board.
+class RoadsideHobo : public GSHoboState {
+public:
+    RoadsideHobo() : GSHoboState(LocalStateParams{}) {}
+    void Setup() override { GSStagedState::Setup(); }
+    int32_t Load() override { return AskedToLeave() ? 0 : -1; }
+    void Stop() override {}
+    int32_t Unload() override { return 0; }
+    bool CanLeave() override { return true; }
+    int32_t UpdatePlay() override { return GOING_ON; }
+    bool AskedToLeave() const { return (GetStartFlags() & LeaveRequested) != 0; }
+};
+
+States::BaseState* MakeHobo(const GSLocalMessage&) { return new RoadsideHobo; }
 States::BaseState* MakeNothing(const GSLocalMessage&) { return nullptr; }
 
 struct LocalStates : ::testing::Test {
     void SetUp() override {
         manager.SetHost(&host);
+        host.locals = &manager;
         for (int32_t t = 0; t < GSLocalStateManager::TYPES; ++t) GSLocalStateManager::SetMaker(t, nullptr);
         root.SpawnState(&host, false, false);
         root.Tick();
@@ -243,6 +271,68 @@ TEST_F(LocalStates, ALoadScreenPushedByQueuingIsPoppedTheStepAfterTheFirstOtherS
     EXPECT_TRUE(manager.IsPopLoadScreenPending());
     manager.Update();
     EXPECT_FALSE(manager.IsPopLoadScreenPending());
+}
+
+// A police or biker chase asks the hobo encounter to leave only when the hobo has boarded
+// (he gets off first and the chase waits); a hobo still waiting by the road stays, and the
+// chase starts beside him.
+TEST_F(LocalStates, AChaseSendsAwayOnlyAHoboWhoHasBoarded) {
+    GSLocalStateManager::SetMaker(7, &MakeHobo);
+    GSLocalStateManager::SetMaker(6, &MakeEvent);
+    for (const int32_t chaseMode : {11, 12}) {
+        for (const bool boarded : {false, true}) {
+            SCOPED_TRACE(std::string(chaseMode == 11 ? "police" : "bikers") + (boarded ? ", boarded" : ", waiting"));
+            manager.Enqueue(Message(7, 15));
+            Step();
+            auto* hobo = dynamic_cast<RoadsideHobo*>(manager.GetRunning(7));
+            ASSERT_NE(hobo, nullptr);
+            if (boarded) hobo->StartEncounter();
+            GSLocalMessage chase = Message(6, chaseMode);
+            chase.SetPayloadWord(0, chaseMode == 11 ? 1 : 3);
+            manager.Enqueue(chase);
+            manager.Update();
+            EXPECT_EQ(hobo->AskedToLeave(), boarded);
+            root.Tick();
+            EXPECT_EQ(manager.IsRunning(6), !boarded) << "the chase waits only for a boarded hobo";
+            if (!boarded) {
+                EXPECT_EQ(host.GetSubState(7), hobo) << "a hobo by the road stays";
+            }
+            // Both go, ready for the next case (a chase still waiting goes from the queue).
+            manager.RemoveType(6);
+            manager.EndType(6);
+            manager.EndType(7);
+            for (int i = 0; i < 6; ++i) root.Tick();
+            ASSERT_EQ(host.GetSubState(7), nullptr);
+            ASSERT_EQ(host.GetSubState(6), nullptr);
+            ASSERT_EQ(manager.GetCount(), 0);
+        }
+    }
+}
+
+// The trading post starts only once the sky has let go of its second bank whole (a few
+// polled steps), so that the post's release of the bank's memory finds it gone.
+TEST_F(LocalStates, ATradingPostStartsOnlyOnceTheSecondSkyBankIsGone) {
+    T_ARCBANK* parent = T_ARCBANK::CreateSubBank("Sky test parent");
+    ASSERT_NE(parent, nullptr);
+    parent->SetMemoryKind(2);
+    ASSERT_TRUE(parent->Allocate(64, 32768, 0));
+    SkyBanks::Reset();
+    SkyBanks::CreateArcBanks(19, 32768, parent, parent, nullptr);
+    ASSERT_NE(SkyBanks::GetBank(1), nullptr);
+    GSLocalStateManager::SetMaker(17, &MakeEvent);
+    manager.Enqueue(Message(17, 4));
+    bool bankThereAtStart = true;
+    for (int i = 0; i < 10 && !manager.IsRunning(17); ++i) {
+        Step();
+        if (manager.IsRunning(17)) bankThereAtStart = SkyBanks::GetBank(1) != nullptr;
+    }
+    ASSERT_TRUE(manager.IsRunning(17));
+    EXPECT_FALSE(bankThereAtStart) << "the second sky bank was still there when the post started";
+    EXPECT_EQ(SkyBanks::GetBank(0) != nullptr, true) << "the first stays";
+    for (int i = 0; i < 100 && !SkyBanks::ReleaseArcBanks(); ++i) UpdateArchives();
+    EXPECT_EQ(SkyBanks::GetBank(0), nullptr);
+    SkyBanks::Reset();
+    T_ARCBANK::Release(&parent);
 }
 
 TEST_F(LocalStates, ATypeElevenRestartResetsTheBlocksAndATypeTwelveOfOneFinishesTheGame) {

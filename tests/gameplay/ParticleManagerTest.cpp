@@ -1,7 +1,8 @@
 // The particle manager: the script's words and its damaged forms, the spawn rules
 // (probability, the pool's priority and reuse), lifetimes, the live list, handles cleared
 // when an instance is taken back and the vehicle slots, mostly without an archive (the
-// pools' instances without an emitter node); and pools bound to an archive's node.
+// pools' instances without an emitter node); pools bound to an archive's node; and the
+// materials' particle names bound to the definitions.
 
 #include "gameplay/ingame/ParticleManager.h"
 
@@ -20,9 +21,13 @@
 #include "core/RandNum.h"
 #include "core/ScriptReader.h"
 #include "vehicle/VehicleMover.h"
+#include "world/PhysicsMaterials.h"
+#include "world/land/Land.h"
+#include "world/rigidbody/Physics.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +130,36 @@ struct Particles : ::testing::Test {
     }
     GSPooledParticleManager manager;
 };
+
+// Once the pools are built, the particle names of the materials are their definitions'
+// indices (the case of a name aside): the land's four per material and the rigid-body
+// world's two per material. "NONE" and a name no definition has give -1.
+TEST_F(Particles, TheMaterialsParticleNamesBecomeTheirDefinitionsIndices) {
+    Land::SetMaterialCount(2);
+    LandMaterial* road = Land::GetMaterial(1);
+    ASSERT_NE(road, nullptr);
+    PhysicsMaterial* wood = g_PhysicsWorld.GetPhysicsMaterial(3);
+    ASSERT_NE(wood, nullptr);
+    auto name = [](PhysicsParticle& p, const char* text) {
+        std::snprintf(p.name, sizeof p.name, "%s", text);
+        p.extra = 7; // whatever was there before
+    };
+    name(road->tyreParticle, "crashdust");
+    name(road->collisionParticle, "SPARK");
+    name(road->lumpParticle, "NONE");
+    name(road->bitParticle, "nosuch");
+    name(wood->bitParticle, "splinter");
+    name(wood->collisionParticle, "NONE");
+    Build("NUMDEFS 3 DEFINITION spark { } DEFINITION crashdust { } DEFINITION splinter { }");
+    EXPECT_EQ(road->tyreParticle.extra, 1);
+    EXPECT_EQ(road->collisionParticle.extra, 0);
+    EXPECT_EQ(road->lumpParticle.extra, -1);
+    EXPECT_EQ(road->bitParticle.extra, -1);
+    EXPECT_EQ(wood->bitParticle.extra, 2);
+    EXPECT_EQ(wood->collisionParticle.extra, -1);
+    Land::ReleaseMaterials();
+    *wood = PhysicsMaterial{};
+}
 
 TEST_F(Particles, APoolOfTwoTakesOverLowerPriorityThenTheShortestLivedWhenReusable) {
     Build("NUMDEFS 1 MAXVEHICLES 2 DEFINITION spark { NUMINSTANCES 2 LIFETIME 4 }");

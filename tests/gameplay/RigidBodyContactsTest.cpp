@@ -55,6 +55,7 @@ protected:
         sign->SetPosition(Vec3{0, 0.5f, 0});
         signBox = std::make_unique<BoxCollisionBody>(Vec3{1, 1, 0.1f}, world.get(), nullptr);
         signBox->GetDesc()->group = GROUP_SCENERY_2;
+        signBox->GetDesc()->material = world->GetContactMaterial(5);
         signBox->SetOwner(sign.get());
         smashable.reset(SmashableUserData::Create());
         SetBodyUserObject(sign.get(), smashable.get());
@@ -115,6 +116,7 @@ TEST_F(SmashContactTest, TheStruckSmashablePostsItsEventAndIsSmashed) {
         EXPECT_EQ(e->m_Codes[0], GROUP_SCENERY_2);
         EXPECT_EQ(e->m_Codes[1], GROUP_BRIDGE);
         EXPECT_EQ(e->m_Value, 0);
+        EXPECT_EQ(e->m_BodyMaterial, 5) << "the sign's material, which names its bits";
         EXPECT_EQ(smashable->m_Smashed, 1);
         Events::Flush();
     }

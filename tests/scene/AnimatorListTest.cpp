@@ -112,6 +112,39 @@ TEST_F(AnimatorListTest, EntriesBeyondTheCapacityAreRefused) {
     EXPECT_TRUE(log.contains("animator list ends without"));
 }
 
+TEST_F(AnimatorListTest, EntriesReadFromAnAlternativeArchiveGoWhenItIsLetGo) {
+    Archive* anims = LoadFigureAnims();
+    T_NODE* level = MakeLevel();
+    AnimatorList list;
+    list.Init(4);
+    list.SetAnimArchive(anims);
+    TextScript own("{ INSTANCE door 0 ANIMATOR { NUMANIMNODES 1 SINGLEANIMNODE 0 Idle 0 } }");
+    list.ReadScript(own.reader, level);
+    // A cut-scene's archive: the entries its script adds come after the list's own.
+    list.SetAlternativeArchive(anims);
+    TextScript added("{ INSTANCE gate 1 ANIMATOR { NUMANIMNODES 1 SINGLEANIMNODE 0 Nod 0 } }");
+    list.ReadScript(added.reader, level);
+    ASSERT_EQ(list.GetAnimatorCount(), 2);
+    ASSERT_EQ(list.GetInstanceCount(), 2);
+    ASSERT_EQ(AnimNodePool::GetUsedCount(), 2);
+    list.ReleaseAlternativeArchive(nullptr); // not the one given: nothing changes
+    EXPECT_EQ(list.GetAnimatorCount(), 2);
+    list.ReleaseAlternativeArchive(anims);
+    EXPECT_EQ(list.GetAlternativeArchive(), nullptr);
+    EXPECT_EQ(list.GetAnimatorCount(), 1);
+    EXPECT_EQ(list.GetInstanceCount(), 1);
+    EXPECT_EQ(AnimNodePool::GetUsedCount(), 1) << "the added entry's nodes are gone";
+    EXPECT_EQ(list.GetGraph(1)->GetRoot(), nullptr);
+    EXPECT_NE(list.GetNode(0), nullptr);
+    EXPECT_EQ(list.GetEntryInstance(0), level->FindChild("door"));
+    // An entry stopped by hand is stepped again once made active.
+    list.SetActive(0, false);
+    EXPECT_FALSE(list.IsActive(0));
+    list.SetActive(0, true);
+    EXPECT_TRUE(list.IsActive(0));
+    list.SetActive(7, false); // no such entry
+}
+
 TEST_F(AnimatorListTest, AFailedArchiveCountsAsDone) {
     Archive* broken = Load("broken", {});
     broken->SetState(ARCHIVE_FAILED);

@@ -275,3 +275,56 @@ TEST_F(MoveManTest, GlobalActionsTriggerAndFollowTheirFlags) {
 }
 
 } // namespace
+
+TEST_F(MoveManTest, AnActionHoldsTheMovesUntilItsOwnStopHandsBack) {
+    MoveMan man(&graph, &factory);
+    ReadNetwork(man);
+    man.Reset();
+    AnimNode* stand = graph.FindNode(3);
+    AnimNode* nod = graph.FindNode(20);
+    EXPECT_FALSE(man.TakeAction(99)) << "no such node";
+    EXPECT_FALSE(man.HasAction());
+    // Taken at once: stopped on its first frame, at the root.
+    nod->SetTime(5.0f);
+    ASSERT_TRUE(man.TakeAction(20));
+    EXPECT_EQ(man.GetActionId(), 20);
+    EXPECT_EQ(graph.GetRoot(), nod);
+    EXPECT_EQ(nod->GetPlayMode(), ANIM_STOPPED);
+    EXPECT_EQ(nod->GetTime(), 0.0f);
+    // The moves wait: a change of move is not applied.
+    Node(man, 3)->next = Node(man, 7);
+    man.Update();
+    Node(man, 3)->next = nullptr;
+    EXPECT_EQ(man.GetCurrentNode(), man.FindById(3));
+    EXPECT_EQ(graph.GetRoot(), nod);
+    // Played looping; asked to loop again while it loops, it is left alone; played
+    // once, it starts again.
+    ASSERT_TRUE(man.PerformAction(20, ANIM_FORWARD_LOOP));
+    EXPECT_EQ(nod->GetPlayMode(), ANIM_FORWARD_LOOP);
+    nod->SetTime(6.0f);
+    man.PerformAction(20, ANIM_FORWARD_LOOP);
+    EXPECT_EQ(nod->GetTime(), 6.0f);
+    man.PerformAction(20, ANIM_FORWARD_ONCE);
+    EXPECT_EQ(nod->GetPlayMode(), ANIM_FORWARD_ONCE);
+    EXPECT_EQ(nod->GetTime(), 0.0f);
+    // Another node's stop leaves it; its own stop hands the root back to the move.
+    EXPECT_FALSE(man.StopAction(7));
+    EXPECT_EQ(graph.GetRoot(), nod);
+    EXPECT_TRUE(man.StopAction(20));
+    EXPECT_FALSE(man.HasAction());
+    EXPECT_EQ(graph.GetRoot(), stand);
+
+    // With the user nodes in the (full) graph, an action plays through the blend beside
+    // the user node; a reset lets go of it.
+    ASSERT_TRUE(graph.AppendNode(31, AnimNodePool::NewBlend()));
+    EXPECT_EQ(graph.GetCapacity(), 6);
+    man.SetUserNodes(21, 31);
+    ASSERT_TRUE(man.PerformAction(12, ANIM_FORWARD_ONCE));
+    AnimNode* blend = graph.FindNode(31);
+    EXPECT_EQ(graph.GetRoot(), blend);
+    EXPECT_EQ(blend->GetFirstChild(), graph.FindNode(12));
+    EXPECT_EQ(blend->GetSecondChild(), graph.FindNode(21));
+    man.Reset();
+    EXPECT_FALSE(man.HasAction());
+    EXPECT_EQ(graph.GetRoot(), stand);
+}

@@ -15,6 +15,7 @@
 #include "core/StringUtils.h"
 #include "scene/T_INSTANCE.h"
 #include "scene/anim/AnimNode.h"
+#include "scene/anim/AnimatorList.h"
 #include "sound/SampleArchive.h"
 #include "sound/Sound3d.h"
 #include "sound/SoundArcBank_c.h"
@@ -104,6 +105,19 @@ bool CutSceneState::CastLoadStep(int32_t step) {
         for (int32_t i = 0; i < data.landBlockCount; ++i) {
             const CutSceneLandBlockEntry& e = data.landBlocks[i];
             if (e.scriptName[0] == '\0' || (landScriptDone & (1u << i))) continue;
+            // The script's animators take their animations from the entry's archive.
+            if (AnimatorList* list = LandAnimators(e.block)) {
+                Archive* archive = landArchives[i];
+                if (archive && archive->IsLoaded() && list->GetAlternativeArchive() != archive) {
+                    if (list->GetAlternativeArchive() == nullptr) {
+                        list->SetAlternativeArchive(archive);
+                    } else {
+                        DebugPrint("WARNING: CutSceneState %s: land block %d's animators already take another "
+                                   "archive; %s is not given to them\n",
+                                   cutSceneName, e.block, archive->GetFileName());
+                    }
+                }
+            }
             LandBlock* saved = g_LoadingLandBlock;
             g_LoadingLandBlock = Land::GetBlockRecord(e.block);
             const bool done = GameLoadScript::RunScript(e.scriptName, dataBank, GameLoadScript::NO_SLOT);
@@ -237,14 +251,6 @@ bool CutSceneState::BindMovers() {
             if (e.active && mover && e.animFile[0] != '\0')
                 mover->SetAnimation(e.animFile, e.animName, e.variantAnimName, e.variantAnimFile, false);
         }
-    }
-    return true;
-}
-
-bool CutSceneState::AddCharacterNodes() {
-    for (int32_t i = 0; i < data.moverCount; ++i) {
-        Mover* mover = GetBoundMover(i);
-        if (data.movers[i].active && mover && !mover->IsEnabled()) return false;
     }
     return true;
 }
@@ -383,46 +389,6 @@ void CutSceneState::UpdateCameras() {
     }
 }
 
-bool CutSceneState::Animate(const CutSceneCommand& command, int32_t target, int32_t node, int32_t mode, float time,
-                            AnimPhase phase) {
-    if (target <= -1 && target >= -99) {
-        const int32_t camera = -target - 1;
-        if (camera >= data.cameraCount || !pathState[camera].scriptLoaded) return false;
-        CutSceneCameraPath& path = paths[camera];
-        AnimNode* n = path.FindNode(node);
-        if (n == nullptr) return false;
-        switch (phase) {
-        case ANIM_INIT:
-            if ((mode == 3 || mode == 13) && path.GetRoot() == n && n->IsPlaying()) return true;
-            n->SetPlayMode(0);
-            n->SetTime(AnimStartTime(time, n->GetLength()));
-            path.SetAnimation(n);
-            return true;
-        case ANIM_PRESTART:
-            DebugPrint(" Camera Animation\n");
-            n->SetPlayMode(0);
-            n->SetTime(AnimStartTime(time, n->GetLength()));
-            path.SetAnimation(n);
-            if (command.start == 0.0f) SelectCamera(camera);
-            return true;
-        case ANIM_START:
-            n->SetPlayMode(mode);
-            n->SetTime(AnimStartTime(time, n->GetLength()));
-            path.SetAnimation(n);
-            SelectCamera(camera);
-            return true;
-        case ANIM_FINISH:
-            n->SetTime(mode >= 11 ? 0.0f : n->GetLength() - 1.0f);
-            path.SetAnimation(n);
-            return true;
-        }
-        return false;
-    }
-    // Movers, characters and land-block animators play through the mover's own
-    // animation (set at binding); only a bound mover counts.
-    return target >= 0 && GetBoundMover(target) != nullptr;
-}
-
 // ---- Sounds and speech ----------------------------------------------------------------------
 
 void CutSceneState::StreamSamples() {
@@ -509,8 +475,9 @@ bool CutSceneState::QueueSpeech(int32_t line, int32_t speakerMover) {
     if (entry.index < 0 || entry.index >= static_cast<int32_t>(speechBanks.size())) return false;
     SpeechBank* bank = speechBanks[static_cast<size_t>(entry.index)];
     if (bank == nullptr || !bank->IsLoaded()) return false;
-    (void)speakerMover; // lip-sync targets come with the characters' faces
-    if (!bank->QueueLine(entry.name, nullptr, nullptr, 1.0f)) return false;
+    // A speaking character's mouth follows the line.
+    auto* speaker = ObjectCast<Character>(GetBoundMover(speakerMover));
+    if (!bank->QueueLine(entry.name, speaker ? speaker->GetLipSyncTarget() : nullptr, nullptr, 1.0f)) return false;
     SetAwaitedSpeech(bank, entry.name);
     return true;
 }
@@ -621,6 +588,12 @@ void CutSceneState::ReleaseAll(bool endOfPlay) {
             paths[i].Bind(nullptr, nullptr);
             Release(pathState[i].archive);
             Release(pathState[i].script);
+        }
+        // Each land block's animators let go of the cut-scene's archive (and of what they
+        // read from it) before the archive goes.
+        for (int32_t i = 0; i < data.landBlockCount; ++i) {
+            AnimatorList* list = landArchives[i] ? LandAnimators(data.landBlocks[i].block) : nullptr;
+            if (list) list->ReleaseAlternativeArchive(landArchives[i]);
         }
         for (Archive*& a : landArchives) Release(a);
         return;

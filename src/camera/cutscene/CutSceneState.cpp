@@ -115,6 +115,8 @@ CutSceneState::~CutSceneState() {
         if (p.slot >= 0) GameLoadScript::RemoveArchiveSlot(p.slot);
         p.slot = -1;
     }
+    // A state ended without its clean-up still lets its characters go.
+    ReleaseCharacters();
     ReleaseAll(true);
 }
 
@@ -466,6 +468,9 @@ void CutSceneState::Stop() {
 void CutSceneState::Cleanup() {
     GrSetAmbientColour(savedAmbient[0], savedAmbient[1], savedAmbient[2]);
     for (SpeechBank*& bank : speechBanks) SoundArchive::Release(&bank);
+    // The characters' cut-scene animation is cleared: an action still held (its block
+    // was not finished) is let go of, and the eyes are given back.
+    ReleaseCharacters();
     if (finished) {
         CutSceneFinishedCallback callback = finished;
         finished = nullptr;

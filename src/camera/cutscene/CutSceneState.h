@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+class AnimatorList;
 class Archive;
+class Character;
 class Mover;
 class SampleArchive;
 class Sound3d;
@@ -182,6 +184,18 @@ private:
     SampleArchive* SampleOf(int32_t sample) const;
     void Release(Archive*& archive);
     T_INSTANCE* AttachNode(int32_t index, const char* name) const;
+    // The animation of a command's target, by kind (CutSceneCastAnim.cpp).
+    bool AnimateCamera(const CutSceneCommand& command, int32_t camera, int32_t node, int32_t mode, float time,
+                       AnimPhase phase);
+    bool AnimateMover(Mover* mover, int32_t mode, float time, AnimPhase phase);
+    bool AnimateCharacter(Character* character, int32_t node, int32_t mode, AnimPhase phase);
+    bool AnimateLandBlock(int32_t block, int32_t animator, int32_t mode, float time, AnimPhase phase);
+    // The bound mover of a character entry (kind 2) when it is a Character; null otherwise.
+    Character* BoundCharacter(int32_t entry) const;
+    // The animator list of a land block (null when the block has none).
+    static AnimatorList* LandAnimators(int32_t block);
+    // The cut-scene's hold on its characters ends: actions let go of, the eyes given back.
+    void ReleaseCharacters();
     static int32_t CameraSlotHook(ScriptReader& reader, const char* word);
 
     CutSceneData data;

@@ -214,10 +214,13 @@ void GSCrashCash::ComboEnd(int32_t n) {
 }
 
 void GSCrashCash::BankCombo() {
-    const int32_t shown = m_Counter.GetShown();
-    if (shown > 1) {
-        m_BestCombo = std::max(m_BestCombo, shown);
-        if (BonusTally* tally = Tally()) tally->AddEvent(kComboLine, ComboBonus(shown));
+    // The running combo, and one that has ended but whose outro still plays (it would
+    // have been paid when the outro finished): each is paid here once, as the counter is
+    // cleared with it.
+    for (const int32_t combo : {m_Counter.GetShown(), m_Counter.GetPending()}) {
+        if (combo <= 1) continue;
+        m_BestCombo = std::max(m_BestCombo, combo);
+        if (BonusTally* tally = Tally()) tally->AddEvent(kComboLine, ComboBonus(combo));
     }
     m_Counter.Clear();
     m_Count = 0;

@@ -65,7 +65,8 @@ public:
     void OnCollision(GSVehicle* a, GSVehicle* b, float impact, float slide);
     // The vehicle references and the combo go; nothing more is counted.
     void Stop();
-    // On arrival: a combo above 1 is paid on tally line 4 at once, with no outro or movie.
+    // On arrival: a combo above 1, running or ended with its outro still playing, is paid
+    // on tally line 4 at once, with no outro or movie.
     void BankCombo();
     // The combo of n is over: the juror's bonus on line 4 and its movie queued.
     void ComboEnd(int32_t n);

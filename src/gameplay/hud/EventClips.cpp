@@ -158,6 +158,12 @@ void GSMissionCountdown::Start() {
     m_Lost = false;
 }
 
+void GSMissionCountdown::Cancel() {
+    if (m_ClipState != 2) return;
+    Play("outro_start", "outro_end");
+    m_ClipState = 4;
+}
+
 int32_t GSMissionCountdown::SecondsShown() const {
     const float playhead = m_Dialog.GetPlayhead();
     for (int32_t n = 10; n >= 1; --n) {

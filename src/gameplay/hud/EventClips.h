@@ -86,6 +86,9 @@ public:
     void Start();
     // The won clip of the second the countdown has reached (states above 1), else done.
     void Won();
+    // A countdown still counting plays its outro and ends (the clock has time again);
+    // otherwise nothing.
+    void Cancel();
     // The second the countdown shows: the first of 10 down to 1 whose label "<n>secs" the
     // playhead has not reached gives n + 1 (at most 10); 1 once all are reached.
     int32_t SecondsShown() const;

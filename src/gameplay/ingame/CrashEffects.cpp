@@ -18,6 +18,7 @@
 #include "world/movers/Mover.h"
 #include "world/movers/MoverBodyLinks.h"
 #include "world/movers/SmashableUserData.h"
+#include "world/rigidbody/Physics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,7 +197,17 @@ void CrashEffects::HandleSmashes() {
         const auto* smashable = static_cast<SmashableUserData*>(e->m_Smashable);
         if (smashable == nullptr) continue;
         if (States::BaseState* root = GetRootState()) root->Broadcast("GSDrivingState", "SMASHTIME", smashable->m_Type);
+        // The struck body's material throws its bits up from the contact, for the
+        // definition's own lifetime.
+        const int32_t definition = SmashDefinition(e->m_BodyMaterial);
+        if (definition >= 0) m_Sink->SpawnEffect(definition, e->m_Position, Vec3{0.0f, 1.0f, 0.0f}, -1.0f);
     }
+}
+
+int32_t CrashEffects::SmashDefinition(int32_t material) {
+    const PhysicsMaterial* record =
+        material >= 0 && material < physics_limits::MATERIALS ? g_PhysicsWorld.GetPhysicsMaterial(material) : nullptr;
+    return record != nullptr ? record->bitParticle.extra : -1;
 }
 
 int32_t CrashEffects::PlayImpactSounds() {

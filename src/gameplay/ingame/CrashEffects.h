@@ -3,9 +3,9 @@
 // world's collision, smash and destroyed-mover events to these handlers, which turn
 // them into the game's reactions: spark streaks and trails, crash dust, crash bits and
 // glass for vehicle hits, the stun of hit traffic, the repair truck's touch, the
-// "SMASHTIME" bonus for scenery the player smashed, the impact sounds of hits on the
-// bodies of smashable scenery (at a sixth of the impulse), and the "CollectedATurbo"
-// message for the turbo truck.
+// "SMASHTIME" bonus and the thrown bits (its material's particles) of scenery the player
+// smashed, the impact sounds of hits on the bodies of smashable scenery (at a sixth of
+// the impulse), and the "CollectedATurbo" message for the turbo truck.
 //
 // The strength of a hit is |v|^2 x max(1 - c, 0.02), with v the vehicle's velocity and c
 // the event's glancing value (0 for two movers). Thresholds: sparks on an object from
@@ -84,6 +84,9 @@ public:
     // False when the vehicle's last burst is under 0.25 s old.
     bool EmitCrashBits(const Vec3& position, GSVehicle& vehicle, float strength);
 
+    // The particle definition a smashed body of the rigid-body world's material throws
+    // (its bit particle, bound when the particle manager loaded); -1 for none.
+    static int32_t SmashDefinition(int32_t material);
     static float ImpactStrength(const Vec3& velocity, float alignment);
     // Whether a vehicle hit of that strength makes crash bits (head-on or glancing).
     static bool MakesCrashBits(float strength, bool headOn);

@@ -148,7 +148,9 @@ void GSDrivingState::Setup() {
     m_ChaseStarted = 0;
     // The truck waits for the countdown's "go".
     if (VehicleMover* truck = PlayerTruck()) truck->SetControlMode(VehicleMover::CONTROL_PARKED);
-    GSLandBlockExtra::HideAllParks();
+    // Only the destination town's parked truck stands.
+    const Location* destination = profile ? profile->m_JourneyDestination : nullptr;
+    GSLandBlockExtra::ShowOnlyPark(destination != nullptr ? destination->blockID : -1);
     if (career != nullptr) {
         career->m_CabHold.CopyTo(m_CabBackup);
         career->m_TrailerHold.CopyTo(m_TrailerBackup);

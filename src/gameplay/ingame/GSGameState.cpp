@@ -500,6 +500,12 @@ void GSGameState::FinishGame() {
         Music::FadeVolume(0, 0.5f, false);
         m_Ending = 1;
         if (GSTopState* top = GSTopState::Instance()) top->PushLoadScreen(true);
+        // A mission played from the menus has finished its outro: its result is saved
+        // on the way back to the front end.
+        if (g_MissionEndFlag) {
+            g_MissionEndFlag = 0;
+            l.m_AutoSave = 1;
+        }
     } else if (l.m_Mission.index < 11 || !CareerFinished()) {
         // A career mission: the career goes on from where it stood.
         SetGameMode(profile, 1);

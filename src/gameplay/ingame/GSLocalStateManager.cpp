@@ -1,12 +1,16 @@
 #include "gameplay/ingame/GSLocalStateManager.h"
 #include "gameplay/world/GSSpeedCamera.h"
 
+#include "actors/characters/CharacterOwners.h"
+
 #include "core/DebugPrint.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/hud/GSHud.h"
+#include "gameplay/encounters/GSHoboState.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSStagedState.h"
 #include "gameplay/world/GSBlockSwapManager.h"
+#include "gameplay/world/GSSkyBanks.h"
 #include "input/Controllers.h"
 #include "shell/GameClock.h"
 #include "states/BaseState.h"
@@ -199,6 +203,18 @@ int32_t GSLocalStateManager::RunningKind(int32_t type) const {
     return s ? s->GetKind() : -1;
 }
 
+bool GSLocalStateManager::HoboAboard() const {
+    if (RunningKind(7) != kKindHobo) return false;
+    const auto* hobo = dynamic_cast<const GSHoboState*>(GetRunning(7));
+    return hobo != nullptr && hobo->IsStarted();
+}
+
+bool GSLocalStateManager::BikerRiderActive() const {
+    if (RunningKind(6) != kKindBiker) return false;
+    const auto* bikers = dynamic_cast<const BikerOwner*>(GetRunning(6));
+    return bikers != nullptr && bikers->AnyRiderActive();
+}
+
 void GSLocalStateManager::Prune() {
     const bool mission = IsRunning(8);
     const int32_t missionKind = RunningKind(8);
@@ -330,7 +346,9 @@ bool GSLocalStateManager::ClearWay(GSLocalMessage& head) {
             m_Records[7].leaveRequested = 1;
             return false;
         }
-        if ((head.mode == kKindPolice || head.mode == kKindBiker) && IsRunning(7) && RunningKind(7) == kKindHobo) {
+        // Only a hobo who has boarded must get off first; one still waiting by the road
+        // stays where he is while the chase runs.
+        if ((head.mode == kKindPolice || head.mode == kKindBiker) && HoboAboard()) {
             ask(7);
             return false;
         }
@@ -385,6 +403,9 @@ bool GSLocalStateManager::ClearWay(GSLocalMessage& head) {
         leave(6);
         hudAtRest();
         if (!Land::IsReady()) clear = false;
+        // The town needs the second sky's memory: the bank goes whole before the post
+        // starts, so that the post's bank release finds it gone.
+        if (!SkyBanks::DropArcBank2()) clear = false;
         return clear;
     default: return true;
     }
@@ -575,7 +596,10 @@ void GSLocalStateManager::ScanRegions() {
     }
     if (const RegionPair* r = Land::FindActiveRegion(3, -1)) {
         const int32_t space = g_PlayerProfile ? g_PlayerProfile->GetCareer().GetCargoSpace(nullptr) : 0;
-        if ((!mission && space > 2) || RunningKind(8) == 10) post(kKindUfo, 3, r->id, true, 524288);
+        // Never while a biker's rider is about: both would take the cargo at once.
+        if (((!mission && space > 2) || RunningKind(8) == 10) && !BikerRiderActive()) {
+            post(kKindUfo, 3, r->id, true, 524288);
+        }
     }
     if (RunningKind(7) != kKindPowerUp) {
         if (const RegionPair* r = Land::FindActiveRegion(7, -1); r && !mission) post(kKindPowerUp, 7, r->id, false, 0);

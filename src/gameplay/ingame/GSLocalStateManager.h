@@ -101,6 +101,10 @@ private:
     // Asks a running type to leave once per spawn; true when it was running.
     bool Leave(int32_t type);
     int32_t RunningKind(int32_t type) const;
+    // A hobo encounter runs whose hobo has boarded the trailer.
+    bool HoboAboard() const;
+    // A biker chase runs with one of its riders busy (leaping, aboard or falling).
+    bool BikerRiderActive() const;
     bool CommonTail();
     int32_t HeadPosition() const;
     void Post(const GSLocalMessage& message);

@@ -80,11 +80,14 @@ void GSContactCallback(CollisionGroup* group) {
     const float extra[3] = {normal.x, normal.y, normal.z};
     MoverBodyLink* link = striker ? GetBodyMoverLink(striker) : nullptr;
     Object* subject = link ? link->mover : nullptr;
-    const SmashEvent* posted =
+    SmashEvent* posted =
         Events::Build<SmashEvent>(subject, static_cast<void*>(smashable), closing * closing, point,
                                   PointVelocity(striker, point), extra, static_cast<int32_t>(shapes[struck]->GetGroup()),
                                   static_cast<int32_t>(shapes[1 - struck]->GetGroup()));
     if (posted == nullptr) return;
+    // The struck body's material names the particles its smash throws.
+    const CollisionBodyDesc* desc = shapes[struck]->GetDesc();
+    if (desc != nullptr && desc->material != nullptr) posted->m_BodyMaterial = static_cast<int32_t>(desc->material->id);
     smashable->Smash(true);
 }
 

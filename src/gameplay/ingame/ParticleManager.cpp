@@ -11,7 +11,10 @@
 #include "core/StringUtils.h"
 #include "scene/ParticleEmitter.h"
 #include "scene/T_NODE.h"
+#include "world/PhysicsMaterials.h"
 #include "world/land/GameLoadScript.h"
+#include "world/land/Land.h"
+#include "world/rigidbody/Physics.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -179,6 +182,26 @@ void GSPooledParticleManager::BuildPools(Archive* archive) {
         m_Pools.back()->Init(archive, i);
     }
     m_Vehicles = std::vector<ObjectRef>(static_cast<size_t>(m_Script.GetMaxVehicles()));
+    BindMaterialParticles();
+}
+
+void GSPooledParticleManager::BindMaterialParticles() const {
+    auto bind = [this](PhysicsParticle& particle) {
+        particle.extra = strcasecmp(particle.name, "NONE") == 0 ? -1 : Find(particle.name);
+    };
+    for (int32_t i = 0; i < Land::GetMaterialCount(); ++i) {
+        if (LandMaterial* m = Land::GetMaterial(i)) {
+            for (PhysicsParticle* p : {&m->tyreParticle, &m->collisionParticle, &m->lumpParticle, &m->bitParticle}) {
+                bind(*p);
+            }
+        }
+    }
+    for (int32_t id = 0; id < physics_limits::MATERIALS; ++id) {
+        if (PhysicsMaterial* m = g_PhysicsWorld.GetPhysicsMaterial(id)) {
+            bind(m->collisionParticle);
+            bind(m->bitParticle);
+        }
+    }
 }
 
 bool GSPooledParticleManager::Init(const char* scriptName, T_ARCBANK* bank) {

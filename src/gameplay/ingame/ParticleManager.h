@@ -119,8 +119,13 @@ public:
 
     // Reads the script text (the in-game load does so through the level-script reader).
     void ReadScript(ScriptReader& reader);
-    // The pools from the script, bound to the archive (null: unbound).
+    // The pools from the script, bound to the archive (null: unbound); then the material
+    // particles named by their definitions (BindMaterialParticles).
     void BuildPools(Archive* archive);
+    // The particle names of the land's materials (tyre, collision, lump and bit) and of
+    // the rigid-body world's materials (collision and bit) become definition indices;
+    // "NONE", or a name no definition has, gives -1.
+    void BindMaterialParticles() const;
 
     int32_t Find(const char* name) const;
     // Lifetime below 0: the definition's; reusable below 0: the definition's.

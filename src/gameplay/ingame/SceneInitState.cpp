@@ -17,6 +17,7 @@
 #include "shell/GameClock.h"
 #include "sound/SampleArchive.h"
 #include "states/StateHooks.h"
+#include "trading/world/CheatTable.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
@@ -646,7 +647,11 @@ int32_t SceneInitState::Update() {
         }
         break;
     }
-    case 37: m_Step = 38; break;
+    case 37:
+        // The no-damage cheat: the player's vehicle takes no damage in this scene.
+        if (CheatTable::IsOn(CheatTable::SCENE) && g_PlayerMover != nullptr) g_PlayerMover->m_DamageTaken = 0.0f;
+        m_Step = 38;
+        break;
     case 38:
         if (!Wait("the auto-save", !HasActiveChild(), false, false)) break;
         Last().CopyFrom(m_Launch);

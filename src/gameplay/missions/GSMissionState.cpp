@@ -406,6 +406,11 @@ int32_t GSMissionState::BasePlayStep() {
             m_WarningShown = true;
             m_Warning.Start();
             if (GSHud::IsBuilt()) g_Hud.SetHudDialog(&m_Warning);
+        } else if (left >= kWarningBelow && m_WarningShown) {
+            // Time added (a bonus) lifts the clock back over the warning: the countdown
+            // goes, and the next dip below 11 s shows it again.
+            m_WarningShown = false;
+            m_Warning.Cancel();
         }
         m_Warning.Update();
         if (left < kHurryBelow && !m_HurrySaid) {

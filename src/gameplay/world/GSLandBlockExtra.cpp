@@ -247,3 +247,16 @@ void GSLandBlockExtra::HideAllParks() {
         if (extra != nullptr && extra->m_Active) extra->HidePark();
     }
 }
+
+void GSLandBlockExtra::ShowOnlyPark(int32_t blockId) {
+    for (int32_t number = 0; number < Land::GetBlockRecordCount(); ++number) {
+        LandBlock* block = Land::GetBlockRecord(number);
+        auto* extra = block ? dynamic_cast<GSLandBlockExtra*>(block->m_Extra) : nullptr;
+        if (extra == nullptr) continue;
+        if (number == blockId) {
+            extra->ShowPark();
+        } else {
+            extra->HidePark();
+        }
+    }
+}

@@ -45,6 +45,10 @@ public:
     void HidePark();
     // Every active block's park hidden.
     static void HideAllParks();
+    // Every block's park hidden but the one of block `blockId` (-1: none), which shows.
+    // A block that is not in yet keeps the choice and shows or hides its park when it
+    // comes in, so the destination's parked truck is there whenever the player arrives.
+    static void ShowOnlyPark(int32_t blockId);
 
     int32_t m_HiddenCount = 0;
     int32_t m_Hidden[MAX_HIDDEN] = {-1, -1, -1};

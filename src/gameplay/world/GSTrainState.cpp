@@ -40,6 +40,14 @@ int32_t TrainScriptHook(ScriptReader& reader, const char* /*word*/) {
     return 0;
 }
 
+// A token that reads as a number: digits, after an optional sign and point.
+bool IsNumberToken(const char* token) {
+    if (token == nullptr) return false;
+    if (*token == '-' || *token == '+') ++token;
+    if (*token == '.') ++token;
+    return *token >= '0' && *token <= '9';
+}
+
 bool ScriptExists(const char* name) {
     char archive[80];
     std::snprintf(archive, sizeof archive, "%s.arc", name);
@@ -269,15 +277,23 @@ bool TrainMotion::ReadScript(ScriptReader& reader) {
         } else if (reader.TokenIs("NUMSTOPS")) {
             const int n = reader.ReadInt();
             reader.NextToken(); // the word after the count is not read
-            for (int i = 0; i < n; ++i) {
-                const float at = reader.ReadFloat();
-                if (stopCount < kMaxStops) {
-                    stops[stopCount++] = at;
-                } else {
-                    DebugPrint("Train (ERROR): station %d at %.1f is past the four the train keeps; ignored\n", i + 1,
-                               static_cast<double>(at));
-                    sound = false;
+            // The stations are the numbers that follow, up to the count: a count larger
+            // than the script's list (a damaged file) ends at the list's end, not with a
+            // read of the count's length past it. The train keeps four.
+            int given = 0;
+            for (; given < n; ++given) {
+                const char* token = reader.NextToken();
+                if (!IsNumberToken(token)) {
+                    reader.UngetToken();
+                    break;
                 }
+                if (stopCount < kMaxStops) stops[stopCount++] = ParseDecimalFloat(token);
+            }
+            if (given > kMaxStops || given < n) {
+                DebugPrint("Train (ERROR): NUMSTOPS %d gives %d stations and the train keeps at most %d; the first %d "
+                           "are kept\n",
+                           n, given, kMaxStops, stopCount);
+                sound = false;
             }
         } else {
             reader.Error("Train (ERROR): Unknown command");

@@ -127,6 +127,30 @@ bool AnimGraph::AddNode(int32_t id, AnimNode* node) {
     return true;
 }
 
+bool AnimGraph::AppendNode(int32_t id, AnimNode* node) {
+    if (m_NodeCount == m_Capacity && m_Capacity < MAX_NODES) {
+        const int32_t n = m_Capacity + 1;
+        auto* ids = new (std::nothrow) int16_t[static_cast<size_t>(n)];
+        auto* nodes = new (std::nothrow) AnimNode*[static_cast<size_t>(n)];
+        if (ids == nullptr || nodes == nullptr) {
+            DebugPrint("ERROR: no memory for an animation graph of %d nodes\n", n);
+            delete[] ids;
+            delete[] nodes;
+            return false;
+        }
+        std::copy(m_Ids, m_Ids + m_Capacity, ids);
+        std::copy(m_Nodes, m_Nodes + m_Capacity, nodes);
+        ids[m_Capacity] = EMPTY_ID;
+        nodes[m_Capacity] = nullptr;
+        delete[] m_Ids;
+        delete[] m_Nodes;
+        m_Ids = ids;
+        m_Nodes = nodes;
+        m_Capacity = n;
+    }
+    return AddNode(id, node);
+}
+
 AnimNode* AnimGraph::FindNode(int32_t id) const {
     for (int32_t i = 0; i < m_Capacity; ++i) {
         if (static_cast<int32_t>(m_Ids[i]) == id) {

@@ -51,6 +51,10 @@ public:
     // Stores the node at the next entry; false (nothing stored) when the table is full
     // or that entry is taken.
     bool AddNode(int32_t id, AnimNode* node);
+    // As AddNode, making room for one more entry when the table is full (game code that
+    // adds its own nodes to a graph a script sized); false (nothing stored) past
+    // MAX_NODES or without memory.
+    bool AppendNode(int32_t id, AnimNode* node);
     // The node of the first entry with that id; null when none.
     AnimNode* FindNode(int32_t id) const;
     void SetRoot(AnimNode* root) { m_Root = root; }

@@ -48,6 +48,8 @@ void AnimatorList::Clear() {
     }
     m_AnimatorCount = 0;
     m_InstanceCount = 0;
+    m_AltFirstAnimator = 0;
+    m_AltFirstInstance = 0;
     if (m_Loading) {
         m_Loading = false;
         m_AnimArchive = nullptr;
@@ -180,6 +182,44 @@ void AnimatorList::Free() {
     Clear();
     m_Entries.clear();
     m_Instances.clear();
+}
+
+void AnimatorList::SetAlternativeArchive(Archive* archive) {
+    if (archive != nullptr && m_AltArchive != archive) {
+        m_AltFirstAnimator = m_AnimatorCount;
+        m_AltFirstInstance = m_InstanceCount;
+    }
+    m_AltArchive = archive;
+}
+
+void AnimatorList::ReleaseAlternativeArchive(Archive* archive) {
+    if (archive == nullptr || m_AltArchive != archive) {
+        return;
+    }
+    m_AltArchive = nullptr;
+    // Clear may have emptied the list since; nothing of the archive is left then.
+    for (int32_t i = m_AltFirstAnimator; i < m_AnimatorCount; ++i) {
+        Entry& e = *m_Entries[static_cast<size_t>(i)];
+        e.graph.ReleaseNodes();
+        e.node = nullptr;
+        e.active = true;
+        e.instance = nullptr;
+    }
+    for (int32_t i = m_AltFirstInstance; i < m_InstanceCount; ++i) {
+        m_Instances[static_cast<size_t>(i)] = InstanceRecord{};
+    }
+    if (m_AltFirstAnimator < m_AnimatorCount) {
+        m_AnimatorCount = m_AltFirstAnimator;
+    }
+    if (m_AltFirstInstance < m_InstanceCount) {
+        m_InstanceCount = m_AltFirstInstance;
+    }
+}
+
+void AnimatorList::SetActive(int32_t i, bool active) {
+    if (i >= 0 && i < GetCapacity()) {
+        m_Entries[static_cast<size_t>(i)]->active = active;
+    }
 }
 
 AnimGraph* AnimatorList::GetGraph(int32_t i) const {

@@ -53,8 +53,15 @@ public:
     void Free();
 
     void SetAnimArchive(Archive* archive) { m_AnimArchive = archive; }
-    void SetAlternativeArchive(Archive* archive) { m_AltArchive = archive; }
+    // Entries read from now on take their animations from this archive (a cut-scene's
+    // land-block archive) instead of the block's own; the list marks where they start.
+    void SetAlternativeArchive(Archive* archive);
+    // Lets go of the alternative archive when it is that one: the entries and instance
+    // records read since it was given are released (their animations come from it), so
+    // the archive can go.
+    void ReleaseAlternativeArchive(Archive* archive);
     Archive* GetAnimArchive() const { return m_AnimArchive; }
+    Archive* GetAlternativeArchive() const { return m_AltArchive; }
 
     int32_t GetState() const { return m_State; }
     bool IsRead() const { return m_Read; }
@@ -68,6 +75,8 @@ public:
     AnimGraph* GetGraph(int32_t i) const;
     AnimNode* GetNode(int32_t i) const;
     bool IsActive(int32_t i) const;
+    // An entry's active flag (an inactive entry is not stepped); nothing for a bad index.
+    void SetActive(int32_t i, bool active);
     // The instance an entry animates (null: the scene root's bones).
     T_INSTANCE* GetEntryInstance(int32_t i) const;
 
@@ -85,6 +94,9 @@ private:
     bool m_Read = false;
     Archive* m_AnimArchive = nullptr;
     Archive* m_AltArchive = nullptr;
+    // The counts when the alternative archive was given.
+    int32_t m_AltFirstAnimator = 0;
+    int32_t m_AltFirstInstance = 0;
     int32_t m_State = STATE_IDLE;
     bool m_FailureLogged = false;
 };

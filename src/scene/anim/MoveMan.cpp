@@ -187,6 +187,9 @@ void MoveMan::ReadScript(ScriptReader& reader) {
 }
 
 void MoveMan::Reset() {
+    // A reset lets go of any action: the start move takes the root below.
+    m_ActionId = -1;
+    m_RootBeforeAction = nullptr;
     if (m_Start == nullptr) {
         return;
     }
@@ -218,7 +221,8 @@ void MoveMan::Reset() {
 }
 
 void MoveMan::Update() {
-    if (m_Current == nullptr) {
+    // While an action is held the moves wait for it.
+    if (m_Current == nullptr || m_ActionId >= 0) {
         return;
     }
     bool triggered = false;
@@ -417,4 +421,106 @@ MoveAction* MoveMan::GetAction(int32_t i) {
 MoveAction* MoveMan::GetGlobalAction(int32_t i) {
     return (i >= 0 && i < static_cast<int32_t>(m_GlobalActions.size())) ? &m_GlobalActions[static_cast<size_t>(i)]
                                                                          : nullptr;
+}
+
+// ---- Actions given from outside the network ---------------------------------------------------
+
+bool MoveMan::GraphHolds(const AnimNode* node) const {
+    if (node == nullptr || m_Graph == nullptr) {
+        return false;
+    }
+    for (int32_t i = 0; i < m_Graph->GetCapacity(); ++i) {
+        if (m_Graph->GetNodeAt(i) == node) {
+            return true;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (node == m_Graph->GetTransition(i) || node == m_Graph->GetBlend(i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MoveMan::RootAction(AnimNode* action) {
+    AnimNode* user = m_UserId >= 0 ? m_Graph->FindNode(m_UserId) : nullptr;
+    AnimNode* blend = m_UserBlendId >= 0 ? m_Graph->FindNode(m_UserBlendId) : nullptr;
+    if (user == nullptr || blend == nullptr || !blend->IsMixer() || blend == action || user == action) {
+        m_Graph->SetRoot(action);
+        return;
+    }
+    // The user node answers no bone: the blend poses the bones from the action alone
+    // and steps the user node beside it.
+    blend->Reset();
+    blend->AddChild(action);
+    blend->AddChild(user);
+    blend->SetWeight(0.0f);
+    m_Graph->SetRoot(blend);
+}
+
+AnimNode* MoveMan::ActionNode(int32_t id) const {
+    return m_Graph != nullptr && id >= 0 ? m_Graph->FindNode(id) : nullptr;
+}
+
+void MoveMan::BeginAction(int32_t id, AnimNode* node, int32_t mode) {
+    if (m_ActionId < 0) {
+        m_RootBeforeAction = m_Graph->GetRoot();
+    }
+    m_ActionId = id;
+    node->SetPlayMode(mode);
+    node->SetTime(0.0f);
+    RootAction(node);
+}
+
+bool MoveMan::TakeAction(int32_t id) {
+    AnimNode* node = ActionNode(id);
+    if (node == nullptr) {
+        return false;
+    }
+    BeginAction(id, node, ANIM_STOPPED);
+    return true;
+}
+
+bool MoveMan::PerformAction(int32_t id, int32_t mode) {
+    AnimNode* node = ActionNode(id);
+    if (node == nullptr) {
+        return false;
+    }
+    const bool looping = mode == ANIM_FORWARD_LOOP || mode == ANIM_BACKWARD_LOOP;
+    if (!(looping && m_ActionId == id && node->IsPlaying())) {
+        BeginAction(id, node, mode);
+    }
+    return true;
+}
+
+bool MoveMan::StopAction(int32_t id) {
+    if (m_ActionId < 0 || m_ActionId != id) {
+        return false;
+    }
+    EndAction();
+    return true;
+}
+
+void MoveMan::EndAction() {
+    if (m_ActionId < 0) {
+        return;
+    }
+    m_ActionId = -1;
+    AnimNode* back = m_Current != nullptr ? m_Current->GetAnimNode() : nullptr;
+    if (back == nullptr && GraphHolds(m_RootBeforeAction)) {
+        back = m_RootBeforeAction;
+    }
+    m_RootBeforeAction = nullptr;
+    if (m_Graph != nullptr) {
+        AnimNode* blend = m_UserBlendId >= 0 ? m_Graph->FindNode(m_UserBlendId) : nullptr;
+        if (blend != nullptr && blend->IsMixer()) {
+            blend->Reset();
+        }
+        m_Graph->SetRoot(back);
+    }
+}
+
+void MoveMan::SetUserNodes(int32_t userId, int32_t blendId) {
+    m_UserId = userId;
+    m_UserBlendId = blendId;
 }

@@ -145,6 +145,33 @@ public:
     // Whether one of the current node's first seven links leads to the node with that id.
     bool CurrentHasLinkTo(int32_t id) const;
 
+    // ---- Actions given from outside the network (a cut-scene's animation commands) ------
+    // An action is a node of the graph (by id) that plays in place of the network's
+    // moves: while one is held, Update changes nothing and the graph's root is the action,
+    // or the user blend with the action and the user node as its two inputs when both
+    // user nodes are in the graph (the action poses the bones, the user node moves the
+    // eyes). Nodes are kept by id and looked up on use, so a graph read again leaves no
+    // stale pointer. Each returns false (nothing changes) when the graph has no node of
+    // that id.
+    // The node becomes the action at once: stopped at its first frame.
+    bool TakeAction(int32_t id);
+    // The node plays as the action in the play mode from its first frame; a looping mode
+    // (3 or 13) leaves the action alone when it is that node and still plays.
+    bool PerformAction(int32_t id, int32_t mode);
+    // Ends the action when it is that node: the current move's animation becomes the root
+    // again (without a current move, the root from before the action when the graph still
+    // holds it). False when another action, or none, is held.
+    bool StopAction(int32_t id);
+    // Ends whatever action is held.
+    void EndAction();
+    bool HasAction() const { return m_ActionId >= 0; }
+    int32_t GetActionId() const { return m_ActionId; }
+    // The user animation node and the blend that carries it over an action (graph ids;
+    // -1 for none). The network keeps the ids; the graph owns the nodes.
+    void SetUserNodes(int32_t userId, int32_t blendId);
+    int32_t GetUserNodeId() const { return m_UserId; }
+    int32_t GetUserBlendId() const { return m_UserBlendId; }
+
     AnimGraph* GetAnimGraph() const { return m_Graph; }
     MoveNode* GetStartNode() const { return m_Start; }
     MoveNode* GetCurrentNode() const { return m_Current; }
@@ -159,6 +186,14 @@ public:
 private:
     void ApplyLink();
     int32_t ReadCount(ScriptReader& reader, const char* what);
+    // The graph's node of an action id; null when there is none.
+    AnimNode* ActionNode(int32_t id) const;
+    // The node becomes the action: from its first frame in the mode, at the root.
+    void BeginAction(int32_t id, AnimNode* node, int32_t mode);
+    // The action node at the graph's root (through the user blend when there is one).
+    void RootAction(AnimNode* action);
+    // Whether the node is one the graph still holds (a table node or an embedded mixer).
+    bool GraphHolds(const AnimNode* node) const;
 
     AnimGraph* m_Graph;
     MoveNetworkFactory* m_Factory;
@@ -173,4 +208,8 @@ private:
     float m_LastUpdateTime = -1.0f;
     std::vector<MoveAction> m_Actions;
     std::vector<MoveAction> m_GlobalActions;
+    int32_t m_ActionId = -1;
+    AnimNode* m_RootBeforeAction = nullptr;
+    int32_t m_UserId = -1;
+    int32_t m_UserBlendId = -1;
 };

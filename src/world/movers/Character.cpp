@@ -167,11 +167,14 @@ Character::Character() {
         float* m = m_Motions[static_cast<int>(d[0])];
         for (int i = 0; i < 4; ++i) m[i] = d[i + 1];
     }
+    m_AnimGraph = &m_Graph;
     DisableLandCollisions();
     RegisterFeet();
 }
 
 Character::~Character() {
+    // A line of this character still queued or playing writes into no mouth from now.
+    speech::ForgetTarget(&m_LipSyncTarget);
     m_LipSync.reset();
     m_Emotions.reset();
     m_MoveMan.reset();
@@ -367,6 +370,15 @@ void Character::FootTest() {
         } else if (std::fabs(gap) > UP_GAP) {
             m_FootDown[foot] = 0;
         }
+    }
+}
+
+void Character::PoseNow() {
+    m_Graph.Update(0.0f);
+    if (m_Instance) {
+        // The scene follows the mover; its bones follow the graph's pose.
+        m_Instance->SetWorldMatrix(m_Matrix.m);
+        m_Instance->AdvanceAnim(0.0f);
     }
 }
 

@@ -101,6 +101,8 @@ public:
     MoveMan* GetMoveMan() const { return m_MoveMan.get(); }
     CharacterEmotions* GetEmotions() const { return m_Emotions.get(); }
     CharacterAnimControl* GetLipSyncControl() const { return m_LipSync.get(); }
+    // The graph's pose applied at once (a zero step), the scene following the mover.
+    void PoseNow();
     // What speech writes the phonemes into while a line of this character plays.
     LipSyncTarget* GetLipSyncTarget() { return &m_LipSyncTarget; }
     // Plays an emotion named like a queued speech line (speech's emotion hook).

@@ -146,6 +146,7 @@ bool Mover::Enable() {
     InsertModel();
     if (!m_AtRest && m_Body) MdtBodyEnable(m_Body);
     if (m_DamageModel) m_DamageModel->Enable();
+    SetBridgeBodiesLive(true);
     UpdateLandCell();
     return true;
 }
@@ -158,6 +159,7 @@ void Mover::Disable() {
     m_EnableTime = -1;
     m_Nearness = 1e10f;
     if (m_DamageModel) m_DamageModel->Disable();
+    SetBridgeBodiesLive(false);
     m_CellLink.Unlink();
     m_OffGrid = 1;
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+class AnimGraph;
 class Archive;
 class CollisionBody;
 class CollisionGeometry;
@@ -250,6 +251,11 @@ public:
     // The bridge bodies follow the mover (every step, from UpdateAnimation).
     void SyncBridgeBodies();
     void ReleaseBridgeBodies();
+    // A disabled mover is no longer synced, so its bridge bodies stop where it stopped
+    // and leave the rigid-body world's broad phase (they would otherwise fly on at the
+    // mover's last velocity and push scenery about); enabling the mover puts them back
+    // on it and into the world.
+    void SetBridgeBodiesLive(bool live);
 
     // ---- Fields, in the order of the record ---------------------------------------------
     char m_Name[NAME_LENGTH];
@@ -258,6 +264,9 @@ public:
     MdtBody* m_Body = nullptr;
     int32_t m_PhysicsMaterial = 0;
     T_INSTANCE* m_Instance = nullptr;
+    // The animation graph that poses the scene instance (a character points it at its
+    // own graph); null for a mover without one.
+    AnimGraph* m_AnimGraph = nullptr;
     Archive* m_GraphicsArchive = nullptr;
     Archive* m_PhysicsArchive = nullptr;
     SampleArchive* m_SampleArchive = nullptr;

@@ -88,6 +88,31 @@ void Mover::SyncBridgeBodies() {
     }
 }
 
+void Mover::SetBridgeBodiesLive(bool live) {
+    if (live) SyncBridgeBodies();
+    for (int32_t i = 0; i < 2; ++i) {
+        RigidBody* body = m_BridgeBodies[i];
+        CollisionBody* box = m_BridgeCollisionBodies[i];
+        if (body == nullptr) continue;
+        Physics* world = body->GetWorld();
+        if (live) {
+            body->Enable();
+            if (box) {
+                box->Object::Enable();
+                world->InsertSweep(box);
+            }
+        } else {
+            body->SetLinearVelocity(0.0f, 0.0f, 0.0f);
+            body->SetAngularVelocity(0.0f, 0.0f, 0.0f);
+            body->Disable();
+            if (box) {
+                box->Object::Disable();
+                world->RemoveSweep(box);
+            }
+        }
+    }
+}
+
 void Mover::ReleaseBridgeBodies() {
     if (m_BridgeBodies[0] || m_BridgeBodies[1]) MoverBodyLinks::Remove(this);
     for (int32_t i = 0; i < 2; ++i) {

@@ -67,6 +67,8 @@ bool BoxCollisionBody::CollideLand(CollisionBody* body, CollisionBody* land) {
         return false;
     }
     box->BuildEdges();
+    // Every hit: an edge hits at most once in each mesh.
+    Vec3 hits[12 * LandMeshSource::SLOTS];
     Vec3 sum{};
     int count = 0;
     float deepest = -1.0f;
@@ -79,6 +81,7 @@ bool BoxCollisionBody::CollideLand(CollisionBody* body, CollisionBody* land) {
         float depth;
         if (LandTriangleSource* mesh = box->GetCacheMesh(i)) {
             if (mesh->TestPolygonDepth(cache.polygon, a, b, &hit, &depth)) {
+                hits[count] = hit;
                 sum += hit;
                 ++count;
                 if (depth > deepest) {
@@ -110,6 +113,7 @@ bool BoxCollisionBody::CollideLand(CollisionBody* body, CollisionBody* land) {
             cache.mesh.Set(mesh);
             cache.node = leaf;
             cache.polygon = polygon;
+            hits[count] = hit;
             sum += hit;
             ++count;
             if (depth > deepest) {
@@ -124,5 +128,9 @@ bool BoxCollisionBody::CollideLand(CollisionBody* body, CollisionBody* land) {
     CollisionGroup* group = nullptr;
     Collision* last = nullptr;
     box->GetWorld()->AddCollision(&group, body, land, sum * (1.0f / static_cast<float>(count)), normal, deepest, &last);
+    if (last) {
+        // The hits bound the patch the box stands on: its friction brakes a spin too.
+        last->SetContactPatch(hits, count);
+    }
     return group != nullptr;
 }

@@ -114,7 +114,7 @@ void CollisionBody::UpdateBounds() {
     if (owner == nullptr) {
         return;
     }
-    owner->SetFlags(owner->GetFlags() & ~RB_IN_CONTACT);
+    owner->ClearContact();
     m_Box.SetWorld(ComputeWorldMatrix());
     // The box around the world placement (not the owner's position: a local offset moves it).
     const Vec3 centre = m_Box.Centre();
@@ -217,12 +217,18 @@ bool BoxCollisionBody::CollideBoxes(CollisionBody* a, CollisionBody* b) {
     }
     const float dt = a->GetWorld()->GetCurrentStep();
     OrientedBox& box = a->Box();
-    if (!BoxBoxContact(box, b->GetBox(), ownerA->GetLinearVelocity() * dt, ownerB->GetLinearVelocity() * dt)) {
+    BoxContactPoints points;
+    if (!BoxBoxContact(box, b->GetBox(), ownerA->GetLinearVelocity() * dt, ownerB->GetLinearVelocity() * dt,
+                       &points)) {
         return false;
     }
     CollisionGroup* group = nullptr;
     Collision* last = nullptr;
     a->GetWorld()->AddCollision(&group, a, b, box.contactPoint, box.contactNormal, std::fabs(box.contactDepth), &last);
+    if (last) {
+        // The feature points bound the patch where the faces touch (a crate on a crate).
+        last->SetContactPatch(points.point, points.count);
+    }
     return group != nullptr;
 }
 

@@ -10,8 +10,8 @@
 namespace {
 
 // Components below these magnitudes are dropped each step; slower bodies in contact rest.
-constexpr float kLinearDeadBand = 0.075f;
-constexpr float kAngularDeadBand = 0.3f;
+constexpr float kLinearDeadBand = RB_REST_LINEAR_SPEED;
+constexpr float kAngularDeadBand = RB_REST_ANGULAR_SPEED;
 // Bodies heavier than 2000 take no acceleration from forces.
 constexpr float kMinInverseMass = 0.0005f;
 // A body that fell this far below the viewer stops.
@@ -309,8 +309,8 @@ void RigidBody::IntegrateVelocity(float dt) {
     m_AngularVelocity += m_AngularAcceleration * dt;
     const Vec3 va = (oldV + m_LinearVelocity) * 0.5f;
     const Vec3 wa = (oldW + m_AngularVelocity) * 0.5f;
-    if ((m_Data->flags & RB_MAY_REST) && (m_Data->flags & RB_IN_CONTACT) && va.Length() < kLinearDeadBand &&
-        wa.Length() < kAngularDeadBand) {
+    if ((m_Data->flags & RB_MAY_REST) && (m_Data->flags & RB_IN_CONTACT) && !m_SlidingContact &&
+        va.Length() < kLinearDeadBand && wa.Length() < kAngularDeadBand) {
         m_DroppedLinear = m_LinearVelocity;
         m_DroppedAngular = m_AngularVelocity;
         m_LinearVelocity = m_AngularVelocity = Vec3{};
@@ -360,7 +360,7 @@ void RigidBody::ReviewRest() {
 bool RigidBody::RestAfterContacts() {
     const uint32_t flags = m_Data->flags;
     if ((flags & (RB_MOVING | RB_FIXED | RB_OUT_OF_RANGE)) != RB_MOVING || !(flags & RB_MAY_REST) ||
-        !(flags & RB_IN_CONTACT)) {
+        !(flags & RB_IN_CONTACT) || m_SlidingContact) {
         return !(flags & RB_MOVING);
     }
     if (!SlowOverStep(m_StepStartLinear, m_LinearVelocity, m_StepStartAngular, m_AngularVelocity)) {

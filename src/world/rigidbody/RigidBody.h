@@ -31,6 +31,10 @@ enum RigidBodyFlag : uint32_t {
 };
 // Starts moving, may rest, timed, moving.
 constexpr uint32_t RB_DEFAULT_FLAGS = 0x942;
+// Below these speeds (linear, angular) a velocity component is dropped each step, and a
+// body in contact whose velocities stay below them over a step comes to rest.
+constexpr float RB_REST_LINEAR_SPEED = 0.075f;
+constexpr float RB_REST_ANGULAR_SPEED = 0.3f;
 
 // The parameters of a body (an archive's 56-byte rigid-body record, decoded). The
 // references are pointers here; the record's numbers are resolved when the archive maps.
@@ -121,6 +125,19 @@ public:
     // - after the position step, RestAfterContacts puts a moving may-rest body in
     //   contact to rest when its velocities averaged over the step (with the contacts'
     //   answer) fall below the thresholds. True when the body is at rest after the call.
+    //
+    // A body rests only on contacts that hold it still: while a contact of it slides
+    // (the two bodies' points move across the contact faster than the linear rest
+    // speed) it keeps moving, whatever its own speed. A crate woken by the crate it
+    // stands on sliding away from under it has no speed of its own yet (its gravity
+    // comes with its next step); put to rest again it would hang in the air, as nothing
+    // wakes a resting body but a moving one that touches it. Kept awake, it falls in its
+    // next step unless something still holds it.
+    void ClearContact() {
+        m_Data->flags &= ~RB_IN_CONTACT;
+        m_SlidingContact = false;
+    }
+    void MarkSlidingContact() { m_SlidingContact = true; }
     bool RestedInVelocityStep() const { return m_RestedInVelocityStep; }
     const Vec3& DroppedLinear() const { return m_DroppedLinear; }
     const Vec3& DroppedAngular() const { return m_DroppedAngular; }
@@ -198,4 +215,6 @@ private:
     Vec3 m_DroppedLinear{};
     Vec3 m_DroppedAngular{};
     bool m_RestedInVelocityStep = false;
+    // A contact of this step slides (see ClearContact).
+    bool m_SlidingContact = false;
 };

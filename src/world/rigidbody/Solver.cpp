@@ -103,16 +103,23 @@ void Physics::AddCollision(CollisionGroup** slot, CollisionBody* a, CollisionBod
     c->Object::Enable();
     c->tangent = Vec3{};
     c->tangentSpeed = 0.0f;
+    c->turningArm = 0.0f;
     Vec3 u = PointVelocity(group->bodyA, point - group->bodyA->GetPosition());
     if (group->bodyB) {
         u = u - PointVelocity(group->bodyB, point - group->bodyB->GetPosition());
     }
     c->relativeVelocity = u;
     c->normalSpeed = u.Dot(normal);
+    const Vec3 s = u - normal * c->normalSpeed;
     if (group->friction > 0.0f) {
-        const Vec3 s = u - normal * c->normalSpeed;
         c->tangentSpeed = s.Length();
         c->tangent = UnitOrSame(s);
+    }
+    // Two bodies sliding across each other hold neither still: neither comes to rest in
+    // this step (a body's own speed says so already against the land or a fixed body).
+    if (group->bodyB && s.Length() >= RB_REST_LINEAR_SPEED) {
+        group->bodyA->MarkSlidingContact();
+        group->bodyB->MarkSlidingContact();
     }
     c->impact = -UnitOrSame(u).Dot(normal) * depth;
     if (c->impact < 0.0f) {
@@ -410,27 +417,67 @@ void Collision::ApplyFrictionCapped(float cap) {
     if (tangentSpeed != 0.0f) {
         tangent = s * (1.0f / tangentSpeed);
     }
-    if (!(tangentSpeed > 0.0f && g->friction > 0.0f) || massTerm == 0.0f) {
+    if (!(g->friction > 0.0f) || massTerm == 0.0f) {
         return;
     }
-    const Vec3 point = GetPoint();
-    const Vec3 rA = point - g->bodyA->GetPosition();
-    float kt = MassTerm(g->bodyA, rA, tangent);
-    Vec3 rB{};
-    if (g->bodyB) {
-        rB = point - g->bodyB->GetPosition();
-        kt += MassTerm(g->bodyB, rB, tangent);
+    if (tangentSpeed > 0.0f) {
+        const Vec3 point = GetPoint();
+        const Vec3 rA = point - g->bodyA->GetPosition();
+        float kt = MassTerm(g->bodyA, rA, tangent);
+        Vec3 rB{};
+        if (g->bodyB) {
+            rB = point - g->bodyB->GetPosition();
+            kt += MassTerm(g->bodyB, rB, tangent);
+        }
+        if (kt > 0.0f) {
+            float jt = tangentSpeed / kt;
+            if (cap < jt) {
+                jt = cap;
+            }
+            ApplyImpulse(g->bodyA, rA, tangent * -jt);
+            if (g->bodyB) {
+                ApplyImpulse(g->bodyB, rB, tangent * jt);
+            }
+        }
     }
-    if (!(kt > 0.0f)) {
+    ApplyTurningFriction(cap);
+}
+
+void Collision::SetContactPatch(const Vec3* points, int count) {
+    turningArm = 0.0f;
+    if (count < 2) {
         return;
     }
-    float jt = tangentSpeed / kt;
-    if (cap < jt) {
-        jt = cap;
+    const Vec3 centre = GetPoint();
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const Vec3 d = points[i] - centre;
+        sum += (d - normal * d.Dot(normal)).Length();
     }
-    ApplyImpulse(g->bodyA, rA, tangent * -jt);
+    turningArm = 2.0f / 3.0f * sum / static_cast<float>(count);
+}
+
+void Collision::ApplyTurningFriction(float cap) {
+    if (!(turningArm > 0.0f) || !(cap > 0.0f)) {
+        return;
+    }
+    CollisionGroup* g = group;
+    float spin = g->bodyA->GetAngularVelocity().Dot(normal);
+    float k = normal.Dot(g->bodyA->ApplyInverseInertia(normal));
     if (g->bodyB) {
-        ApplyImpulse(g->bodyB, rB, tangent * jt);
+        spin -= g->bodyB->GetAngularVelocity().Dot(normal);
+        k += normal.Dot(g->bodyB->ApplyInverseInertia(normal));
+    }
+    if (spin == 0.0f || !(k > 0.0f)) {
+        return;
+    }
+    // The angular impulse that stops the relative spin, within the friction's reach.
+    const float stop = std::fabs(spin) / k;
+    const float amount = std::fmin(stop, cap * turningArm);
+    const Vec3 impulse = normal * (spin > 0.0f ? -amount : amount);
+    g->bodyA->AngularVelocity() += g->bodyA->ApplyInverseInertia(impulse);
+    if (g->bodyB) {
+        g->bodyB->AngularVelocity() += g->bodyB->ApplyInverseInertia(impulse * -1.0f);
     }
 }
 

@@ -118,6 +118,21 @@ public:
     // The friction of ApplyFriction with the given cap on the impulse.
     void ApplyFrictionCapped(float cap);
 
+    // --- Turning friction ----------------------------------------------------------------
+    // One contact point stands for the whole patch where two bodies touch (the box
+    // against the land puts it at the mean of its edges' hits: a flat crate's is the
+    // centre of its base). A body spinning about the contact normal slides nothing at
+    // that point, so its friction would never brake the spin. The patch's points give
+    // the contact a turning arm instead: the pressure spread evenly over the patch the
+    // points bound, which for a disc is two thirds of the distance to its rim, here two
+    // thirds of the points' mean distance from the contact point across the normal.
+    // Friction then also opposes the two bodies' relative spin about the normal, with an
+    // angular impulse of at most the arm times the friction's own cap. A single point
+    // (a box standing on a corner) has no arm.
+    void SetContactPatch(const Vec3* points, int count);
+    void ApplyTurningFriction(float cap);
+    float turningArm = 0.0f;
+
 private:
     struct Speeds {
         Vec3 relativeVelocity{};

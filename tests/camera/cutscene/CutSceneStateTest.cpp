@@ -3,10 +3,8 @@
 // changes and their replies, "ADVANCELINE" and "GETNUM_SUBLINES", skipping, the speech
 // hold, the bar ramp, and the mover override names.
 
-#include "camera/cutscene/CutSceneState.h"
+#include "CutSceneFixture.h"
 #include "core/DebugPrint.h"
-#include "frontend/GlobalTopState.h"
-#include "shell/GameClock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +12,9 @@
 #include <string>
 #include <vector>
 
-using States::BaseState;
-using States::GSMessage;
-
 namespace {
+
+using namespace cutscenetest;
 
 std::vector<std::string> g_Journal;
 
@@ -39,95 +36,17 @@ public:
     std::string name;
 };
 
-// The state a cut-scene answers: keeps every message it gets.
-class Asker : public BaseState {
-public:
-    Asker() { SetName("Asker"); }
-    int32_t Update() override { return -1; }
-    void OnMessage(GSMessage* m) override {
-        heard.push_back(std::string(m->text) + ":" + std::to_string(m->value));
-    }
-    bool Heard(const std::string& text) const {
-        for (const std::string& h : heard)
-            if (h == text) return true;
-        return false;
-    }
-    std::vector<std::string> heard;
-};
-
-class Root : public BaseState {
-public:
-    Root() { SetName("Root"); }
-    int32_t Update() override { return -1; }
-};
-
-int32_t g_Finished = -1;
-void Finished(int32_t value) { g_Finished = value; }
-
-class CutSceneStates : public testing::Test {
+class CutSceneStates : public CutSceneFixture {
 protected:
     void SetUp() override {
         g_Journal.clear();
-        g_Finished = -1;
-        g_StepTime = 0.25f;
-        g_GamePaused = 0;
-        CutSceneState::SetCameraDummyArchive(nullptr);
-        for (int i = 0; i < 4 && root.GetPhase() != BaseState::PhaseRunning; ++i) root.Tick();
-        asker = new Asker();
-        root.SpawnState(asker, false, false);
-        root.Tick();
-    }
-    void TearDown() override {
-        root.KillChildState();
-        root.Shutdown();
-        g_StepTime = 1.0f / 60.0f;
-        CutSceneState::SetCameraDummyArchive("CutSceneCameraDummy.arc");
-    }
-    // A record of the text's blocks with the stub commands added; replies go to Asker.
-    CutSceneState* Start(const std::string& text, std::vector<std::pair<CutSceneCommand*, std::pair<int, int>>> stubs,
-                         uint8_t skipWhenReady = 0) {
-        CutSceneData data;
-        EXPECT_EQ(CutScene::ReadText(text.data(), static_cast<int32_t>(text.size()), "stub.cut", data, nullptr), 0);
-        for (auto& s : stubs) {
-            s.first->line = static_cast<uint16_t>(s.second.first);
-            s.first->subLine = static_cast<uint16_t>(s.second.second);
-            data.commands[data.commandCount++] = s.first;
-        }
-        std::strcpy(data.replyStateName, "Asker");
-        g_CutSceneFinishedCallback = &Finished;
-        auto* state = new CutSceneState(data, 7, nullptr, nullptr, nullptr, skipWhenReady, 0);
-        state->SetOwnerTag(5);
-        state->SetCutSceneName("stub.cut");
-        asker->SpawnState(state, false, false);
-        scene = state;
-        return state;
-    }
-    // One step of the state tree and of the screen fade, as a frame runs them.
-    void Tick() {
-        root.Tick();
-        GetGlobalTopState().UpdateFade();
-    }
-    // Ticks until the asker heard the text (true) or the ticks run out.
-    bool TickUntil(const std::string& heard, int ticks = 200) {
-        for (int i = 0; i < ticks; ++i) {
-            if (asker->Heard(heard)) return true;
-            Tick();
-        }
-        return asker->Heard(heard);
-    }
-    void Send(const char* text, int32_t code, const CutSceneReplyRecord* record = nullptr) {
-        asker->Broadcast("CutSceneState", text, code, record ? record->Handle() : 0);
-        Tick();
+        CutSceneFixture::SetUp();
     }
     int Count(const std::string& entry) const {
         int n = 0;
         for (const std::string& e : g_Journal) n += e == entry;
         return n;
     }
-
-    Root root;
-    Asker* asker = nullptr;
-    CutSceneState* scene = nullptr;
 };
 
 const char* kTwoLines = "NUMTIMELINES 3 2 SUBTIMELINES 0 EVENTS { 1  0 1.0 } EVENTS { 1  0 -0.5 } "

@@ -269,6 +269,18 @@ TEST_F(ClipTest, TheCountdownWinsOnTheSecondItShows) {
     Step(countdown, 800);
     EXPECT_TRUE(countdown.IsLost());
     EXPECT_EQ(countdown.GetClipState(), 5);
+    // Called off while counting (time added): the outro, never the lost clip.
+    countdown.Start();
+    Step(countdown, 30);
+    countdown.Cancel();
+    EXPECT_EQ(countdown.GetClipState(), 4);
+    Step(countdown, 2);
+    EXPECT_GE(countdown.Dialog().GetCurrentFrame(), 111) << "the outro";
+    Step(countdown, 200);
+    EXPECT_FALSE(countdown.IsLost());
+    EXPECT_EQ(countdown.GetClipState(), 5);
+    countdown.Cancel();
+    EXPECT_EQ(countdown.GetClipState(), 5) << "nothing to call off once done";
     // Won before it started: straight to done.
     GSMissionCountdown idle;
     idle.Won();

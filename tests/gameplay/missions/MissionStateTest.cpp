@@ -179,7 +179,9 @@ TEST_F(MissionState, AFailureOrTheClockRunningOutBeatsACompletionOfTheSameTick) 
     }
 }
 
-TEST_F(MissionState, HurryIsSaidOncePerDipBelowTenSecondsAndTheWarningShowsBelowEleven) {
+// Bonus time that lifts the clock back over 11 s (15 s here) takes the warning away: the
+// next dip shows it again, as it says "Hurry" again.
+TEST_F(MissionState, HurryIsSaidAndTheWarningShownOncePerDipBelowTenAndElevenSeconds) {
     Begin(true);
     ASSERT_GE(TickToPlay(), 0);
     const float times[] = {12.0f, 10.9f, 9.5f, 9.0f, 8.0f, 15.0f, 9.9f, 9.8f};
@@ -192,7 +194,7 @@ TEST_F(MissionState, HurryIsSaidOncePerDipBelowTenSecondsAndTheWarningShowsBelow
         warned[i] = mission->IsWarningShown();
     }
     const int expectedHurries[] = {0, 0, 1, 1, 1, 1, 2, 2};
-    const bool expectedWarned[] = {false, true, true, true, true, true, true, true};
+    const bool expectedWarned[] = {false, true, true, true, true, false, true, true};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(hurries[i], expectedHurries[i]) << "at " << times[i];
         EXPECT_EQ(warned[i], expectedWarned[i]) << "at " << times[i];

@@ -2,9 +2,12 @@
 // UFO region (kind 3) the local-state manager's region scan asks for the UFO (type 7,
 // mode 13) when the banana-men mission runs, and the queue's pruning keeps that request
 // under the mission and starts it; under any other mission, or with no mission and no
-// cargo aboard, nothing is asked for. A hobo's region (kind 11) offers him once per entry.
+// cargo aboard, nothing is asked for, nor while a biker's rider is about. A hobo's region
+// (kind 11) offers him once per entry.
 
 #include "LandFixture.h"
+#include "TradeTestSupport.h"
+#include "actors/characters/CharacterOwners.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSLocalStateManager.h"
 #include "gameplay/ingame/GSStagedState.h"
@@ -50,6 +53,19 @@ public:
 };
 
 States::BaseState* MakeEncounter(const GSLocalMessage& m) { return new Staged(m.mode); }
+
+// A biker chase whose riders the test sets about or seated.
+class BikerChase : public Staged, public BikerOwner {
+public:
+    BikerChase() : Staged(12) {}
+    void StartAttack() override {}
+    void ResetChase() override {}
+    bool AnyRiderActive() const override { return riderActive; }
+    int32_t GetChasePhase() const override { return 0; }
+    bool riderActive = false;
+};
+
+States::BaseState* MakeBikerChase(const GSLocalMessage&) { return new BikerChase; }
 
 struct RegionEncounters : LandFixture {
     void SetUp() override {
@@ -202,6 +218,31 @@ TEST_F(RegionEncounters, TheHoboIsOfferedOncePerEntryIntoHisRegion) {
     TruckAt(220.0f);
     manager.ScanRegions();
     EXPECT_NE(Queued(15), nullptr) << "entered again: the next hobo is offered";
+}
+
+// With cargo aboard and no mission the UFO region asks for the UFO, but not while a biker
+// chase runs with one of its riders leaping, aboard or falling: both would take cargo.
+TEST_F(RegionEncounters, NoUfoIsAskedForWhileABikersRiderIsAbout) {
+    TradeWorld trade;
+    ASSERT_EQ(trade.ReadDemo(), 0);
+    trade.profile().StartCareer(800);
+    ASSERT_GT(trade.career().GetCargoSpace(nullptr), 2) << "the first character starts with cargo";
+    GSLocalStateManager::SetMaker(6, &MakeBikerChase);
+    GSLocalMessage chase;
+    chase.type = 6;
+    chase.mode = 12;
+    chase.SetPayloadWord(0, 3);
+    manager.Enqueue(chase);
+    for (int i = 0; i < 5 && !manager.IsRunning(6); ++i) Step();
+    auto* bikers = dynamic_cast<BikerChase*>(manager.GetRunning(6));
+    ASSERT_NE(bikers, nullptr);
+    TruckAt(120.0f);
+    bikers->riderActive = true;
+    manager.ScanRegions();
+    EXPECT_EQ(QueuedUfo(), nullptr) << "a rider is about";
+    bikers->riderActive = false;
+    manager.ScanRegions();
+    EXPECT_NE(QueuedUfo(), nullptr) << "with every rider seated the UFO is asked for";
 }
 
 // No mission (-1) with nothing aboard, or a mission of another kind: the truck inside

@@ -80,8 +80,40 @@ TEST(TrainScript, KeywordsAreReadAndExtraStationsOrUnknownWordsAreReportedAndSki
     EXPECT_EQ(many.stopCount, 4);
     EXPECT_FLOAT_EQ(many.stops[3], 40.0f);
     EXPECT_FLOAT_EQ(many.speed, 9.0f) << "reading goes on after an unknown word";
-    EXPECT_TRUE(log.contains("past the four"));
+    EXPECT_TRUE(log.contains("the train keeps at most 4"));
     EXPECT_TRUE(log.contains("Unknown command"));
+}
+
+// A damaged station count reads only the numbers the script gives (however large the
+// count), keeps four stations and says so once; the word after the list is read as the
+// next keyword.
+TEST(TrainScript, ADamagedStationCountReadsTheListGivenKeepsFourAndLogsOnce) {
+    struct Case {
+        const char* text;
+        int32_t stops;
+        float stopDistance;
+    };
+    const Case cases[] = {
+        {"{ NUMSTOPS 2000000000 at 10 20 30 40 50 60 }", 4, 10.0f},
+        {"{ NUMSTOPS 1000 at 10 20 STOPDIST 7 }", 2, 7.0f},
+        {"{ NUMSTOPS 3 at 10 }", 1, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TrainMotion m;
+        m.SetLength(500.0f);
+        LogCapture log;
+        EXPECT_FALSE(Read(m, c.text));
+        EXPECT_EQ(m.stopCount, c.stops);
+        EXPECT_FLOAT_EQ(m.stops[1], c.stops > 1 ? 20.0f : 500.0f);
+        EXPECT_FLOAT_EQ(m.stopDistance, c.stopDistance);
+        const std::string text = log.text();
+        size_t lines = 0;
+        for (size_t at = text.find("Train (ERROR)"); at != std::string::npos; at = text.find("Train (ERROR)", at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, 1u) << text;
+    }
 }
 
 TEST(TrainMotionTest, TheStartRampAddsAtLeastPointThreeAStepThenSnapsToTheCruisingSpeed) {

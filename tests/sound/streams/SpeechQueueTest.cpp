@@ -285,3 +285,27 @@ TEST_F(SpeechQueue, ALineGivenItsOwnVolumePlaysAtItWhileTheSpeechVolumeStays) {
     EXPECT_EQ(speech::GetRecord(1)->volume, 16383);
     speech::SetVolume(speech::kMaxVolume);
 }
+
+TEST_F(SpeechQueue, AMouthThatIsForgottenIsWrittenNoMore) {
+    LineBytes line{"say"};
+    TestBank bank(HeaderBytes({line, LineBytes{"next"}}, {{0, 2, 0, 1}}, {3, 0, 5, 100, -1, 200}));
+    LipSyncTarget mouth{nullptr, 0.25f, 7, 8};
+    LipSyncTarget other{nullptr, 0.0f, 0, 0};
+    ASSERT_TRUE(bank.QueueLine("say", &mouth, nullptr, 1.0f));
+    speech::UpdateQueue(kStep);
+    ASSERT_EQ(Playing(), "say");
+    ASSERT_TRUE(bank.QueueLine("next", &mouth, nullptr, 1.0f));
+    ASSERT_TRUE(bank.QueueLine("say", &other, nullptr, 1.0f));
+    // Its speaker goes: neither the playing line nor the waiting one writes into it.
+    speech::ForgetTarget(&mouth);
+    EXPECT_EQ(speech::GetRecord(1)->target, nullptr);
+    EXPECT_EQ(speech::GetRecord(2)->target, &other) << "another speaker's mouth is kept";
+    speech::SetStartTime(1000);
+    GameClock::SetTimeMs(1050);
+    speech::UpdateLipSync();
+    speech::Stop(true);
+    EXPECT_EQ(mouth.currentPhoneme, 7);
+    EXPECT_EQ(mouth.targetPhoneme, 8);
+    EXPECT_EQ(mouth.blend, 0.25f);
+    GameClock::SetTimeMs(0);
+}

@@ -195,6 +195,60 @@ TEST_F(MoverScript, BridgeBodiesAreInfinitelyHeavyBoxesThatFollowTheMover) {
     EXPECT_EQ(g_PhysicsWorld.GetRigidBodyCount(), before);
 }
 
+TEST_F(MoverScript, ADisabledMoversBridgeBoxStopsWhereTheMoverStoppedUntilItIsEnabled) {
+    Mover* m = Read("MOVER { NAME pusher BRIDGE_PHYSICS 1 1 1 0 0 0 }");
+    RigidBody* bridge = m->m_BridgeBodies[0];
+    ASSERT_NE(bridge, nullptr);
+    // Without gravity: a resting crate of 20 four units ahead of a mover that runs at 12
+    // units a second and is then disabled for a second.
+    const Vec3 gravity = g_PhysicsWorld.GetGravity();
+    g_PhysicsWorld.SetGravity(Vec3{0.0f, 0.0f, 0.0f});
+    g_PhysicsWorld.EnablePair(GROUP_BRIDGE, GROUP_SCENERY_2);
+    RigidBodyData data;
+    data.flags = RB_MAY_REST;
+    data.mass = 20.0f;
+    data.inertia = Vec3{20.0f / 6.0f, 20.0f / 6.0f, 20.0f / 6.0f};
+    auto crate = std::make_unique<RigidBody>(&g_PhysicsWorld, data);
+    Matrix4 start = Matrix4::Identity();
+    start.m[12] = 4.0f;
+    crate->SetStartMatrix(start);
+    crate->Reset();
+    auto crateBox = std::make_unique<BoxCollisionBody>(Vec3{1.0f, 1.0f, 1.0f}, &g_PhysicsWorld, nullptr);
+    crateBox->GetDesc()->group = GROUP_SCENERY_2;
+    crateBox->SetOwner(crate.get());
+    crate->SetFirstCollisionBody(crateBox.get());
+    g_PhysicsWorld.InsertSweep(crateBox.get());
+
+    m->SetPosition(Vec3{0.0f, 0.0f, 0.0f});
+    m->SetLinearVelocity(Vec3{12.0f, 0.0f, 0.0f});
+    m->UpdateAnimation();
+    m->Disable();
+    for (int i = 0; i < 60; ++i) {
+        g_PhysicsWorld.Update(1.0f / 60.0f);
+    }
+    EXPECT_EQ(bridge->GetPosition(), (Vec3{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(crate->GetPosition(), (Vec3{4.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(crate->HasFlags(RB_MOVING));
+
+    // Enabled again, the box is back on the mover and pushes the crate.
+    m->Enable();
+    EXPECT_TRUE(bridge->IsMoving());
+    EXPECT_TRUE(m->m_BridgeCollisionBodies[0]->IsOnSweep());
+    for (int i = 1; i <= 30; ++i) {
+        m->SetPosition(Vec3{12.0f * static_cast<float>(i) / 60.0f, 0.0f, 0.0f});
+        m->UpdateAnimation();
+        g_PhysicsWorld.Update(1.0f / 60.0f);
+    }
+    EXPECT_GT(crate->GetPosition().x, 5.0f);
+    EXPECT_TRUE(crate->HasFlags(RB_MOVING));
+
+    crateBox.reset();
+    crate.reset();
+    g_PhysicsWorld.Interaction(GROUP_BRIDGE, GROUP_SCENERY_2).enabled = 0;
+    g_PhysicsWorld.Interaction(GROUP_SCENERY_2, GROUP_BRIDGE).enabled = 0;
+    g_PhysicsWorld.SetGravity(gravity);
+}
+
 TEST_F(MoverScript, AMoverTypeIsPlacedOnEveryMatchingActionPointAndDeletedWithoutOne) {
     BlockWithPoints({{600, Vec3{1, 0, 1}}, {601, Vec3{2, 0, 2}}, {600, Vec3{3, 0, 3}}, {600, Vec3{4, 5, 4}}});
     Run("MOVER { MOVER-TYPE GENERIC { MOVER { NAME crate APOINT 600 DIMENTIONS 1 1 1 0 0 0 PHYSICS-OFFSET 0 0.25 0 "

@@ -65,6 +65,102 @@ TEST_F(LandContactTest, APileOfCratesSettlesAndRests) {
     }
 }
 
+TEST_F(LandContactTest, ACrateWhoseSupportSlidesAwayFallsToTheGround) {
+    world->EnablePair(0, 0);
+    FlatLandMesh ground(-16, -16, 16, 16, 0.0f, 4.0f);
+    land.slots[0] = &ground;
+    // Two stacks of two crates of 20; each lower crate is sent sliding from under its
+    // upper one, at 6 and at 10 units a second.
+    const float speeds[2] = {6.0f, 10.0f};
+    RigidBody* lower[2];
+    RigidBody* upper[2];
+    for (int i = 0; i < 2; ++i) {
+        const float z = i == 0 ? -4.0f : 4.0f;
+        lower[i] = MakeBody(Vec3{0, 0.55f, z}, 20.0f);
+        MakeBox(lower[i], Vec3{1, 1, 1});
+        upper[i] = MakeBody(Vec3{0, 1.6f, z}, 20.0f);
+        MakeBox(upper[i], Vec3{1, 1, 1});
+    }
+    Steps(240);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_FALSE(lower[i]->HasFlags(RB_MOVING)) << i;
+        ASSERT_FALSE(upper[i]->HasFlags(RB_MOVING)) << i;
+        ASSERT_NEAR(upper[i]->GetPosition().y, 1.5f, 0.03f) << i;
+        lower[i]->SetLinearVelocity(speeds[i], 0, 0);
+        lower[i]->SetFlags(lower[i]->GetFlags() | RB_MOVING);
+    }
+    // A crate falls 1 unit in under half a second; the slower support is out from under
+    // it after a sixth of one.
+    Steps(60);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LT(upper[i]->GetPosition().y, 1.0f) << "speed " << speeds[i];
+    }
+    Steps(180);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(upper[i]->HasFlags(RB_MOVING)) << "speed " << speeds[i];
+        EXPECT_GE(upper[i]->GetPosition().y, 0.499f) << "speed " << speeds[i];
+        EXPECT_LT(upper[i]->GetPosition().y, 0.51f) << "speed " << speeds[i];
+        EXPECT_GT(lower[i]->GetPosition().x, 1.5f) << "speed " << speeds[i];
+        EXPECT_FALSE(lower[i]->HasFlags(RB_MOVING)) << "speed " << speeds[i];
+    }
+}
+
+TEST_F(LandContactTest, ASpinningCrateIsBrakedByFrictionAsFastAsASlidingOne) {
+    FlatLandMesh ground(-8, -8, 8, 8, 0.0f);
+    land.slots[0] = &ground;
+    RigidBody* spun = MakeBody(Vec3{-3, 0.55f, 0}, 20.0f);
+    MakeBox(spun, Vec3{1, 1, 1});
+    RigidBody* slid = MakeBody(Vec3{0, 0.55f, -4}, 20.0f);
+    MakeBox(slid, Vec3{1, 1, 1});
+    // And one spinning on another crate: their faces brake it as the ground does.
+    world->EnablePair(0, 0);
+    RigidBody* base = MakeBody(Vec3{3, 0.55f, 3}, 20.0f);
+    MakeBox(base, Vec3{1, 1, 1});
+    RigidBody* top = MakeBody(Vec3{3, 1.6f, 3}, 20.0f);
+    MakeBox(top, Vec3{1, 1, 1});
+    Steps(240);
+    for (RigidBody* body : {spun, slid, base, top}) {
+        ASSERT_FALSE(body->HasFlags(RB_MOVING));
+    }
+    const Vec3 spunAt = spun->GetPosition();
+    const Vec3 topAt = top->GetPosition();
+    // The same energy: 4 rad/s about the vertical, or I w^2 / m = (4 / sqrt 6)^2 along x
+    // (a unit cube's moment of inertia is m / 6).
+    spun->SetAngularVelocity(0, 4, 0);
+    spun->SetFlags(spun->GetFlags() | RB_MOVING);
+    slid->SetLinearVelocity(4.0f / std::sqrt(6.0f), 0, 0);
+    slid->SetFlags(slid->GetFlags() | RB_MOVING);
+    top->SetAngularVelocity(0, 4, 0);
+    top->SetFlags(top->GetFlags() | RB_MOVING);
+    int spinSteps = -1, slideSteps = -1, stackSteps = -1;
+    for (int step = 1; step <= 600 && (spinSteps < 0 || slideSteps < 0 || stackSteps < 0); ++step) {
+        Steps(1);
+        if (stackSteps < 0 && !top->HasFlags(RB_MOVING) && !base->HasFlags(RB_MOVING)) {
+            stackSteps = step;
+        }
+        if (spinSteps < 0 && !spun->HasFlags(RB_MOVING)) {
+            spinSteps = step;
+        }
+        if (slideSteps < 0 && !slid->HasFlags(RB_MOVING)) {
+            slideSteps = step;
+        }
+    }
+    ASSERT_GT(slideSteps, 0);
+    ASSERT_GT(spinSteps, 0) << "still turning at " << spun->GetAngularVelocity().y << " rad/s after 10 s";
+    EXPECT_LT(spinSteps, 2 * slideSteps) << spinSteps << " steps against " << slideSteps;
+    EXPECT_GT(2 * spinSteps, slideSteps) << spinSteps << " steps against " << slideSteps;
+    // The brake turns the crate about its own centre: it neither walks nor lifts.
+    EXPECT_NEAR(spun->GetPosition().x, spunAt.x, 0.02f);
+    EXPECT_NEAR(spun->GetPosition().z, spunAt.z, 0.02f);
+    EXPECT_NEAR(spun->GetPosition().y, spunAt.y, 0.01f);
+    EXPECT_EQ(spun->GetAngularVelocity(), Vec3{});
+    ASSERT_GT(stackSteps, 0) << "the top crate still turns at " << top->GetAngularVelocity().y << " rad/s after 10 s";
+    EXPECT_LT(stackSteps, 3 * slideSteps) << stackSteps << " steps against " << slideSteps;
+    EXPECT_NEAR(top->GetPosition().x, topAt.x, 0.05f);
+    EXPECT_NEAR(top->GetPosition().z, topAt.z, 0.05f);
+    EXPECT_NEAR(top->GetPosition().y, topAt.y, 0.02f);
+}
+
 TEST(LandPolygonDepthTest, ASegmentMustCrossThePlaneStrictlyInsideThePolygon) {
     FlatLandMesh mesh(0, 0, 4, 4, 1.0f);
     const int32_t cell = 1 * 4 + 2; // x 2..3, z 1..2
