@@ -550,7 +550,9 @@ int32_t SceneInitState::Update() {
         m_Step = 24;
         break;
     }
-    case 24: m_Step = 25; break; // the player truck's animations come with its class
+    // The player truck keeps the animations of its own archives: the demo trucks have no
+    // separate animation set (GSPlayerTruck::LoadAnimations) to load here.
+    case 24: m_Step = 25; break;
     case 25: {
         VehicleMover* v = Vehicle(WantsTruck() ? game->m_PlayerTruckType : game->m_OtherVehicleType);
         if (Wait("the player's vehicle to be ready", v == nullptr || v->IsEnabled(), false, false)) m_Step = 26;

@@ -5,6 +5,7 @@
 
 #include "EncounterFixture.h"
 #include "TradeTestSupport.h"
+#include "actors/characters/GSPoliceCharacter.h"
 #include "actors/vehicles/GSCopCar.h"
 #include "frontend/TipStates.h"
 #include "gameplay/encounters/GSBustedState.h"
@@ -12,6 +13,7 @@
 #include "gameplay/ingame/BlockCounters.h"
 #include "shell/GameClock.h"
 #include "trading/world/WorldRecords.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,34 @@ TEST_F(Chase, TheScriptedChaseStartsAtOnceAndCannotBeEscaped) {
     EXPECT_LT(cop->GetMeter(), 0.0f);
     EXPECT_EQ(cop->GetPhase(), GSCopState::CHASE);
     EXPECT_EQ(cop->GetResult(), GSCopState::NONE);
+    root.KillChildState();
+    Step();
+}
+
+TEST_F(Chase, OnlyTheLandedOfficerIsToldToFallAndToWhichSide) {
+    TestCop* cop = Start<TestCop>();
+    ASSERT_NE(cop, nullptr);
+    // The fall trigger's messages reach mover 292 when it is the officer on the trailer.
+    auto* officer = new GSPoliceCharacter;
+    officer->m_Id = 292;
+    ASSERT_TRUE(g_World.AddMover(officer));
+    Tell("FALL:RIGHT");
+    EXPECT_EQ(officer->GetBehaviour(), -1) << "still on the rope";
+    officer->m_Mode = GSPoliceCharacter::MODE_LANDED;
+    Tell("FALL:LEFT");
+    EXPECT_EQ(officer->GetBehaviour(), 1);
+    Tell("FALL:RIGHT");
+    EXPECT_EQ(officer->GetBehaviour(), 0);
+    g_World.RemoveMover(officer);
+    delete officer;
+    // Another rider that has the officer's id is not him.
+    auto* rider = new GSHijacker;
+    rider->m_Id = 292;
+    ASSERT_TRUE(g_World.AddMover(rider));
+    Tell("FALL:RIGHT");
+    EXPECT_EQ(rider->GetBehaviour(), -1);
+    g_World.RemoveMover(rider);
+    delete rider;
     root.KillChildState();
     Step();
 }
