@@ -28,13 +28,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "MainMenuSteps.h"
+
 #include <string>
 #include <vector>
 
 namespace post_menus_loop_test {
 namespace {
-
-bool Running(const States::BaseState* s) { return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning; }
 
 std::u16string Wide(uint32_t id) {
     char16_t wide[64] = {};
