@@ -18,7 +18,6 @@
 #include "vehicle/Differential.h"
 #include "vehicle/Engine.h"
 #include "vehicle/Gearbox.h"
-#include "vehicle/RaceCarDrivetrain.h"
 #include "vehicle/Steering.h"
 #include "vehicle/VehicleMover.h"
 #include "world/KeywordTable.h"
@@ -419,7 +418,10 @@ bool Chassis::ReadPartKeyword(ScriptReader& reader) {
         if (reader.TokenIs("{")) {
             clutch = new GenericClutch(reader);
         } else if (reader.TokenIs("RACE-CAR")) {
-            clutch = new RaceCarClutch(reader);
+            // The race car's clutch comes with the race car.
+            DebugPrint("VEH-WARN: CLUTCH RACE-CAR is not read yet; it is skipped whole\n");
+            reader.NextToken();
+            if (reader.TokenIs("{")) reader.SkipScope(0);
         } else {
             clutch = new GenericClutch;
         }
