@@ -5,9 +5,22 @@
 using namescan::Kind;
 
 const std::vector<KnownMissing>& KnownMissingTable() {
-    // Names the game asks for that the demo data may lack for a while (each with what
-    // makes it); empty while every fixed name is there.
     static const std::vector<KnownMissing> table = {
+        // The spoken road-event tips: their tip records in gamescripts/GameWorld.txt and their
+        // speech banks (speechbank) come with the tips and cast work (branch f73-tips).
+        {Kind::TIP, "BikerAttack", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "BikerGrabload", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "BikeShake", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "CopArrest", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "CopEscaped", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "CopPullOver", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "HoboDanger", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "HoboDest", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "HoboOn", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "TipBusted", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "TipCopsA", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "TipCopsW", "f73-tips: its tip record and speech bank"},
+        {Kind::TIP, "TipCrimsBust", "f73-tips: its tip record and speech bank"},
     };
     return table;
 }
