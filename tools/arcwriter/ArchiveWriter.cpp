@@ -8,7 +8,6 @@
 #include "SceneNodeLines.h"
 #include "PhysicsLines.h"
 #include "MaterialLines.h"
-#include "ModelLines.h"
 #include "HudLines.h"
 
 #include "EffectRecords.h"
@@ -329,8 +328,8 @@ bool ExpandGroundLines(const std::string& text, const std::string& folder, std::
 
 bool ParseManifest(const std::string& manifest, const std::string& folder, std::vector<Entry>* entries,
                    std::string* error) {
-    std::string grounds, text;
-    if (!ExpandGroundLines(manifest, folder, &grounds, error) || !ExpandModelLines(grounds, &text, error)) {
+    std::string text;
+    if (!ExpandGroundLines(manifest, folder, &text, error)) {
         return false;
     }
     std::istringstream lines(text);
