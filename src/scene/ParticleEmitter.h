@@ -77,12 +77,6 @@ public:
     void ClearTimed() { SetFlag(EMITTER_TIMED, false); }
     bool IsTimed() const { return HasFlag(EMITTER_TIMED); }
     void ResetAge() { m_Age = 0.0f; }
-    // Starts the emitter afresh: a timed emitter's window runs again from its start and
-    // the next particle is due at once.
-    void Clear() {
-        m_Age = 0.0f;
-        m_Countdown = 0.0f;
-    }
     void SetStartTime(float t) { SetField(&EmitterRecord::startTime, t, 0); }
     float GetStartTime() const { return Field(&EmitterRecord::startTime); }
     void SetStopTime(float t) { SetField(&EmitterRecord::stopTime, t, 0); }

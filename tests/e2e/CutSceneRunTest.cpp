@@ -12,9 +12,7 @@
 // a bank or a voice's buffers behind. The hand looks as the truck pulls up, its mouth
 // follows its spoken line, and then it waves: two frames of the wave, drawn from above,
 // show the figure in two poses; the gate's swing that the yard's land script adds to land
-// block 0's animators plays, and goes with the cut-scene, which lets the hand go. The
-// sign's banner, drawn alone from above before and after its morph ramp, covers twice
-// the ground once its morph target has stretched it.
+// block 0's animators plays, and goes with the cut-scene, which lets the hand go.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -31,7 +29,6 @@
 #include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/WindowSDL.h"
 #include "scene/T_INSTANCE.h"
-#include "scene/T_MESHINSTANCE.h"
 #include "scene/anim/AnimGraph.h"
 #include "scene/anim/AnimatorList.h"
 #include "scene/anim/MoveMan.h"
@@ -89,8 +86,6 @@ struct PlayRun {
     int animatorsWhilePlaying = -1, animatorsAfter = -1;
     bool addedGateSwung = false;
     bool handLetGo = false;
-    // The sign's banner (INSTANCES entry 2): the highest morph weight the ramp gave it.
-    float bannerWeightMost = -1.0f;
 };
 
 int BankCount() {
@@ -110,8 +105,6 @@ struct Seen {
     bool walker = false;
     int waveShotWanted = 0; // 1, 2: the first and second frame of the wave drawn
     float waveTimes[2] = {-1.0f, -1.0f};
-    int bannerShotWanted = 0; // 1, 2: the banner drawn before its ramp and after it
-    float bannerWeights[2] = {-1.0f, -1.0f};
 };
 
 Seen* g_Seen = nullptr;
@@ -187,7 +180,7 @@ public:
     // state draws its letterbox over it. Only the frames around the two read back are
     // drawn (drawing is slow under the sanitizers).
     void Draw() override {
-        if (DrawWave() || DrawBanner()) return;
+        if (DrawWave()) return;
         GSCamera* camera = GSCamera::s_Instance;
         if (camera == nullptr || m_Truck == nullptr || m_Run != 0) return;
         const int since = m_Seen->runs[0].readyAt >= 0 ? m_Since - m_Seen->runs[0].readyAt : -1;
@@ -223,33 +216,6 @@ private:
         m_Hand->m_Instance->Draw();
         m_Seen->waveTimes[shot] = at;
         m_Seen->waveShotWanted = shot + 1;
-        return true;
-    }
-
-    // The sign's banner (INSTANCES entry 2) while the cut-scene state holds it.
-    T_MESHINSTANCE* Banner() const {
-        auto* scene = m_Host ? dynamic_cast<CutSceneState*>(m_Host->GetChild()) : nullptr;
-        return scene ? dynamic_cast<T_MESHINSTANCE*>(scene->GetInstance(2)) : nullptr;
-    }
-
-    // The sign's banner alone from straight above, centred on it (0.25 clip units a world
-    // unit: 80 pixels a unit across, 60 down): once in the first run before its morph
-    // ramp (weight 0) and once after it (weight 1).
-    bool DrawBanner() {
-        T_MESHINSTANCE* banner = m_Run == 0 ? Banner() : nullptr;
-        if (banner == nullptr || m_Seen->bannerShotWanted >= 2) return false;
-        const float weight = banner->GetLightWeight(0);
-        const int shot = m_Seen->bannerShotWanted;
-        const int since = m_Seen->runs[0].readyAt >= 0 ? m_Since - m_Seen->runs[0].readyAt : -1;
-        if (!(shot == 0 && weight == 0.0f && since >= 30) && !(shot == 1 && weight >= 1.0f)) return false;
-        banner->UpdateWorldMatrix();
-        Vec3 p{};
-        banner->GetWorldPosition(&p);
-        SetTopView(0.25f, -0.25f * p.x, -0.25f * p.z, p.y + 5.0f);
-        GrSetAmbientColour(255, 255, 255);
-        banner->Draw();
-        m_Seen->bannerWeights[shot] = weight;
-        m_Seen->bannerShotWanted = shot + 1;
         return true;
     }
 
@@ -329,7 +295,6 @@ private:
         BaseState* now = m_Host->GetChild();
         if (auto* scene = dynamic_cast<CutSceneState*>(now)) {
             run.soundsStarted = scene->soundsStarted;
-            if (T_MESHINSTANCE* banner = Banner()) run.bannerWeightMost = std::max(run.bannerWeightMost, banner->GetLightWeight(0));
         }
         Engine* engine = TruckEngine();
         if (run.engineStoppedAt < 0 && run.readyAt >= 0 && engine && !engine->IsRunning()) run.engineStoppedAt = m_Since - run.readyAt;
@@ -475,18 +440,6 @@ std::tuple<int, float, float> RedCentre(const TestImage& image) {
     return {n, float(sx / n) * 640.0f / float(image.width), float(sy / n) * 480.0f / float(image.height)};
 }
 
-// The banner's magenta pixels of a frame, in the 640 x 480 screen's pixels.
-int MagentaPixels(const TestImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t c = image.at(x, y);
-            n += ((c >> 16) & 0xFFu) > 150 && ((c >> 8) & 0xFFu) < 100 && (c & 0xFFu) > 150 ? 1 : 0;
-        }
-    }
-    return int(double(n) * 640.0 * 480.0 / (double(image.width) * image.height));
-}
-
 struct CutSceneRun : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
@@ -505,7 +458,7 @@ struct CutSceneRun : GameLoopTest {
 TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     Seen seen;
     CutSceneDemoState* state = nullptr;
-    TestImage early, late, waveA, waveB, bannerA, bannerB;
+    TestImage early, late, waveA, waveB;
     LogCapture log;
     onFrame = [&](uint32_t) {
         if (state == nullptr && GSTopState::Instance() != nullptr && g_GameCameraReady) {
@@ -516,8 +469,6 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
         if (seen.shotWanted == 2 && late.width == 0) late = Presented();
         if (seen.waveShotWanted == 1 && waveA.width == 0) waveA = Presented();
         if (seen.waveShotWanted == 2 && waveB.width == 0) waveB = Presented();
-        if (seen.bannerShotWanted == 1 && bannerA.width == 0) bannerA = Presented();
-        if (seen.bannerShotWanted == 2 && bannerB.width == 0) bannerB = Presented();
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
@@ -571,16 +522,6 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     EXPECT_GT(countB, 50);
     EXPECT_GT(std::hypot(bx - ax, by - ay), 60.0f)
         << "wave frames " << seen.waveTimes[0] << " and " << seen.waveTimes[1];
-    // The banner's morph ramp (0 to 0.5 to 1 from 2 s to 3 s) drives its morph target,
-    // which stretches its east edge 2 units east: drawn before the ramp it covers its 2 by
-    // 2 (4 square units of 80 x 60 pixels each), after it 4 by 2.
-    EXPECT_EQ(played.bannerWeightMost, 1.0f);
-    ASSERT_NE(bannerA.width, 0);
-    ASSERT_NE(bannerB.width, 0);
-    EXPECT_EQ(seen.bannerWeights[0], 0.0f);
-    EXPECT_EQ(seen.bannerWeights[1], 1.0f);
-    EXPECT_NEAR(MagentaPixels(bannerA), 4 * 4800, 1500);
-    EXPECT_NEAR(MagentaPixels(bannerB), 8 * 4800, 2500);
     // The gate's swing the yard's script added to block 0's two animators swung, and went.
     EXPECT_EQ(played.animatorsWhilePlaying, 3);
     EXPECT_TRUE(played.addedGateSwung);

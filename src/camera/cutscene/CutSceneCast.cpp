@@ -13,7 +13,6 @@
 #include "core/ArcBank.h"
 #include "core/DebugPrint.h"
 #include "core/StringUtils.h"
-#include "scene/ParticleEmitter.h"
 #include "scene/T_INSTANCE.h"
 #include "scene/anim/AnimNode.h"
 #include "scene/anim/AnimatorList.h"
@@ -34,7 +33,6 @@
 #include "world/movers/Mover.h"
 #include "world/movers/UserData.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -542,23 +540,10 @@ bool CutSceneState::SwitchEngine(int32_t mover, bool off) {
 
 bool CutSceneState::SetParticleEmitting(int32_t particle, bool emit) {
     if (particle < 0 || particle >= data.particleCount) return false;
-    return CutScene::SetNodeParticles(particles[static_cast<size_t>(particle)], emit);
-}
-
-bool CutScene::SetNodeParticles(T_INSTANCE* node, bool emit) {
+    T_INSTANCE* node = particles[static_cast<size_t>(particle)];
     if (node == nullptr) return false;
-    if (auto* emitter = dynamic_cast<ParticleEmitter*>(node)) {
-        if (emit) {
-            emitter->Clear();
-            emitter->StartEmitting();
-        } else {
-            emitter->StopEmitting();
-        }
-        return true;
-    }
-    bool found = false;
-    for (int32_t i = 0; i < node->GetChildCount(); ++i) found = SetNodeParticles(node->GetChild(i), emit) || found;
-    return found;
+    node->SetDrawChildren(emit);
+    return true;
 }
 
 void CutSceneState::ShowOneInstance(const int32_t* list, int32_t count, int32_t shown) {
@@ -574,14 +559,8 @@ void CutSceneState::ShowOneInstance(const int32_t* list, int32_t count, int32_t 
     }
 }
 
-bool CutSceneState::SetMorphWeight(int32_t instance, int32_t morph, float weight) {
-    if (instance < 0 || instance >= data.instanceCount) return false;
-    return CutScene::SetNodeMorphWeight(instances[static_cast<size_t>(instance)], morph, weight);
-}
-
-bool CutScene::SetNodeMorphWeight(T_INSTANCE* node, int32_t morph, float weight) {
-    // A mesh instance keeps 16 weights (it logs an index outside them); other nodes have none.
-    return node != nullptr && node->SetLightWeight(morph, weight);
+bool CutSceneState::SetMorphWeight(int32_t instance, int32_t, float) {
+    return instance >= 0 && instance < data.instanceCount && instances[static_cast<size_t>(instance)] != nullptr;
 }
 
 bool CutSceneState::SetMoverVisible(int32_t mover, bool visible) {
@@ -619,9 +598,6 @@ void CutSceneState::ReleaseAll(bool endOfPlay) {
         for (Archive*& a : landArchives) Release(a);
         return;
     }
-    // The nodes resolved in the scenes and land blocks go with their archives.
-    std::fill(particles.begin(), particles.end(), nullptr);
-    std::fill(instances.begin(), instances.end(), nullptr);
     for (SceneSlot& s : scenes) {
         s.instance = nullptr;
         Release(s.archive);

@@ -61,16 +61,6 @@ public:
     void UpdateFollow() override;
 };
 
-namespace CutScene {
-// What the morph and particle commands do to the node they resolved. A morph weight is
-// set on the node's mesh instance (the renderer takes it when the node draws); false when
-// the node has no morph weights or the index is not one of them. Particles: the node's
-// emitter, or the emitters under it when the entry names their parent, stop emitting
-// (their particles live out), or are cleared and emit; false when there is none.
-bool SetNodeMorphWeight(T_INSTANCE* node, int32_t morph, float weight);
-bool SetNodeParticles(T_INSTANCE* node, bool emit);
-} // namespace CutScene
-
 class CutSceneState : public States::BaseState, public CutSceneContext {
 public:
     static constexpr int32_t MAX_PATHS = CutScene::MAX_CAMERAS;
@@ -126,11 +116,6 @@ public:
     bool IsSpeechHeld() const { return speechHold != 0; }
     CutSceneCameraPath& GetPath(int32_t i) { return paths[i]; }
     Mover* GetBoundMover(int32_t entry) const;
-    // The node of an INSTANCES entry once the cut-scene has resolved it (null before, or
-    // when it names no node).
-    T_INSTANCE* GetInstance(int32_t entry) const {
-        return entry >= 0 && entry < static_cast<int32_t>(instances.size()) ? instances[static_cast<size_t>(entry)] : nullptr;
-    }
     // The awaited speech (a bank and a line name): the clock of commands that wait for
     // speech holds until the speech system reports the line finished.
     static bool IsSpeechAwaited();

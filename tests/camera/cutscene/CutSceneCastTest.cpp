@@ -7,8 +7,6 @@
 #include "CutSceneFixture.h"
 #include "camera/Camera.h"
 #include "core/ScriptReader.h"
-#include "scene/ParticleEmitter.h"
-#include "scene/T_MESHINSTANCE.h"
 #include "scene/T_NODE.h"
 #include "scene/anim/AnimGraph.h"
 #include "scene/anim/AnimNodePool.h"
@@ -234,57 +232,6 @@ TEST_F(CutSceneCast, ALandBlockAnimatorStopsAtItsTimeThenRunsInTheCommandsMode) 
     EXPECT_EQ(list->GetGraph(1)->GetRoot(), gate);
     root.KillChildState();
     Land::Release();
-}
-
-// The morph command's weight reaches the named node's mesh instance, which hands it to
-// the renderer when it draws; a node without morph weights skips the effect.
-TEST_F(CutSceneCast, AMorphWeightIsSetOnTheNamedMeshInstance) {
-    T_MESHINSTANCE plate;
-    ASSERT_TRUE(plate.CreateRecord());
-    EXPECT_TRUE(CutScene::SetNodeMorphWeight(&plate, 2, 0.75f));
-    EXPECT_EQ(plate.GetLightWeight(2), 0.75f);
-    EXPECT_EQ(plate.GetLightWeight(0), 0.0f);
-    EXPECT_FALSE(CutScene::SetNodeMorphWeight(&plate, 16, 1.0f)) << "one of its 16 weights only";
-    EXPECT_FALSE(CutScene::SetNodeMorphWeight(Node("sign", nullptr), 0, 1.0f));
-    EXPECT_FALSE(CutScene::SetNodeMorphWeight(nullptr, 0, 1.0f));
-}
-
-// The particle command stops its emitters (the node and its children stay drawn), or
-// clears them and starts them again: a timed emitter whose window has run out emits
-// again for the whole window. A node naming the emitters' parent reaches all of them.
-TEST_F(CutSceneCast, ParticlesStopOrAreClearedAndRestarted) {
-    T_NODE* dust = Node("dust", nullptr);
-    dust->SetDrawChildren(true);
-    ParticleEmitter emitters[2];
-    for (ParticleEmitter& e : emitters) {
-        ASSERT_TRUE(e.CreateRecord());
-        e.SetTimed();
-        e.SetStartTime(0.0f);
-        e.SetStopTime(1.0f);
-        e.StartEmitting();
-        dust->AddChild(&e);
-    }
-    ParticleEmitter& first = emitters[0];
-    for (int i = 0; i < 3; ++i) first.AdvanceAnim(0.5f);
-    ASSERT_FALSE(first.IsEmitting()) << "its window ran out";
-
-    EXPECT_TRUE(CutScene::SetNodeParticles(&first, true));
-    EXPECT_TRUE(first.IsEmitting());
-    EXPECT_EQ(first.GetAge(), 0.0f);
-    first.AdvanceAnim(0.5f);
-    EXPECT_TRUE(first.IsEmitting()) << "half way through its window again";
-
-    EXPECT_TRUE(CutScene::SetNodeParticles(dust, false));
-    EXPECT_FALSE(emitters[0].IsEmitting());
-    EXPECT_FALSE(emitters[1].IsEmitting());
-    EXPECT_TRUE(dust->GetDrawChildren()) << "stopping leaves the particles in the air drawn";
-    EXPECT_TRUE(CutScene::SetNodeParticles(dust, true));
-    EXPECT_TRUE(emitters[0].IsEmitting());
-    EXPECT_TRUE(emitters[1].IsEmitting());
-
-    EXPECT_FALSE(CutScene::SetNodeParticles(Node("sign", nullptr), true)) << "no emitter";
-    EXPECT_FALSE(CutScene::SetNodeParticles(nullptr, true));
-    for (ParticleEmitter& e : emitters) dust->RemoveChild(&e);
 }
 
 } // namespace
