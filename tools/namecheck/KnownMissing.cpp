@@ -7,20 +7,20 @@ using namescan::Kind;
 const std::vector<KnownMissing>& KnownMissingTable() {
     static const std::vector<KnownMissing> table = {
         // The spoken road-event tips: their tip records in gamescripts/GameWorld.txt and their
-        // speech banks (speechbank) come with the tips and cast work (branch f73-tips).
-        {Kind::TIP, "BikerAttack", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "BikerGrabload", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "BikeShake", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "CopArrest", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "CopEscaped", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "CopPullOver", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "HoboDanger", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "HoboDest", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "HoboOn", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "TipBusted", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "TipCopsA", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "TipCopsW", "f73-tips: its tip record and speech bank"},
-        {Kind::TIP, "TipCrimsBust", "f73-tips: its tip record and speech bank"},
+        // speech banks (speechbank) are not in the demo world yet.
+        {Kind::TIP, "BikerAttack", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "BikerGrabload", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "BikeShake", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "CopArrest", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "CopEscaped", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "CopPullOver", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "HoboDanger", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "HoboDest", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "HoboOn", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "TipBusted", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "TipCopsA", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "TipCopsW", "its tip record and speech bank are not in the demo world yet"},
+        {Kind::TIP, "TipCrimsBust", "its tip record and speech bank are not in the demo world yet"},
     };
     return table;
 }
