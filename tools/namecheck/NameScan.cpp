@@ -34,7 +34,10 @@ size_t LiteralEnd(const std::string& s, size_t at) {
 size_t RawLiteralEnd(const std::string& s, size_t at) {
     const size_t open = s.find('(', at + 2);
     if (open == std::string::npos) return s.size();
-    const std::string close = ")" + s.substr(at + 2, open - at - 2) + "\"";
+    // Appended piece by piece: GCC 12 warns falsely (restrict) on the one-expression form.
+    std::string close = ")";
+    close.append(s, at + 2, open - at - 2);
+    close.push_back('"');
     const size_t end = s.find(close, open);
     return end == std::string::npos ? s.size() : end + close.size();
 }
