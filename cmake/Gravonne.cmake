@@ -16,6 +16,11 @@ macro(gv_setup_flags)
     # from one in the file's anonymous namespace as it would of one in a header.
     add_compile_options(-Wno-subobject-linkage)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12's optimiser warns falsely of overlapping copies when a string literal is
+    # added to a temporary std::string (GCC bug 105329).
+    add_compile_options(-Wno-restrict)
+  endif()
   if(GV_WERROR)
     add_compile_options(-Werror)
   endif()
