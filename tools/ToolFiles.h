@@ -2,6 +2,8 @@
 // Reading a manifest and writing an output file: the data tools' programs share these.
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,6 +50,30 @@ template <class F> bool ReadSourceLines(const std::string& text, std::string* er
         }
     }
     return true;
+}
+
+// The main of a tool run as `tool MANIFEST... FOLDER`: `write(manifest, folder, written)`
+// makes one manifest's files in the folder, adding each file it creates (before writing
+// it) to `written`, and says whether it succeeded. The build hands a tool several
+// manifests at a time, since a process start of the sanitizer build costs more than
+// most manifests' work. When any manifest fails, every file of the run is removed, so
+// that the next build makes them all again instead of taking some as up to date.
+// Returns the process's exit code: 0, 1 on a failure, 2 on a wrong command line.
+template <class F> int RunBatch(int argc, char** argv, const char* usage, F write) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return 2;
+    }
+    const char* folder = argv[argc - 1];
+    std::vector<std::string> written;
+    bool ok = true;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!write(argv[i], folder, &written)) ok = false;
+    }
+    if (ok) return 0;
+    std::error_code ignored;
+    for (const std::string& path : written) std::filesystem::remove(path, ignored);
+    return 1;
 }
 
 } // namespace toolfiles

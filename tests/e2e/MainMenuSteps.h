@@ -5,6 +5,7 @@
 
 #include "FrontEndRead.h"
 #include "ScriptedRun.h"
+#include "StateFind.h"
 
 #include "frontend/GSFrontEndState.h"
 #include "frontend/GSMainMenuState.h"
@@ -19,10 +20,6 @@
 template <class T>
 T* ChildAs(States::BaseState* state) {
     return state != nullptr ? dynamic_cast<T*>(state->GetChild()) : nullptr;
-}
-
-inline bool Running(const States::BaseState* state) {
-    return state != nullptr && state->GetPhase() == States::BaseState::PhaseRunning;
 }
 
 inline bool Focused(MenuButton* button) { return button != nullptr && button->GetControl().IsFocused(); }

@@ -21,3 +21,8 @@ template <class T>
 T* Find() {
     return FindState<T>(GSTopState::Instance());
 }
+
+// A state that exists and runs (not entering or leaving).
+inline bool Running(const States::BaseState* state) {
+    return state != nullptr && state->GetPhase() == States::BaseState::PhaseRunning;
+}

@@ -42,8 +42,6 @@ constexpr float kRoadX = 259.0f;  // the side road's northbound lane
 constexpr float kSpotZ = 172.0f;  // point 46, index 7
 constexpr float kStandX = 267.0f; // point 22, index 1
 
-bool Running(const States::BaseState* s) { return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning; }
-
 GSConfirmDialogState* Question() {
     auto* dialog = Find<GSConfirmDialogState>();
     return dynamic_cast<TipDialogState*>(dialog) != nullptr ? nullptr : dialog;

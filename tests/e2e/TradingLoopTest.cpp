@@ -58,9 +58,6 @@ namespace trading_loop_test {
 
 namespace {
 
-// The first state of that class anywhere below `root` (children and sub-states).
-bool Running(const States::BaseState* s) { return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning; }
-
 Location* Town(int i) { return g_GameWorld ? g_GameWorld->GetLocation(i) : nullptr; }
 
 // The career as the save keeps it, by ids (the world's records are read again on a load).

@@ -136,6 +136,21 @@ TEST(SampleArcProgram, WritesTheArchiveFilesAndRefusesBadManifests) {
     EXPECT_EQ(std::filesystem::file_size(dir.file("menu.hdr")), 96u);
     EXPECT_EQ(std::filesystem::file_size(dir.file("menu.raw")), 440u);
     EXPECT_NE(std::system((exe + " " + dir.file("bad.samples") + " " + dir.path() + " 2>/dev/null").c_str()), 0);
+    // The build hands it several manifests at a time: each is written, and when one
+    // fails none of the run's files is kept (the build then makes the batch again).
+    dir.write("more.samples", "sample beep tone=500:0.01\n");
+    TempDir batch;
+    ASSERT_EQ(std::system((exe + " " + dir.file("menu.samples") + " " + dir.file("more.samples") + " " + batch.path())
+                              .c_str()),
+              0);
+    EXPECT_EQ(std::filesystem::file_size(batch.file("menu.hdr")), 96u);
+    EXPECT_EQ(std::filesystem::file_size(batch.file("more.raw")), 440u);
+    TempDir failed;
+    EXPECT_NE(std::system((exe + " " + dir.file("menu.samples") + " " + dir.file("bad.samples") + " " +
+                           dir.file("more.samples") + " " + failed.path() + " 2>/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(std::filesystem::is_empty(failed.path()));
 }
 
 } // namespace sample_arc_test
