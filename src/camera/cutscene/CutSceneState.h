@@ -253,7 +253,6 @@ private:
     int32_t ringOrder[CutScene::MAX_SAMPLES] = {};
     int32_t ringNext = 0;
     int32_t ringCurrent = 0;
-    int32_t ringRecycle = -1;
     int32_t ringStep = 5;
     int32_t pendingRingSample = -1;
     uint32_t landScriptDone = 0;

@@ -117,7 +117,6 @@ private:
     void ShowMovie();
 
     int32_t m_LoadStep = 0;
-    int32_t m_UnloadStep = 0;
     PCMaterial* m_IconMaterial = nullptr;
     int32_t m_Fine = 0;
     FlashDialog m_Dialog;
