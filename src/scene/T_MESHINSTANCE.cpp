@@ -8,6 +8,7 @@
 #include "scene/Mesh.h"
 #include "scene/PCMaterial.h"
 #include "scene/materials/MaterialElement.h"
+#include "vehicle/TrafficColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,33 @@ void T_MESHINSTANCE::CopyMeshInto(T_INSTANCE* target) {
 }
 
 // ---- Per-instance state ----------------------------------------------------------------------
+
+namespace {
+
+// The paint goes to the materials of the mesh's groups.
+void RecolourMesh(const Mesh* mesh, const TrafficColour* colour, int32_t index) {
+    if (mesh == nullptr || colour == nullptr) return;
+    for (uint32_t g = 0; g < mesh->groupCount; ++g) {
+        if (PCMaterial* material = mesh->groups[g].material) material->Recolour(colour->words, index);
+    }
+}
+
+} // namespace
+
+void T_MESHINSTANCE::ApplyMaterialColour(const TrafficColour* colour, int32_t index) {
+    RecolourMesh(GetMesh(), colour, index);
+    T_INSTANCE::ApplyMaterialColour(colour, index);
+}
+
+void T_LODINSTANCE::ApplyMaterialColour(const TrafficColour* colour, int32_t index) {
+    const Mesh* previous = nullptr;
+    for (const Mesh* mesh : LodRecord()->table) {
+        if (mesh == nullptr || mesh == previous) continue;
+        previous = mesh;
+        RecolourMesh(mesh, colour, index);
+        T_INSTANCE::ApplyMaterialColour(colour, index);
+    }
+}
 
 void T_MESHINSTANCE::SetTextureFrameOffset(int32_t offset) {
     m_TextureFrameOffset = offset;

@@ -3,6 +3,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "actors/ai/AIPlayerTruckBrain.h"
 #include "camera/Camera.h"
+#include "core/Archive.h"
 #include "core/DebugPrint.h"
 #include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
@@ -96,8 +97,17 @@ void GSPlayerTruck::LoadAnimations(const char* vehicleFile) {
     char script[80], archive[80];
     snprintf(script, sizeof(script), "%sANIMS.veh", base);
     snprintf(archive, sizeof(archive), "%s_ANM", base);
-    // A refused request would leave the truck disabled for good (the scene set-up waits
-    // for it to be enabled again): it keeps the animations it has and drives on.
+    // A missing set or a refused request would leave the truck disabled for good (the
+    // scene set-up waits for it to be enabled again): it keeps the animations it has and
+    // drives on.
+    char scriptArchive[96];
+    snprintf(scriptArchive, sizeof(scriptArchive), "%s.arc", script);
+    if (GetArchiveFileSize(scriptArchive) < 0 || GetArchiveFileSize(archive) < 0) {
+        DebugPrint("WARNING: GSPlayerTruck::LoadAnimations: %s or %s is missing; the truck keeps its own\n", script,
+                   archive);
+        Enable();
+        return;
+    }
     if (!SetAnimation(script, archive, nullptr, nullptr, false)) {
         DebugPrint("WARNING: GSPlayerTruck::LoadAnimations: %s from %s refused; the truck keeps its own\n", script,
                    archive);

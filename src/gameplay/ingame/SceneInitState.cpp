@@ -78,8 +78,9 @@ int32_t AddVehicleType(MoverMgr* manager, const char* script, const char* graphi
     Name(file, sizeof file, "%s.ARC", physics ? physics : "");
     const bool hasPhysics = physics && physics[0] && FileThere(file);
     const bool hasSound = sound && sound[0] && SampleArchive::Exists(sound);
+    // Replaceable: the player's truck swaps in its animation set once it is made.
     MoverTypeDesc desc(script, graphics, hasPhysics ? physics : nullptr, hasSound ? sound : nullptr, 0, hasSound,
-                       hasPhysics, 0, nullptr, 1, 1, 1);
+                       hasPhysics, 0, nullptr, 1, 1, 1, nullptr, nullptr, 0, 1);
     return ManagerBanks::AddMoverType(manager, desc, false);
 }
 
@@ -549,7 +550,19 @@ int32_t SceneInitState::Update() {
         m_Step = 24;
         break;
     }
-    case 24: m_Step = 25; break; // the player truck's animations come with its class
+    case 24: {
+        // The player's truck takes its animation set ("<truck>ANIMS.veh" over
+        // "<truck>_ANM"); the request disables it until the set is in, which step 25
+        // waits for.
+        char script[kNameBytes], graphics[kNameBytes], physics[kNameBytes], sound[kNameBytes];
+        auto* truck = WantsTruck() ? dynamic_cast<GSPlayerTruck*>(Vehicle(game->m_PlayerTruckType)) : nullptr;
+        if (truck != nullptr &&
+            TruckNames(m_Launch.m_Character, m_Launch.m_Variant != 0, script, graphics, physics, sound, kNameBytes)) {
+            truck->LoadAnimations(script);
+        }
+        m_Step = 25;
+        break;
+    }
     case 25: {
         VehicleMover* v = Vehicle(WantsTruck() ? game->m_PlayerTruckType : game->m_OtherVehicleType);
         if (Wait("the player's vehicle to be ready", v == nullptr || v->IsEnabled(), false, false)) m_Step = 26;
