@@ -21,7 +21,7 @@ constexpr uint8_t kMeshTypeB = 21;
 constexpr uint8_t kMeshInstanceType = 29;
 constexpr uint8_t kLodInstanceType = 30;
 
-T_INSTANCE* NextOf(T_INSTANCE* n) { return AsNode(n)->GetNext(); }
+T_INSTANCE* NextMeshInstance(T_INSTANCE* n) { return AsNode(n)->GetNext(); }
 
 // Switches every group's material between its own blending (-1) and blended (2).
 void SwitchBlending(Mesh* mesh, int32_t mode) {
@@ -105,7 +105,7 @@ void T_MESHINSTANCE::SetAlpha(float alpha) {
         SwitchBlending(GetMesh(), 2);
     }
     m_Alpha = alpha;
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         c->SetAlpha(alpha);
     }
 }
@@ -170,7 +170,7 @@ bool T_MESHINSTANCE::UpdateChildWorldMatrices() {
     if (!GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         if (c->IsEnabled() && !AsNode(c)->UsesParentMatrix()) {
             AsNode(c)->UpdateFromParent();
         }
@@ -252,7 +252,7 @@ bool T_MESHINSTANCE::Draw() {
     if (!GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         if (c->IsEnabled()) {
             c->Draw();
         }
@@ -265,11 +265,20 @@ bool T_MESHINSTANCE::Draw() {
     return true;
 }
 
+bool T_MESHINSTANCE::DrawOwn() {
+    if (!GetDrawChildren() || GetMesh() == nullptr) {
+        return false;
+    }
+    SetDrawMatrix(true);
+    SubmitMesh();
+    return true;
+}
+
 bool T_MESHINSTANCE::DrawToProjector(Projector* projector) {
     if (!GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         if (c->IsEnabled()) {
             if (!AsNode(c)->UsesParentMatrix()) {
                 AsNode(c)->UpdateFromParent();
@@ -327,7 +336,7 @@ void T_LODINSTANCE::SetMeshVariant(int32_t variant) { SelectMesh(m_SelectedLod, 
 
 void T_LODINSTANCE::SetMinLOD(int32_t level) {
     m_MinLod = level;
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         c->SetMinLOD(level);
     }
     if (T_INSTANCE* attached = GetAttached()) {
@@ -336,7 +345,7 @@ void T_LODINSTANCE::SetMinLOD(int32_t level) {
 }
 
 void T_LODINSTANCE::ForceLOD(int32_t level) {
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         c->ForceLOD(level);
     }
     if (T_INSTANCE* attached = GetAttached()) {
@@ -357,7 +366,7 @@ void T_LODINSTANCE::SetLODDistances(float a, float b, float c) {
         const int32_t byte = static_cast<int32_t>(v);
         m_SquaredDistances[i] = byte * byte;
     }
-    for (T_INSTANCE* child = GetFirstChild(); child; child = NextOf(child)) {
+    for (T_INSTANCE* child = GetFirstChild(); child; child = NextMeshInstance(child)) {
         child->SetLODDistances(a, b, c);
     }
     if (T_INSTANCE* attached = GetAttached()) {
@@ -401,7 +410,7 @@ bool T_LODINSTANCE::DrawToProjector(Projector* projector) {
     if (!GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         if (c->IsEnabled()) {
             if (!AsNode(c)->UsesParentMatrix()) {
                 AsNode(c)->UpdateFromParent();

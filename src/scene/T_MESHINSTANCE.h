@@ -41,6 +41,8 @@ public:
 
     // Draws the enabled children, then the mesh when its box is visible.
     bool Draw() override;
+    // The mesh alone, as Draw queues it, none of the children.
+    bool DrawOwn() override;
     void SetTextureFrameOffset(int32_t offset) override;
     // Stores the opacity, switching the materials between their own blending and
     // blended when it moves to or from 1.0; then every child.

@@ -28,6 +28,8 @@
 #include <map>
 #include <string>
 
+namespace scene_traffic_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32; // the first driver's name id
@@ -204,3 +206,5 @@ TEST_F(SceneTrafficLoop, TheTrafficCarsOfTheRegionsGroupJoinTheRouteTrackerThatF
     }
     EXPECT_TRUE(unexpected.empty()) << unexpected;
 }
+
+} // namespace scene_traffic_loop_test

@@ -46,6 +46,8 @@
 #include <string>
 #include <vector>
 
+namespace game_world_setup_test {
+
 namespace {
 
 // The position of each line in the log, in order; -1 when one is missing or out of order.
@@ -442,3 +444,5 @@ TEST(LevelScript, TheGamesCommandsAreReadAndOtherWordsGoToTheBaseReader) {
 }
 
 } // namespace
+
+} // namespace game_world_setup_test

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <vector>
 
+namespace picture_test {
+
 namespace {
 
 void Word(std::vector<uint8_t>& out, uint32_t v) {
@@ -344,3 +346,5 @@ TEST(BuildResourceName, AddsTheChosenSuffixes) {
 }
 
 }  // namespace
+
+} // namespace picture_test

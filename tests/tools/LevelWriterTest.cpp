@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace level_writer_test {
+
 namespace {
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
@@ -328,3 +330,5 @@ TEST(LevelWriter, TheGroundLineDrawsTheSquaresOfTheCollisionMesh) {
 }
 
 } // namespace
+
+} // namespace level_writer_test

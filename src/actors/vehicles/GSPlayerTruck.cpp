@@ -19,7 +19,6 @@
 
 namespace {
 
-Vec3 Row(const Matrix4& m, int i) { return Vec3{m.m[i * 4], m.m[i * 4 + 1], m.m[i * 4 + 2]}; }
 
 bool OwnsUpgrade(int32_t id) {
     // Without a trading world or a profile nothing is owned.
@@ -148,9 +147,9 @@ void GSPlayerTruck::UpdateInstanceMatrix() {
 void GSPlayerTruck::RegisterImpact(const Vec3& point, const Vec3& direction, float duration, bool shake) {
     impactTimer = duration;
     const Vec3 rel = point - GetPosition();
-    impactPoint = Vec3{rel.Dot(Row(m_Matrix, 0)), rel.Dot(Row(m_Matrix, 1)), rel.Dot(Row(m_Matrix, 2))};
+    impactPoint = Vec3{rel.Dot(MatrixRow(m_Matrix, 0)), rel.Dot(MatrixRow(m_Matrix, 1)), rel.Dot(MatrixRow(m_Matrix, 2))};
     impactDirection =
-        Vec3{direction.Dot(Row(m_Matrix, 0)), direction.Dot(Row(m_Matrix, 1)), direction.Dot(Row(m_Matrix, 2))};
+        Vec3{direction.Dot(MatrixRow(m_Matrix, 0)), direction.Dot(MatrixRow(m_Matrix, 1)), direction.Dot(MatrixRow(m_Matrix, 2))};
     if (shake) {
         if (Camera* camera = m_PlayerLink ? m_PlayerLink->m_Camera : nullptr) camera->AddShake(2.0f, 1.0f);
         impactTorque = impactPoint.x > 0.0f ? IMPACT_TORQUE : -IMPACT_TORQUE;
@@ -201,7 +200,7 @@ void GSPlayerTruck::Update() {
         const Vec3 v = m_LinearVelocity;
         if (swayMeasured && g_StepTime > 0.0f) {
             const Vec3 a = (v - swayVelocity) * (1.0f / g_StepTime);
-            swayReading = Vec3{a.Dot(Row(m_Matrix, 0)), a.Dot(Row(m_Matrix, 2)), a.Dot(Row(m_Matrix, 1))};
+            swayReading = Vec3{a.Dot(MatrixRow(m_Matrix, 0)), a.Dot(MatrixRow(m_Matrix, 2)), a.Dot(MatrixRow(m_Matrix, 1))};
         }
         swayVelocity = v;
         swayMeasured = true;
@@ -218,7 +217,7 @@ void GSPlayerTruck::Update() {
     if (impactTimer > 0.0f) {
         impactTimer = 0.0f;
         const Vec3 torque =
-            (Row(m_Matrix, 0) * 0.1f + Row(m_Matrix, 1) * 0.1f + Row(m_Matrix, 2) * 0.8f) * impactTorque;
+            (MatrixRow(m_Matrix, 0) * 0.1f + MatrixRow(m_Matrix, 1) * 0.1f + MatrixRow(m_Matrix, 2) * 0.8f) * impactTorque;
         AddTorque(torque);
         if (VehicleMover* trailer = JoinedTrailer()) trailer->AddTorque(torque);
     }

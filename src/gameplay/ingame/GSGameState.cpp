@@ -61,7 +61,7 @@ constexpr int32_t kGraphicsSlot = 32768;
 constexpr int32_t kSoundSlot = 8192;
 constexpr int32_t kSkySlots = 19;
 // Bounded waits of the load and unload steps: 30 s of steps.
-constexpr int32_t kWaitSteps = 1800;
+constexpr int32_t kGameWaitSteps = 1800;
 
 struct BankRow {
     GSGameState::Bank bank;
@@ -215,7 +215,7 @@ bool GSGameState::Waited(const char* what, bool done, bool failed) {
         m_LoadWaitSteps = 0;
         return true;
     }
-    if (failed || ++m_LoadWaitSteps > kWaitSteps) {
+    if (failed || ++m_LoadWaitSteps > kGameWaitSteps) {
         DebugPrint("ERROR: GSGameState: %s %s; the game goes on without it\n", what,
                    failed ? "failed to load" : "did not load within 30 s");
         m_LoadWaitSteps = 0;

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace chase_vehicles_test {
+
 namespace {
 
 class RecordingState : public States::BaseState {
@@ -661,3 +663,5 @@ TEST_F(Chase, TheChasersShowOnTheMapWhileSpawnedAndLeaveItWhenUnspawnedOrDestroy
     delete cop;
     EXPECT_TRUE(map.icons.empty());
 }
+
+} // namespace chase_vehicles_test

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <memory>
 
+namespace gs_truck_test {
+
 namespace {
 
 struct Trucks : GameVehicleFixture {
@@ -413,3 +415,5 @@ TEST_F(Blast, APulsePushesTrafficAheadWithinFiftyOnly) {
 }
 
 } // namespace
+
+} // namespace gs_truck_test
