@@ -4,8 +4,8 @@
 // and where the truck stands in the camera's picture, for runs that check the view follows
 // it. The demo roads all meet at the junction in the middle (x 256, z 128): the main road
 // west to Ashford (1) and east to Dunmore (4) past Bramley's spur (2, south of the road),
-// the side road north to Calder Wharf (3) and the short road south where the opening
-// mission starts.
+// the side road north to Calder Wharf (3) and the short road south (x 240 to 256) where
+// the opening mission starts.
 
 #include "VirtualPad.h"
 
@@ -29,8 +29,9 @@ struct Point {
 // The junction's middle, where every route turns.
 constexpr Point kJunction{256.0f, 128.0f};
 
-// The points from the junction out to a town's parking box, keeping to the right-hand lane
-// (eastbound z 124, westbound z 132, northbound x 260, southbound x 252).
+// The points from the junction out to a town's parking box, keeping to the left-hand lane
+// (eastbound z 124, westbound z 132, northbound x 260, southbound x 252; on the opening
+// mission's short road northbound x 252).
 inline std::vector<Point> OutTo(int32_t town) {
     switch (town) {
     case 1: return {{244.0f, 132.0f}, {232.0f, 132.0f}, {222.0f, 132.0f}};
@@ -45,7 +46,7 @@ inline std::vector<Point> OutTo(int32_t town) {
 // junction; Ashford's start stands at the junction already.
 inline std::vector<Point> InFrom(int32_t from) {
     switch (from) {
-    case 0: return {{260.0f, 100.0f}, {258.0f, 118.0f}, kJunction};
+    case 0: return {{252.0f, 100.0f}, {252.0f, 116.0f}, kJunction};
     case 2: return {{312.0f, 118.0f}, {300.0f, 132.0f}, {280.0f, 132.0f}, kJunction};
     case 3: return {{252.0f, 150.0f}, kJunction};
     case 4: return {{400.0f, 132.0f}, {270.0f, 132.0f}, kJunction};
@@ -90,7 +91,9 @@ public:
         const Vec3 at = truck->GetPosition();
         // A point passed, or left close behind (a bend cut short), is done with.
         const Matrix4 rows = truck->GetMatrix();
-        const Vec3 right{rows.m[0], 0.0f, rows.m[2]}, ahead{rows.m[8], 0.0f, rows.m[10]};
+        // The matrix's first row points to the truck's left: the right steering key turns it
+        // towards the opposite side.
+        const Vec3 right{-rows.m[0], 0.0f, -rows.m[2]}, ahead{rows.m[8], 0.0f, rows.m[10]};
         while (m_Next < m_Route.size()) {
             const Point p = m_Route[m_Next];
             const float d = Distance(at, p);
@@ -107,7 +110,11 @@ public:
         const Point target = m_Route[m_Next];
         const Vec3 to{target.x - at.x, 0.0f, target.z - at.z};
         const float side = to.Dot(right), front = to.Dot(ahead);
-        const float angle = std::atan2(side, front) * 57.29578f; // degrees, right positive
+        float angle = std::atan2(side, front) * 57.29578f; // degrees, right positive
+        // A point almost straight behind keeps the way the wheel already turns, rather than
+        // swapping sides from frame to frame and so never turning at all.
+        if (std::fabs(angle) > 150.0f && m_TurnSign != 0.0f) angle = std::copysign(angle, m_TurnSign);
+        m_TurnSign = angle > 4.0f ? 1.0f : angle < -4.0f ? -1.0f : 0.0f;
         m_Right.Set(angle > 4.0f);
         m_Left.Set(angle < -4.0f);
         // Slow for a bend or the last stretch; brisk on a straight.
@@ -115,10 +122,18 @@ public:
         const float remaining = Distance(at, target);
         float limit = std::fabs(angle) > 25.0f ? 4.0f : 14.0f;
         if (last && remaining < 40.0f) limit = std::min(limit, 2.0f + remaining * 0.15f);
-        if (m_Next < m_Route.size() && !last && remaining < 25.0f && Turn(m_Next) > 30.0f) limit = std::min(limit, 6.0f);
+        // A sharp bend within 40 units of road ahead: down to a walking pace before it.
+        float along = remaining;
+        for (size_t i = m_Next; i + 1 < m_Route.size() && along < 40.0f; ++i) {
+            if (Turn(i) > 30.0f) {
+                limit = std::min(limit, 5.0f);
+                break;
+            }
+            along += std::hypot(m_Route[i + 1].x - m_Route[i].x, m_Route[i + 1].z - m_Route[i].z);
+        }
         const float speed = std::fabs(truck->m_Speed);
         m_Throttle.Set(speed < limit);
-        m_Brake.Set(speed > limit + 3.0f);
+        m_Brake.Set(speed > limit + 1.5f);
         return false;
     }
 
@@ -145,6 +160,7 @@ private:
 
     std::vector<Point> m_Route;
     size_t m_Next = 0;
+    float m_TurnSign = 0.0f; // the way the wheel turns: 1 right, -1 left, 0 straight
     HeldKey m_Throttle{SDL_SCANCODE_UP}, m_Brake{SDL_SCANCODE_DOWN}, m_Left{SDL_SCANCODE_LEFT},
         m_Right{SDL_SCANCODE_RIGHT};
 };
