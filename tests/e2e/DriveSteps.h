@@ -32,10 +32,12 @@ constexpr Point kJunction{256.0f, 128.0f};
 // The points from the junction out to a town's parking box, keeping to the left-hand lane
 // (eastbound z 124, westbound z 132, northbound x 260, southbound x 252; on the opening
 // mission's short road northbound x 252).
+// Bramley's last point puts the truck at the southern end of its box, so that the rig
+// (truck ahead, trailer behind) lies along the box.
 inline std::vector<Point> OutTo(int32_t town) {
     switch (town) {
     case 1: return {{244.0f, 132.0f}, {232.0f, 132.0f}, {222.0f, 132.0f}};
-    case 2: return {{270.0f, 124.0f}, {298.0f, 124.0f}, {308.0f, 112.0f}, {310.0f, 90.0f}, {311.0f, 66.0f}};
+    case 2: return {{270.0f, 124.0f}, {298.0f, 124.0f}, {308.0f, 112.0f}, {312.0f, 90.0f}, {312.0f, 57.5f}};
     case 3: return {{260.0f, 140.0f}, {260.0f, 180.0f}, {258.0f, 212.0f}};
     case 4: return {{270.0f, 124.0f}, {400.0f, 124.0f}, {456.0f, 124.0f}};
     default: return {};
@@ -58,7 +60,7 @@ inline std::vector<Point> InFrom(int32_t from) {
 // between Bramley's spur and Dunmore, which share the main road's eastern half.
 inline std::vector<Point> Route(int32_t from, int32_t to) {
     if (from == 2 && to == 4) return {{312.0f, 118.0f}, {324.0f, 124.0f}, {400.0f, 124.0f}, {456.0f, 124.0f}};
-    if (from == 4 && to == 2) return {{400.0f, 132.0f}, {326.0f, 132.0f}, {312.0f, 122.0f}, {311.0f, 90.0f}, {311.0f, 66.0f}};
+    if (from == 4 && to == 2) return {{400.0f, 132.0f}, {326.0f, 132.0f}, {312.0f, 122.0f}, {312.0f, 90.0f}, {312.0f, 57.5f}};
     std::vector<Point> route = InFrom(from);
     for (const Point& p : OutTo(to)) route.push_back(p);
     return route;
@@ -99,7 +101,7 @@ public:
             const float d = Distance(at, p);
             const bool last = m_Next + 1 == m_Route.size();
             const bool behind = Vec3{p.x - at.x, 0.0f, p.z - at.z}.Dot(ahead) < 0.0f;
-            if (d >= (last ? 4.0f : 6.0f) && !(behind && !last && d < 15.0f)) break;
+            if (d >= (last ? 1.5f : 6.0f) && !(behind && !last && d < 15.0f)) break;
             ++m_Next;
         }
         if (m_Next >= m_Route.size()) {
