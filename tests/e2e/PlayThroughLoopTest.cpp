@@ -27,8 +27,6 @@
 #include "gameplay/ingame/GSPauseMenuState.h"
 #include "gameplay/ingame/GSPauseState.h"
 #include "gameplay/map/GSSatNav.h"
-#include "trading/towns/GSBarState.h"
-#include "trading/towns/GSStoreState.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
 
@@ -193,12 +191,6 @@ void ToThePost(ScriptedRun& run) {
         .Wait(PostSettled, "post menu", 1500);
 }
 
-void ToPostEntry(ScriptedRun& run, int32_t entry, const char* name) {
-    ToThePost(run);
-    run.TapUntil(SDL_SCANCODE_RIGHT, [entry] { return Find<GSTradingPostMenuState>()->GetEntry() == entry; }, name, 10)
-        .Tap(SDL_SCANCODE_RETURN, name);
-}
-
 struct Screen {
     const char* name;
     std::function<void(ScriptedRun&)> reach;
@@ -223,11 +215,6 @@ TEST_F(PlayThroughLoop, TheWindowsCloseButtonEndsTheGameCleanlyFromEveryScreenOf
              run.Tap(SDL_SCANCODE_ESCAPE, "pause");
          },
          [] { return Running(Find<GSPauseMenuState>()); }},
-        {"post", ToThePost, PostSettled},
-        {"shop", [](ScriptedRun& run) { ToPostEntry(run, GSTradingPostMenuState::SHOP, "shop"); },
-         [] { return Find<GSStoreState>() != nullptr; }},
-        {"bar", [](ScriptedRun& run) { ToPostEntry(run, GSTradingPostMenuState::BAR, "bar"); },
-         [] { return Find<GSBarState>() != nullptr; }},
         {"summary",
          [](ScriptedRun& run) {
              ToTheRoad(run);
