@@ -265,7 +265,10 @@ TEST_F(CheatGalleryLoop, WixterunKeepsTheTrucksHealthWhenItRamsACar) {
                 VehicleMover* truck = GSGameState::GetPlayerTruck();
                 car = levelrun::MakeVehicle<GSTraffic>("demotraffic.veh");
                 if (car == nullptr) return;
-                levelrun::PlaceVehicle(car, 70.0f, truck->GetPosition().z, 0.0f);
+                // The rig on the eastbound lane at x 40 (the journey starts outside the career's
+                // town), the car 30 ahead of it.
+                levelrun::PlaceRig(Vec3{40.0f, 0.5f, 124.0f}, 90.0f, 0.0f);
+                levelrun::PlaceVehicle(car, 70.0f, 124.0f, 0.0f);
                 car->m_OwnSpeedLimit = 0.0f;
                 car->EnableSpeedLimit(true);
                 carStart = car->GetPosition().x;

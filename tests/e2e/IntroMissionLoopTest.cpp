@@ -1,8 +1,8 @@
 // The opening mission in the running game, headless on the demo tree with the fake clock:
-// a new career of driver 32, whose starting town (TOWND) is the first town east of the
-// story's start. "Play" starts the demo world's opening mission: the story's land blocks
-// are forced while "t_zq.cut" plays, select skips it, and the truck, held at full throttle
-// under the scripted police chase, reaches its starting town and wins (tip 481) with the
+// a new career of driver 32, whose starting town (TOWND) lies at the main road's eastern
+// end. "Play" starts the demo world's opening mission: the story's land blocks are forced
+// while "t_zq.cut" plays, select skips it, and the truck, driven by keys under the
+// scripted police chase, reaches its starting town and wins (tip 481) with the
 // win movie and the reward. The career then goes on at the starting town's trading post
 // with the story's blocks given back and the block counts at rest, and the next "Play"
 // goes on with the career. Leaving the post for the first journey, the next scene starts

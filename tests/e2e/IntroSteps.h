@@ -1,9 +1,12 @@
 #pragma once
 // The opening mission of a new career as a player plays it, once "Play" has started it:
-// the story's cut-scene skipped by select, the truck held at full throttle under the
-// scripted police chase until the drive ends in a town, the outro with its movie and
-// reward, and the career going on at the starting town's trading post.
+// the story's cut-scene skipped by select, the truck driven by keys under the scripted
+// police chase along the roads to the career's starting town until the drive ends in a
+// town, the outro with its movie and reward, and the career going on at the starting
+// town's trading post. Through the drive the truck's place in the camera's picture is
+// kept.
 
+#include "DriveSteps.h"
 #include "MainMenuSteps.h"
 #include "MissionSteps.h"
 #include "ScriptedRun.h"
@@ -13,6 +16,8 @@
 #include "gameplay/encounters/GSCopState.h"
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/BlockCounters.h"
+#include "gameplay/ingame/CameraSlots.h"
+#include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/missions/GSIntroMission.h"
 #include "states/flash/FlashDialog.h"
@@ -23,6 +28,7 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 
 namespace intro {
@@ -32,6 +38,9 @@ struct Seen {
     bool storyBlocks = false; // the story's land blocks forced while the cut-scene plays
     int32_t storyBlocksIn = -1; // of the story's own blocks 54 and 31, those in the land's slots
     int32_t blocksInDrive = -1; // pause and camera blocks still held once the drive starts
+    int32_t cameraMode = -1; // the game camera's mode once the drive starts
+    drive::Follow follow; // the truck in the camera's picture through the drive
+    bool pickView = false; // set before the run: the camera button pressed once as the drive starts
     bool chase = false;
     bool won = false;
     int32_t endTip = -1;
@@ -46,8 +55,10 @@ struct Seen {
 inline GSIntroMission* Mission() { return Find<GSIntroMission>(); }
 
 // Adds the steps from "Play" having been selected to the starting town's trading post.
-// `scale` grows the waits for a run of fewer than six fixed steps a frame.
+// `scale` grows the waits for a run of fewer than six fixed steps a frame. The driver
+// lives as long as the run's steps.
 inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) {
+    auto driver = std::make_shared<drive::KeyDriver>();
     return run
         .Wait([] { return Mission() != nullptr && Mission()->GetIntroStep() == GSIntroMission::STEP_WAIT; },
               "the story plays", 2400 * scale)
@@ -67,20 +78,27 @@ inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) 
                   "skip the story")
         .Wait([] { return Mission() == nullptr || Mission()->GetStage() == GSStagedState::PLAY; }, "the drive",
               600 * scale)
-        .Do("full throttle",
-            [&seen] {
+        .Do("off to the starting town",
+            [&seen, driver] {
                 seen.blocksInDrive = g_BlockPause + g_BlockCameraChange;
-                PushKey(SDL_SCANCODE_UP, true);
+                if (auto* camera = dynamic_cast<GSCamera*>(GetCurrentCamera())) seen.cameraMode = camera->GetGSMode();
+                const Location* home = Mission() != nullptr ? Mission()->GetStartLocation() : nullptr;
+                driver->SetRoute(drive::Route(0, home != nullptr ? home->m_APointNumber : 0));
             })
         .Wait(
-            [&seen] {
+            [&seen, driver, frame = 0]() mutable {
                 if (g_CurrentCopState != nullptr) seen.chase = true;
-                return Mission() == nullptr || Mission()->GetStage() != GSStagedState::PLAY;
+                if (Mission() == nullptr || Mission()->GetStage() != GSStagedState::PLAY) return true;
+                ++frame;
+                if (seen.pickView && (frame == 5 || frame == 6)) PushKey(SDL_SCANCODE_C, frame == 5);
+                seen.follow.Record(GetCurrentCamera(), GSGameState::GetPlayerTruck());
+                driver->Step(GSGameState::GetPlayerTruck());
+                return false;
             },
-            "to the starting town", 900 * scale)
+            "to the starting town", 1800 * scale)
         .Do("reached",
-            [&seen] {
-                PushKey(SDL_SCANCODE_UP, false);
+            [&seen, driver] {
+                driver->Release();
                 seen.won = Mission() != nullptr && Mission()->HasWon();
                 seen.endTip = Mission() != nullptr ? Mission()->GetEndTip() : -1;
             })

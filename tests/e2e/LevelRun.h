@@ -102,7 +102,10 @@ inline void InGameStep(std::vector<std::pair<int, int>>* blockEvents = nullptr,
 
 // A new career of the driver (its character name id) named `name`, begun and in career
 // mode, and the in-game state in place of the top state's screen (the title or the
-// front end) with the launch block the main menu's "Play" builds for a begun career.
+// front end) with the launch block the main menu's "Play" builds for a begun career,
+// except for where the truck is put down: the level's first start (start 0, the main
+// road's eastbound lane at its western end, x 40), where the runs built on this drive
+// east along the road, rather than the start outside the career's own town.
 // False when the world, the profile, the top state or the driver is missing.
 inline bool StartCareerGame(int32_t driver, const char* name) {
     GSTopState* top = GSTopState::Instance();
@@ -115,6 +118,7 @@ inline bool StartCareerGame(int32_t driver, const char* name) {
     profile.m_CareerBegun = 1;
     GameLaunchInfo launch;
     GSMainMenuState::BuildCareer(&launch);
+    if (launch.m_StartEvent == 0) launch.m_StartActionPoint = 0;
     top->SpawnSubState(0, new GSGameState(launch), true, false);
     return true;
 }

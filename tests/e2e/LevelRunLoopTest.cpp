@@ -483,15 +483,15 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     // starts with their nine places and six gates, the transporter's two transition gates,
     // the UFO's point, the sub-trader start, the rock fall's trigger and fall point, the
     // hobo's spot, the roadside sub-trader's three points, the destruction missions' nine
-    // sites, and block 1's variant's two swap gates and two physics objects; nineteen regions (the three
-    // blocks', the signal junction's, the first and last towns', two skies, two traffic groups, the power-up truck's drop stretch, the
+    // sites, and block 1's variant's two swap gates and two physics objects; twenty-one regions (the three
+    // blocks', the signal junction's, the four towns', two skies, two traffic groups, the power-up truck's drop stretch, the
     // helicopter's, the transporter's three, the UFO's, the rock fall's, the hobo's and the
     // sub-trader's).
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 'GlobalPhysics.arc'."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 9 paths."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 86 global actionpoints."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 11 path nodes."));
-    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 19 regions."));
+    EXPECT_TRUE(log.contains("Land::LoadGlobalPhyArc, loading 21 regions."));
     EXPECT_TRUE(log.contains("Land::LoadGlobalFidBin, finished loading GlobalPhysics.arc'."));
     EXPECT_EQ(seen.paths, 9);
     EXPECT_EQ(seen.junctions, 11);
@@ -501,7 +501,7 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
                                          "transporter's two gates, the UFO's point, the sub-trader start, "
                                          "the rock fall's two, the hobo's, the roadside sub-trader's three, "
                                          "the destruction missions' nine sites, and the swap gates and objects";
-    EXPECT_EQ(seen.regions, 19);
+    EXPECT_EQ(seen.regions, 21);
     EXPECT_EQ(seen.joinedAtMiddle, 3) << "the two halves of the main road and the side road";
     // Block 0 came in stage by stage and activated with its sound and land script.
     EXPECT_TRUE(log.contains("LandBlock::Activate, loading landblock blk00"));

@@ -13,6 +13,7 @@
 #include "frontend/GSMissionMenuState.h"
 #include "frontend/GlobalTopState.h"
 #include "states/menu/MenuButton.h"
+#include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 
 #include <utility>
@@ -24,11 +25,14 @@ T* ChildAs(States::BaseState* state) {
 
 inline bool Focused(MenuButton* button) { return button != nullptr && button->GetControl().IsFocused(); }
 
-// The career, the front end in the title's place, and its main menu opened.
-inline void OpenMainMenuSteps(ScriptedRun& run) {
-    run.Do("career", [] {
-           g_PlayerProfile->StartCareer(803); // driver 32's starting status
-           g_PlayerProfile->GetCareer().m_Character = 32;
+// The career (of driver 32 unless another is given), the front end in the title's place,
+// and its main menu opened.
+inline void OpenMainMenuSteps(ScriptedRun& run, int32_t driver = 32) {
+    run.Do("career", [driver] {
+           // The driver's starting status (driver 32's is 803).
+           const StartingStatus* status = g_GameWorld != nullptr ? g_GameWorld->FindStartingStatus(driver) : nullptr;
+           g_PlayerProfile->StartCareer(status != nullptr ? status->m_NameId : 803);
+           g_PlayerProfile->GetCareer().m_Character = driver;
            g_PlayerProfile->SetName("TRUCKER1");
            g_PlayerProfile->m_GameMode = 1;
            g_PlayerProfile->m_NameCheck = 1;

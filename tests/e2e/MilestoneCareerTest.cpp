@@ -45,6 +45,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -523,10 +524,11 @@ struct MilestoneCareer : GameLoopTest {
                                              MeanChannel(frame, x, 270, x + 80, 330, 16) + 50.0;
                     }
                     if (grass) ++r.driveFramesOnGrass;
-                    // Above the horizon, between the HUD's panels, the sky's blue: more
-                    // blue than red, and not the black of a frame with no sky around it.
+                    // Above the horizon, between the HUD's panels, a lit sky (block 1's is a warm
+                    // amber), not the black of a frame with no sky around it.
                     const double skyBlue = MeanChannel(frame, 250, 60, 390, 120, 0);
-                    if (skyBlue > 120.0 && skyBlue > MeanChannel(frame, 250, 60, 390, 120, 16) + 20.0) {
+                    const double skyRed = MeanChannel(frame, 250, 60, 390, 120, 16);
+                    if (std::max(skyBlue, skyRed) > 120.0) {
                         ++r.driveFramesWithSky;
                     }
                     if (const char* dump = std::getenv("GV_DUMP_FRAMES")) {
@@ -537,7 +539,7 @@ struct MilestoneCareer : GameLoopTest {
                 if (at - since == 180) {
                     PushKey(SDL_SCANCODE_UP, false);
                     r.truckDriven = truck->GetPosition();
-                    r.drivenAlongRoad = r.truckDriven.x - r.truckAt.x;
+                    r.drivenAlongRoad = r.truckAt.x - r.truckDriven.x; // westwards
                     r.drivenAcross = std::fabs(r.truckDriven.z - r.truckAt.z);
                     PushKey(SDL_SCANCODE_DOWN, true);
                 }
@@ -745,10 +747,11 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
         EXPECT_GT(MeanChannel(one.game, x, 270, x + 80, 330, 8), MeanChannel(one.game, x, 270, x + 80, 330, 16) + 50.0)
             << "the grass at x " << x;
     }
-    // The truck starts on the eastbound lane facing east: three seconds of throttle take
-    // it along the road, and braked and left standing it stays within 5 cm for a second.
-    EXPECT_NEAR(one.truckAt.x, 40.0f, 1.0f);
-    EXPECT_NEAR(one.truckAt.z, 124.0f, 1.0f);
+    // The journey starts outside Dunmore, the starting town, on the westbound lane facing
+    // west: three seconds of throttle take it along the road, and braked and left standing
+    // it stays within 5 cm for a second.
+    EXPECT_NEAR(one.truckAt.x, 428.0f, 1.0f);
+    EXPECT_NEAR(one.truckAt.z, 132.0f, 1.0f);
     EXPECT_GT(one.drivenAlongRoad, 5.0f);
     EXPECT_GE(one.driveFramesLooked, 17);
     EXPECT_EQ(one.driveFramesOnGrass, one.driveFramesLooked);

@@ -1,9 +1,14 @@
-// A career played as a person plays it, headless on the demo tree with the fake clock and
-// keys alone: the window's close button pressed on each screen of a career, which asks,
-// and on "yes" ends the program cleanly.
+// A new career played as a person plays it, headless on the demo tree with the fake clock
+// and keys alone: the opening mission driven along the roads to the driver's starting
+// town with the camera following the truck, for each of the four drivers; the default
+// driver's career on from the first town's post through the journey planner, the next
+// drive and its parking to the second town's post; and the window's close button pressed
+// on each screen of a career, which asks, and on "yes" ends the program cleanly.
 
 #include "GameLoop.h"
 #include "ArrivalSteps.h"
+#include "DriveSteps.h"
+#include "IntroSteps.h"
 #include "LevelRun.h"
 #include "MainMenuSteps.h"
 #include "QuestionKeys.h"
@@ -11,8 +16,11 @@
 
 #include "frontend/GSPCQuitConfirm.h"
 #include "frontend/GSSummaryMenuState.h"
+#include "gameplay/encounters/GSParkingState.h"
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/encounters/GSTradingPostMenuState.h"
+#include "gameplay/ingame/CameraSlots.h"
+#include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/ingame/GSLocalMessage.h"
@@ -20,10 +28,12 @@
 #include "gameplay/ingame/GSPauseState.h"
 #include "gameplay/map/GSSatNav.h"
 #include "trading/world/PlayerProfile.h"
+#include "trading/world/WorldRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace play_through_loop_test {
@@ -41,6 +51,110 @@ struct PlayThroughLoop : GameLoopTest {
         onFrame = nullptr;
     }
 };
+
+int32_t TownPoint(const Location* town) { return town != nullptr ? town->m_APointNumber : -1; }
+
+// The truck in the camera's picture for a whole drive, never shrinking to less than half
+// the size it had as the drive began.
+void ExpectFollowed(const drive::Follow& follow, const char* drive) {
+    EXPECT_GT(follow.frames, 20) << drive;
+    EXPECT_EQ(follow.outside, 0) << drive << ": frames with the truck out of the picture";
+    EXPECT_GE(follow.smallest, follow.firstSize * 0.5f) << drive << ": the truck shrinks away from the camera";
+}
+
+TEST_F(PlayThroughLoop, EveryDriverWinsTheOpeningMissionAlongTheRoadsWithTheTruckInThePicture) {
+    UseFakeClock(100'000'000ull); // six fixed steps a frame
+    lastFrame = 9000;
+    // The select screen starts on driver 29 (Ashford, to the west of the junction); 30's
+    // town is Bramley down its spur, 31's Calder Wharf up the side road, 32's Dunmore at
+    // the main road's eastern end.
+    const struct {
+        int32_t driver, town;
+    } kDrivers[] = {{29, 1}, {30, 2}, {31, 3}, {32, 4}};
+    for (const auto& d : kDrivers) {
+        SCOPED_TRACE("driver " + std::to_string(d.driver));
+        ScriptedRun run;
+        intro::Seen seen;
+        OpenMainMenuSteps(run, d.driver);
+        run.Do("a new career", [] { g_PlayerProfile->m_CareerBegun = 0; }).Tap(SDL_SCANCODE_RETURN, "play");
+        intro::PlayStory(run, seen);
+        Play(run);
+        EXPECT_TRUE(run.Done()) << run.Failure();
+        EXPECT_EQ(seen.cameraMode, GSCamera::MODE_FIRST_CHASE) << "a new career's drive starts in the chase view";
+        ExpectFollowed(seen.follow, "the opening mission");
+        EXPECT_TRUE(seen.won);
+        EXPECT_EQ(seen.endTip, 481);
+        EXPECT_EQ(seen.town, d.town);
+    }
+}
+
+TEST_F(PlayThroughLoop, TheDefaultDriversCareerDeliversItsFirstJourneyToTheProposedTown) {
+    UseFakeClock(100'000'000ull);
+    lastFrame = 12000;
+    ScriptedRun run;
+    intro::Seen story;
+    arrival::Leaving leaving;
+    auto driver = std::make_shared<drive::KeyDriver>();
+    struct {
+        Location* from = nullptr;
+        Location* destination = nullptr;
+        drive::Follow follow;
+        bool failed = true, parking = false, summary = false;
+        Location* postTown = nullptr;
+        int32_t cameraMode = -1;
+    } journey;
+    // In the opening mission the player picks the next view with the camera button once.
+    story.pickView = true;
+    OpenMainMenuSteps(run, 29);
+    run.Do("a new career", [] { g_PlayerProfile->m_CareerBegun = 0; }).Tap(SDL_SCANCODE_RETURN, "play");
+    intro::PlayStory(run, story);
+    run.Wait(arrival::PostMenuSettled, "the first town's post", 1800);
+    arrival::LeavePost(run, leaving, 2)
+        .Wait([] { return levelrun::Driving() != nullptr && levelrun::Driving()->GetLoadStep() > 6 &&
+                          GSGameState::GetInstance()->GetChild() == nullptr; },
+              "the journey's count-down", 1200)
+        .Do("off to the proposed town",
+            [&journey, driver] {
+                journey.from = g_PlayerProfile->GetCareer().m_CurrentLocation;
+                journey.destination = g_PlayerProfile->m_JourneyDestination;
+                if (auto* camera = dynamic_cast<GSCamera*>(GetCurrentCamera())) journey.cameraMode = camera->GetGSMode();
+                driver->SetRoute(drive::Route(TownPoint(journey.from), TownPoint(journey.destination)));
+            })
+        // Driven to the destination's parking box: the arrival opens the parking challenge,
+        // in which the truck is brought to a stop on the box.
+        .Wait(
+            [&journey, driver] {
+                if (Find<GSParkingState>() != nullptr) journey.parking = true;
+                if (Find<GSSummaryMenuState>() != nullptr) return true;
+                if (levelrun::Driving() != nullptr) journey.follow.Record(GetCurrentCamera(), GSGameState::GetPlayerTruck());
+                driver->Step(GSGameState::GetPlayerTruck());
+                return false;
+            },
+            "the arrival summary", 2400)
+        .Do("summary", [&journey, driver] {
+            driver->Release();
+            journey.summary = true;
+            journey.failed = g_PlayerProfile->m_DeliveryFailed != 0;
+        })
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSTradingPost>() != nullptr; }, "summary closed", 40)
+        .Wait(arrival::PostMenuSettled, "the second town's post", 1800)
+        .Do("the second town", [&journey] { journey.postTown = g_PlayerProfile->GetCareer().m_CurrentLocation; });
+    Play(run);
+    EXPECT_TRUE(run.Done()) << run.Failure();
+    EXPECT_TRUE(story.won) << "driver 29 wins the opening mission at Ashford";
+    EXPECT_EQ(story.town, 1);
+    EXPECT_EQ(story.cameraMode, GSCamera::MODE_FIRST_CHASE);
+    ExpectFollowed(story.follow, "the opening mission in the view picked");
+    EXPECT_EQ(journey.cameraMode, 5) << "the view picked in the opening mission goes on with the next drive";
+    EXPECT_TRUE(leaving.plannerShown);
+    ASSERT_NE(journey.destination, nullptr);
+    EXPECT_NE(journey.destination, journey.from) << "the planner proposes another town";
+    EXPECT_FALSE(journey.failed) << "no other town's region on the way failed the delivery";
+    EXPECT_TRUE(journey.parking) << "the parking challenge, which only the destination opens";
+    EXPECT_TRUE(journey.summary);
+    EXPECT_EQ(journey.postTown, journey.destination) << "the career goes on at the second town";
+    ExpectFollowed(journey.follow, "the first journey");
+}
 
 // --- The close request on each screen of a career. ---
 

@@ -536,7 +536,8 @@ void AIBrainHighLevel::moveOffLine() {
     if (a && b) {
         pa = a->GetPosition();
         pb = b->GetPosition();
-    } else if (path->GetPointCount() > 0) {
+    } else if (path->GetPointCount() > 0 && path->GetGeometry() != nullptr && !path->GetGeometry()->centre.empty()) {
+        // The path's own points, once its block's geometry is in.
         pa = path->GetGeometry()->centre.front();
         pb = path->GetGeometry()->centre.back();
     } else {
