@@ -49,6 +49,8 @@ struct SatNavTest : frontendtest::ScreenTest {
         trade.emplace();
         ASSERT_EQ(trade->ReadDemo(), 0);
         trade->career().StartCareer(&trade->world().m_StartingStatus[0], true);
+        // Each test chooses the tips it meets (AddTip): none of the demo world's.
+        for (Tip& tip : trade->world().m_TipControl.tips) tip = Tip();
         g_BlockPause = 0;
         g_BlockForceFeedback = 0;
         // The character's map, the bonus menu and every route between the demo towns.
@@ -97,7 +99,7 @@ struct SatNavTest : frontendtest::ScreenTest {
         return s->GetCurrentStage() == stage;
     }
     void Tell(const char* text, int32_t value = 0) { root.Broadcast("GSSatNav", text, value); }
-    // A tip record of the world for the text id (the demo world has none of the sat-nav's).
+    // A tip record of the world for the text id.
     Tip& AddTip(int32_t slot, int32_t textId) {
         Tip& tip = trade->world().m_TipControl.tips[slot];
         tip.TextId = textId;
