@@ -1,13 +1,15 @@
 #pragma once
 // The opening mission of a new career as a player plays it, once "Play" has started it:
 // the story's cut-scene skipped by select, the truck held at full throttle under the
-// scripted police chase until the drive ends in a town, the outro with its movie and
-// reward, and the career going on at the starting town's trading post.
+// scripted police chase until the drive ends in a town (the chase's tip and the end's
+// tip read and closed by select), the outro with its movie and reward, and the career
+// going on at the starting town's trading post.
 
 #include "MainMenuSteps.h"
 #include "MissionSteps.h"
 #include "ScriptedRun.h"
 #include "StateFind.h"
+#include "TipSteps.h"
 #include "VirtualPad.h"
 
 #include "gameplay/encounters/GSCopState.h"
@@ -72,33 +74,33 @@ inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) 
                 seen.blocksInDrive = g_BlockPause + g_BlockCameraChange;
                 PushKey(SDL_SCANCODE_UP, true);
             })
-        .Wait(
-            [&seen] {
-                if (g_CurrentCopState != nullptr) seen.chase = true;
-                return Mission() == nullptr || Mission()->GetStage() != GSStagedState::PLAY;
-            },
-            "to the starting town", 900 * scale)
+        // The chase's tip comes up as the drive starts: read and closed, throttle held.
+        .Wait(tipsteps::ClosingTips([&seen] {
+                  if (g_CurrentCopState != nullptr) seen.chase = true;
+                  return Mission() == nullptr || Mission()->GetStage() != GSStagedState::PLAY;
+              }),
+              "to the starting town", 900 * scale)
         .Do("reached",
             [&seen] {
                 PushKey(SDL_SCANCODE_UP, false);
                 seen.won = Mission() != nullptr && Mission()->HasWon();
                 seen.endTip = Mission() != nullptr ? Mission()->GetEndTip() : -1;
             })
-        .Wait(
-            [&seen] {
-                GSIntroMission* mission = Mission();
-                if (mission == nullptr) return true;
-                FlashMovieDialog& movie = mission->MovieDialog();
-                if (seen.movie.empty() && movie.GetMode() == FlashDialog::MODE_PLAYING) {
-                    seen.movie = movie.OwnMovie().GetMovieName();
-                }
-                if (mission->RewardText().IsShown()) {
-                    seen.rewardShown = true;
-                    seen.reward = mission->RewardText().GetAmount();
-                }
-                return false;
-            },
-            "the mission over", 1200 * scale)
+        // The end's tip (which town was reached, or busted) is read and closed.
+        .Wait(tipsteps::ClosingTips([&seen] {
+                  GSIntroMission* mission = Mission();
+                  if (mission == nullptr) return true;
+                  FlashMovieDialog& movie = mission->MovieDialog();
+                  if (seen.movie.empty() && movie.GetMode() == FlashDialog::MODE_PLAYING) {
+                      seen.movie = movie.OwnMovie().GetMovieName();
+                  }
+                  if (mission->RewardText().IsShown()) {
+                      seen.rewardShown = true;
+                      seen.reward = mission->RewardText().GetAmount();
+                  }
+                  return false;
+              }),
+              "the mission over", 1200 * scale)
         .Wait([] { return Running(Find<GSTradingPost>()); }, "the starting town's trading post", 1800 * scale)
         .Do("the career at the starting town", [&seen] {
             const Location* at = g_PlayerProfile->GetCareer().m_CurrentLocation;
