@@ -634,19 +634,20 @@ TEST_F(Chase, TheChasersShowOnTheMapWhileSpawnedAndLeaveItWhenUnspawnedOrDestroy
     bike->gangState = &gang;
     auto* truckIt = Make(new GSTruckItTruck, Body());
     auto* powerup = Make(new GSPowerupTruck, Body());
+    auto* traffic = Make(new GSTraffic(true, 0), Body());
     EXPECT_TRUE(map.icons.empty()) << "none before the spawner puts them on the road";
 
     // Police car and bike: the 12 x 12 traffic icon (kind 2); the two action trucks the
-    // magenta one (kind 6).
+    // magenta one (kind 6); a traffic car the 8 x 8 one (kind 1).
     const struct {
         GSVehicle* vehicle;
         int32_t kind;
-    } spawned[] = {{cop, 2}, {bike, 2}, {truckIt, 6}, {powerup, 6}};
+    } spawned[] = {{cop, 2}, {bike, 2}, {truckIt, 6}, {powerup, 6}, {traffic, 1}};
     for (const auto& s : spawned) {
         s.vehicle->RandomisePerformance();
         EXPECT_EQ(map.KindOf(s.vehicle), s.kind);
     }
-    EXPECT_EQ(map.icons.size(), 4u);
+    EXPECT_EQ(map.icons.size(), 5u);
     for (const auto& s : spawned) {
         s.vehicle->ResetDamage();
         EXPECT_EQ(map.KindOf(s.vehicle), 0) << "unspawned";
