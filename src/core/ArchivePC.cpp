@@ -186,7 +186,7 @@ bool ArchivePC::CreateObjects() {
         if (type == nullptr) {
             if (!g_Warned[entry->type]) {
                 g_Warned[entry->type] = true;
-                DebugPrint("ArchivePC: no object for entry type %d yet (\"%s\" in %s)\n", entry->type, entry->name,
+                DebugPrint("ArchivePC: no factory for entry type %d; its entry is left empty (\"%s\" in %s)\n", entry->type, entry->name,
                            GetFileName());
             }
             continue;

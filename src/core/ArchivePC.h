@@ -5,7 +5,8 @@
 // Built in now: 0 embedded file and 38 raw data (the record itself), 65 (left as in
 // the file) and 255 labels. Other types get their factories from the subsystems that
 // own them (RegisterType: the scene's nodes, meshes and animations, the renderer's
-// effects); until then their entries get a null object and a log line.
+// effects); an entry of a type nobody registered (a program without that subsystem, or
+// a type no reader knows) gets a null object and one log line for its type.
 // A record that does not fit its entry fails the whole archive (state 255).
 //
 // Types whose objects are small and many (animations and their tracks) reserve a fixed

@@ -57,6 +57,10 @@ uint32_t ConfirmDialogWindow::Open(const char* ownerName, uint32_t argument) {
     return opened;
 }
 
+int32_t ConfirmDialogWindow::BodyScrollPixels() const {
+    return std::clamp(int32_t(bodyScroll), 0, GetMaxBodyScroll());
+}
+
 float ConfirmDialogWindow::ArrowPulse() const { return std::cos(12.0f * arrowTimer) * 0.2f + 0.8f; }
 
 void ConfirmDialogWindow::Update() {
@@ -181,8 +185,8 @@ void ConfirmDialogWindow::Draw() {
     stars.Draw();
     const uint32_t textDepth = depth + 2;
     DrawText(desc.titleFont, desc.titleStyle, desc.title, titleRect, textDepth, nullptr);
-    // The body from its start, cut to its visible area.
-    const Rect fullBody{bodyRect.x, bodyRect.y, bodyRect.w, std::max(bodyHeight, 1)};
+    // The whole body, moved up by its scroll and cut to its visible area.
+    const Rect fullBody{bodyRect.x, bodyRect.y - BodyScrollPixels(), bodyRect.w, std::max(bodyHeight, 1)};
     DrawText(desc.bodyFont, desc.bodyStyle, desc.body, fullBody, textDepth, &bodyRect);
     if (ShowsArrow() && arrow != nullptr) {
         const float pulse = ArrowPulse();

@@ -10,7 +10,8 @@
 // answer buttons. Each layout pass sizes it to its content: the title, the body (cut
 // at a visible height limit), and the buttons either side by side along the bottom,
 // from the right, or stacked when one row does not fit. A body taller than its visible
-// area is cut at the bottom and a pulsing "SLIDERARROW" below it says there is more.
+// area is cut to it and can be scrolled (the asker sets how far); a pulsing
+// "SLIDERARROW" below it says there is more below.
 //
 // The texts are not owned: they live in the text tables (or with the asker) while the
 // box is up.
@@ -95,7 +96,15 @@ public:
     int32_t GetVisibleBodyHeight() const { return visibleBodyHeight; }
     int32_t GetButtonRowsHeight() const { return buttonRowsHeight; }
     bool ButtonsInOneRow() const { return oneRow; }
-    bool ShowsArrow() const { return bodyHeight > visibleBodyHeight; }
+    // How far the body can scroll: the part of it below the visible area.
+    int32_t GetMaxBodyScroll() const { return bodyHeight > visibleBodyHeight ? bodyHeight - visibleBodyHeight : 0; }
+    // The body is drawn this many pixels up (kept within 0 .. the maximum when drawn).
+    void SetBodyScroll(float pixels) { bodyScroll = pixels; }
+    float GetBodyScroll() const { return bodyScroll; }
+    // The drawn scroll in whole pixels, within 0 .. the maximum.
+    int32_t BodyScrollPixels() const;
+    // More of the body lies below the visible area.
+    bool ShowsArrow() const { return BodyScrollPixels() < GetMaxBodyScroll(); }
     float GetArrowTimer() const { return arrowTimer; }
     // cos(12 x timer) x 0.2 + 0.8.
     float ArrowPulse() const;
@@ -120,6 +129,7 @@ private:
     int32_t titleHeight = 0;
     int32_t bodyHeight = 0;
     int32_t visibleBodyHeight = 0;
+    float bodyScroll = 0.0f;
     int32_t buttonRowsHeight = 0;
     bool oneRow = false;
     PCMaterial* arrow = nullptr;

@@ -53,10 +53,6 @@ MenuButton* GSMainMenuState::GetButton(int32_t index) const {
     return index >= 0 && index < BUTTON_COUNT ? m_Buttons[index] : nullptr;
 }
 
-void GSMainMenuState::Absent(const char* stateName) {
-    DebugPrint("GSMainMenuState: %s is not built yet; the main menu stays\n", stateName);
-}
-
 void GSMainMenuState::StreamGraphics() {
     // Into the front end's own bank; outside a front end (a screen run on its own) the
     // menu screens' bank takes it.

@@ -11,7 +11,7 @@
 // top state start the title screen in the front end's place.
 //
 // The second button opens the mission menu (GSMissionMenuState), as does the menu's start
-// after a mission game; screens that are not built yet are logged and the main menu stays.
+// after a mission game.
 
 #include "frontend/LoadWait.h"
 #include "states/gui/ValueTween.h"
@@ -95,8 +95,6 @@ public:
 private:
     // Hands the launch block to a new game state; false while there is none to start.
     bool LaunchGame(const GameLaunchInfo& launch);
-    // Logs a screen that does not exist yet.
-    void Absent(const char* stateName);
     void StreamGraphics();
     // The quit to the title screen, once the question was answered yes.
     void BeginQuitToTitle();

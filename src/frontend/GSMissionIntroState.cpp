@@ -4,7 +4,6 @@
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "frontend/GlobalTopState.h"
-#include "frontend/MenuText.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "gameplay/ingame/GSGameState.h"
@@ -12,6 +11,7 @@
 #include "shell/GameClock.h"
 #include "states/menu/GSMenuGraphics.h"
 #include "states/menu/MenuButtons.h"
+#include "states/widgets/MenuValueButton.h"
 #include "trading/world/GameLaunchInfo.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
@@ -23,6 +23,11 @@
 
 namespace {
 constexpr int32_t kIntroModeMissions = 2;
+// The place of a text picture for a page without one.
+constexpr int32_t kPlainTextWidth = 400;
+constexpr int32_t kPlainTextHeight = 160;
+constexpr int32_t kSelectButton = 28;
+constexpr int32_t kBackButton = 29;
 
 Sprite2D* LogoImage(Archive* archive, const char* name) {
     if (archive == nullptr || !archive->IsLoaded()) return nullptr;
@@ -69,7 +74,21 @@ void GSMissionIntroState::Setup() {
     }
     record = g_GameWorld != nullptr ? g_GameWorld->FindMission(missionNumber) : nullptr;
     if (record == nullptr) DebugPrint("WARNING: GSMissionIntroState: no record for mission %d\n", missionNumber);
+    // The briefing: the description in a box of five lines in the briefing's yellow,
+    // without a button's background; the page's text picture is its frame.
+    briefingText[0] = u'\0';
+    if (record != nullptr) record->GetDescText().ToWide(briefingText, kBriefingLength);
+    panel.GetItemList().Resize(1);
+    panel.SetFrameStyle(MenuPanel::FRAME_NONE);
+    panel.SetAlignment(0, 0);
+    briefing = new MenuArrowValueButton(briefingText, kBriefingLines);
+    briefing->SetMaterials(nullptr, nullptr);
+    briefing->textColour = kDescriptionColour;
+    // Unseen until the page is laid out; then it fades in with the pictures.
+    briefing->SetOpacity(0.0f, true);
+    panel.GetItemList().AddItem(briefing, false);
     GSMenuState::Setup();
+    AttachDialog(&panel, 0);
     GetLogo().SetPosition(467, 400, true);
     backdrop.Show();
     alpha = 0.0f;
@@ -114,15 +133,24 @@ int32_t GSMissionIntroState::Update() {
         textImage->GetSize(&w, &h);
         textX = 55;
         textY = 287 - h / 2;
-        shown = 1;
-    } else if (textImage == nullptr && imagesTaken) {
-        // Without the page's pictures the description stands alone.
+        LayOut(w, h);
+    } else if (textImage == nullptr && imagesTaken && !shown) {
+        // Without the page's pictures the briefing stands alone, where a text picture
+        // of 400 x 160 would be.
         textX = 55;
         textY = 200;
-        shown = 1;
+        LayOut(kPlainTextWidth, kPlainTextHeight);
     }
+    if (shown && briefing != nullptr) briefing->SetOpacity(alpha, true);
     GSMenuState::Update();
     return -1;
+}
+
+void GSMissionIntroState::LayOut(int32_t textWidth, int32_t textHeight) {
+    panel.SetRect(textX, textY - 15, kPanelDepth, textWidth, textHeight, true);
+    if (briefing != nullptr) briefing->fixedWidth = textWidth - 80;
+    panel.FitToItems(true);
+    shown = 1;
 }
 
 void GSMissionIntroState::Draw() {
@@ -135,26 +163,22 @@ void GSMissionIntroState::Draw() {
         splashImage->GetSize(&w, &h);
         splashImage->DrawSized(585 - w, 45, 0xFF4E, w, h, colour);
     }
-    int32_t textW = 400, textH = 160;
     if (textImage != nullptr) {
-        textImage->GetSize(&textW, &textH);
-        textImage->DrawSized(textX, textY, 0xFF58, textW, textH, colour);
+        textImage->GetSize(&w, &h);
+        textImage->DrawSized(textX, textY, 0xFF58, w, h, colour);
     }
     if (titleImage != nullptr) {
         titleImage->GetSize(&w, &h);
         titleImage->DrawSized(55, textY - h - 10, 0xFF67, w, h, colour);
     }
-    if (record != nullptr) {
-        const Rect box{textX + 40, textY + 15, textW - 80, textH - 30};
-        const uint32_t textColour = (static_cast<uint32_t>(alpha * 255.0f) << 24) | (kDescriptionColour & 0xFFFFFFu);
-        DrawMenuText(GSMenuGraphics::DefaultMenuFont,
-                     StyleWith(GSMenuGraphics::SmallTextStyle, 0, textColour, 1.0f),
-                     record->GetDescText(), box, 0xFF5A);
-    }
 }
 
 void GSMissionIntroState::Cleanup() {
     GSMenuState::Cleanup();
+    panel.DeactivateFocusGroup();
+    DetachDialog();
+    panel.GetItemList().Clear(true);
+    briefing = nullptr;
     if (promptsEnabled) {
         if (GSTopState* top = GSTopState::Instance()) top->DisableButtonPrompts();
         promptsEnabled = false;

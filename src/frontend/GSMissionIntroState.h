@@ -1,17 +1,21 @@
 #pragma once
 // The intro page of a mission in mission mode: the mission's pictures ("text", "splash"
-// and "title" of its logo archive "SPECIALMISSION<nnn>_<language>") and its
-// description, faded in over the front end. Select launches a game in mission mode for
-// the mission (the game replaces the front end); back returns to the mission menu.
+// and "title" of its logo archive "SPECIALMISSION<nnn>_<language>") and its briefing,
+// faded in over the front end. The briefing is the mission's description in a scrolling
+// text box of five lines over the "text" picture, which up and down scroll line by line
+// (with arrows where there is more). Select launches a game in mission mode for the
+// mission (the game replaces the front end); back returns to the mission menu.
 // While the page is up the game clock is held, force feedback is off and the pause is
 // blocked.
 
 #include "states/menu/GSMenuState.h"
+#include "states/menu/MenuPanel.h"
 #include "states/widgets/MenuBackdrop.h"
 
 #include <cstdint>
 
 class GameLaunchInfo;
+class MenuArrowValueButton;
 class MissionDef;
 class Sprite2D;
 
@@ -21,6 +25,9 @@ public:
     static constexpr uint32_t kStartText = 55;
     static constexpr uint32_t kDescriptionColour = 0xFFF9D40Bu;
     static constexpr int32_t kNameLength = 32;
+    static constexpr int32_t kBriefingLines = 5;
+    static constexpr int32_t kBriefingLength = 1024;
+    static constexpr uint32_t kPanelDepth = 0xFF53;
 
     GSMissionIntroState();
 
@@ -38,6 +45,8 @@ public:
     MissionDef* GetRecord() const { return record; }
     bool IsShown() const { return shown != 0; }
     float GetAlpha() const { return alpha; }
+    // The briefing box, the panel's one item (null before the set-up).
+    MenuArrowValueButton* GetBriefing() const { return briefing; }
     // "SPECIALMISSION" and the number in three digits ("00%d" below 10, else "0%d").
     static void BuildLogoName(int32_t number, char* out, int32_t capacity);
     // The launch block of a mission-mode game of the mission (the profile's game mode
@@ -46,8 +55,13 @@ public:
 
 private:
     void Launch();
+    // Places the briefing's panel over a text picture of that size at (textX, textY).
+    void LayOut(int32_t textWidth, int32_t textHeight);
 
     MenuBackdrop backdrop;
+    MenuPanel panel;
+    MenuArrowValueButton* briefing = nullptr;
+    char16_t briefingText[kBriefingLength] = {};
     int32_t missionNumber = 2;
     MissionDef* record = nullptr;
     Sprite2D* textImage = nullptr;

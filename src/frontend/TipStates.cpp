@@ -112,8 +112,8 @@ void TipDialogState::Setup() {
 }
 
 void TipDialogState::Scroll(bool up, bool down) {
-    const ConfirmDialogWindow& w = GetWindow();
-    const float most = float(std::max(0, w.GetBodyHeight() - w.GetVisibleBodyHeight()));
+    ConfirmDialogWindow& w = GetWindow();
+    const float most = float(w.GetMaxBodyScroll());
     if (up) {
         scroll = std::clamp(scroll - speedUp, 0.0f, most);
         speedUp = std::min(kMaxSpeed, speedUp + kSpeedStep);
@@ -125,6 +125,7 @@ void TipDialogState::Scroll(bool up, bool down) {
     } else {
         speedUp = speedDown = 1.0f;
     }
+    w.SetBodyScroll(scroll);
 }
 
 int32_t TipDialogState::Update() {

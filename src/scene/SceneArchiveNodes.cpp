@@ -179,7 +179,7 @@ bool SceneLinker::LinkChildren(int32_t k) {
         ++taken;
         T_INSTANCE* child = Instance(e->object);
         if (child == nullptr) {
-            continue; // a type without a class yet
+            continue; // an entry of a type no subsystem made an object of
         }
         if (ReadNodeRecordRefs(e->record).parent != k) {
             return Fail(k, "a child in its run names another parent");

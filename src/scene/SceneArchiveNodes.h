@@ -13,8 +13,8 @@
 // linked twice or into its own ancestry, an attached node that is not a root or is
 // attached twice, a parent that does not list its child.
 //
-// Objects of the scene entry types are T_INSTANCE pointers; types without a class yet
-// leave their entries empty, and links to them stay null.
+// Objects of the scene entry types are T_INSTANCE pointers; an entry of a type with no
+// factory registered is left empty, and links to it stay null.
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/EffectRecords.h"
 #include "core/ArchivePC.h"

@@ -7,8 +7,8 @@
 // at its first check still runs every exit function). Keeping the order in one list
 // rather than in static initialisation across files makes it the same in every build.
 //
-// Rows are grouped by kind; a group's number gives its place. Rows whose objects
-// come with later parts of the game are added at their group's place.
+// Rows are grouped by kind; a group's number gives its place, and a new row goes in at
+// its group's place.
 
 class CGVX;
 

@@ -28,8 +28,8 @@ public:
     static constexpr int32_t BASE_PRIORITY = 18500;
     static constexpr int32_t CACHE_SIZE = 17;
 
-    // The tyre for the model (null for none): the race-car and truck tyres come with
-    // their chassis; every tyre is this class until then.
+    // The tyre for the model (null for none): a race tyre under the race-car handling, a
+    // truck tyre on a truck's chassis, else this class.
     static Tyre* Create(TyreModel* model, Wheel* wheel, Chassis* chassis);
     explicit Tyre(TyreModel* model);
     // Deletes the tyre's generated mesh.

@@ -136,8 +136,20 @@ void VehicleMover::ReadPlayerControls() {
         gearDown = controller->IsPressed(BUTTON_GEAR_DOWN);
     }
     FilterControls(reverse, steerLeft, steerRight, gearUp, gearDown);
-    // (The replay coding of the values comes with the replay recorder; with the recorder
-    // off they pass unchanged.)
+    // The replay recorder codes the values through the link's channels, in a fixed order
+    // that playback reads back in; with the recorder off they pass unchanged.
+    if (m_PlayerLink) {
+        ReplayChannel* channels = m_PlayerLink->m_Channels;
+        ReplayManager::CodeAnalog(&channels[0], &m_Throttle);
+        ReplayManager::CodeAnalog(&channels[1], &m_Brake);
+        ReplayManager::CodeAnalog(&channels[5], &reverse);
+        ReplayManager::CodeAnalog(&channels[2], &m_Handbrake);
+        ReplayManager::CodeAnalog(&channels[3], &steerLeft);
+        ReplayManager::CodeAnalog(&channels[4], &steerRight);
+        ReplayManager::CodeBool(&channels[7], &gearUp);
+        ReplayManager::CodeBool(&channels[8], &gearDown);
+        ReplayManager::CodeAnalog(&channels[9], &clutchValue);
+    }
     m_Steer = std::clamp(steerLeft - steerRight, -1.0f, 1.0f);
     Clutch* clutch = Clutch::Of(this);
     Gearbox* gearbox = Gearbox::Of(this);
@@ -197,7 +209,12 @@ void VehicleMover::ReadPlayerControls() {
 
 void VehicleMover::HoldAtStart() {
     Controller* controller = m_PlayerLink ? m_PlayerLink->GetController() : nullptr;
-    m_Throttle = controller ? Unit(controller->GetValue(BUTTON_THROTTLE)) : 1.0f;
+    if (controller) {
+        m_Throttle = Unit(controller->GetValue(BUTTON_THROTTLE));
+        ReplayManager::CodeAnalog(&m_PlayerLink->m_Channels[0], &m_Throttle);
+    } else {
+        m_Throttle = 1.0f;
+    }
     m_Brake = m_Handbrake = 1.0f;
     m_Steer = 0.0f;
     if (Clutch* clutch = Clutch::Of(this)) clutch->m_Pedal = 1.0f;

@@ -18,6 +18,7 @@
 #include "vehicle/Differential.h"
 #include "vehicle/Engine.h"
 #include "vehicle/Gearbox.h"
+#include "vehicle/RaceCarDrivetrain.h"
 #include "vehicle/Steering.h"
 #include "vehicle/VehicleMover.h"
 #include "world/KeywordTable.h"
@@ -418,10 +419,7 @@ bool Chassis::ReadPartKeyword(ScriptReader& reader) {
         if (reader.TokenIs("{")) {
             clutch = new GenericClutch(reader);
         } else if (reader.TokenIs("RACE-CAR")) {
-            // The race car's clutch comes with the race car.
-            DebugPrint("VEH-WARN: CLUTCH RACE-CAR is not read yet; it is skipped whole\n");
-            reader.NextToken();
-            if (reader.TokenIs("{")) reader.SkipScope(0);
+            clutch = new RaceCarClutch(reader);
         } else {
             clutch = new GenericClutch;
         }

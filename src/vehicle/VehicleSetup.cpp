@@ -201,7 +201,8 @@ void VehicleMover::CollectWheelNodes(T_INSTANCE* parent, Vec3* boxMin, Vec3* box
         // A node whose only child is its ALLOY shows that child; any other shows itself.
         T_INSTANCE* only = node->GetChildCount() == 1 ? node->GetChild(0) : nullptr;
         record.instance = NameContains(only, "ALLOY") ? only : node;
-        // (The vehicle's wheel material clone comes with the vehicle's drawing.)
+        // (Nothing sets a vehicle's wheel material, so the instance is never swapped for a
+        // clone carrying one, and the record's blur material stays null.)
         record.instance->SetLODDistances(static_cast<float>(m_WheelLods[0]), static_cast<float>(m_WheelLods[1]),
                                          static_cast<float>(m_WheelLods[2]));
         record.caliper = nullptr;

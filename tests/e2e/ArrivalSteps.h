@@ -6,13 +6,15 @@
 // clock runs out, select closes the arrival summary, and the trading post auto-saves and
 // opens its menu. The steps stop once the post's menu has settled and the save is done.
 // `LeavePost` then leaves a post whose menu has settled: its tips, the leave question,
-// the journey planner's proposal and tier 1, up to the scene set-up of the next drive.
+// the journey planner's proposal (its tip closed) and tier 1 (its tip closed), up to the
+// scene set-up of the next drive.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
 #include "ScreenRead.h"
 #include "ScriptedRun.h"
 #include "StateFind.h"
+#include "TipSteps.h"
 #include "VirtualPad.h"
 
 #include "frontend/GSConfirmDialogState.h"
@@ -161,44 +163,51 @@ inline GSConfirmDialogState* Question() {
     return dynamic_cast<TipDialogState*>(dialog) != nullptr ? nullptr : dialog;
 }
 
+// Adds the steps that choose leave on a post's settled menu up to its question: right
+// until leave has the focus, then select; the post's unseen tips closed by select as they
+// come (tipsteps::TipCloser; the menu comes back at the entry last opened, and leave is
+// chosen again until the question comes).
+// `tipsClosed` (when given) counts the tips closed on the way.
+inline ScriptedRun& ToTheLeaveQuestion(ScriptedRun& run, int* tipsClosed, uint32_t frames) {
+    return run.Wait(
+            [tipsClosed, closer = tipsteps::TipCloser(), keyDown = false, rest = 0]() mutable {
+                if (Question() != nullptr) return true;
+                // The menu's key comes up on the frame after it went down.
+                if (keyDown) {
+                    PushKey(SDL_SCANCODE_RETURN, false);
+                    PushKey(SDL_SCANCODE_RIGHT, false);
+                    keyDown = false;
+                    rest = 1;
+                    return false;
+                }
+                const bool tipUp = closer.Frame();
+                if (tipsClosed != nullptr) *tipsClosed = closer.closed;
+                if (tipUp) return false;
+                if (rest > 0) {
+                    --rest;
+                    return false;
+                }
+                auto* menu = Find<GSTradingPostMenuState>();
+                if (menu == nullptr || menu->GetPhase() != States::BaseState::PhaseRunning ||
+                    menu->GetSlider() == nullptr || !menu->GetSlider()->IsSettled()) {
+                    return false;
+                }
+                PushKey(menu->GetEntry() == GSTradingPostMenuState::LEAVE ? SDL_SCANCODE_RETURN : SDL_SCANCODE_RIGHT,
+                        true);
+                keyDown = true;
+                return false;
+            },
+            "leave", frames);
+}
+
 // Adds the steps that leave a post whose menu has settled up to the journey planner's
-// proposal: leave, with the post's unseen tips closed by select as they come (the menu
-// comes back at the entry last opened, and leave is chosen again until the question
-// comes); 'Y'; the planner shown. `scale` grows the waits for a run of fewer than three
-// fixed steps a frame.
+// proposal: leave (ToTheLeaveQuestion); 'Y'; the planner shown. `scale` grows the waits
+// for a run of fewer than three fixed steps a frame.
 inline ScriptedRun& OpenPlanner(ScriptedRun& run, Leaving& seen, uint32_t scale = 1) {
     auto running = [](const States::BaseState* s) {
         return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning;
     };
-    return run
-        .TapUntil(SDL_SCANCODE_RIGHT,
-                  [] {
-                      auto* menu = Find<GSTradingPostMenuState>();
-                      return menu != nullptr && menu->GetEntry() == GSTradingPostMenuState::LEAVE;
-                  },
-                  "to leave", 10)
-        .Wait(
-            [&seen, running, n = 0]() mutable {
-                if (Question() != nullptr) return true;
-                const int step = n++ % 3;
-                if (step == 1) {
-                    PushKey(SDL_SCANCODE_RETURN, false);
-                    PushKey(SDL_SCANCODE_RIGHT, false);
-                    return false;
-                }
-                if (step != 0) return false;
-                if (running(Find<TipDialogState>())) {
-                    ++seen.tipsBeforeConfirm;
-                    PushKey(SDL_SCANCODE_RETURN, true);
-                    return false;
-                }
-                auto* menu = Find<GSTradingPostMenuState>();
-                if (!running(menu) || menu->GetSlider() == nullptr || !menu->GetSlider()->IsSettled()) return false;
-                PushKey(menu->GetEntry() == GSTradingPostMenuState::LEAVE ? SDL_SCANCODE_RETURN : SDL_SCANCODE_RIGHT,
-                        true);
-                return false;
-            },
-            "leave", 900 * scale)
+    return ToTheLeaveQuestion(run, &seen.tipsBeforeConfirm, 900 * scale)
         .Wait([running] { return running(Question()); }, "question", 200 * scale)
         .Do("question", [&seen] { seen.askedToLeave = true; })
         .Frames(40 * scale) // the question opens
@@ -227,11 +236,13 @@ inline ScriptedRun& LeavePost(ScriptedRun& run, Leaving& seen, uint32_t scale = 
     auto running = [](const States::BaseState* s) {
         return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning;
     };
-    return OpenPlanner(run, seen, scale)
-        .Frames(30 * scale)
+    OpenPlanner(run, seen, scale);
+    // The planner's tip over its town list (the first time), read and closed.
+    tipsteps::CloseTips(run, 30 * scale, "the planner's tip")
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSSatNavBonusMenuState>() != nullptr; }, "destination", 20)
-        .Wait([running] { return running(Find<GSSatNavBonusMenuState>()); }, "tiers", 300 * scale)
-        .Frames(20 * scale)
+        .Wait([running] { return running(Find<GSSatNavBonusMenuState>()); }, "tiers", 300 * scale);
+    // The tiers' tip (the first time), read and closed.
+    return tipsteps::CloseTips(run, 20 * scale, "the tiers' tip")
         .TapUntil(SDL_SCANCODE_RIGHT, [] { return g_PlayerProfile->GetCareer().GetDelivery().m_Option == 1; }, "tier 1",
                   10)
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSSatNavBonusMenuState>() == nullptr; }, "confirm", 20)

@@ -13,6 +13,7 @@
 #include "ScreenRead.h"
 #include "ScriptedRun.h"
 #include "StateFind.h"
+#include "TipSteps.h"
 #include "VirtualPad.h"
 
 #include "camera/Camera.h"
@@ -138,7 +139,7 @@ int ChangedPixels(const TestImage& a, const TestImage& b, int x0, int y0, int x1
 // the town at that action point (a visit, not an arrival) and "Bar" from its menu.
 // `earlier` stands for what the career did before, once it has begun.
 ScriptedRun& ToTheBar(ScriptedRun& run, int32_t townPoint, std::function<void()> earlier = {}) {
-    return run.Wait([] { return TitleScreenUp() && g_GameWorld != nullptr && g_PlayerProfile != nullptr; }, "title", 900)
+    run.Wait([] { return TitleScreenUp() && g_GameWorld != nullptr && g_PlayerProfile != nullptr; }, "title", 900)
         .Do("career",
             [earlier] {
                 ASSERT_TRUE(levelrun::StartCareerGame(kDriver, "TRUCKER1"));
@@ -161,7 +162,9 @@ ScriptedRun& ToTheBar(ScriptedRun& run, int32_t townPoint, std::function<void()>
                 return Post() != nullptr && Post()->IsEnabled() && Running(menu) && menu->GetSlider() != nullptr &&
                        menu->GetSlider()->IsSettled();
             },
-            "post menu", 1500)
+            "post menu", 1500);
+    // The post's first-visit tip, read and closed.
+    return tipsteps::CloseTips(run, 60, "the post's tip")
         .TapUntil(SDL_SCANCODE_RIGHT,
                   [] {
                       auto* menu = Find<GSTradingPostMenuState>();
@@ -231,23 +234,14 @@ struct BarRunLoop : GameLoopTest {
         const std::string& t = log.text();
         return t.substr(t.size() > 20000 ? t.size() - 20000 : 0);
     }
-    // Closes a tip's dialog that stands over the game by select; true when none is up.
-    bool NoTip(uint32_t* frame) {
-        TipDialogState* tip = Find<TipDialogState>();
-        if (tip == nullptr) return true;
-        if (Running(tip)) {
-            const bool down = (*frame)++ % 2 == 0;
-            PushKey(SDL_SCANCODE_RETURN, down);
-        }
-        return false;
-    }
 };
 
 } // namespace
 
 TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasinoAndSaysFarewell) {
-    uint32_t tipFrames = 0;
-    auto tipsClosed = [&] { return NoTip(&tipFrames); };
+    // Tips closed by select as they come; true on a frame with none up.
+    tipsteps::TipCloser closer;
+    auto tipsClosed = [&] { return !closer.Frame(); };
     uint32_t askFrame = 0;
 
     ToTheBar(run, 1) // town AA's action point
@@ -399,8 +393,9 @@ TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasin
 // player and offers mission 3; back on the offer declines it, no mission starts and the
 // bar's menu takes input again.
 TEST_F(BarRunLoop, AtTheSecondTownsBarTheBarmanGreetsOffersTheJobAndTheOfferIsDeclined) {
-    uint32_t tipFrames = 0;
-    auto tipsClosed = [&] { return NoTip(&tipFrames); };
+    // Tips closed by select as they come; true on a frame with none up.
+    tipsteps::TipCloser closer;
+    auto tipsClosed = [&] { return !closer.Frame(); };
     int32_t job = -1;
     bool metBeforeOffer = false, offerShown = false, answered = false, accepted = true, barmanMet = false;
     bool noMission = false;
@@ -463,8 +458,9 @@ TEST_F(BarRunLoop, AtTheSecondTownsBarTheBarmanGreetsOffersTheJobAndTheOfferIsDe
 // rival's kind is bought; back refunds it, the career's own upgrade table is in force
 // again and the bar's menu comes back.
 TEST_F(BarRunLoop, AtTheRivalsBarTheUpgradeShopSellsOneUpgradeAndBackRefundsIt) {
-    uint32_t tipFrames = 0;
-    auto tipsClosed = [&] { return NoTip(&tipFrames); };
+    // Tips closed by select as they come; true on a frame with none up.
+    tipsteps::TipCloser closer;
+    auto tipsClosed = [&] { return !closer.Frame(); };
     uint32_t askFrame = 0;
     UpgradeTable* ownTable = nullptr;
     int32_t cashBefore = -1, cashAfterBuy = -1, cashAfterBack = -1, rowsBefore = -1, rowsAfter = -1;

@@ -2,15 +2,16 @@
 // The opening mission of a new career as a player plays it, once "Play" has started it:
 // the story's cut-scene skipped by select, the truck driven by keys under the scripted
 // police chase along the roads to the career's starting town until the drive ends in a
-// town, the outro with its movie and reward, and the career going on at the starting
-// town's trading post. Through the drive the truck's place in the camera's picture is
-// kept.
+// town (the chase's tip and the end's tip read and closed by select), the outro with its
+// movie and reward, and the career going on at the starting town's trading post.
+// Through the drive the truck's place in the camera's picture is kept.
 
 #include "DriveSteps.h"
 #include "MainMenuSteps.h"
 #include "MissionSteps.h"
 #include "ScriptedRun.h"
 #include "StateFind.h"
+#include "TipSteps.h"
 #include "VirtualPad.h"
 
 #include "gameplay/encounters/GSCopState.h"
@@ -85,38 +86,38 @@ inline ScriptedRun& PlayStory(ScriptedRun& run, Seen& seen, uint32_t scale = 1) 
                 const Location* home = Mission() != nullptr ? Mission()->GetStartLocation() : nullptr;
                 driver->SetRoute(drive::Route(0, home != nullptr ? home->m_APointNumber : 0));
             })
-        .Wait(
-            [&seen, driver, frame = 0]() mutable {
-                if (g_CurrentCopState != nullptr) seen.chase = true;
-                if (Mission() == nullptr || Mission()->GetStage() != GSStagedState::PLAY) return true;
-                ++frame;
-                if (seen.pickView && (frame == 5 || frame == 6)) PushKey(SDL_SCANCODE_C, frame == 5);
-                seen.follow.Record(GetCurrentCamera(), GSGameState::GetPlayerTruck());
-                driver->Step(GSGameState::GetPlayerTruck());
-                return false;
-            },
-            "to the starting town", 1800 * scale)
+        // The chase's tip comes up as the drive starts: read and closed, the truck driven on.
+        .Wait(tipsteps::ClosingTips([&seen, driver, frame = 0]() mutable {
+                  if (g_CurrentCopState != nullptr) seen.chase = true;
+                  if (Mission() == nullptr || Mission()->GetStage() != GSStagedState::PLAY) return true;
+                  ++frame;
+                  if (seen.pickView && (frame == 5 || frame == 6)) PushKey(SDL_SCANCODE_C, frame == 5);
+                  seen.follow.Record(GetCurrentCamera(), GSGameState::GetPlayerTruck());
+                  driver->Step(GSGameState::GetPlayerTruck());
+                  return false;
+              }),
+              "to the starting town", 1800 * scale)
         .Do("reached",
             [&seen, driver] {
                 driver->Release();
                 seen.won = Mission() != nullptr && Mission()->HasWon();
                 seen.endTip = Mission() != nullptr ? Mission()->GetEndTip() : -1;
             })
-        .Wait(
-            [&seen] {
-                GSIntroMission* mission = Mission();
-                if (mission == nullptr) return true;
-                FlashMovieDialog& movie = mission->MovieDialog();
-                if (seen.movie.empty() && movie.GetMode() == FlashDialog::MODE_PLAYING) {
-                    seen.movie = movie.OwnMovie().GetMovieName();
-                }
-                if (mission->RewardText().IsShown()) {
-                    seen.rewardShown = true;
-                    seen.reward = mission->RewardText().GetAmount();
-                }
-                return false;
-            },
-            "the mission over", 1200 * scale)
+        // The end's tip (which town was reached, or busted) is read and closed.
+        .Wait(tipsteps::ClosingTips([&seen] {
+                  GSIntroMission* mission = Mission();
+                  if (mission == nullptr) return true;
+                  FlashMovieDialog& movie = mission->MovieDialog();
+                  if (seen.movie.empty() && movie.GetMode() == FlashDialog::MODE_PLAYING) {
+                      seen.movie = movie.OwnMovie().GetMovieName();
+                  }
+                  if (mission->RewardText().IsShown()) {
+                      seen.rewardShown = true;
+                      seen.reward = mission->RewardText().GetAmount();
+                  }
+                  return false;
+              }),
+              "the mission over", 1200 * scale)
         .Wait([] { return Running(Find<GSTradingPost>()); }, "the starting town's trading post", 1800 * scale)
         .Do("the career at the starting town", [&seen] {
             const Location* at = g_PlayerProfile->GetCareer().m_CurrentLocation;

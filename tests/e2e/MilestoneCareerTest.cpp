@@ -654,12 +654,14 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     std::vector<std::string> expected = boot;
     // Then "Play": the main menu and the front end leave for the game state, whose scene
     // set-up runs as its child: the story's scene, then the starting town's (the post is a
-    // local state); leaving the post, the journey planner's menus, the auto-save of the
-    // journey's scene set-up, the drive; Alt+F4 puts the quit question over the game.
+    // local state); leaving the post, the journey planner's menus, each with its first
+    // tip over it (read and closed), the auto-save of the journey's scene set-up, the
+    // drive; Alt+F4 puts the quit question over the game.
     for (const char* name : {"GSCharacterSelectState", "GSPCEnterNameState", "AutoSaveState", "GSPCEnterNameState",
                              "GSProfileMenuState", "GSMainMenuState", "GSFrontEndState", "GSGameState",
                              "SceneInitState", "GSTrainState", "SceneInitState", "GSTrainState", "GSGameState",
-                             "GSSatNav", "GSSatNavMenuState", "GSSatNavBonusMenuState", "GSSatNavMenuState",
+                             "GSSatNav", "GSSatNavMenuState", "TipDialogState", "GSSatNavMenuState", "TipDialogState",
+                             "GSSatNavBonusMenuState", "GSSatNavMenuState",
                              "AutoSaveState", "SceneInitState", "GSDrivingState", "GSPCQuitConfirm",
                              "GSConfirmDialogState"}) {
         expected.push_back(name);

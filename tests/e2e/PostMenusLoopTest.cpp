@@ -10,6 +10,7 @@
 #include "ScreenRead.h"
 #include "ScriptedRun.h"
 #include "StateFind.h"
+#include "TipSteps.h"
 #include "VirtualPad.h"
 
 #include "core/Text.h"
@@ -103,15 +104,17 @@ TEST_F(PostMenusLoop, SummaryShopPickerAndLeaveQuestionAnswerTheKeysAPlayerPress
     ScriptedRun run;
     GSStoreState* store = nullptr;
     GSStoreTabState* tab = nullptr;
-    arrival::DriveIntoTown(run, seen.arrival, "TRUCKER7", &Presented)
+    arrival::DriveIntoTown(run, seen.arrival, "TRUCKER7", &Presented);
+    // The post's first-visit tip, read and closed.
+    tipsteps::CloseTips(run, 30, "the post's tip")
         // The shop and its menu's entries.
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSStoreState>() != nullptr; }, "shop", 30)
-        .Wait(
-            [&] {
+        // The store's first-visit tip comes up as its scene begins: read and closed.
+        .Wait(tipsteps::ClosingTips([&] {
                 store = Find<GSStoreState>();
                 return Running(store) && store->IsInputEnabled() && store->IsMenuShown() &&
                        store->GetStrip().GetStep() == MenuStrip::STEP_OPEN;
-            },
+            }),
             "store", 600)
         .Do("entries",
             [&] {
@@ -128,8 +131,9 @@ TEST_F(PostMenusLoop, SummaryShopPickerAndLeaveQuestionAnswerTheKeysAPlayerPress
                 tab = store->GetCurrentTab() == 0 ? static_cast<GSStoreTabState*>(store->GetSubState(0)) : nullptr;
                 return tab != nullptr && tab->GetList() != nullptr;
             },
-            "buy list", 200)
-        .Frames(20)
+            "buy list", 200);
+    // The buy list's tip (the price chart's key), read and closed.
+    tipsteps::CloseTips(run, 20, "the buy list's tip")
         .TapUntil(SDL_SCANCODE_RETURN, [&] { return tab->GetPicker() != nullptr; }, "picker", 20)
         .Wait([&] { return tab->GetPicker() != nullptr && Running(tab->GetPicker()); }, "picker up", 200)
         .Frames(40)
@@ -166,35 +170,9 @@ TEST_F(PostMenusLoop, SummaryShopPickerAndLeaveQuestionAnswerTheKeysAPlayerPress
                 auto* menu = Find<GSTradingPostMenuState>();
                 return Find<GSStoreState>() == nullptr && Running(menu) && menu->GetSlider()->IsSettled();
             },
-            "menu again", 600)
-        // Leave, past the post's tips, up to the question.
-        .TapUntil(SDL_SCANCODE_RIGHT,
-                  [] {
-                      auto* menu = Find<GSTradingPostMenuState>();
-                      return menu != nullptr && menu->GetEntry() == GSTradingPostMenuState::LEAVE;
-                  },
-                  "to leave", 10)
-        .Wait(
-            [n = 0]() mutable {
-                if (Running(arrival::Question())) return true;
-                const int step = n++ % 3;
-                if (step == 1) {
-                    PushKey(SDL_SCANCODE_RETURN, false);
-                    PushKey(SDL_SCANCODE_RIGHT, false);
-                    return false;
-                }
-                if (step != 0) return false;
-                if (Running(Find<TipDialogState>())) {
-                    PushKey(SDL_SCANCODE_RETURN, true);
-                    return false;
-                }
-                auto* menu = Find<GSTradingPostMenuState>();
-                if (!Running(menu) || menu->GetSlider() == nullptr || !menu->GetSlider()->IsSettled()) return false;
-                PushKey(menu->GetEntry() == GSTradingPostMenuState::LEAVE ? SDL_SCANCODE_RETURN : SDL_SCANCODE_RIGHT,
-                        true);
-                return false;
-            },
-            "question", 900)
+            "menu again", 600);
+    // Leave, past the post's tips, up to the question.
+    arrival::ToTheLeaveQuestion(run, nullptr, 900)
         .Frames(40);
     // "No" has the first focus: left to "Yes", right back to "No", twice over.
     TapOnQuestion(run, seen, SDL_SCANCODE_LEFT, 0);

@@ -12,6 +12,7 @@
 #include "GameLoop.h"
 #include "MainMenuSteps.h"
 #include "ScreenRead.h"
+#include "TipSteps.h"
 
 #include "gameplay/encounters/GSTradingPost.h"
 #include "gameplay/ingame/GSGameState.h"
@@ -137,25 +138,28 @@ TEST_F(ShopRunLoop, AVisitBuysSellsChartsSwapsTheTrailerUpgradesAndLeavesThrough
     arrival::Seen arrived;
     run.Do("listen", [&] { StoreUi::SetSoundListener(&Listen, &heard); });
     arrival::DriveIntoTown(run, arrived, "TRUCKER1", &Presented)
-        .Do("the rig", [&] { oldTrailer = GSGameState::GetPlayerTrailer(); })
-        .Frames(30)
+        .Do("the rig", [&] { oldTrailer = GSGameState::GetPlayerTrailer(); });
+    // The post's first-visit tip, read and closed.
+    tipsteps::CloseTips(run, 30, "the post's tip")
         .Tap(SDL_SCANCODE_RETURN, "shop")
         .Wait([] { return Store() != nullptr; }, "store", 120)
         // The scene loads (the shop's land block, its characters, the music), begins, and
         // the storekeeper zooms in and greets; then the menu takes input.
-        .Wait(
-            [&] {
-                GSStore3DState* scene = GSStore3DState::Running();
-                if (scene != nullptr && scene->HasStarted()) sceneStarted = true;
-                if (Store()->GetPhase() == 2) zoomedBeforeGreeting = true;
-                return Store()->IsInputEnabled() && Store()->GetPhase() == 4;
-            },
-            "greeting", 2400)
+        // The store's first-visit tip comes up as its scene begins: read and closed.
+        .Wait(tipsteps::ClosingTips([&] {
+                  GSStore3DState* scene = GSStore3DState::Running();
+                  if (scene != nullptr && scene->HasStarted()) sceneStarted = true;
+                  if (Store()->GetPhase() == 2) zoomedBeforeGreeting = true;
+                  return Store()->IsInputEnabled() && Store()->GetPhase() == 4;
+              }),
+              "greeting", 2400)
         .Frames(40)
         .Do("menu", [&] { menuShot = Presented(); })
         // Buy: the first choice opens the buy tab; fuel goes into the tanker.
         .Tap(SDL_SCANCODE_RETURN, "buy")
-        .Wait([] { return Store()->GetCurrentTab() == 0 && Selected(0) != nullptr; }, "buy list", 300)
+        .Wait([] { return Store()->GetCurrentTab() == 0 && Selected(0) != nullptr; }, "buy list", 300);
+    // The buy list's tip (the price chart's key), read and closed.
+    tipsteps::CloseTips(run, 20, "the buy list's tip")
         .TapUntil(SDL_SCANCODE_DOWN, [] { return Selected(0)->resource && Selected(0)->resource->m_NameId == kFuel; },
                   "fuel row")
         .Frames(30)
@@ -194,7 +198,9 @@ TEST_F(ShopRunLoop, AVisitBuysSellsChartsSwapsTheTrailerUpgradesAndLeavesThrough
         .Wait([] { return static_cast<GSBuyState*>(Tab(0))->GetPriceGraph() == nullptr; }, "chart gone", 300)
         // Sell: two parcels from the cab, at a price that makes the visit pay.
         .Tap(SDL_SCANCODE_ESCAPE, "buy closed")
-        .Wait([] { return Store()->GetCurrentTab() == -1; }, "menu again", 300)
+        .Wait([] { return Store()->GetCurrentTab() == -1; }, "menu again", 300);
+    // With the first tab closed and the cash for the juror, the juror's tip, read and closed.
+    tipsteps::CloseTips(run, 20, "the juror's tip")
         .TapUntil(SDL_SCANCODE_RIGHT, [] { return Store()->GetMenuSlider()->GetValue() == 1; }, "to sell")
         .Do("parcel price",
             [&] {

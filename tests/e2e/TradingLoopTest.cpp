@@ -3,7 +3,9 @@
 // starts in TOWND on the journey to TOWNA) starts on the road; the truck is driven east
 // into TOWNA's region, where the parking challenge lays its box out (drawn on the road)
 // and runs out its short clock; the arrival summary is closed; the trading post
-// auto-saves and opens its menu; the store buys three units of fuel and sells a parcel;
+// auto-saves and opens its menu; its first-visit tip is read and closed with select, as
+// are the store's, the buy list's and the juror's; the store buys three units of fuel and
+// sells a parcel;
 // leaving asks, and 'Y' hands over to the journey planner,
 // which takes the next town and a bonus tier; the scene is rebuilt on the road and its
 // set-up auto-saves the traded career. Run 2, a new start in the same documents folder:
@@ -15,6 +17,7 @@
 #include "ScreenRead.h"
 #include "ScriptedRun.h"
 #include "StateFind.h"
+#include "TipSteps.h"
 #include "VirtualPad.h"
 
 #include "frontend/GSConfirmDialogState.h"
@@ -102,6 +105,7 @@ struct RunOne {
     bool postSaved = false;
     std::string postSave;
     Trade bought, sold;
+    int postTips = 0;         // tips closed over the post's menu on arrival
     arrival::Leaving leaving; // the tips, the question and the planner on the way out
     std::string careerAfterTrade;
     std::string careerOnRoad;
@@ -138,19 +142,21 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
     GSStoreTabState* tab = nullptr;
 
     // --- The career on the road, into TOWNA and its trading post. ---
-    arrival::DriveIntoTown(run, one.arrival, "TRUCKER1", &Presented)
+    arrival::DriveIntoTown(run, one.arrival, "TRUCKER1", &Presented);
+    // The post's first-visit tip, read and closed.
+    tipsteps::CloseTips(run, 30, "the post's tip", &one.postTips)
         .Do("post saved",
             [&] {
                 one.postSaved = SaveFiles::CheckFile("TRUCKER1", SaveFiles::Kind::Save) == SaveFiles::Check::Good;
             })
         // The shop; its buy tab; three units of the first row (fuel, for the tanker).
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSStoreState>() != nullptr; }, "shop", 30)
-        .Wait(
-            [&] {
+        // The store's first-visit tip comes up as its scene begins: read and closed.
+        .Wait(tipsteps::ClosingTips([&] {
                 store = Find<GSStoreState>();
                 return Running(store) && store->IsInputEnabled() && store->IsMenuShown() &&
                        store->GetStrip().GetStep() == MenuStrip::STEP_OPEN;
-            },
+            }),
             "store", 600)
         .TapUntil(SDL_SCANCODE_RETURN, [&] { return store->GetCurrentTab() == 0; }, "buy tab", 20)
         .Wait(
@@ -158,8 +164,9 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
                 tab = store->GetCurrentTab() == 0 ? static_cast<GSStoreTabState*>(store->GetSubState(0)) : nullptr;
                 return tab != nullptr && tab->GetList() != nullptr;
             },
-            "buy list", 200)
-        .Frames(20)
+            "buy list", 200);
+    // The buy list's tip (the price chart's key), read and closed.
+    tipsteps::CloseTips(run, 20, "the buy list's tip")
         .TapUntil(SDL_SCANCODE_RETURN, [&] { return tab->GetPicker() != nullptr; }, "buy picker", 20)
         .Wait([&] { return tab->GetPicker() != nullptr && Running(tab->GetPicker()); }, "picker", 200)
         .Frames(20)
@@ -182,7 +189,9 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
                 one.bought.unitsAfter = Units(c.m_TrailerHold, 600);
             })
         // Back to the strip; the sell tab; one unit of its first row.
-        .TapUntil(SDL_SCANCODE_ESCAPE, [&] { return store->GetCurrentTab() == -1; }, "close buy", 20)
+        .TapUntil(SDL_SCANCODE_ESCAPE, [&] { return store->GetCurrentTab() == -1; }, "close buy", 20);
+    // With the first tab closed and the cash for the juror, the juror's tip, read and closed.
+    tipsteps::CloseTips(run, 20, "the juror's tip")
         .TapUntil(SDL_SCANCODE_RIGHT, [&] { return store->GetMenuSlider()->GetValue() == 1; }, "to sell", 10)
         .TapUntil(SDL_SCANCODE_RETURN, [&] { return store->GetCurrentTab() == 1; }, "sell tab", 20)
         .Wait(
@@ -276,6 +285,8 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
     EXPECT_TRUE(one.arrival.summaryShown);
     // The trading post's auto-save on entry, a good save of TRUCKER1.
     EXPECT_TRUE(one.postSaved);
+    // The post's first-visit tip came up over its menu and select closed it.
+    EXPECT_EQ(one.postTips, 1);
     // The trade, at the picker's prices: three units bought, one sold.
     EXPECT_EQ(one.bought.amount, 3);
     EXPECT_GT(one.bought.price, 0);

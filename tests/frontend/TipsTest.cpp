@@ -5,6 +5,7 @@
 
 #include "FrontEndScreens.h"
 #include "Headless.h"
+#include "WidgetFakes.h"
 #include "shell/GameClock.h"
 #include "states/gui/MenuItem.h"
 #include "trading/world/TipControl.h"
@@ -141,6 +142,57 @@ TEST(TipScroll, HoldingADirectionSpeedsTheScrollUpToThreeAndLettingGoResetsIt) {
     EXPECT_FLOAT_EQ(dialog.GetScrollSpeed(1), 1.0f);
     dialog.Scroll(false, false);
     EXPECT_FLOAT_EQ(dialog.GetScrollSpeed(0), 1.0f);
+}
+
+TEST(TipScroll, ATipTallerThanItsWindowIsDrawnScrolledToItsEndAndTheArrowGoesThere) {
+    TipControl tips;
+    FillTips(tips);
+    TipDialogState dialog(&tips, &tips.tips[0], nullptr);
+    ConfirmDialogWindow& window = dialog.GetWindow();
+    // A body of 300 pixels in a window that shows 150 of them.
+    widgettest::FakePrinter body;
+    body.size = [](const std::string&) { return TextSize{300, 300}; };
+    widgettest::FakePicture arrow(16, 12);
+    window.Desc().bodyFont = &body;
+    window.Desc().titleFont = nullptr;
+    window.Desc().icon = nullptr;
+    window.SetArrow(&arrow);
+    window.SetOpacity(1.0f, true);
+    window.Layout();
+    ASSERT_EQ(window.GetVisibleBodyHeight(), 150);
+    const Rect visible = window.GetBodyRect();
+
+    // Held down: 1, 1.2, 1.4 ... 3 pixels a frame, then 3 a frame up to the end.
+    float expected = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+        expected += 1.0f + 0.2f * float(i);
+        dialog.Scroll(false, true);
+    }
+    EXPECT_NEAR(dialog.GetScroll(), expected, 1e-4f);
+    window.Draw();
+    ASSERT_EQ(body.calls.size(), 1u);
+    EXPECT_EQ(body.calls[0].rect.y, visible.y - int32_t(expected)) << "the body is drawn where it has scrolled to";
+    EXPECT_EQ(arrow.calls.size(), 1u) << "more text below";
+
+    for (int i = 0; i < 100; ++i) dialog.Scroll(false, true);
+    EXPECT_FLOAT_EQ(dialog.GetScroll(), 150.0f) << "no further than its last line";
+    body.calls.clear();
+    arrow.calls.clear();
+    window.Draw();
+    ASSERT_EQ(body.calls.size(), 1u);
+    EXPECT_EQ(body.calls[0].rect.y, visible.y - 150);
+    EXPECT_EQ(body.calls[0].rect.h, 300);
+    EXPECT_TRUE(arrow.calls.empty()) << "at the end nothing more lies below";
+    Rect clip;
+    EXPECT_FALSE(Font::ClipRect(&clip));
+
+    // Held up, it comes back to the start.
+    for (int i = 0; i < 100; ++i) dialog.Scroll(true, false);
+    body.calls.clear();
+    window.Draw();
+    ASSERT_EQ(body.calls.size(), 1u);
+    EXPECT_EQ(body.calls[0].rect.y, visible.y);
+    window.SetArrow(nullptr);
 }
 
 } // namespace

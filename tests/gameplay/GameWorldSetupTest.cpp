@@ -338,21 +338,15 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
         log.clear();
         Object* made = GSCreateCharacter(c.keyword, 0, 0);
         EXPECT_TRUE(c.is(made)) << c.keyword;
-        EXPECT_FALSE(log.contains("not in the game yet")) << c.keyword;
+        EXPECT_FALSE(log.contains("WARNING")) << c.keyword;
         delete made;
     }
-    // Every class is in the game: none is left to log as missing.
-    int missing = 0;
+    // Every row past the three plain ones is one of the game's characters above.
     for (int i = 3; i < count; ++i) {
         bool made = false;
         for (const Character_& c : kCharacters) made = made || std::string(c.keyword) == characters[i].keyword;
-        if (made) continue;
-        ++missing;
-        log.clear();
-        EXPECT_EQ(GSCreateCharacter(characters[i].keyword, 0, 0), nullptr);
-        EXPECT_TRUE(log.contains(std::string("the class ") + characters[i].className)) << characters[i].keyword;
+        EXPECT_TRUE(made) << characters[i].keyword;
     }
-    EXPECT_EQ(missing, 0);
     // "GENERIC" makes a plain vehicle mover.
     Object* vehicle = GSGameLoadScript::CreateVehicle("GENERIC");
     EXPECT_NE(ObjectCast<VehicleMover>(vehicle), nullptr);
@@ -398,7 +392,7 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
         log.clear();
         Object* made = GSGameLoadScript::CreateVehicle(m.keyword);
         EXPECT_TRUE(m.is(made)) << m.keyword;
-        EXPECT_FALSE(log.contains("not in the game yet")) << m.keyword;
+        EXPECT_FALSE(log.contains("WARNING")) << m.keyword;
         delete made;
     }
     // The comparison is exact: other words, other cases and null make nothing, silently.
@@ -407,7 +401,7 @@ TEST(Factories, EveryKeywordOfTheTablesIsKnownAndNothingElse) {
         EXPECT_EQ(GSGameLoadScript::CreateVehicle(keyword), nullptr);
         EXPECT_EQ(GSCreateCharacter(keyword, 1, 2), nullptr);
     }
-    EXPECT_FALSE(log.contains("not in the game yet"));
+    EXPECT_TRUE(log.text().empty()) << log.text();
 }
 
 TEST(LevelScript, TheGamesCommandsAreReadAndOtherWordsGoToTheBaseReader) {

@@ -171,16 +171,16 @@ TEST_F(LocalStates, ATradingPostForwardRemovesTheQueuedDrivingRequestAndLeavesTh
     EXPECT_EQ(host.leftRoad, 1);
 }
 
-TEST_F(LocalStates, ARequestWhoseStateIsNotInTheGameIsDroppedAndLeavesTheTypeNotRunning) {
+TEST_F(LocalStates, ARequestThatMakesNoStateIsDroppedAndLeavesTheTypeNotRunning) {
     struct Case {
         int32_t type, mode;
         GSLocalStateManager::Maker maker;
         const char* log;
     };
     const Case cases[] = {
-        {6, 11, nullptr, "type 6 mode 11 is not in the game yet"},
-        {7, 13, &MakeNothing, "type 7 mode 13 is not in the game yet"},
-        {2, 1, nullptr, "type 2 mode 1 is not in the game yet"},
+        {6, 11, nullptr, "type 6 mode 11 makes no state"},
+        {7, 13, &MakeNothing, "type 7 mode 13 makes no state"},
+        {2, 1, nullptr, "type 2 mode 1 makes no state"},
         {4, 1, &MakeEvent, " UNKWOWN MESSAGE"},
         {16, 1, &MakeEvent, " UNKWOWN MESSAGE"},
     };
@@ -191,7 +191,7 @@ TEST_F(LocalStates, ARequestWhoseStateIsNotInTheGameIsDroppedAndLeavesTheTypeNot
         LogCapture log;
         Step();
         EXPECT_EQ(manager.GetCount(), 1) << c.type;
-        Step(); // the train: not in the game either
+        Step(); // the train: no maker here either
         EXPECT_TRUE(log.contains(c.log)) << c.type << ": " << log.text();
         EXPECT_FALSE(manager.IsRunning(c.type)) << c.type;
         EXPECT_EQ(manager.GetCount(), 0) << c.type;

@@ -361,7 +361,7 @@ TEST_F(IndexBufferTest, TheTypeIsGoneAfterAResetOfTheTableUntilRegisteredAgain) 
     ArchivePC* a = Load("plain", {Indices("Quad", {0, 1, 2})});
     ASSERT_EQ(a->GetState(), ARCHIVE_LOADED);
     EXPECT_EQ(a->GetNthOfType(0, 15), nullptr);
-    EXPECT_TRUE(log.contains("no object for entry type 15"));
+    EXPECT_TRUE(log.contains("no factory for entry type 15"));
     UnloadAllArchives();
     RegisterSceneArchiveTypes();
     a = Load("again", {Indices("Quad", {0, 1, 2})});

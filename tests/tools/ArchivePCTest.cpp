@@ -124,7 +124,7 @@ TEST_F(ArchivePCTest, BuiltInTypesWork) {
     EXPECT_STREQ(a->GetMaterialName(0), "Paint");
     EXPECT_EQ(a->GetObjectCount(), 1);
     // Types without a factory yet: a null object and one log line per type.
-    EXPECT_TRUE(log.contains("no object for entry type 2"));
+    EXPECT_TRUE(log.contains("no factory for entry type 2"));
     EXPECT_EQ(a->GetMaterial("paint"), nullptr);
 }
 

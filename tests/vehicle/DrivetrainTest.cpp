@@ -12,6 +12,7 @@
 #include "vehicle/Engine.h"
 #include "vehicle/Gearbox.h"
 #include "vehicle/PlayerVehicleLink.h"
+#include "vehicle/RaceCarDrivetrain.h"
 #include "vehicle/Table2d.h"
 
 #include <gtest/gtest.h>
@@ -421,6 +422,39 @@ TEST_F(PlayerControls, SteerReverseAndGearRequestsFollowTheButtons) {
     EXPECT_TRUE(g->m_ShiftDownRequest);
 }
 
+TEST_F(PlayerControls, TheRecorderCodesTheControlsInEightBitsAndPlaysThemBack) {
+    ASSERT_TRUE(g && c);
+    g->m_Gear = 3;
+    v->m_Speed = 10.0f;
+    // Off: the values pass as they are.
+    pad.values[9] = 0.73f;
+    v->ReadPlayerControls();
+    EXPECT_FLOAT_EQ(v->m_Throttle, 0.73f);
+    // Recording: each is quantised to 1/255 (0.5 -> 127, 0.73 -> 186, 0.3 -> 76).
+    ReplayManager::Initialise(256, 0);
+    ReplayManager::StartRecording();
+    pad.values[9] = 0.5f;
+    pad.values[10] = 0.73f;
+    pad.values[7] = 0.3f;
+    v->ReadPlayerControls();
+    EXPECT_FLOAT_EQ(v->m_Throttle, 127.0f / 255.0f);
+    EXPECT_FLOAT_EQ(v->m_Brake, 186.0f / 255.0f);
+    EXPECT_FLOAT_EQ(v->m_Steer, 76.0f / 255.0f);
+    EXPECT_TRUE(link.m_Channels[0].IsListed());
+    EXPECT_TRUE(link.m_Channels[9].IsListed()) << "the clutch";
+    EXPECT_FALSE(link.m_Channels[6].IsListed()) << "a channel the drive step does not use";
+    ReplayManager::End();
+    // Playback: the recorded values come back whatever the pad says now.
+    ReplayManager::Play();
+    pad.values[9] = pad.values[10] = pad.values[7] = 0.0f;
+    v->ReadPlayerControls();
+    EXPECT_FLOAT_EQ(v->m_Throttle, 127.0f / 255.0f);
+    EXPECT_FLOAT_EQ(v->m_Brake, 186.0f / 255.0f);
+    EXPECT_FLOAT_EQ(v->m_Steer, 76.0f / 255.0f);
+    for (ReplayChannel& channel : link.m_Channels) channel.Unlink();
+    ReplayManager::Release();
+}
+
 TEST_F(PlayerControls, HeldAtTheStartTheVehicleRevsOnItsBrakesAndIsNeverWoken) {
     pad.values[9] = 0.4f;
     v->m_ControlMode = 9;
@@ -625,10 +659,20 @@ TEST_F(VehicleFixture, TheTruckEnginePushesOnlyWithAnAlignedTrailerAndDragsOnALi
 }
 
 TEST_F(VehicleFixture, TheTractionControlEngineNeverStuttersAtFullHealth) {
-    VehicleMover* v = Read(Vehicle("ENGINE RACE-CAR { ENGINE-HEALTH-EFFECT 2 RPM-TORQUE 1000 100 RPM-TORQUE 5000 300 }"));
+    VehicleMover* v = Read(Vehicle("ENGINE RACE-CAR { ENGINE-HEALTH-EFFECT 2 RPM-TORQUE 1000 100 RPM-TORQUE 5000 300 } "
+                                   "CLUTCH RACE-CAR { CLUTCH-IN-SPEED 7 } GEARBOX { NUM-GEARS 2 GEARS 2 1 }"));
     TractionControlEngine* e = ObjectCast<TractionControlEngine>(v->m_Engine);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->GetPriority(), TractionControlEngine::PRIORITY);
+    // The race car's clutch is fitted on a plain chassis as on a race car's, its scope read,
+    // and the engine finds it; the part after it is read too.
+    RaceCarClutch* clutch = ObjectCast<RaceCarClutch>(v->m_Clutch);
+    ASSERT_NE(clutch, nullptr);
+    EXPECT_EQ(clutch->GetPriority(), RaceCarClutch::PRIORITY);
+    EXPECT_FLOAT_EQ(clutch->m_ClutchInSpeed, 7.0f);
+    EXPECT_NE(v->m_Gearbox, nullptr);
+    e->Setup();
+    EXPECT_EQ(e->m_RaceClutch, clutch);
     v->m_Health = 100.0f;
     for (int i = 0; i < 200; ++i) EXPECT_FLOAT_EQ(e->StutterThrottle(0.7f), 0.7f);
     v->m_Health = 0.0f;

@@ -17,14 +17,14 @@ public:
     GV_OBJECT_CLASS(GSTraffic, GSVehicle)
 
     static constexpr int32_t BEACON_NAME_SIZE = 32;
+    // The HUD map's 8 x 8 traffic icon, shown while the car is spawned.
+    static constexpr int32_t kMapIconKind = 1;
     static constexpr float STALL_LIMIT = 7.0f;
     static constexpr float DISABLE_TIME = 1.2f;
     static constexpr float BLINK_FROM = 20.0f;
     static constexpr float REMOVE_AT = 25.0f;
     static constexpr float HOLD_AFTER_HIT = 5.0f;
     static constexpr float ROAD_MARGIN = 4.0f;
-    // The HUD map's 8 x 8 traffic icon, shown while the car is on the road.
-    static constexpr int32_t kMapIconKind = 1;
 
     GSTraffic(bool defaultBrain, int32_t kind);
     ~GSTraffic() override;

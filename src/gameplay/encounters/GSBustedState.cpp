@@ -7,6 +7,8 @@
 #include "core/ArcBank.h"
 #include "core/DataBanks.h"
 #include "core/DebugPrint.h"
+#include "core/LString.h"
+#include "core/Text.h"
 #include "gameplay/encounters/EncounterSupport.h"
 #include "gameplay/hud/GSHud.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -328,5 +330,10 @@ void FineState::Cleanup() {
     if (m_Showing && GSHud::IsBuilt()) g_Hud.RemoveHudDialog(&m_Dialog);
     m_Showing = 0;
     m_Dialog.Detach();
-    if (m_Confiscated != nullptr && g_GameWorld != nullptr) g_GameWorld->m_TipControl.ShowTip(kTip, nullptr, GetParent());
+    if (m_Confiscated != nullptr && g_GameWorld != nullptr) {
+        // The tip names what was taken and the upgrade that would have kept it.
+        lstring body;
+        body.Format(text::Get(uint32_t(kTip)), text::Get(uint32_t(m_Confiscated->m_NameId)), text::Get(uint32_t(kUpgradeId)));
+        g_GameWorld->m_TipControl.ShowTip(kTip, body, GetParent());
+    }
 }

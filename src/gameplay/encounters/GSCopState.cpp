@@ -1,6 +1,7 @@
 #include "gameplay/encounters/GSCopState.h"
 
 #include "actors/characters/GSCharacter.h"
+#include "actors/characters/GSPoliceCharacter.h"
 #include "actors/vehicles/GSCopCar.h"
 #include "core/Archive.h"
 #include "core/ArchivePC.h"
@@ -304,11 +305,9 @@ void GSCopState::OnEscaped() {
 void GSCopState::OnCaughtByHelicopter() { Caught(); }
 
 void GSCopState::OnOfficerFell(int32_t side) {
-    if (auto* officer = dynamic_cast<GSHijacker*>(g_World.FindMoverById(kOfficerId))) {
-        // The officer's own class comes with the helicopter; any hijacker riding (pose 2
-        // is the first fall pose of a hijacker that rides) is told to fall.
-        officer->SetBehaviour(side);
-    }
+    // Only the helicopter's officer, and only once he has landed on the trailer, falls.
+    GSPoliceCharacter* officer = GSPoliceCharacter::Cast(g_World.FindMoverById(kOfficerId));
+    if (officer != nullptr && officer->GetMode() == GSPoliceCharacter::MODE_LANDED) officer->SetBehaviour(side);
     ClearFallWatch();
 }
 

@@ -134,8 +134,9 @@ void GSTradingPost::OnCutSceneEnd() {
 
 int32_t GSTradingPost::Load() {
     if (!m_VehiclesLoaded) {
-        // The player's vehicles stay as the road left them: the scene set-up that places
-        // them in a town comes with the town scenes.
+        // The first poll: the player's vehicles stay as the road left them (the town is
+        // shown by its own cut-scene, and leaving builds the next scene from the launch
+        // block); later polls wait for the auto-save and the land.
         m_VehiclesLoaded = 1;
         return -1;
     }
@@ -183,11 +184,13 @@ void GSTradingPost::OnMessage(States::GSMessage* message) {
     }
 }
 
-// The one place where the shop and the bar open.
+// The one place where the shop and the bar open. Their makers are installed at start-up
+// by the libraries that build on this one; a program without them (or a maker that makes
+// nothing) leaves the menu where it is.
 void GSTradingPost::OpenTownState(int32_t selection, States::BaseState* state, const char* what) {
     m_MenuSelection = selection;
     if (state == nullptr) {
-        DebugPrint("GSTradingPost: the %s is not in the game yet; the menu stays\n", what);
+        DebugPrint("GSTradingPost: no %s could be made (no maker installed); the menu stays\n", what);
         return;
     }
     FocusManager::SetCurrentGroup(nullptr);

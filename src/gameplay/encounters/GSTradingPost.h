@@ -74,7 +74,7 @@ public:
     const CutSceneRequest& GetRequest() const { return m_Request; }
 
     // Makes the town's store; installed by the store's library at start-up (it builds on
-    // this one). Null: the shop is not in the game (logged, the menu stays).
+    // this one). Without a maker the shop does not open (logged, the menu stays).
     using ShopMaker = States::BaseState* (*)(Location* town);
     static void SetShopMaker(ShopMaker maker) { s_ShopMaker = maker; }
     // The same for the town's bar.
@@ -82,7 +82,7 @@ public:
 
 protected:
     // The shop and the bar of the town, spawned as the child on "EXIT:SHOP"
-    // and "EXIT:BAR"; null while the game has none (logged, the menu stays).
+    // and "EXIT:BAR"; null without a maker installed (logged, the menu stays).
     virtual States::BaseState* MakeShop(Location* town);
     virtual States::BaseState* MakeBar(Location* town);
     // Shows a tip once; true when it opened a dialog.

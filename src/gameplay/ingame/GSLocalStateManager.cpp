@@ -43,10 +43,10 @@ GSLocalStateManager::Maker s_Makers[GSLocalStateManager::TYPES] = {};
 
 GSTopState* Top() { return GSTopState::Instance(); }
 
-// One log line a type for a state that is not in the game yet.
+// One log line for a request that makes no state: a type no maker is installed for, or a
+// mode (from a level script or a save) that its maker does not know.
 void LogAbsent(int32_t type, int32_t mode) {
-    DebugPrint("GSLocalStateManager: the state of local message type %d mode %d is not in the game yet; "
-               "the message is dropped\n",
+    DebugPrint("GSLocalStateManager: local message type %d mode %d makes no state; the message is dropped\n",
                type, mode);
 }
 

@@ -5,9 +5,10 @@
 // sub-state whose id is the message's type code. It also offers local events from the
 // active land regions and forwards the step's triggers.
 //
-// The states of the type codes come with their own parts of the game: each registers
-// its maker (SetMaker). A request whose state is not in the game is dropped with a log
-// line when it reaches the head of the queue.
+// The states of the type codes belong to their own parts of the game: each registers
+// its maker (SetMaker). A request that makes no state (no maker for its type, or a mode
+// its maker does not know) is dropped with a log line when it reaches the head of the
+// queue.
 
 #include "gameplay/ingame/GSLocalMessage.h"
 

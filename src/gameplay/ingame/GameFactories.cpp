@@ -107,16 +107,9 @@ const FactoryRow kVehicles[] = {
 };
 
 template <size_t N>
-Object* Make(const FactoryRow (&rows)[N], const char* keyword, const char* what, int first = 0, int last = N) {
+Object* Make(const FactoryRow (&rows)[N], const char* keyword, int first = 0, int last = N) {
     for (int i = first; i < last; ++i) {
-        if (StrEqual(rows[i].keyword, keyword)) {
-            if (rows[i].create == nullptr) {
-                DebugPrint("WARNING: %s %s: the class %s is not in the game yet; nothing is made\n", what, keyword,
-                           rows[i].className);
-                return nullptr;
-            }
-            return rows[i].create();
-        }
+        if (StrEqual(rows[i].keyword, keyword)) return rows[i].create();
     }
     return nullptr;
 }
@@ -135,16 +128,16 @@ const FactoryRow* GetVehicleRows(int* count) {
 
 Object* GSCreateCharacter(const char* keyword, int32_t /*a*/, int32_t /*b*/) {
     constexpr int count = static_cast<int>(sizeof(kCharacters) / sizeof(kCharacters[0]));
-    if (Object* made = Make(kCharacters, keyword, "GSCreateCharacter", 0, kCollectableRow)) {
+    if (Object* made = Make(kCharacters, keyword, 0, kCollectableRow)) {
         return made;
     }
     if (Object* made = GSCollectableMover::Create(keyword, 0, 0)) return made;
-    return Make(kCharacters, keyword, "GSCreateCharacter", kCollectableRow, count);
+    return Make(kCharacters, keyword, kCollectableRow, count);
 }
 
 namespace GSGameLoadScript {
 
-Object* CreateVehicle(const char* keyword) { return Make(kVehicles, keyword, "CreateVehicle"); }
+Object* CreateVehicle(const char* keyword) { return Make(kVehicles, keyword); }
 
 int32_t ParseCommand(ScriptReader& reader, const char* word) {
     static const char* const kWords[] = {"}", "{", "BLOCKSWAPS", "GSLANDBLOCKEXTRA"};

@@ -10,11 +10,10 @@ class ScriptReader;
 class World;
 
 // A character or a plain mover by its type keyword (exact, case-sensitive); null for
-// an unknown keyword, and (logged) for a class the game does not have yet.
+// an unknown keyword.
 Object* GSCreateCharacter(const char* keyword, int32_t a, int32_t b);
 
-// One row of a factory table: the keyword and the class it makes (null until the class
-// exists).
+// One row of a factory table: the keyword, the name of the class it makes and its maker.
 struct FactoryRow {
     const char* keyword;
     const char* className;

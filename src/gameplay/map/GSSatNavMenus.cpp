@@ -179,6 +179,10 @@ int32_t GSSatNavMenuState::Update() {
     m_HelpIcon.SetShown(m_MissionHere, t);
     m_JurorIcon.SetShown(m_JurorHere, t + 0.5f);
     m_LockedIcon.SetShown(m_LockedHere, t);
+    // The menu goes on running under what stands over it (a tip, the bonus menu), but its
+    // panel takes no input then: it would take the focus from a tip's OK every step, and
+    // select, meant for what is on top, would also choose the town behind it.
+    if (GetChild() != nullptr) return -1;
     return GSDialogState::Update();
 }
 

@@ -1,6 +1,6 @@
 // The mission classes by the mission record's name id. Each row names the class its
-// record's state is made of; a row without a maker is a mission whose class is not in
-// the game yet (the record then makes no state, and the game starts a plain drive).
+// record's state is made of. A record whose name id has no row (a damaged or foreign
+// world file) makes no state: it is logged, and the game starts a plain drive.
 #include "gameplay/missions/CollectionMissions.h"
 #include "gameplay/missions/DestructionMissions.h"
 #include "gameplay/missions/DropOffMissions.h"
@@ -52,8 +52,8 @@ namespace MissionFactory {
 
 States::BaseState* Create(int32_t nameId, const char* stateName) {
     const MissionRow* row = FindMission(nameId);
-    if (row == nullptr || row->make == nullptr) {
-        DebugPrint("WARNING: MissionFactory: the mission %d (%s) is not in the game yet\n", nameId,
+    if (row == nullptr) {
+        DebugPrint("WARNING: MissionFactory: no mission class has the name id %d (%s); no state is made\n", nameId,
                    stateName ? stateName : "?");
         return nullptr;
     }
@@ -62,7 +62,7 @@ States::BaseState* Create(int32_t nameId, const char* stateName) {
 
 bool Makes(int32_t nameId) {
     const MissionRow* row = FindMission(nameId);
-    return row != nullptr && row->make != nullptr;
+    return row != nullptr;
 }
 
 void Install() { MissionDef::SetStateFactory(&Create); }

@@ -23,6 +23,13 @@ int32_t TextHeight(const TextPrinter& printer, const TextStyle& style, int32_t l
     return int32_t(float((line + style.lineSpacing) * (lines - 1) + line) * style.scale + 0.5f);
 }
 
+// Where a line starts below the first: lines follow each other at the line height plus
+// the style's spacing. (The height of that many lines is not it: with the menus' tight
+// spacing it lands a few pixels past the line and cuts off the top of its letters.)
+int32_t LineStart(const TextPrinter& printer, const TextStyle& style, int32_t line) {
+    return int32_t(float((printer.GetLineHeight() + style.lineSpacing) * line) * style.scale + 0.5f);
+}
+
 } // namespace
 
 // ---- MenuPopArrow ----
@@ -81,7 +88,7 @@ MenuValueButton::MenuValueButton(const char16_t* text, int32_t lines)
 }
 
 int32_t MenuValueButton::LineOffset(int32_t line) const {
-    return textFont != nullptr ? TextHeight(*textFont, normalStyle, line) : 0;
+    return textFont != nullptr ? LineStart(*textFont, normalStyle, line) : 0;
 }
 
 void MenuValueButton::Update() {

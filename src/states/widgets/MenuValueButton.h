@@ -89,7 +89,7 @@ public:
     float GetScrollPos() const { return scrollPos; }
     float GetRepeatTimer() const { return repeatTimer; }
     const Rect& GetTextBox() const { return textBox; }
-    // The pixel offset of a first visible line (the height of that many lines).
+    // The pixel offset of a first visible line: where that line starts below line 0.
     int32_t LineOffset(int32_t line) const;
 
     uint32_t textColour = 0xFFFFFFFFu;

@@ -91,8 +91,10 @@ const KeywordPair* g_Index[COMMAND_COUNT];
 
 constexpr float kDegrees = 0.0174533f;
 
-// Commands whose data belong to readers that are not in the game yet: each is read
-// (its words, then its scope when one follows) and skipped with one log line.
+// Commands whose data belong to the game's own reader (the level's vehicles and their
+// paint colours), which takes them before this one. Reaching this reader (a program with
+// the world alone, such as a tool) each is read (its words, then its scope when one
+// follows) and skipped with one log line.
 struct SkippedCommand {
     int32_t id;
     int32_t words; // plain tokens before an optional scope
@@ -104,7 +106,7 @@ const SkippedCommand kSkipped[] = {
 bool Skip(ScriptReader& reader, int32_t id, const char* word) {
     for (const SkippedCommand& c : kSkipped) {
         if (c.id != id) continue;
-        DebugPrint("GameLoadScript::ParseCommand: %s is not read yet; its arguments are skipped\n", word);
+        DebugPrint("GameLoadScript::ParseCommand: %s is the game's; its arguments are skipped\n", word);
         int32_t words = c.words;
         for (int32_t i = 0; i < words && reader.HasToken(); ++i) reader.NextToken();
         if (reader.ExpectToken("{")) reader.SkipScope(0);

@@ -484,7 +484,8 @@ void LandBlock::ApplyTileOffset() {
     const Vec3 applied{cellX * Land::CELL_SIZE, offset.y, cellZ * Land::CELL_SIZE};
     const bool copy = m_Tiled && m_TileIndex > 0;
     if (copy && m_WorldMap) m_WorldMap->SetOffset(applied);
-    // (Paths re-joined by the level's path links come with the road network's joins.)
+    // (The level's path links are read but not applied here: a tiled copy's paths keep
+    // the joins of their own block.)
     if (!copy) return;
     for (LandPath& path : m_Paths) {
         if (PathGeometry* g = path.GetGeometry()) g->Translate(applied);

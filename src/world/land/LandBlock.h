@@ -19,8 +19,8 @@
 // action points of its cells think and update, keeps its looping sounds and fades its
 // ambience in and out as the player enters and leaves it (LandBlockContents.cpp).
 //
-// Replays come with the vehicles' replay recorder: until then there is no replay, and a
-// block completes at the game time of its request.
+// A block completes at the game time of its request: the land keeps no replay visits
+// (the vehicles' replay recorder, which no game starts, keeps its own tables).
 //
 // Game thread only.
 

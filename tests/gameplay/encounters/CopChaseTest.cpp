@@ -5,7 +5,9 @@
 
 #include "EncounterFixture.h"
 #include "TradeTestSupport.h"
+#include "actors/characters/GSPoliceCharacter.h"
 #include "actors/vehicles/GSCopCar.h"
+#include "frontend/TipStates.h"
 #include "gameplay/encounters/GSBustedState.h"
 #include "gameplay/encounters/GSCopState.h"
 #include "gameplay/ingame/BlockCounters.h"
@@ -300,6 +302,34 @@ TEST_F(Chase, TheScriptedChaseStartsAtOnceAndCannotBeEscaped) {
     Step();
 }
 
+TEST_F(Chase, OnlyTheLandedOfficerIsToldToFallAndToWhichSide) {
+    TestCop* cop = Start<TestCop>();
+    ASSERT_NE(cop, nullptr);
+    // The fall trigger's messages reach mover 292 when it is the officer on the trailer.
+    auto* officer = new GSPoliceCharacter;
+    officer->m_Id = 292;
+    ASSERT_TRUE(g_World.AddMover(officer));
+    Tell("FALL:RIGHT");
+    EXPECT_EQ(officer->GetBehaviour(), -1) << "still on the rope";
+    officer->m_Mode = GSPoliceCharacter::MODE_LANDED;
+    Tell("FALL:LEFT");
+    EXPECT_EQ(officer->GetBehaviour(), 1);
+    Tell("FALL:RIGHT");
+    EXPECT_EQ(officer->GetBehaviour(), 0);
+    g_World.RemoveMover(officer);
+    delete officer;
+    // Another rider that has the officer's id is not him.
+    auto* rider = new GSHijacker;
+    rider->m_Id = 292;
+    ASSERT_TRUE(g_World.AddMover(rider));
+    Tell("FALL:RIGHT");
+    EXPECT_EQ(rider->GetBehaviour(), -1);
+    g_World.RemoveMover(rider);
+    delete rider;
+    root.KillChildState();
+    Step();
+}
+
 // ---- The fine ----
 
 // A fine that tells the test which movie it chose before it goes.
@@ -351,10 +381,15 @@ TEST_F(Fine, TheFineFollowsThePurseAndTheCabAndAConfiscationEmptiesTheWholeCab) 
         career.m_Cash = c.cash;
         std::string movie;
         root.SpawnState(new RecordedFine(&movie), false, false);
-        ASSERT_GE(StepUntil([&] { return root.GetChild() == nullptr; }, 300), 0) << c.cash;
+        ASSERT_GE(StepUntil([&] { return dynamic_cast<FineState*>(root.GetChild()) == nullptr; }, 300), 0) << c.cash;
         EXPECT_EQ(movie, c.movie) << c.cash;
         EXPECT_EQ(career.GetCash(), c.cashAfter) << c.cash;
         EXPECT_EQ(career.m_CabHold.GetUsedSpace(), 0) << c.cash;
+        // A confiscation leaves the police's tip (654) over the game, every time.
+        const bool confiscated = c.cabUnits > 0;
+        EXPECT_EQ(dynamic_cast<TipDialogState*>(root.GetChild()) != nullptr, confiscated) << c.cash;
+        root.KillChildState();
+        Step();
     }
     EXPECT_EQ(FineState::FineFor(200, -5), 0) << "a debt pays nothing";
 }

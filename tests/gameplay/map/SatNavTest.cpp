@@ -14,6 +14,8 @@
 #include "gameplay/map/GSSatNavMenus.h"
 #include "sound/SpeechBank.h"
 #include "states/GSMessage.h"
+#include "states/gui/Focus.h"
+#include "states/gui/MenuInput.h"
 #include "trading/world/TipControl.h"
 #include "trading/world/WorldRecords.h"
 
@@ -49,6 +51,8 @@ struct SatNavTest : frontendtest::ScreenTest {
         trade.emplace();
         ASSERT_EQ(trade->ReadDemo(), 0);
         trade->career().StartCareer(&trade->world().m_StartingStatus[0], true);
+        // Each test chooses the tips it meets (AddTip): none of the demo world's.
+        for (Tip& tip : trade->world().m_TipControl.tips) tip = Tip();
         g_BlockPause = 0;
         g_BlockForceFeedback = 0;
         // The character's map, the bonus menu and every route between the demo towns.
@@ -97,7 +101,7 @@ struct SatNavTest : frontendtest::ScreenTest {
         return s->GetCurrentStage() == stage;
     }
     void Tell(const char* text, int32_t value = 0) { root.Broadcast("GSSatNav", text, value); }
-    // A tip record of the world for the text id (the demo world has none of the sat-nav's).
+    // A tip record of the world for the text id.
     Tip& AddTip(int32_t slot, int32_t textId) {
         Tip& tip = trade->world().m_TipControl.tips[slot];
         tip.TextId = textId;
@@ -198,6 +202,53 @@ TEST_F(SatNavTest, ConfirmingSetsTheDeliveryAndRestartReturnsToShowAtFullStrengt
     const float before = s->GetFade();
     GameStep();
     EXPECT_GT(s->GetFade(), before);
+}
+
+// Each of the planner's menus opens its tip over itself the first time; select, the key
+// its OK asks for, closes the tip and nothing else: the town behind it is not chosen, and
+// the tier is not confirmed.
+TEST_F(SatNavTest, SelectClosesThePlannersTipsAndLeavesTheMenusBehindThemAsTheyWere) {
+    AddTip(5, 478);
+    AddTip(6, 479);
+    auto selectOnOk = [this](States::BaseState* over) {
+        TipDialogState* tip = UntilTip(over);
+        if (tip == nullptr) return false;
+        for (int i = 0; i < 120 && (tip->GetPhase() != States::BaseState::PhaseRunning ||
+                                    tip->GetChoiceItemId(0) == 0 || tip->GetWindow().GetOpacity() < 0.99f);
+             ++i) {
+            GameStep();
+        }
+        // Select pressed for one step; the top state hands it to the focused control
+        // at the start of the step.
+        SpeechBank::UpdateAll(1.0f / 60.0f);
+        pad.Press(28);
+        FocusManager::BeginFrame(800, 600);
+        MenuInput::NavigateFocus(true, nullptr);
+        root.Tick();
+        FocusManager::EndFrame();
+        pad.NextStep();
+        pad.Release(28);
+        for (int i = 0; i < 120 && OpenTip(over) != nullptr; ++i) GameStep();
+        return OpenTip(over) == nullptr;
+    };
+    GSSatNav* s = Spawn(0);
+    ASSERT_TRUE(UntilStage(s, GSSatNav::SHOW));
+    auto* menu = dynamic_cast<GSSatNavMenuState*>(s->GetChild());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(selectOnOk(menu)) << "the town menu's tip closed by select";
+    for (int i = 0; i < 30; ++i) GameStep();
+    EXPECT_EQ(s->GetCurrentStage(), GSSatNav::SHOW) << "the town behind the tip was not chosen";
+    EXPECT_EQ(menu->GetChild(), nullptr);
+
+    Tell("DEST:SELECT");
+    ASSERT_TRUE(UntilStage(s, GSSatNav::APPLY));
+    GameStep();
+    auto* bonus = dynamic_cast<GSSatNavBonusMenuState*>(menu->GetChild());
+    ASSERT_NE(bonus, nullptr);
+    EXPECT_TRUE(selectOnOk(bonus)) << "the bonus menu's tip closed by select";
+    for (int i = 0; i < 30; ++i) GameStep();
+    EXPECT_EQ(menu->GetChild(), bonus) << "the tier was not confirmed by the tip's select";
+    EXPECT_EQ(bonus->GetPhase(), States::BaseState::PhaseRunning);
 }
 
 TEST_F(SatNavTest, TheBackdropIsTheGoldAndBlackGradientFadingWithTheRoute) {

@@ -12,6 +12,8 @@
 #include "states/menu/GSMenuGraphics.h"
 #include "states/widgets/MenuValueButton.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -78,6 +80,18 @@ struct ScrollText : GuiFixture {
         }
         return top;
     }
+    // The lowest edge of the glyph cells of one letter (-1 when none is drawn).
+    float CellBottom(char letter) {
+        float bottom = -1.0f;
+        for (uint32_t b = 0; b < renderer->screenBatchCount(); ++b) {
+            const std::vector<QueuedVertex> v = ScreenBatchVertices(renderer, b);
+            for (size_t i = 0; i + 6 <= v.size(); i += 6) {
+                if (char('A' + int(std::lround(v[i].u * 16.0f))) != letter) continue;
+                for (size_t k = i; k < i + 6; ++k) bottom = std::max(bottom, v[k].y);
+            }
+        }
+        return bottom;
+    }
 
     Font* font = nullptr;
     TextStyle savedStyle;
@@ -92,8 +106,9 @@ TEST_F(ScrollText, TheBoxMeasuresFiveLinesAndNeverTakesTheFocus) {
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 98);
     EXPECT_TRUE(box.IsDisabled());
-    EXPECT_EQ(box.LineOffset(0), 3) << "((20 - 3) x -1 + 20)";
-    EXPECT_EQ(box.LineOffset(7), 122);
+    // A line starts 17 pixels below the one before it.
+    EXPECT_EQ(box.LineOffset(0), 0);
+    EXPECT_EQ(box.LineOffset(7), 119);
 
     // Without a font: 64 high; without a label nothing is laid out.
     MenuValueButton bare(nullptr, 5);
@@ -159,19 +174,19 @@ TEST_F(ScrollText, AfterAPressTheOffsetEasesByATenthHeldItRepeatsEvery04SecondsA
     MenuValueButton box(kTwelve, 5);
     Place(box);
     box.Update();
-    EXPECT_NEAR(box.GetScrollPos(), 0.3f, 1e-5f) << "a tenth of the way to 3";
-    Tap(box, 25); // first line 1: target 20
-    EXPECT_NEAR(box.GetScrollPos(), 0.3f * 0.9f + 2.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(box.GetScrollPos(), 0.0f) << "at rest on the first line";
+    Tap(box, 25); // first line 1: target 17
+    EXPECT_NEAR(box.GetScrollPos(), 1.7f, 1e-4f);
     const float before = box.GetScrollPos();
     box.Update();
-    EXPECT_NEAR(box.GetScrollPos(), before * 0.9f + 2.0f, 1e-4f);
+    EXPECT_NEAR(box.GetScrollPos(), before * 0.9f + 1.7f, 1e-4f);
     int steps = 1;
-    while (box.GetScrollPos() != 20.0f && steps < 200) {
+    while (box.GetScrollPos() != 17.0f && steps < 200) {
         box.Update();
         ++steps;
     }
-    EXPECT_FLOAT_EQ(box.GetScrollPos(), 20.0f) << "eased onto the line, not a pixel short of it";
-    EXPECT_NEAR(steps, 36, 2) << "0.9 to the power of the steps brings 18 pixels under half a pixel";
+    EXPECT_FLOAT_EQ(box.GetScrollPos(), 17.0f) << "eased onto the line, not a pixel short of it";
+    EXPECT_NEAR(steps, 34, 2) << "0.9 to the power of the steps brings 17 pixels under half a pixel";
 
     // Held: one line at the press, the next 0.4 s (24 steps) later, then every 0.4 s.
     pad.Press(25);
@@ -233,13 +248,14 @@ TEST_F(ScrollText, TheTextDrawsClippedToTheBoxFromTheFirstLine) {
     box.textColour = 0xFF102030u;
     box.SetOpacity(0.5f, true);
     for (int i = 0; i < 200; ++i) box.Update();
-    ASSERT_EQ(int(box.GetScrollPos()), 3);
+    ASSERT_EQ(int(box.GetScrollPos()), 0);
     TakeRects();
     box.Draw();
-    // Line 0 is drawn from 105 - 3; the clip cuts it at 106. Five lines show, and the
-    // top 2 pixels of the sixth (at 102 + 85 = 187).
+    // Line 0 is drawn from the box's top (105, its cell down to 125); the clip starts a
+    // pixel lower. Five lines show, and the top 2 pixels of the sixth (at 105 + 85).
     EXPECT_EQ(DrawnLetters(), "ABCDEF");
     EXPECT_FLOAT_EQ(TopCellY(), 106.0f);
+    EXPECT_FLOAT_EQ(CellBottom('A'), 125.0f) << "the whole first line shows";
     bool colour = false;
     for (uint32_t b = 0; b < renderer->screenBatchCount(); ++b)
         for (const QueuedVertex& v : ScreenBatchVertices(renderer, b)) colour |= v.colour == 0x80102030u;
@@ -249,10 +265,13 @@ TEST_F(ScrollText, TheTextDrawsClippedToTheBoxFromTheFirstLine) {
 
     for (int i = 0; i < 2; ++i) Tap(box, 25);
     for (int i = 0; i < 200; ++i) box.Update();
-    ASSERT_EQ(int(box.GetScrollPos()), 37);
+    ASSERT_EQ(int(box.GetScrollPos()), 34);
     box.Draw();
-    EXPECT_EQ(DrawnLetters(), "CDEFGH");
+    // Scrolled by two lines, line C starts where line A did: none of it is cut away. The
+    // lines overlap by 3 pixels (the spacing), so B's last 2 rows lie inside the clip.
+    EXPECT_EQ(DrawnLetters(), "BCDEFGH");
     EXPECT_FLOAT_EQ(TopCellY(), 106.0f);
+    EXPECT_FLOAT_EQ(CellBottom('C'), 125.0f) << "the first visible line whole, from the box's top";
 }
 
 } // namespace

@@ -144,8 +144,23 @@ void ExpectDemoWorld(const GameWorld& w) {
         EXPECT_LT(w.m_TradeDealBourdries[i - 1], w.m_TradeDealBourdries[i]);
     }
     EXPECT_EQ(w.m_GalleryMap.m_ItemCount, 3);
-    EXPECT_EQ(w.m_TipControl.tips[0].TextId, 474);
-    EXPECT_STREQ(w.m_TipControl.tips[1].m_SpeechBankName, "HoboDanger");
+    // A tip for every written tip the game asks for, and a spoken one (its speech bank
+    // named after it) for every spoken tip.
+    const TipControl& tips = w.m_TipControl;
+    for (int32_t id : {345, 473, 474, 475, 476, 477, 478, 479, 480, 481, 482, 483, 484, 485, 652, 653, 654, 656, 660,
+                       662, 664, 671}) {
+        EXPECT_GE(tips.FindTipForText(id), 0) << "tip " << id;
+    }
+    for (const char* name : {"TipCopsW", "TipCopsA", "TipBusted", "TipCrimsBust", "CopPullOver", "CopEscaped",
+                             "CopArrest", "HoboOn", "HoboDanger", "HoboDest", "BikerAttack", "BikerGrabload",
+                             "BikeShake"}) {
+        const int32_t i = tips.FindTipForAudio(name);
+        ASSERT_GE(i, 0) << name;
+        EXPECT_STREQ(tips.tips[i].m_SpeechBankName, name);
+    }
+    // The refusals come every time; a hint comes once.
+    EXPECT_TRUE(tips.tips[tips.FindTipForText(671)].Conditional);
+    EXPECT_FALSE(tips.tips[tips.FindTipForText(473)].Conditional);
 }
 
 } // namespace

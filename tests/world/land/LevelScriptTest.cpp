@@ -248,7 +248,7 @@ TEST_F(LandFixture, CommandsOfLaterReadersSkipTheirArgumentsAndScopes) {
     EXPECT_FALSE(AnimationManager::IsInitialised());
     for (const char* word : {"VEHICLE", "TRAFFIC-COLOURS"}) {
         EXPECT_TRUE(log.contains(std::string("GameLoadScript::ParseCommand: ") + word +
-                                 " is not read yet; its arguments are skipped"))
+                                 " is the game's; its arguments are skipped"))
             << word;
     }
     // The commands that fill a land block read their words and scopes and, with no block
