@@ -214,6 +214,7 @@ struct MilestoneCareer : GameLoopTest {
         const char* const word = "trucker1";
         SaveListListener* listener = nullptr; // run 2: owned by the state tree
         bool acted = false; // the phase's key has gone: it waits for nothing more
+        bool braking = false;
         auto next = [&](Phase p, uint32_t at) {
             phase = p;
             acted = false;
@@ -542,11 +543,15 @@ struct MilestoneCareer : GameLoopTest {
                     r.drivenAlongRoad = r.truckAt.x - r.truckDriven.x; // westwards
                     r.drivenAcross = std::fabs(r.truckDriven.z - r.truckAt.z);
                     PushKey(SDL_SCANCODE_DOWN, true);
+                    braking = true;
                 }
-                if (at - since > 180 && truck->m_Speed < 0.05f) {
+                // Held on past the stop, the brake key backs the truck up, and one frame's
+                // braking can take the speed past the stop: let go once it is crawling.
+                if (braking && at - since > 180 && truck->m_Speed < 1.0f) {
                     PushKey(SDL_SCANCODE_DOWN, false);
-                    next(STAND, at);
+                    braking = false;
                 }
+                if (!braking && at - since > 180 && truck->m_Speed < 0.05f) next(STAND, at);
                 if (at - since > 900) g_QuitFlag = 1; // astray: fails below
                 break;
             }
