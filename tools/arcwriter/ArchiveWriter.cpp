@@ -8,6 +8,7 @@
 #include "SceneNodeLines.h"
 #include "PhysicsLines.h"
 #include "MaterialLines.h"
+#include "ModelLines.h"
 #include "HudLines.h"
 
 #include "EffectRecords.h"
@@ -328,8 +329,8 @@ bool ExpandGroundLines(const std::string& text, const std::string& folder, std::
 
 bool ParseManifest(const std::string& manifest, const std::string& folder, std::vector<Entry>* entries,
                    std::string* error) {
-    std::string text;
-    if (!ExpandGroundLines(manifest, folder, &text, error)) {
+    std::string grounds, text;
+    if (!ExpandGroundLines(manifest, folder, &grounds, error) || !ExpandModelLines(grounds, &text, error)) {
         return false;
     }
     std::istringstream lines(text);

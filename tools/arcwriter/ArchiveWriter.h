@@ -21,6 +21,10 @@
 //                              material line MATERIAL: replaced by its index, vertex,
 //                              mesh, group and list lines before the manifest is read
 //                              (line numbers in errors count the lines it became)
+//   model NAME ... endmodel    a lit mesh made of cuboid, cylinder and panel lines:
+//                              replaced by its index, vertex, mesh, group and list
+//                              lines before the manifest is read, after the ground
+//                              lines (see ModelLines.h)
 //   include MANIFEST           the lines of another manifest (its paths from the same
 //                              folder), as if written here; at most four deep
 //   label NAME                 label (type 255)

@@ -294,6 +294,11 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
             }
             continue;
         }
+        if (hasMesh && key == "mesh" && !text.empty() && text.find_first_not_of("-0123456789") != std::string::npos) {
+            // A mesh by name: its ordinal once every entry is known.
+            s.meshName = text;
+            continue;
+        }
         if ((hasMesh && key == "mesh") || (hasLods && key == "lods")) {
             std::vector<std::vector<double>> groups;
             const size_t width = key == "mesh" ? 1 : 4;
@@ -554,6 +559,20 @@ bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
         e.identity = 0;
         e.record = NodeRecordBytes(s, w, attached, s.parent.empty() ? -1 : ordinalOf[s.parent], children, firstChild);
         e.record.insert(e.record.end(), s.tail.begin(), s.tail.end());
+        if (!s.meshName.empty()) {
+            // Meshes are numbered among the entries of the two mesh types.
+            int32_t mesh = -1, meshes = 0;
+            for (const Entry& other : *entries) {
+                if (other.type != 9 && other.type != 21) continue;
+                if (mesh < 0 && other.name == s.meshName) mesh = meshes;
+                ++meshes;
+            }
+            if (mesh < 0) {
+                *error = "node \"" + s.name + "\": no mesh \"" + s.meshName + "\"";
+                return false;
+            }
+            Put32(e.record, 176, static_cast<uint32_t>(mesh));
+        }
         if (s.type == 33) {
             auto root = byName.find(s.boneRoot);
             if (root == byName.end() || m_Lines[root->second].desc.type != 39) {

@@ -7,7 +7,8 @@
 //   keynode NAME PARENT [OPTIONS] key-framed node (type 34)
 //   camera NAME PARENT [OPTIONS]  key-framed camera (type 37)
 //   meshinst NAME PARENT [OPTIONS] mesh instance (type 29): mesh=ORDINAL (among the
-//                                 mesh entries, -1 none), its box's corners from box=
+//                                 mesh entries, -1 none) or mesh=NAME (the mesh entry
+//                                 of that name), its box's corners from box=
 //   lodinst NAME PARENT [OPTIONS] LOD instance (type 30): lods=L0,L1,L2,L3 (mesh
 //                                 ordinals of variant 0 of each level, -1 none)
 //   keymesh NAME PARENT [OPTIONS] key-framed mesh instance (type 31): as meshinst, with
@@ -65,6 +66,7 @@ struct NodeDesc {
     // The bytes of the record after its 176-byte node part.
     std::vector<uint8_t> tail;
     std::string boneRoot; // skin: the bone line its root ordinal names
+    std::string meshName; // mesh=NAME: the mesh entry whose ordinal Place writes
 };
 
 // Option values shared by the line readers: comma-separated finite numbers; a whole
