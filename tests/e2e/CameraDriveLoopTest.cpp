@@ -450,17 +450,17 @@ TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheR
     EXPECT_NE(seen.modeAfterButton, 4);
     EXPECT_GE(seen.modeAfterButton, 0);
 
-    // Both frames: the ground in the lower half, the road under its middle with grass
-    // on its right (facing east the right is south; the road reaches further to the
+    // Both frames: the ground in the lower half, the road's dark asphalt under its middle
+    // (grey, not black) with textured grass on its right (facing east the right is south; the road reaches further to the
     // truck's left, north of its lane); no ground at the top (no sky is drawn yet).
     for (const TestImage* frame : {&chase, &cab}) {
         ASSERT_NE(frame->width, 0);
         const uint32_t road = frame->at(frame->width / 2, frame->height * 8 / 10);
         const uint32_t grass = frame->at(frame->width * 9 / 10, frame->height * 8 / 10);
         const uint32_t top = frame->at(frame->width / 2, frame->height / 20);
-        EXPECT_GT(Greenness(grass), 100) << std::hex << grass;
+        EXPECT_GT(Greenness(grass), 20) << std::hex << grass;
         EXPECT_LT(Greenness(road), Greenness(grass) / 2) << std::hex << road;
-        EXPECT_GT((road >> 8) & 0xFF, 100u) << std::hex << road;
+        EXPECT_GT((road >> 8) & 0xFF, 40u) << std::hex << road;
         EXPECT_NE(top, road);
     }
 
