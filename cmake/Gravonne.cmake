@@ -1,7 +1,26 @@
 # Shared build settings and helpers for the game's libraries and tests.
 
 macro(gv_setup_flags)
+  # Each target's sources are compiled in batches, one translation unit a batch: the
+  # headers every file includes (the standard library, the game's own, GoogleTest) are
+  # then parsed and their inline code generated once a batch instead of once a file.
+  # Helpers local to a file live in a namespace named after the file, so that files of
+  # one batch never clash. GV_UNITY=OFF builds file by file (to check a file alone).
+  option(GV_UNITY "Compile each target's sources in batches (unity build)" ON)
+  set(CMAKE_UNITY_BUILD ${GV_UNITY})
+  set(GV_UNITY_BATCH 8 CACHE STRING "Sources in one batch of a unity build")
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${GV_UNITY_BATCH})
   add_compile_options(-Wall -Wextra -fcheck-new)
+  if(GV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes every file a batch includes for a header, and warns of a type that derives
+    # from one in the file's anonymous namespace as it would of one in a header.
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12's optimiser warns falsely of overlapping copies when a string literal is
+    # added to a temporary std::string (GCC bug 105329).
+    add_compile_options(-Wno-restrict)
+  endif()
   if(GV_WERROR)
     add_compile_options(-Werror)
   endif()
@@ -83,16 +102,21 @@ function(gv_test name)
     set(ARG_LABELS unit)
   endif()
   gv_executable(${name} SOURCES ${ARG_SOURCES} LIBS gv_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # GoogleTest and the common standard headers come precompiled (tests/support).
+  target_precompile_headers(${name} REUSE_FROM gv_testsupport)
+  # The software renderer draws in the test's own thread: the suite runs one test a core,
+  # and a rasterizer thread a core in every test process only adds switching between them.
+  set(gv_test_env "LP_NUM_THREADS=0")
   if(ARG_ISOLATED OR "e2e" IN_LIST ARG_LABELS)
     # Listing a test program's tests runs it; on a loaded machine that can take longer
     # than the default five seconds.
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES LABELS "${ARG_LABELS}"
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${gv_test_env}"
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${gv_test_env}")
   endif()
 endfunction()

@@ -224,3 +224,18 @@ LANDBLOCKEXTRA 1 2
     {
     }
 }
+
+; The traffic's paints: each traffic car takes one of them, at random, when it comes on
+; the road (red, green and blue adjustments of the body's grey, -255..255, then its
+; brightness and contrast in percent).
+TRAFFIC-COLOURS
+{
+    TRAFFIC-COLOUR  255 -170 -170 100 100   ; red
+    TRAFFIC-COLOUR -170  -40  255 100 100   ; blue
+    TRAFFIC-COLOUR  255  235 -200 100 100   ; yellow
+    TRAFFIC-COLOUR -130  120 -120 100 100   ; green
+    TRAFFIC-COLOUR  200  200  200 100 100   ; white
+    TRAFFIC-COLOUR  -40  -40  -30 100 100   ; grey
+    TRAFFIC-COLOUR -150 -150 -140 100 100   ; black
+    TRAFFIC-COLOUR  255   60 -200 100 100   ; orange
+}

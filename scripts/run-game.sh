@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the release preset, assembles the game tree with the demo data and starts the game.
+# Builds the game and its demo data (the release preset's game tree, without the test
+# programs and benchmarks) and starts the game. Arguments go to the game.
+# JOBS sets the number of build jobs (default: one per available core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake --preset release
-cmake --build --preset release -j"$(nproc)"
+cmake --preset release -DGV_BUILD_TESTS=OFF -DGV_BUILD_BENCH=OFF >/dev/null
+cmake --build --preset release -j"${JOBS:-$(nproc)}" --target game_tree
 exec build/release/game/pc/bin/gravonne "$@"

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Builds the debug preset (AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test.
+# Builds the debug preset (AddressSanitizer + UndefinedBehaviorSanitizer) and runs every
+# test. Arguments go to ctest; --build-only and --test-only (first) do half the work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset debug
-cmake --build --preset debug -j"$(nproc)"
+mode=all
+case ${1:-} in
+  --build-only) mode=build; shift ;;
+  --test-only) mode=test; shift ;;
+esac
+if [ "$mode" != test ]; then
+  bash scripts/install-deps.sh
+  cmake --preset debug
+  cmake --build --preset debug -j"$(nproc)"
+fi
+[ "$mode" = build ] && exit 0
 cd build/debug
 ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"

@@ -1,6 +1,7 @@
 #pragma once
 // Test hooks of the OpenGL-backed Direct3D 9 stand-in: device loss and creation
-// failures on demand, so that the loss, reset and error paths above it run for real.
+// failures on demand, so that the loss, reset and error paths above it run for real;
+// and the count of draws for the benches.
 
 #include "platform/d3d9/d3d9.h"
 
@@ -31,3 +32,7 @@ int D3D9LiveDefaultResources();
 void D3D9CaptureNextPresent(std::vector<uint32_t>* pixels, int* width, int* height);
 // Whether the display took the gamma ramp (false: the final lookup pass applies it).
 bool D3D9GammaThroughDisplay();
+
+// The draws the device has sent to GL (DrawPrimitive and DrawIndexedPrimitive calls that
+// reached a GL draw) since the program started; benches read it a frame apart.
+uint64_t D3D9DrawCalls();

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
+const char* kFrameVertex = R"(#version 330 core
 layout(location = 0) in vec3 in_Position;
 layout(location = 1) in vec4 in_Colour;
 layout(location = 2) in vec2 in_Tex;
@@ -23,7 +23,7 @@ void main() {
     v_Tex = in_Tex;
 }
 )";
-const char* kPixel = R"(#version 330 core
+const char* kFramePixel = R"(#version 330 core
 uniform sampler2D s0;
 in vec4 v_Colour;
 in vec2 v_Tex;
@@ -52,8 +52,8 @@ bool GLBenchFrame::init(int width, int height) {
         glCompileShader(s);
         return s;
     };
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
-    GLuint ps = compile(GL_FRAGMENT_SHADER, kPixel);
+    GLuint vs = compile(GL_VERTEX_SHADER, kFrameVertex);
+    GLuint ps = compile(GL_FRAGMENT_SHADER, kFramePixel);
     m_Program = GLLinkProgram(vs, ps);
     glDeleteShader(vs);
     glDeleteShader(ps);

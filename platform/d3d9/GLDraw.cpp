@@ -4,10 +4,18 @@
 #include "platform/d3d9/GLDevice.h"
 
 #include "core/DebugPrint.h"
+#include "platform/d3d9/D3D9TestHooks.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+namespace gl_draw {
+// The draws sent to GL (main thread only, as every draw).
+uint64_t g_DrawCalls = 0;
+} // namespace gl_draw
+
+uint64_t D3D9DrawCalls() { return gl_draw::g_DrawCalls; }
 
 HRESULT GLDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (state >= 256) return D3DERR_INVALIDCALL;
@@ -426,6 +434,7 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT co
     if (!stream0Holds(startVertex, uint64_t(startVertex) + uint64_t(vertices) - 1)) return D3DERR_INVALIDCALL;
     if (!prepareDraw()) return D3DERR_INVALIDCALL;
     glDrawArrays(mode, GLint(startVertex), vertices);
+    ++gl_draw::g_DrawCalls;
     return D3D_OK;
 }
 
@@ -453,5 +462,6 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
     }
     glDrawElementsBaseVertex(mode, vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), baseVertex);
+    ++gl_draw::g_DrawCalls;
     return D3D_OK;
 }

@@ -143,7 +143,14 @@ public:
     DWORD usage;
     D3DPOOL pool;
     GLenum target;
+    // The store draws read: for a dynamic buffer, one of a small ring of stores of the
+    // whole length. A discarding lock moves on to the next store instead of asking the
+    // driver for a fresh one (which a software driver allocates and clears each time);
+    // draws already made keep reading the store they were given, as in Direct3D.
     GLuint buffer = 0;
+    static constexpr int kRingStores = 3;
+    GLuint stores[kRingStores] = {};
+    int current = 0;
     std::vector<uint8_t> shadow;
     // Index buffers: the largest index of a range of 16-bit indices (from the copy kept
     // here), remembered until the buffer is written again.

@@ -356,6 +356,7 @@ GLBuffer::GLBuffer(GLDevice* device, UINT length, DWORD usage, D3DPOOL pool, GLe
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), nullptr,
                  (usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    stores[0] = buffer;
     if (pool == D3DPOOL_DEFAULT) {
         GLCountDefaultResource(1);
     }
@@ -363,8 +364,10 @@ GLBuffer::GLBuffer(GLDevice* device, UINT length, DWORD usage, D3DPOOL pool, GLe
 
 GLBuffer::~GLBuffer() {
     GLBufferGone();
-    if (buffer) {
-        glDeleteBuffers(1, &buffer);
+    for (GLuint& store : stores) {
+        if (store) {
+            glDeleteBuffers(1, &store);
+        }
     }
     if (pool == D3DPOOL_DEFAULT) {
         GLCountDefaultResource(-1);
@@ -381,7 +384,19 @@ HRESULT GLBuffer::lock(UINT offset, UINT size, void** data, DWORD flags) {
     if (offset > length || size > length - offset) {
         return D3DERR_INVALIDCALL;
     }
-    if (flags & D3DLOCK_DISCARD) {
+    if ((flags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC)) {
+        // The next store of the ring (made on first use); the draws made so far keep the
+        // one they read. The vertex attributes name the store, so they are set again.
+        current = (current + 1) % kRingStores;
+        if (!stores[current]) {
+            glGenBuffers(1, &stores[current]);
+            glBindBuffer(GL_ARRAY_BUFFER, stores[current]);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), nullptr, GL_STREAM_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+        buffer = stores[current];
+        GLBufferGone();
+    } else if (flags & D3DLOCK_DISCARD) {
         // Hand the driver a fresh store; the old one stays with draws still using it.
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), nullptr, GL_STREAM_DRAW);

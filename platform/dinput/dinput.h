@@ -35,6 +35,7 @@
 // Main thread only, like the original.
 
 #include "platform/com/Com.h"
+#include "platform/win32/Sync.h"  // INFINITE, an effect's endless duration
 #include "platform/win32/Win32Types.h"
 
 #include <cstddef>
@@ -201,7 +202,6 @@ constexpr DWORD DI_FFNOMINALMAX = 10000;
 constexpr DWORD DI_SECONDS = 1000000;
 constexpr DWORD DI_DEGREES = 100;
 constexpr DWORD DIEB_NOTRIGGER = 0xFFFFFFFFu;
-constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
 constexpr DWORD DIEFF_OBJECTIDS = 0x01;
 constexpr DWORD DIEFF_OBJECTOFFSETS = 0x02;

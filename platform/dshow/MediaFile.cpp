@@ -60,7 +60,7 @@ private:
 };
 
 constexpr int kIoBufferSize = 32768;
-constexpr int kSoundRate = 44100;
+constexpr int kDecodedSoundRate = 44100;
 // The sound a movie may carry: a damaged header's rate or channel count would have the
 // resampler build filters for minutes.
 constexpr int kMinSourceRate = 4000;
@@ -199,11 +199,11 @@ std::unique_ptr<MediaFile> MediaFile::Open(std::unique_ptr<MediaReader> reader) 
                             channels <= kMaxSourceChannels;
         if (!usable) DebugPrint("Video: sound of %d channels at %d Hz refused\n", channels, rate);
         if (usable &&
-            swr_alloc_set_opts2(&s.resampler, &out, AV_SAMPLE_FMT_S16, kSoundRate, &in, s.sound->sample_fmt,
+            swr_alloc_set_opts2(&s.resampler, &out, AV_SAMPLE_FMT_S16, kDecodedSoundRate, &in, s.sound->sample_fmt,
                                 s.sound->sample_rate, 0, nullptr) >= 0 &&
             swr_init(s.resampler) >= 0) {
             file->m_SoundStream = a;
-            file->m_SoundRate = kSoundRate;
+            file->m_SoundRate = kDecodedSoundRate;
         } else {
             avcodec_free_context(&s.sound);
         }
@@ -297,7 +297,7 @@ bool MediaFile::ConvertSound(MediaFrame* out) {
     const AVRational base = s.format->streams[m_SoundStream]->time_base;
     const double t = f->best_effort_timestamp != AV_NOPTS_VALUE ? double(f->best_effort_timestamp) * av_q2d(base) : 0.0;
     out->seconds = std::isfinite(t) ? t - m_SoundOrigin : 0.0;
-    out->duration = double(n) / kSoundRate;
+    out->duration = double(n) / kDecodedSoundRate;
     return true;
 }
 

@@ -12,13 +12,9 @@
 
 namespace {
 
-bool Active(const MdtBody* body) { return body && dBodyIsEnabled(body->id); }
-
 bool Ready(const MdtCarWheel* joint) {
     return joint && joint->bodies[0] && joint->bodies[1] && dJointGetBody(joint->id, 0) != nullptr;
 }
-
-double Dot(const dReal* a, const dReal* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The chassis's anchor relative to the wheel's along the steering axis.
 double Travel(const MdtCarWheel* joint, dVector3 chassisAnchor, dVector3 wheelAnchor, dVector3 axis) {
@@ -27,7 +23,7 @@ double Travel(const MdtCarWheel* joint, dVector3 chassisAnchor, dVector3 wheelAn
     dJointGetHinge2Axis1(joint->id, axis);
     const dReal d[3] = {chassisAnchor[0] - wheelAnchor[0], chassisAnchor[1] - wheelAnchor[1],
                         chassisAnchor[2] - wheelAnchor[2]};
-    return Dot(d, axis);
+    return KitDot3(d, axis);
 }
 
 // One step's push of the wheel back inside its travel: a frictionless contact between
@@ -81,7 +77,7 @@ void KitApplyCarWheels(MdtWorld* world, float seconds) {
     for (MdtCarWheel* joint : world->carWheels) {
         if (!joint->enabled || !Ready(joint)) continue;
         ApplySuspension(joint, seconds);
-        if (Active(joint->bodies[0]) || Active(joint->bodies[1])) ApplyStop(joint);
+        if (KitBodyActive(joint->bodies[0]) || KitBodyActive(joint->bodies[1])) ApplyStop(joint);
     }
 }
 
@@ -195,7 +191,7 @@ float MdtCarWheelGetSuspensionRate(const MdtCarWheel* joint) {
     dBodyGetPointVel(joint->bodies[0]->id, a1[0], a1[1], a1[2], v1);
     dBodyGetPointVel(joint->bodies[1]->id, a2[0], a2[1], a2[2], v2);
     const dReal d[3] = {v1[0] - v2[0], v1[1] - v2[1], v1[2] - v2[2]};
-    return static_cast<float>(Dot(d, axis));
+    return static_cast<float>(KitDot3(d, axis));
 }
 
 void MdtCarWheelGetForce(const MdtCarWheel* joint, float force[3]) {

@@ -28,8 +28,6 @@ template <class T> void Forget(std::vector<T*>& list, T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // A body-frame vector in world space (the rows of a row-vector transform are the axes).
 void ToWorld(const MdtBody* body, const float local[3], double out[3]) {
     const float* t = body->transform;
@@ -52,7 +50,7 @@ double InverseInertiaAlong(const MdtBody* body, const double n[3], const double 
     for (int i = 0; i < 3; ++i) {
         const double axis[3] = {body->transform[i * 4], body->transform[i * 4 + 1], body->transform[i * 4 + 2]};
         const double inertia = body->inertiaOn ? body->inertia[i] : k;
-        sum += Dot(axis, n) * Dot(axis, t) / std::max(inertia, 1e-9);
+        sum += KitDot3(axis, n) * KitDot3(axis, t) / std::max(inertia, 1e-9);
     }
     return sum;
 }
@@ -63,8 +61,6 @@ double GatheredSpin(const MdtBody* body, const double n[3], double h) {
     const double t[3] = {torque[0], torque[1], torque[2]};
     return h * InverseInertiaAlong(body, n, t);
 }
-
-bool Active(const MdtBody* body) { return body && dBodyIsEnabled(body->id); }
 
 // The limit's angular stop: one axis in the world's frame, its angle set by us each step.
 dJointID ConeJoint(MdtConeLimit* limit) {
@@ -97,7 +93,7 @@ void ApplyConeStop(MdtConeLimit* limit, double h, double theta, const double out
         return;
     }
     MdtBody* body = limit->bodies[0];
-    MdtBody* other = Active(limit->bodies[1]) ? limit->bodies[1] : nullptr;
+    MdtBody* other = KitBodyActive(limit->bodies[1]) ? limit->bodies[1] : nullptr;
     dJointID joint = ConeJoint(limit);
     dJointAttach(joint, body->id, other ? other->id : nullptr);
     dJointSetAMotorAxis(joint, 0, 0, out[0], out[1], out[2]);
@@ -118,7 +114,7 @@ void ApplyConeLimit(MdtConeLimit* limit, double h) {
     StopConeJoint(limit);
     MdtBody* body = limit->bodies[0];
     MdtBody* other = limit->bodies[1];
-    if (!limit->enabled || !Active(body)) return;
+    if (!limit->enabled || !KitBodyActive(body)) return;
     double a[3], b[3];
     if (other) {
         ToWorld(other, limit->axis, a);
@@ -126,24 +122,24 @@ void ApplyConeLimit(MdtConeLimit* limit, double h) {
         for (int j = 0; j < 3; ++j) a[j] = limit->axis[j];
     }
     ToWorld(body, limit->bodyAxis, b);
-    const double la = std::sqrt(Dot(a, a)), lb = std::sqrt(Dot(b, b));
+    const double la = std::sqrt(KitDot3(a, a)), lb = std::sqrt(KitDot3(b, b));
     if (la <= 0.0 || lb <= 0.0) return;
     for (int j = 0; j < 3; ++j) {
         a[j] /= la;
         b[j] /= lb;
     }
-    const double theta = std::acos(std::clamp(Dot(a, b), -1.0, 1.0));
+    const double theta = std::acos(std::clamp(KitDot3(a, b), -1.0, 1.0));
     const double excess = theta - limit->halfAngle;
     if (!std::isfinite(excess)) return;
     // n carries b towards a: b x a, or any axis across b when the two are opposed.
     double n[3] = {b[1] * a[2] - b[2] * a[1], b[2] * a[0] - b[0] * a[2], b[0] * a[1] - b[1] * a[0]};
-    double ln = std::sqrt(Dot(n, n));
+    double ln = std::sqrt(KitDot3(n, n));
     if (ln < 1e-9) {
         const double pick[3] = {std::fabs(b[0]) < 0.9 ? 1.0 : 0.0, std::fabs(b[0]) < 0.9 ? 0.0 : 1.0, 0.0};
         n[0] = b[1] * pick[2] - b[2] * pick[1];
         n[1] = b[2] * pick[0] - b[0] * pick[2];
         n[2] = b[0] * pick[1] - b[1] * pick[0];
-        ln = std::sqrt(Dot(n, n));
+        ln = std::sqrt(KitDot3(n, n));
     }
     for (int j = 0; j < 3; ++j) n[j] /= ln;
     // The relative spin about n now, what the torques gathered for this step (drive and
@@ -154,7 +150,7 @@ void ApplyConeLimit(MdtConeLimit* limit, double h) {
     double w = w1[0] * n[0] + w1[1] * n[1] + w1[2] * n[2];
     double gathered = GatheredSpin(body, n, h);
     double inverse = std::max(InverseInertiaAlong(body, n, n), 1e-9);
-    if (Active(other)) {
+    if (KitBodyActive(other)) {
         const dReal* w2 = dBodyGetAngularVel(other->id);
         w -= w2[0] * n[0] + w2[1] * n[1] + w2[2] * n[2];
         gathered -= GatheredSpin(other, n, h);
@@ -179,7 +175,7 @@ void ApplyConeLimit(MdtConeLimit* limit, double h) {
     if (!std::isfinite(tau)) return;
     for (int j = 0; j < 3; ++j) limit->lastTorque[j] = static_cast<float>(tau * n[j]);
     dBodyAddTorque(body->id, tau * n[0], tau * n[1], tau * n[2]);
-    if (Active(other)) dBodyAddTorque(other->id, -tau * n[0], -tau * n[1], -tau * n[2]);
+    if (KitBodyActive(other)) dBodyAddTorque(other->id, -tau * n[0], -tau * n[1], -tau * n[2]);
 }
 
 } // namespace
@@ -339,7 +335,7 @@ void MdtConeLimitSetBodies(MdtConeLimit* limit, MdtBody* body1, MdtBody* body2) 
 void MdtConeLimitSetAxis(MdtConeLimit* limit, const float axis[3]) {
     if (limit == nullptr) return;
     double a[3] = {axis[0], axis[1], axis[2]};
-    const double length = std::sqrt(Dot(a, a));
+    const double length = std::sqrt(KitDot3(a, a));
     if (!(length > 0.0)) {
         DebugPrint("WARNING: physics kit: a cone limit's axis of zero length refused\n");
         return;

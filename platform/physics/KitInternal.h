@@ -73,6 +73,10 @@ struct MdtBody {
     void ApplyMass();
 };
 
+// Whether a body takes part in the step (null stands for the static world).
+inline bool KitBodyActive(const MdtBody* body) { return body && dBodyIsEnabled(body->id); }
+inline double KitDot3(const dReal* a, const dReal* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
 struct McdFramework {
     bool types[kMcdTypeCount] = {};
     bool pairs[kMcdTypeCount][kMcdTypeCount] = {};

@@ -10,7 +10,7 @@
 #include <cmath>
 
 namespace {
-constexpr float kDegrees = 3.14159265358979f / 180.0f;
+constexpr float kCameraDegrees = 3.14159265358979f / 180.0f;
 
 Vec3 NormalisedOrZero(const Vec3& v) {
     const float l2 = v.LengthSquared();
@@ -137,7 +137,7 @@ void Camera::RestartBlend() {
 }
 
 void Camera::SetHalfAngle() {
-    const float half = m_FieldOfView * 0.5f * kDegrees;
+    const float half = m_FieldOfView * 0.5f * kCameraDegrees;
     m_SinHalfFov = std::sin(half);
     m_CosHalfFov = std::cos(half);
 }
@@ -174,7 +174,7 @@ void Camera::SetRoll(float degrees, float seconds) {
     if (seconds == 0.0f || !std::isfinite(seconds)) {
         m_RollAngle = m_RollStart = WrapDegrees(degrees);
         m_RollDuration = m_RollElapsed = 0.0f;
-        m_Up = NormalisedOrZero(Vec3{std::sin(m_RollAngle * kDegrees), std::cos(m_RollAngle * kDegrees), 0.0f});
+        m_Up = NormalisedOrZero(Vec3{std::sin(m_RollAngle * kCameraDegrees), std::cos(m_RollAngle * kCameraDegrees), 0.0f});
         LookAtTarget(m_Up);
         return;
     }
@@ -262,7 +262,7 @@ void Camera::Update() {
         float t = m_RollElapsed / m_RollDuration;
         if (t > 1.0f) t = 1.0f;
         m_RollAngle = m_RollStart + (m_RollTarget - m_RollStart) * t;
-        m_Up = NormalisedOrZero(Vec3{std::sin(m_RollAngle * kDegrees), std::cos(m_RollAngle * kDegrees), 0.0f});
+        m_Up = NormalisedOrZero(Vec3{std::sin(m_RollAngle * kCameraDegrees), std::cos(m_RollAngle * kCameraDegrees), 0.0f});
         LookAtTarget(m_Up);
         if (m_RollElapsed >= m_RollDuration) {
             m_RollDuration = m_RollElapsed = 0.0f;
@@ -276,10 +276,10 @@ void Camera::Update() {
 }
 
 float Camera::GetScaledNearClip() const {
-    const float s = std::sin(m_FieldOfView * kDegrees);
+    const float s = std::sin(m_FieldOfView * kCameraDegrees);
     // A field of view of 0 (which the scripted views allow) would divide by zero.
     if (!(std::fabs(s) > 1e-6f)) return m_NearClip;
-    return m_NearClip * std::sin(60.0f * kDegrees) / s;
+    return m_NearClip * std::sin(60.0f * kCameraDegrees) / s;
 }
 
 void Camera::SetupRender() {

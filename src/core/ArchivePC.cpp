@@ -1,6 +1,5 @@
 #include "core/ArchivePC.h"
 
-#include "core/MaterialAnimSet.h"
 
 #include "core/DebugPrint.h"
 #include "core/Memory.h"
@@ -18,7 +17,7 @@ ArchiveMapPass g_MapPasses[kMaxMapPasses];
 uint32_t g_ReservedBytes[ArchivePC::TYPE_COUNT];
 int g_MapPassCount = 0;
 
-bool NameEquals(const char* a, const char* b) { return a && b && _stricmp(a, b) == 0; }
+bool EntryNameEquals(const char* a, const char* b) { return a && b && _stricmp(a, b) == 0; }
 
 // --- built-in factories -----------------------------------------------------------
 
@@ -227,13 +226,19 @@ bool ArchivePC::MapData() {
     return true;
 }
 
+namespace {
+ArchivePC::UnloadHook g_UnloadHook = nullptr;
+} // namespace
+
+void ArchivePC::SetUnloadHook(UnloadHook hook) { g_UnloadHook = hook; }
+
 void ArchivePC::DestroyObjects() {
     if (!m_Created) {
         return;
     }
     // The material animations that this archive's materials added go first, so that
     // none is stepped again once its material is gone.
-    MaterialAnimSet::Instance().Remove(this, true);
+    if (g_UnloadHook) g_UnloadHook(this);
     // Only other owners' types destroy objects one by one; the built-in ones are
     // the records themselves. The entry table goes right after this, so entries of
     // an archive without such types are left as they are.
@@ -258,7 +263,7 @@ void* ArchivePC::GetImage(const char* name, bool warn) {
     Touch();
     for (int32_t i = GetRangeFirst(RANGE_IMAGES); i >= 0 && i <= GetRangeLast(RANGE_IMAGES); ++i) {
         ArchiveEntry* e = GetEntry(i);
-        if (e->type == 1 && NameEquals(e->name, name)) {
+        if (e->type == 1 && EntryNameEquals(e->name, name)) {
             return e->object;
         }
     }
@@ -272,7 +277,7 @@ void* ArchivePC::GetFont(const char* name) {
     Touch();
     for (int32_t i = 0; i < ObjectEntryCount(); ++i) {
         ArchiveEntry* e = GetEntry(i);
-        if (e->type == 12 && NameEquals(e->name, name)) {
+        if (e->type == 12 && EntryNameEquals(e->name, name)) {
             return e->object;
         }
     }
@@ -305,7 +310,7 @@ const char* ArchivePC::GetMaterialName(int32_t n) {
 void* ArchivePC::GetMaterial(const char* name) {
     Touch();
     for (int32_t i = GetRangeFirst(RANGE_MATERIALS); i >= 0 && i <= GetRangeLast(RANGE_MATERIALS); ++i) {
-        if (GetEntry(i)->type == 2 && NameEquals(GetEntry(i)->name, name)) {
+        if (GetEntry(i)->type == 2 && EntryNameEquals(GetEntry(i)->name, name)) {
             return GetEntry(i)->object;
         }
     }
@@ -333,11 +338,11 @@ int32_t ArchivePC::GetMaterialCount() {
 void* ArchivePC::GetMaterialAfter(const char* label, const char* name, int32_t /*unused*/) {
     Touch();
     int32_t i = 0;
-    while (i < ObjectEntryCount() && !(GetEntry(i)->type == TYPE_LABEL && NameEquals(GetEntry(i)->name, label))) {
+    while (i < ObjectEntryCount() && !(GetEntry(i)->type == TYPE_LABEL && EntryNameEquals(GetEntry(i)->name, label))) {
         ++i;
     }
     for (++i; i < ObjectEntryCount() && GetEntry(i)->type != TYPE_LABEL; ++i) {
-        if (GetEntry(i)->type == 2 && NameEquals(GetEntry(i)->name, name)) {
+        if (GetEntry(i)->type == 2 && EntryNameEquals(GetEntry(i)->name, name)) {
             return GetEntry(i)->object;
         }
     }

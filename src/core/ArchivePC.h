@@ -50,6 +50,11 @@ public:
     // Sets (or with all-null members clears) the factory of an entry type.
     static void RegisterType(int type, const ArchiveEntryType& factory);
     static const ArchiveEntryType* GetType(int type);
+    // Called with each archive whose objects are destroyed, before they go: the material
+    // animations (scene/) that its materials added are dropped through it. The set of
+    // animations installs it when it is first used; until then there is nothing to drop.
+    using UnloadHook = void (*)(const void* archive);
+    static void SetUnloadHook(UnloadHook hook);
     // Back to the built-in table (no map passes, no scene operations).
     static void ResetTypes();
     // Adds a pass run after mapping, in the order added (once per pass).

@@ -15,7 +15,7 @@ constexpr size_t kHeaderSize = 48;
 constexpr uint32_t kFolderBits = 0xE0000000u; // bits 29-31 of a loose file's location word
 constexpr uint32_t kAloneBit = 0x20000000u;   // bit 29: the path is a complete folder
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t ListU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -39,7 +39,7 @@ struct Cursor {
         if (!Take(4, &p)) {
             return false;
         }
-        *out = ReadU32(p);
+        *out = ListU32(p);
         return true;
     }
     bool Words(uint64_t count, uint32_t* out) {
@@ -48,7 +48,7 @@ struct Cursor {
             return false;
         }
         for (uint64_t i = 0; i < count; ++i) {
-            out[i] = ReadU32(p + i * 4);
+            out[i] = ListU32(p + i * 4);
         }
         return true;
     }

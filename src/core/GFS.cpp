@@ -11,7 +11,7 @@ uint8_t g_GFSLoading = 0;
 
 namespace {
 // The one archive.
-struct Archive {
+struct GfsArchive {
     uint8_t scramble = 0;     // saving: scramble in Process
     uint8_t callerBuffer = 0; // the buffer is the caller's
     uint8_t* base = nullptr;  // header, then data
@@ -27,7 +27,7 @@ struct Archive {
     uint32_t seedWord = 0;
     uint8_t processed = 0; // loading: the header and data passed Process
 };
-Archive s_Archive;
+GfsArchive s_Archive;
 
 // Pair swaps redraw a taken position at most this often before taking the next free
 // one in order; the redraws practically never get near it, and both sides agree.
@@ -40,7 +40,7 @@ void WriteU32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t GfsU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
@@ -99,7 +99,7 @@ int32_t GFS::Prepare(int32_t mode, int32_t size, float codeVersion, bool scrambl
         DebugPrint("GFS : Failed to prepare GFS : %d bytes do not hold the %d-byte header\n", size, HEADER_BYTES);
         return -1;
     }
-    Archive a;
+    GfsArchive a;
     if (buffer != nullptr) {
         a.base = static_cast<uint8_t*>(buffer);
         a.callerBuffer = 1;
@@ -127,7 +127,7 @@ int32_t GFS::Prepare(int32_t mode, int32_t size, float codeVersion, bool scrambl
 
 int32_t GFS::Serialize(void* address, int32_t size, uint8_t /*ident*/, float itemVersion, const void* defaultData) {
     // The ident names the item only in a tagged layout, which this program does not write.
-    Archive& a = s_Archive;
+    GfsArchive& a = s_Archive;
     if (size < 0 || (address == nullptr && size > 0)) {
         DebugPrint("GFS : Serialize failed, bad item (%d bytes at %p)\n", size, address);
         return -1;
@@ -218,7 +218,7 @@ void GFS::SerialIdent(const char* text, float version) {
 }
 
 int32_t GFS::Process(bool skipChecks) {
-    Archive& a = s_Archive;
+    GfsArchive& a = s_Archive;
     if (IsSaving()) {
         a.checksum = ByteSum(a.data, a.length);
         if (a.length < 4) {
@@ -239,11 +239,11 @@ int32_t GFS::Process(bool skipChecks) {
         return 1;
     }
     if (IsLoading()) {
-        a.length = ReadU32(a.base);
-        a.version = BitsFloat(ReadU32(a.base + 4));
-        a.checksum = ReadU32(a.base + 8);
-        a.scrambled = ReadU32(a.base + 12);
-        a.seedWord = ReadU32(a.base + 16);
+        a.length = GfsU32(a.base);
+        a.version = BitsFloat(GfsU32(a.base + 4));
+        a.checksum = GfsU32(a.base + 8);
+        a.scrambled = GfsU32(a.base + 12);
+        a.seedWord = GfsU32(a.base + 16);
         if (a.length < 4) {
             DebugPrint("GFS : Archive is to small : %d byte(s) \n", static_cast<int>(a.length));
             Destroy();
@@ -283,7 +283,7 @@ int32_t GFS::Process(bool skipChecks) {
 }
 
 int32_t GFS::Destroy() {
-    Archive& a = s_Archive;
+    GfsArchive& a = s_Archive;
     if (IsLoading() && a.processed && a.cursor - a.data < static_cast<int64_t>(a.length)) {
         DebugPrint("GFS WARNING : not all data was loaded - possible data miss-alignment\n");
     }
@@ -291,7 +291,7 @@ int32_t GFS::Destroy() {
         MemFree(a.base);
     }
     const float codeVersion = a.codeVersion;
-    a = Archive();
+    a = GfsArchive();
     a.codeVersion = codeVersion;
     a.version = codeVersion;
     g_GFSSaving = 0;
@@ -358,7 +358,7 @@ bool GFS::SwapPairs(uint32_t n) {
 }
 
 int32_t GFS::Scramble() {
-    Archive& a = s_Archive;
+    GfsArchive& a = s_Archive;
     if (!IsActive()) {
         DebugPrint("GFS : Encryption failed, Save/Load is not active : no archive exists\n");
         return -1;
@@ -392,7 +392,7 @@ int32_t GFS::Scramble() {
 }
 
 int32_t GFS::Unscramble() {
-    Archive& a = s_Archive;
+    GfsArchive& a = s_Archive;
     if (!IsActive()) {
         DebugPrint("GFS : Decryption failed, Save/Load is not active : no archive exists\n");
         return -1;

@@ -1,9 +1,13 @@
 #include "core/MaterialAnimSet.h"
 
+#include "core/ArchivePC.h"
 #include "core/RandNum.h"
 
 MaterialAnimSet& MaterialAnimSet::Instance() {
     static MaterialAnimSet set;
+    // An archive that is unloaded takes its materials' animations with it.
+    static const bool hooked = (ArchivePC::SetUnloadHook([](const void* archive) { set.Remove(archive, true); }), true);
+    (void)hooked;
     return set;
 }
 

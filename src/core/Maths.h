@@ -39,6 +39,9 @@ struct Matrix4 {
     static Matrix4 Identity() { return Matrix4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}; }
 };
 
+// Row `row` of a row-vector matrix as a vector: rows 0-2 are the axes, row 3 the position.
+inline Vec3 MatrixRow(const Matrix4& m, int row) { return Vec3{m.m[row * 4], m.m[row * 4 + 1], m.m[row * 4 + 2]}; }
+
 // ---- The 4 x 4 product ------------------------------------------------------------
 
 // out = a x b: out[r][c] = sum over k of a[r][k] b[k][c]. `out` must be a third

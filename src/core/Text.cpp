@@ -33,7 +33,7 @@ int32_t s_ChangeStep = 0;
 int32_t s_ChangeCounter = 0;
 ReloadHook s_ReloadHook = nullptr;
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t TextU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
@@ -197,7 +197,7 @@ bool TextSection::Decode(uint8_t* buffer, int32_t size, const char* fileName) {
         return damaged("shorter than its header");
     }
     const bool wide = buffer[3] == kWideMarker;
-    const uint32_t count = ReadU32(buffer + kHeaderBytes);
+    const uint32_t count = TextU32(buffer + kHeaderBytes);
     DebugPrint("nstrings %d\n", static_cast<int>(count));
     if (count > static_cast<uint32_t>(size - 24) / 4) {
         return damaged("its string count runs past the end");
@@ -217,7 +217,7 @@ bool TextSection::Decode(uint8_t* buffer, int32_t size, const char* fileName) {
     }
     const uint8_t* offsets = buffer + 20;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = ReadU32(offsets + 4 * i);
+        const uint32_t offset = TextU32(offsets + 4 * i);
         if (static_cast<int64_t>(offset) > lastEnd) {
             return damaged(lastEnd < 0 ? "its strings are not terminated" : "a string runs past the end");
         }
@@ -234,7 +234,7 @@ bool TextSection::Decode(uint8_t* buffer, int32_t size, const char* fileName) {
             return false;
         }
         for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* chars = data + ReadU32(offsets + 4 * i);
+            const uint8_t* chars = data + TextU32(offsets + 4 * i);
             if (wide) {
                 new (&entries[i]) lstring(reinterpret_cast<const char16_t*>(chars), true);
             } else {

@@ -28,7 +28,7 @@
 namespace {
 
 const GSCharacterSelectState::Character kCharacters[] = {
-    {29, "Zelvie", 435, 287, "ZelvieName", 441, 393, "ZelvieTruck", 371, 215, {137, 146, 138, 139}, "ZelvieSelected", false},
+    {29, "Zelvie", 435, 287, "ZelvieName", 441, 393, "ZelvieTruck", 371, 215, {1600, 146, 1601, 1602}, "ZelvieSelected", false},
     {30, "Ambrel", 467, 264, "AmbrelName", 415, 383, "AmbrelTruck", 390, 215, {163, 164, 165, 166}, "AmbrelSelected", false},
     {31, "Wenk", 435, 287, "WenkName", 435, 393, "WenkTruck", 364, 230, {159, 160, 161, 162}, "WenkSelected", false},
     {32, "Tornik", 441, 283, "TornikName", 435, 383, "TornikTruck", 371, 215, {156, 155, 157, 158}, "TornikSelected", true},

@@ -13,12 +13,12 @@
 #include "states/menu/FESounds.h"
 #include "states/menu/GSMenuGraphics.h"
 #include "states/menu/MenuButtons.h"
+#include "states/gui/MenuInput.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-constexpr int32_t kBackButton = 29;
 constexpr uint32_t kBackText = 56;
 constexpr int32_t kScreenHeight = 480;
 constexpr int32_t kTopFade = 5;
@@ -77,8 +77,8 @@ bool GSCreditsState::ParseCredits(const uint8_t* data, size_t size) {
 }
 
 int32_t GSCreditsState::Update() {
-    if (GSTopState* top = GSTopState::Instance()) top->AddButtonPrompt(kBackButton, kBackText);
-    if (MenuInput::ButtonPressed(kBackButton, false)) {
+    if (GSTopState* top = GSTopState::Instance()) top->AddButtonPrompt(MenuInput::BUTTON_BACK, kBackText);
+    if (MenuInput::ButtonPressed(MenuInput::BUTTON_BACK, false)) {
         FESounds::Play(FESounds::SOUND_CANCEL, 0.0f);
         return 0;
     }

@@ -101,7 +101,6 @@ private:
     float leaveTimer = -1.0f;
     bool licence = false;
     bool loaded = false;
-    bool ending = false;
     bool playlistWanted = false;
     bool musicRestored = false;
     bool clipPending = false;

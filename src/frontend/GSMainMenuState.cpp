@@ -26,6 +26,7 @@
 #include "trading/world/GameLaunchInfo.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
+#include "states/gui/MenuInput.h"
 
 #include <cstring>
 
@@ -33,8 +34,6 @@ const uint32_t GSMainMenuState::kButtonTextIds[BUTTON_COUNT] = {176, 177, 4, 468
 
 namespace {
 constexpr int32_t kCheatButton = 30;
-constexpr int32_t kBackButton = 29;
-constexpr int32_t kSelectButton = 28;
 constexpr uint32_t kTickColour = 0xFFFFFFFFu;
 } // namespace
 
@@ -164,7 +163,7 @@ int32_t GSMainMenuState::Update() {
         SpawnState(new GSEnterCheatState, false, false);
         return result;
     }
-    if (pad && pad->IsPressed(kBackButton)) {
+    if (pad && pad->IsPressed(MenuInput::BUTTON_BACK)) {
         pad->ClearInput();
         AskQuit();
     }
@@ -237,7 +236,7 @@ void GSMainMenuState::Cleanup() {
 }
 
 void GSMainMenuState::AddDefaultButtons() {
-    if (GSTopState* top = GSTopState::Instance()) top->AddButtonPrompt(kSelectButton, kSelectTextId);
+    if (GSTopState* top = GSTopState::Instance()) top->AddButtonPrompt(MenuInput::BUTTON_SELECT, kSelectTextId);
 }
 
 void GSMainMenuState::Draw() {

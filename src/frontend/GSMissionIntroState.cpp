@@ -17,13 +17,12 @@
 #include "trading/world/PlayerProfile.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/Sprite2D.h"
+#include "states/gui/MenuInput.h"
 
 #include <cstdio>
 
 namespace {
-constexpr int32_t kModeMissions = 2;
-constexpr int32_t kSelectButton = 28;
-constexpr int32_t kBackButton = 29;
+constexpr int32_t kIntroModeMissions = 2;
 
 Sprite2D* LogoImage(Archive* archive, const char* name) {
     if (archive == nullptr || !archive->IsLoaded()) return nullptr;
@@ -48,8 +47,8 @@ void GSMissionIntroState::BuildLogoName(int32_t number, char* out, int32_t capac
 
 void GSMissionIntroState::BuildLaunch(int32_t number, GameLaunchInfo* launch) {
     launch->Reset();
-    if (PlayerProfile* profile = g_PlayerProfile; profile != nullptr && profile->m_GameMode != kModeMissions) {
-        profile->m_GameMode = kModeMissions;
+    if (PlayerProfile* profile = g_PlayerProfile; profile != nullptr && profile->m_GameMode != kIntroModeMissions) {
+        profile->m_GameMode = kIntroModeMissions;
         profile->SetChanged();
     }
     GameLaunchInfo::SetupMission(launch, true, number, -1, false, -1, -1);
@@ -103,13 +102,13 @@ void GSMissionIntroState::Launch() {
 int32_t GSMissionIntroState::Update() {
     alpha += (1.0f - alpha) * 0.2f;
     backdrop.Update();
-    if (GSTopState* top = GSTopState::Instance()) top->AddButtonPrompt(kSelectButton, kStartText);
+    if (GSTopState* top = GSTopState::Instance()) top->AddButtonPrompt(MenuInput::BUTTON_SELECT, kStartText);
     if (launched) return -1;
-    if (MenuInput::ButtonPressed(kSelectButton, false)) {
+    if (MenuInput::ButtonPressed(MenuInput::BUTTON_SELECT, false)) {
         Launch();
         return 0;
     }
-    if (MenuInput::ButtonPressed(kBackButton, false)) return 0;
+    if (MenuInput::ButtonPressed(MenuInput::BUTTON_BACK, false)) return 0;
     if (textImage != nullptr && !shown) {
         int32_t w = 0, h = 0;
         textImage->GetSize(&w, &h);

@@ -32,7 +32,7 @@ public:
         PLACE_AUTOSAVE_ON = 6,
         PLACE_COUNT = 7,
     };
-    static constexpr uint32_t kPlaceTexts[PLACE_COUNT] = {9, 10, 11, 610, 196, 132, 319};
+    static constexpr uint32_t kPlaceTexts[PLACE_COUNT] = {9, 10, 11, 610, 196, 1603, 319};
     static constexpr const char* kStateName = "GSOptionsState";
     static constexpr int32_t STRIP_X = 415;
     static constexpr int32_t STRIP_Y = 237;

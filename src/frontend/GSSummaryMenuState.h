@@ -59,7 +59,12 @@ public:
 // Reserves the tally's rectangle in the panel; the state draws the lines into it.
 class SummaryContent : public MenuButton {
 public:
-    SummaryContent() : MenuButton(nullptr, false) {}
+    // Nothing to select here: the direction keys never take the focus off the OK button
+    // (the screen's only button) onto the lines.
+    SummaryContent() : MenuButton(nullptr, false) {
+        GetControl().SetCanDisable(true);
+        GetControl().SetEnabled(false);
+    }
     void SetContentSize(int32_t w, int32_t h) {
         width = w;
         height = h;

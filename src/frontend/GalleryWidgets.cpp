@@ -22,7 +22,7 @@
 #include <cmath>
 
 namespace {
-constexpr int32_t kFrameSize = 128;
+constexpr int32_t kGalleryFrameSize = 128;
 constexpr float kErrorInterval = 0.1f;
 
 // Whether an archive is done with (loaded, failed or never there).
@@ -154,12 +154,12 @@ void GalleryCarousel::Draw() {
         if (cx < float(r.x) - slot || cx > float(r.x + r.w) + slot) continue;
         const GalleryItem* item = ItemAt(i);
         DrawCarouselPicture(select, cx, cy, r, depth + 1, i == index ? CURRENT_TINT : OTHER_TINT,
-                           std::min(kFrameSize, r.h), std::min(kFrameSize, r.h));
+                           std::min(kGalleryFrameSize, r.h), std::min(kGalleryFrameSize, r.h));
         Sprite2D* image = i < int32_t(sizeof images / sizeof images[0]) ? images[i] : nullptr;
         if (image != nullptr) {
             int32_t w = 0, h = 0;
             image->GetSize(&w, &h);
-            const int32_t side = std::min(r.h - 8, int32_t(kFrameSize));
+            const int32_t side = std::min(r.h - 8, int32_t(kGalleryFrameSize));
             DrawCarouselPicture(image, cx, cy, r, depth + 2, 0xFFFFFFFFu, std::min(w, side), std::min(h, side));
         }
         if (item != nullptr && !GalleryIsUnlocked(*item) && locked != nullptr) {

@@ -20,9 +20,9 @@
 namespace {
 constexpr int32_t kBlackDepth = 65425;
 constexpr int32_t kStarDepth = 65429;
-constexpr int32_t kPanelDepth = 65435;
-constexpr int32_t kPanelX = 320;
-constexpr int32_t kPanelY = 191;
+constexpr int32_t kLoadPanelDepth = 65435;
+constexpr int32_t kLoadPanelX = 320;
+constexpr int32_t kLoadPanelY = 191;
 constexpr int32_t kStarRight = 585;
 constexpr int32_t kStarY = 440;
 constexpr int32_t kTextBottom = 424;
@@ -165,9 +165,9 @@ void LoadScreen::Update(int32_t requests, bool pictureClose) {
 
 void LoadScreen::PlacePanel() {
     m_PanelPlaced = true;
-    m_Panel.SetX(kPanelX, true);
-    m_Panel.SetY(kPanelY, true);
-    m_Panel.SetDepth(kPanelDepth);
+    m_Panel.SetX(kLoadPanelX, true);
+    m_Panel.SetY(kLoadPanelY, true);
+    m_Panel.SetDepth(kLoadPanelDepth);
     m_Panel.picture = m_LoadLogo;
     m_Panel.ShowHint(m_PictureNumber);
     m_Panel.SetValues(m_Images[0], m_Images[1], m_Images[2]);

@@ -19,8 +19,11 @@ const MemoryBankRow kBanks[] = {
     {"Graphics", &g_GraphicsBank, &g_StaticGraphicsBank, GRAPHICS, 1000, 1000, GRAPHICS_SLOT},
     {"Static Sound", &g_StaticSoundBank, nullptr, SOUND, 0, 1500, SOUND_SLOT},
     {"Sound", &g_SoundBank, &g_StaticSoundBank, SOUND, 840, 840, SOUND_SLOT},
-    {"Static Data", &g_StaticDataBank, nullptr, DATA, 0, 1908, DATA_SLOT},
-    {"Data", &g_DataBank, &g_StaticDataBank, DATA, 1500, 1500, DATA_SLOT},
+    // Data holds a town scene's cut-scene, scripts and the cast's animation memory (a shop's
+    // two full-size characters alone take 976 slots): 1024 slots more than the original
+    // 1500, so that every shop and bar scene loads its cast.
+    {"Static Data", &g_StaticDataBank, nullptr, DATA, 0, 2932, DATA_SLOT},
+    {"Data", &g_DataBank, &g_StaticDataBank, DATA, 2524, 2524, DATA_SLOT},
     {"Land Physics", &g_LandPhysicsBank, &g_StaticDataBank, DATA, 983040 / DATA_SLOT, 4, 245760},
     {"Land Graphics", &g_LandGraphicsBank, &g_StaticGraphicsBank, GRAPHICS, 10485760 / GRAPHICS_SLOT, 4, 2621440},
     {"Land Sound", &g_LandSoundBank, &g_StaticSoundBank, SOUND, 2949120 / SOUND_SLOT, 4, 737280},

@@ -8,8 +8,8 @@
 //   "Graphics"         sub-bank of Static Graphics, 1000 slots  1000 x 32768
 //   "Static Sound"     root sound bank (kind 3)                 1500 x 8192
 //   "Sound"            sound sub-bank of Static Sound, 840      840 x 8192
-//   "Static Data"      root, memory kind 1                      1908 x 4096
-//   "Data"             sub-bank of Static Data, 1500            1500 x 4096
+//   "Static Data"      root, memory kind 1                      2932 x 4096
+//   "Data"             sub-bank of Static Data, 2524            2524 x 4096
 //   "Land Physics"     sub-bank of Static Data, 983040 bytes    4 x 245760
 //   "Land Graphics"    sub-bank of Static Graphics, 10485760    4 x 2621440
 //   "Land Sound"       sound sub-bank of Static Sound, 2949120  4 x 737280

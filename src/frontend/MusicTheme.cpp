@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 namespace {
-constexpr uint8_t kIdent = 10;
+constexpr uint8_t kThemeIdent = 10;
 MusicTheme g_Current;
 MusicTheme g_Copy;
 } // namespace
@@ -59,14 +59,14 @@ bool MusicTheme::Serialize(Loaded& loaded) {
         ControllerConfigBackup empty;
         ControllerConfigBackup* record = m_ControllerConfig ? m_ControllerConfig : &empty;
         for (int32_t* word : {&m_Effects, &m_Music, &m_Speech}) {
-            if (GFS::Serialize(word, sizeof(*word), kIdent, 0.0f, &fallback) != 1) {
+            if (GFS::Serialize(word, sizeof(*word), kThemeIdent, 0.0f, &fallback) != 1) {
                 return false;
             }
         }
         return record->Serialize();
     }
     for (int32_t* word : {&loaded.effects, &loaded.music, &loaded.speech}) {
-        if (GFS::Serialize(word, sizeof(*word), kIdent, 0.0f, &fallback) != 1) {
+        if (GFS::Serialize(word, sizeof(*word), kThemeIdent, 0.0f, &fallback) != 1) {
             DebugPrint("ERROR: MusicTheme::Serialize: the save's volumes could not be read\n");
             return false;
         }

@@ -15,12 +15,12 @@ int32_t PlayVideoState::s_Running = 0;
 
 namespace {
 constexpr int32_t kScreenWidth = 640;
-constexpr int32_t kScreenHeight = 480;
+constexpr int32_t kVideoScreenHeight = 480;
 } // namespace
 
 PlayVideoState::PlayVideoState() {
     SetName("PlayVideoState");
-    InitElement(Rect().Set(0, 0, kScreenWidth, kScreenHeight), DEFAULT_DEPTH);
+    InitElement(Rect().Set(0, 0, kScreenWidth, kVideoScreenHeight), DEFAULT_DEPTH);
     m_LayoutMode = LAYOUT_FULL_SCREEN;
 }
 
@@ -118,7 +118,7 @@ void PlayVideoState::Control() { m_Element.Update(); }
 PlayVideoState::Layout PlayVideoState::ComputeLayout(int32_t mode, const Rect& client, uint32_t vw, uint32_t vh,
                                                      bool wideDisplay) {
     Layout layout;
-    layout.area = mode == LAYOUT_FULL_SCREEN ? Rect().Set(0, 0, kScreenWidth, kScreenHeight) : client;
+    layout.area = mode == LAYOUT_FULL_SCREEN ? Rect().Set(0, 0, kScreenWidth, kVideoScreenHeight) : client;
     const Rect& a = layout.area;
     const float ax = float(a.x), ay = float(a.y), aw = float(a.w), ah = float(a.h);
     const float w = float(vw), h = float(vh);
@@ -135,7 +135,7 @@ PlayVideoState::Layout PlayVideoState::ComputeLayout(int32_t mode, const Rect& c
         layout.y1 = ay + ah;
     } else if (mode == LAYOUT_FULL_SCREEN && wide && wideDisplay) {
         layout.x1 = float(kScreenWidth);
-        layout.y1 = float(kScreenHeight);
+        layout.y1 = float(kVideoScreenHeight);
     } else {
         // Fitted, keeping the picture's shape, in bars of the second colour.
         layout.bars = true;

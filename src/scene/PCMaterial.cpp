@@ -162,6 +162,43 @@ void PCMaterial::FinishBinding() {
     record->pixelShader = GrFindPixelShader(record->pixelShaderId);
 }
 
+bool PCMaterial::DropDetailLayers() {
+    uint32_t vs = record->vertexShaderId, ps = record->pixelShaderId;
+    switch (vs) {
+    case VS_DETAIL:
+    case VS_SIMPLE_DETAIL_SIMPLE: vs = VS_SIMPLE; break;
+    case VS_LIT_DETAIL: vs = VS_LIT_SIMPLE; break;
+    case VS_DETAIL_UV_ANIM: vs = VS_SIMPLE_UV_ANIM; break;
+    default: break;
+    }
+    switch (ps) {
+    case PS_DETAIL_MOD2X:
+    case PS_DETAIL_ADD:
+    case PS_DETAIL_SUB:
+    case PS_DETAIL_MOD2X_MASK: ps = PS_SIMPLE; break;
+    case PS_LIT_DETAIL_MOD2X: ps = PS_LIT_SIMPLE; break;
+    default: break;
+    }
+    // A copy drawing with its source's record leaves it to the source.
+    if (record != &ownRecord || (vs == ownRecord.vertexShaderId && ps == ownRecord.pixelShaderId)) return false;
+    ownRecord.vertexShaderId = vs;
+    ownRecord.pixelShaderId = ps;
+    ownRecord.vertexShader = GrFindVertexShader(vs);
+    ownRecord.pixelShader = GrFindPixelShader(ps);
+    // The stages past the first go as DeleteOwnElements lets them go.
+    for (uint32_t i = 1; i < ownRecord.stageCount; ++i) {
+        MaterialElement*& e = ownRecord.elements[i];
+        if (m_InArena) {
+            if (e) e->~MaterialElement();
+        } else {
+            delete e;
+        }
+        e = nullptr;
+    }
+    if (ownRecord.stageCount > 1) ownRecord.stageCount = 1;
+    return true;
+}
+
 PCMaterial* PCMaterial::Clone() {
     PCMaterial* copy = new (std::nothrow) PCMaterial;
     if (!copy) return nullptr;

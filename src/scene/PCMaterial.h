@@ -96,6 +96,12 @@ public:
 
     // Every flip-book takes frame 0 as its image; the shaders are looked up by id.
     void FinishBinding();
+    // Draws with its first layer alone from now on when it draws with a detail layer (a
+    // detail vertex or pixel shader): the shaders become their plain kind (lit, or with
+    // animated texture co-ordinates, where the detail kind was) and the stage count at
+    // most one. False, and nothing changed, for a material without a detail shader and
+    // for a copy still drawing with its source's record.
+    bool DropDetailLayers();
     // A copy drawing with this material's record until UseOwnRecord; its own record has
     // cloned elements and this material's animation, texture animation and sprite data.
     virtual PCMaterial* Clone();

@@ -16,6 +16,7 @@
 // Objects of the scene entry types are T_INSTANCE pointers; types without a class yet
 // leave their entries empty, and links to them stay null.
 
+#include "Shared/Tech/InGame/Pc/pcrenderer/EffectRecords.h"
 #include "core/ArchivePC.h"
 #include "core/DebugPrint.h"
 #include "scene/ChunkCursor.h"
@@ -35,8 +36,8 @@ constexpr uint8_t ARCHIVE_TYPE_CAMERA_NODE = 37;
 constexpr uint8_t ARCHIVE_TYPE_BONE_NODE = 39;
 constexpr uint8_t ARCHIVE_TYPE_CELL_MESH_INSTANCE = 40;
 constexpr uint8_t ARCHIVE_TYPE_PARTICLE_EMITTER = 56;
-// The particle systems emitters name (renderer's type).
-constexpr uint8_t ARCHIVE_TYPE_PARTICLE_SYSTEM = 55;
+// The particle systems emitters name: the renderer's type ARCHIVE_TYPE_PARTICLE_SYSTEM
+// (EffectRecords.h).
 constexpr uint8_t ARCHIVE_TYPE_SOUND_NODE = 53;
 constexpr uint8_t ARCHIVE_TYPE_LIGHT_NODE = 54;
 // Passed over in child runs.

@@ -17,7 +17,7 @@ namespace {
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr uint32_t kClearedAnimFlags = NODE_KEYFRAMED | NODE_ANIMATED | NODE_DRIVEN_BY_PARENT | NODE_NOT_TAKING_PART;
 
-T_INSTANCE* NextOf(T_INSTANCE* n) { return AsNode(n)->GetNext(); }
+T_INSTANCE* NextSkinnedInstance(T_INSTANCE* n) { return AsNode(n)->GetNext(); }
 
 void ReadMatrix(const uint8_t* bytes, float* out) {
     for (int i = 0; i < 16; ++i) {
@@ -144,7 +144,7 @@ void SkinnedObjectInstance::SetAnimTime(float time) {
 
 void SkinnedObjectInstance::SetAnimRate(float rate) {
     m_AnimRate = rate;
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextSkinnedInstance(c)) {
         if (c->IsEnabled()) {
             c->SetAnimRate(rate);
         }
@@ -191,7 +191,7 @@ bool SkinnedObjectInstance::Draw() {
     if (!GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextSkinnedInstance(c)) {
         if (c->IsEnabled()) {
             c->Draw();
         }
@@ -208,7 +208,7 @@ bool SkinnedObjectInstance::DrawToProjector(Projector* projector) {
     if (!GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextSkinnedInstance(c)) {
         if (c->IsEnabled()) {
             if (!AsNode(c)->UsesParentMatrix()) {
                 float local[16], world[16], product[16];
@@ -336,7 +336,7 @@ void BoneNode::BuildBonePalette(float* palette, int32_t count, const float* m) {
         g_MatrixMultiply(m, Bone()->inverseBind, product);
         g_MatrixMultiply(product, m_BoneMatrix, palette + 16 * static_cast<size_t>(index));
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextSkinnedInstance(c)) {
         AsNode(c)->BuildBonePalette(palette, count, m);
     }
 }

@@ -14,7 +14,7 @@ uint8_t g_SceneAnimFrozen = 0;
 
 namespace {
 T_INSTANCE* FirstChild(T_INSTANCE* node) { return AsNode(node)->GetFirstChild(); }
-T_INSTANCE* NextOf(T_INSTANCE* node) { return AsNode(node)->GetNext(); }
+T_INSTANCE* NextInstanceOf(T_INSTANCE* node) { return AsNode(node)->GetNext(); }
 } // namespace
 
 T_INSTANCE::T_INSTANCE()
@@ -72,7 +72,7 @@ bool T_INSTANCE::Draw() {
     if (!AsNode(this)->GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (c->IsEnabled()) {
             c->Draw();
         }
@@ -81,7 +81,7 @@ bool T_INSTANCE::Draw() {
 }
 
 void T_INSTANCE::ApplyMaterialColour(const TrafficColour* colour, int32_t index) {
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (c->IsEnabled()) {
             c->ApplyMaterialColour(colour, index);
         }
@@ -89,7 +89,7 @@ void T_INSTANCE::ApplyMaterialColour(const TrafficColour* colour, int32_t index)
 }
 
 void T_INSTANCE::SetTextureFrameOffset(int32_t offset) {
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (c->IsEnabled()) {
             c->SetTextureFrameOffset(offset);
         }
@@ -109,7 +109,7 @@ int32_t T_INSTANCE::GetLODInfo(uint8_t* a, uint8_t* b, uint8_t* c) {
 
 int32_t T_INSTANCE::CountSubtree() {
     int32_t n = 1;
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         n += c->CountSubtree();
     }
     return n;
@@ -120,7 +120,7 @@ T_INSTANCE* T_INSTANCE::GetSubtreeNode(int32_t n) {
         return this;
     }
     --n;
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         const int32_t count = c->CountSubtree();
         if (n < count) {
             return c->GetSubtreeNode(n);
@@ -132,7 +132,7 @@ T_INSTANCE* T_INSTANCE::GetSubtreeNode(int32_t n) {
 
 T_INSTANCE* T_INSTANCE::GetChild(int32_t i) {
     int32_t k = 0;
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c), ++k) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c), ++k) {
         if (k == i) {
             return c;
         }
@@ -141,7 +141,7 @@ T_INSTANCE* T_INSTANCE::GetChild(int32_t i) {
 }
 
 T_INSTANCE* T_INSTANCE::FindChild(const char* name) {
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (StrEqualNoCase(c->GetName(), name)) {
             return c;
         }
@@ -163,12 +163,12 @@ T_INSTANCE* T_INSTANCE::NextInSubtree(T_INSTANCE* node) {
         return first;
     }
     if (node != this) {
-        if (T_INSTANCE* next = NextOf(node)) {
+        if (T_INSTANCE* next = NextInstanceOf(node)) {
             return next;
         }
     }
     for (T_INSTANCE* p = node->GetParent(); p != nullptr && p != this && node != this; p = p->GetParent()) {
-        if (T_INSTANCE* next = NextOf(p)) {
+        if (T_INSTANCE* next = NextInstanceOf(p)) {
             return next;
         }
     }
@@ -241,8 +241,8 @@ void T_INSTANCE::RemoveChild(T_INSTANCE* child) {
         self->SetFirstChild(node->GetNext());
     } else {
         T_INSTANCE* c = self->GetFirstChild();
-        while (c != nullptr && NextOf(c) != child) {
-            c = NextOf(c);
+        while (c != nullptr && NextInstanceOf(c) != child) {
+            c = NextInstanceOf(c);
         }
         if (c == nullptr) {
             return;
@@ -274,7 +274,7 @@ int32_t T_INSTANCE::GetMaxChildAnimLength() {
     if (!AsNode(this)->GetDrawChildren()) {
         return 0;
     }
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (c->IsEnabled()) {
             const int32_t length = c->GetAnimLength();
             if (length > longest) {
@@ -289,7 +289,7 @@ void T_INSTANCE::SetAnimTime(float /*time*/) { m_AnimTime = 0.0f; }
 
 void T_INSTANCE::SetAnimTimeTree(float time) {
     SetAnimTime(time);
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (c->IsEnabled() && AsNode(c)->TakesPartInAnim()) {
             c->SetAnimTimeTree(time);
         }
@@ -299,7 +299,7 @@ void T_INSTANCE::SetAnimTimeTree(float time) {
 float T_INSTANCE::GetMaxAnimTime() {
     float latest = GetAnimTime();
     if (AsNode(this)->GetDrawChildren()) {
-        for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+        for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
             if (c->IsEnabled() && AsNode(c)->TakesPartInAnim()) {
                 const float t = c->GetMaxAnimTime();
                 if (t > latest) {
@@ -313,7 +313,7 @@ float T_INSTANCE::GetMaxAnimTime() {
 
 void T_INSTANCE::SetAnimatedTree(bool animated) {
     AsNode(this)->SetAnimated(animated);
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (c->IsEnabled()) {
             c->SetAnimatedTree(animated);
         }
@@ -322,7 +322,7 @@ void T_INSTANCE::SetAnimatedTree(bool animated) {
 
 void T_INSTANCE::SetKeyframedTree(bool keyframed) {
     AsNode(this)->SetKeyframed(keyframed);
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (c->IsEnabled()) {
             c->SetKeyframedTree(keyframed);
         }
@@ -331,7 +331,7 @@ void T_INSTANCE::SetKeyframedTree(bool keyframed) {
 
 void T_INSTANCE::SetAnimRateTree(float rate) {
     SetAnimRate(rate);
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (c->IsEnabled()) {
             c->SetAnimRateTree(rate);
         }
@@ -351,7 +351,7 @@ void T_INSTANCE::AdvanceAnim(float dt) {
             SetAnimTimeTree(time);
         }
     }
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (c->IsEnabled()) {
             c->UpdateFromParent();
             c->AdvanceAnim(dt);
@@ -380,7 +380,7 @@ void T_INSTANCE::BindAnimations(AnimationSet* set, int32_t* index) {
             }
         }
     }
-    for (T_INSTANCE* c = FirstChild(this); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = FirstChild(this); c; c = NextInstanceOf(c)) {
         if (c->IsBone()) {
             c->BindAnimations(set, index);
         }

@@ -41,6 +41,10 @@ public:
     // Draws the enabled children (in child-list order) when the draw-children flag is
     // set; returns whether it was set. Mesh instances add their mesh.
     virtual bool Draw();
+    // The node's own drawing without its children's (a mesh instance's mesh, when the
+    // draw-children flag lets the node draw); false when it drew nothing. The base has
+    // nothing of its own to draw.
+    virtual bool DrawOwn() { return false; }
     virtual void SetDrawChildren(bool /*draw*/) {}
     virtual void SetLOD(int32_t /*level*/) {}
     virtual void SetMinLOD(int32_t /*level*/) {}

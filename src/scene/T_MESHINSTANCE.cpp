@@ -8,6 +8,7 @@
 #include "scene/Mesh.h"
 #include "scene/PCMaterial.h"
 #include "scene/materials/MaterialElement.h"
+#include "vehicle/TrafficColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,7 @@ constexpr uint8_t kMeshTypeB = 21;
 constexpr uint8_t kMeshInstanceType = 29;
 constexpr uint8_t kLodInstanceType = 30;
 
-T_INSTANCE* NextOf(T_INSTANCE* n) { return AsNode(n)->GetNext(); }
+T_INSTANCE* NextMeshInstance(T_INSTANCE* n) { return AsNode(n)->GetNext(); }
 
 // Switches every group's material between its own blending (-1) and blended (2).
 void SwitchBlending(Mesh* mesh, int32_t mode) {
@@ -93,6 +94,33 @@ void T_MESHINSTANCE::CopyMeshInto(T_INSTANCE* target) {
 
 // ---- Per-instance state ----------------------------------------------------------------------
 
+namespace {
+
+// The paint goes to the materials of the mesh's groups.
+void RecolourMesh(const Mesh* mesh, const TrafficColour* colour, int32_t index) {
+    if (mesh == nullptr || colour == nullptr) return;
+    for (uint32_t g = 0; g < mesh->groupCount; ++g) {
+        if (PCMaterial* material = mesh->groups[g].material) material->Recolour(colour->words, index);
+    }
+}
+
+} // namespace
+
+void T_MESHINSTANCE::ApplyMaterialColour(const TrafficColour* colour, int32_t index) {
+    RecolourMesh(GetMesh(), colour, index);
+    T_INSTANCE::ApplyMaterialColour(colour, index);
+}
+
+void T_LODINSTANCE::ApplyMaterialColour(const TrafficColour* colour, int32_t index) {
+    const Mesh* previous = nullptr;
+    for (const Mesh* mesh : LodRecord()->table) {
+        if (mesh == nullptr || mesh == previous) continue;
+        previous = mesh;
+        RecolourMesh(mesh, colour, index);
+        T_INSTANCE::ApplyMaterialColour(colour, index);
+    }
+}
+
 void T_MESHINSTANCE::SetTextureFrameOffset(int32_t offset) {
     m_TextureFrameOffset = offset;
     T_INSTANCE::SetTextureFrameOffset(offset);
@@ -105,7 +133,7 @@ void T_MESHINSTANCE::SetAlpha(float alpha) {
         SwitchBlending(GetMesh(), 2);
     }
     m_Alpha = alpha;
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         c->SetAlpha(alpha);
     }
 }
@@ -170,7 +198,7 @@ bool T_MESHINSTANCE::UpdateChildWorldMatrices() {
     if (!GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         if (c->IsEnabled() && !AsNode(c)->UsesParentMatrix()) {
             AsNode(c)->UpdateFromParent();
         }
@@ -252,7 +280,7 @@ bool T_MESHINSTANCE::Draw() {
     if (!GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         if (c->IsEnabled()) {
             c->Draw();
         }
@@ -265,11 +293,20 @@ bool T_MESHINSTANCE::Draw() {
     return true;
 }
 
+bool T_MESHINSTANCE::DrawOwn() {
+    if (!GetDrawChildren() || GetMesh() == nullptr) {
+        return false;
+    }
+    SetDrawMatrix(true);
+    SubmitMesh();
+    return true;
+}
+
 bool T_MESHINSTANCE::DrawToProjector(Projector* projector) {
     if (!GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         if (c->IsEnabled()) {
             if (!AsNode(c)->UsesParentMatrix()) {
                 AsNode(c)->UpdateFromParent();
@@ -327,7 +364,7 @@ void T_LODINSTANCE::SetMeshVariant(int32_t variant) { SelectMesh(m_SelectedLod, 
 
 void T_LODINSTANCE::SetMinLOD(int32_t level) {
     m_MinLod = level;
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         c->SetMinLOD(level);
     }
     if (T_INSTANCE* attached = GetAttached()) {
@@ -336,7 +373,7 @@ void T_LODINSTANCE::SetMinLOD(int32_t level) {
 }
 
 void T_LODINSTANCE::ForceLOD(int32_t level) {
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         c->ForceLOD(level);
     }
     if (T_INSTANCE* attached = GetAttached()) {
@@ -357,7 +394,7 @@ void T_LODINSTANCE::SetLODDistances(float a, float b, float c) {
         const int32_t byte = static_cast<int32_t>(v);
         m_SquaredDistances[i] = byte * byte;
     }
-    for (T_INSTANCE* child = GetFirstChild(); child; child = NextOf(child)) {
+    for (T_INSTANCE* child = GetFirstChild(); child; child = NextMeshInstance(child)) {
         child->SetLODDistances(a, b, c);
     }
     if (T_INSTANCE* attached = GetAttached()) {
@@ -401,7 +438,7 @@ bool T_LODINSTANCE::DrawToProjector(Projector* projector) {
     if (!GetDrawChildren()) {
         return false;
     }
-    for (T_INSTANCE* c = GetFirstChild(); c; c = NextOf(c)) {
+    for (T_INSTANCE* c = GetFirstChild(); c; c = NextMeshInstance(c)) {
         if (c->IsEnabled()) {
             if (!AsNode(c)->UsesParentMatrix()) {
                 AsNode(c)->UpdateFromParent();

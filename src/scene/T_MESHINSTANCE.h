@@ -41,6 +41,11 @@ public:
 
     // Draws the enabled children, then the mesh when its box is visible.
     bool Draw() override;
+    // The mesh alone, as Draw queues it, none of the children.
+    bool DrawOwn() override;
+    // Recolours the material of each of the mesh's groups (a vehicle's paint), then
+    // passes the colour to the enabled children.
+    void ApplyMaterialColour(const TrafficColour* colour, int32_t index) override;
     void SetTextureFrameOffset(int32_t offset) override;
     // Stores the opacity, switching the materials between their own blending and
     // blended when it moves to or from 1.0; then every child.
@@ -115,6 +120,9 @@ public:
     void SetMinLOD(int32_t level) override;
     void ForceLOD(int32_t level) override;
     void SetMeshVariant(int32_t variant) override;
+    // The mesh instance's recolouring for each mesh of the table in turn (null entries
+    // and an entry equal to the one before it left out), the children each time.
+    void ApplyMaterialColour(const TrafficColour* colour, int32_t index) override;
     // Bytes 0..255: the squares are stored.
     void SetLODDistances(float a, float b, float c) override;
     int32_t GetLODInfo(uint8_t* a, uint8_t* b, uint8_t* c) override;

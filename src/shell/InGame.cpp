@@ -69,6 +69,19 @@ void SetPlatformFrameHook(PlatformFrameHook hook, void* context) {
     g_FrameHookContext = context;
 }
 
+namespace in_game_probe {
+FramePhaseProbe g_Probe = nullptr;
+void* g_Context = nullptr;
+void Reach(FramePhase phase) {
+    if (g_Probe) g_Probe(phase, g_Context);
+}
+} // namespace in_game_probe
+
+void SetFramePhaseProbe(FramePhaseProbe probe, void* context) {
+    in_game_probe::g_Probe = probe;
+    in_game_probe::g_Context = context;
+}
+
 InGame::InGame()
     : m_MusicPaused(0), m_App(static_cast<CGVX*>(AfxGetApp())), m_SoundStarted(0), m_InputStarted(0),
       m_SpecularArchive(nullptr), m_Initialised(0), m_MousePointerImage(nullptr), m_MenuArchive(nullptr),
@@ -188,6 +201,7 @@ bool InGame::frame() {
         g_FrameHook(g_FrameHookContext);
     }
     m_FrameLimiter.wait();
+    in_game_probe::Reach(FramePhase::StepsBegin);
     UpdateArchives();
     GameRendererImpl* renderer = GameRendererImpl::getInstance();
     renderer->beginFrame(7);
@@ -197,6 +211,7 @@ bool InGame::frame() {
         Controllers::ReadAll();
         TopStates::Update();
     }
+    in_game_probe::Reach(FramePhase::StepsDone);
     TopStates::DrawWithSavedSeeds();
     TopStates::Draw();
     // (The particles age and draw with the land, in the in-game update and draw.) The
@@ -204,7 +219,9 @@ bool InGame::frame() {
     g_StreamerSystem.UpdateManagers();
     g_StreamerSystem.DrawManagers();
     TopStates::EndFrame();
+    in_game_probe::Reach(FramePhase::DrawQueued);
     renderer->renderFrame(true);
+    in_game_probe::Reach(FramePhase::Presented);
     if (g_FrameCounter == 0) {
         ReportFirstPresent();
     }

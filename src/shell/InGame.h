@@ -21,6 +21,14 @@ extern uint32_t g_FrameCounter; // frames run so far
 using PlatformFrameHook = void (*)(void* context);
 void SetPlatformFrameHook(PlatformFrameHook hook, void* context);
 
+// The points of a frame at which a probe (a bench timing the frame's parts) is called:
+// the fixed steps begin (after the frame limiter's wait), the steps are done (the game's
+// update), the game's drawing is queued (the top states' and the streamers' draw lists),
+// the renderer has drawn and presented the frame. None by default.
+enum class FramePhase { StepsBegin, StepsDone, DrawQueued, Presented };
+using FramePhaseProbe = void (*)(FramePhase phase, void* context);
+void SetFramePhaseProbe(FramePhaseProbe probe, void* context);
+
 class InGame {
 public:
     InGame();

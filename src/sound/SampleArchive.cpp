@@ -12,7 +12,7 @@
 namespace {
 SoundArchive::List g_List;
 
-uint32_t GetU32(const uint8_t* p) {
+uint32_t SampleU32(const uint8_t* p) {
     uint32_t v;
     memcpy(&v, p, 4);
     return v;
@@ -127,7 +127,7 @@ bool SampleArchive::DecodeHeader(const uint8_t* bytes, size_t size, uint32_t wor
         return false;
     }
     for (int i = 0; i < 8; ++i) {
-        words[i] = GetU32(bytes + 4 * i);
+        words[i] = SampleU32(bytes + 4 * i);
     }
     return true;
 }
@@ -142,9 +142,9 @@ int SampleArchive::DecodeRecords(const uint8_t* bytes, uint32_t count, bool stre
         r.priority = p[17];
         r.loop = p[18];
         r.restart = p[19];
-        r.rate = GetU32(p + 20);
-        r.offset = GetU32(p + 24);
-        r.length = GetU32(p + 32);
+        r.rate = SampleU32(p + 20);
+        r.offset = SampleU32(p + 24);
+        r.length = SampleU32(p + 32);
         r.minDistance = GetU16(p + 36);
         r.maxDistance = GetU16(p + 38);
         r.userWord = GetU16(p + 48);

@@ -27,5 +27,5 @@ private:
     Vec3 m_Position;
     Vec3 m_Velocity;
     float m_Orientation[3][4];
-    uint8_t m_Unused[8];
+    [[maybe_unused]] uint8_t m_Unused[8]; // keeps the record's size
 };

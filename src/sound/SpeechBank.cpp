@@ -15,7 +15,7 @@
 namespace {
 SoundArchive::List g_Banks;
 
-uint32_t GetU32(const uint8_t* p) {
+uint32_t SpeechU32(const uint8_t* p) {
     uint32_t v;
     memcpy(&v, p, 4);
     return v;
@@ -116,10 +116,10 @@ bool SpeechBank::DecodeTables(const uint8_t* block, size_t size) {
     const uint8_t* takeEnds = takeRecords + takes * kTakeBytes;
     for (uint32_t t = 0; t < m_TakeCount; ++t) {
         SpeechTake& take = m_Takes[t];
-        take.firstByte = GetU32(takeRecords + t * kTakeBytes);
-        take.pairCount = GetU32(takeRecords + t * kTakeBytes + 4);
-        take.timelineOffset = GetU32(takeRecords + t * kTakeBytes + 8);
-        take.lastByte = GetU32(takeEnds + t * kTakeEndBytes);
+        take.firstByte = SpeechU32(takeRecords + t * kTakeBytes);
+        take.pairCount = SpeechU32(takeRecords + t * kTakeBytes + 4);
+        take.timelineOffset = SpeechU32(takeRecords + t * kTakeBytes + 8);
+        take.lastByte = SpeechU32(takeEnds + t * kTakeEndBytes);
     }
     if (m_PhonemeBytes > 0) {
         memcpy(m_Phonemes, takeEnds + takes * kTakeEndBytes, m_PhonemeBytes);
@@ -137,7 +137,7 @@ bool SpeechBank::DecodeTables(const uint8_t* block, size_t size) {
         line.minInterval = p[25];
         line.mayInterrupt = p[26];
         line.interruptible = p[27];
-        line.firstTake = GetU32(p + 32);
+        line.firstTake = SpeechU32(p + 32);
         line.usable = 0;
         const char* fault = nullptr;
         if (memchr(p, 0, sizeof(line.name)) == nullptr) {

@@ -2,6 +2,7 @@
 // per-step walk over every chassis and every part, the physics type, and the vehicle
 // system's start-up with its stages in the world's update.
 
+#include "core/Archive.h"
 #include "core/DebugPrint.h"
 #include "vehicle/Chassis.h"
 #include "scene/anim/VehicleAnimNodes.h"
@@ -9,6 +10,7 @@
 #include "vehicle/VehicleMover.h"
 #include "world/World.h"
 #include "world/WorldStandIns.h"
+#include "world/managers/MoverTypeDesc.h"
 
 #include <algorithm>
 
@@ -27,6 +29,15 @@ void DriveStep(Mover* vehicle) { static_cast<VehicleMover*>(vehicle)->DriveStep(
 // The engine and brake effect objects' step.
 void StepEffects(Mover* vehicle) {
     if (auto* v = ObjectCast<VehicleMover>(vehicle)) v->StepEffects();
+}
+
+// A vehicle part's animation (a cab's steering wheel or dial needle) from the animation
+// set of the type whose script is being read: a type made or swapped by its manager.
+ArchiveAnimation* FindPartAnimationOfType(const char* name) {
+    for (Archive* set : {MoverTypeContext::animation, MoverTypeContext::secondAnimation}) {
+        if (ArchiveAnimation* found = set ? set->FindAnimation(name) : nullptr) return found;
+    }
+    return nullptr;
 }
 
 // The global list, for the whole run.
@@ -176,4 +187,5 @@ void VehicleSystem::ConnectWorld() {
     hooks.beginTypeScript = &Vehicles::BeginTypeScript;
     hooks.finishTypeScript = &Vehicles::FinishTypeScript;
     g_VehicleAnimQuery = &VehicleMover::QueryAnimState;
+    g_VehicleAnimFinder = &FindPartAnimationOfType;
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kPi = 3.1415927f;
+constexpr float kDiffDegreesToRadians = 0.017453292f;
+constexpr float kDiffPi = 3.1415927f;
 
 // The words the ADTS scope knows that take one number.
 const char* const kAdtsNumberWords[] = {"DIFFRATIO",        "DIFFEFFICENCY", "NULLBIASRANGE",       "CONVERSIONBIASRANGE",
@@ -108,7 +108,7 @@ void ADTSDifferential::Split(float t, float a, float b, float* shares) const {
     float hi = std::max(a, b), lo = std::min(a, b);
     if (std::fabs(hi) < 1.0f) hi = 1.0f;
     if (std::fabs(lo) < 1.0f) lo = 1.0f;
-    const float x = std::min(bias * (1.0f - lo / hi) * std::sqrt(s), kPi);
+    const float x = std::min(bias * (1.0f - lo / hi) * std::sqrt(s), kDiffPi);
     const float c = (1.0f + std::cos(x)) / 2.0f;
     const float m = t * c / 2.0f;
     float k = t - m * hi / lo;
@@ -240,9 +240,9 @@ void Kinematics::ReadScript(ScriptReader& reader) {
         if (reader.TokenIs("}")) return;
         if (reader.TokenIs("{") || reader.TokenIs("KINEMATICS") || reader.TokenIs("WHEEL-BASE-OFFSET")) continue;
         if (reader.TokenIs("CAMBER")) {
-            m_Camber = reader.ReadFloat() * kDegreesToRadians;
+            m_Camber = reader.ReadFloat() * kDiffDegreesToRadians;
         } else if (reader.TokenIs("TOE")) {
-            m_Toe = reader.ReadFloat() * kDegreesToRadians;
+            m_Toe = reader.ReadFloat() * kDiffDegreesToRadians;
         } else if (reader.TokenIs("SUSPENSION-TYPE")) {
             reader.NextToken();
             if (reader.TokenIs("BAR")) {
@@ -268,8 +268,8 @@ void Kinematics::ReadScript(ScriptReader& reader) {
                 Row row;
                 row.lateral = reader.ReadFloat();
                 row.longitudinal = reader.ReadFloat();
-                row.camber = reader.ReadFloat() * kDegreesToRadians;
-                row.toe = reader.ReadFloat() * kDegreesToRadians;
+                row.camber = reader.ReadFloat() * kDiffDegreesToRadians;
+                row.toe = reader.ReadFloat() * kDiffDegreesToRadians;
                 if (m_RowCount >= MAX_POLY_ROWS) {
                     DebugPrint("Too many coeffs for poly data, maximum of 4 is allowed\n");
                     reader.Error("");

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr float kRpmToRadians = 0.10471976f;
-constexpr float kRadiansToRpm = 9.5492966f;
+constexpr float kRaceRpmToRadians = 0.10471976f;
+constexpr float kRaceRadiansToRpm = 9.5492966f;
 
 // The spin rates of an axle's first two tyres, summed.
 float AxleSpinSum(const Axle* axle) {
@@ -399,12 +399,12 @@ float RaceCarClutch::WheelSideRpm() {
     if (gearbox == nullptr) return 0.0f;
     const float omega = m_I4wd->GetDriveshaftSpeed();
     gearbox->m_WheelSpeed = gearbox->m_FinalRatio != 0.0f ? omega / gearbox->m_FinalRatio : 0.0f;
-    return gearbox->RatioOf(omega) * kRadiansToRpm;
+    return gearbox->RatioOf(omega) * kRaceRadiansToRpm;
 }
 
 void RaceCarClutch::UpdateSlip() {
     const Engine* engine = Engine::Of(m_Vehicle);
-    m_SlipSpeed = engine ? (engine->m_Rpm - WheelSideRpm()) * kRpmToRadians : 0.0f;
+    m_SlipSpeed = engine ? (engine->m_Rpm - WheelSideRpm()) * kRaceRpmToRadians : 0.0f;
 }
 
 float RaceCarClutch::DriveBiasTotal() const { return m_I4wd ? 1.0f : GenericClutch::DriveBiasTotal(); }

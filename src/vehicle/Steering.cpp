@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr float kDegrees = 0.01745329f;
+constexpr float kSteerDegrees = 0.01745329f;
 
-bool SameSign(float a, float b) { return (a > 0.0f) == (b > 0.0f); }
+bool SteerSameSign(float a, float b) { return (a > 0.0f) == (b > 0.0f); }
 
 // Load-weighted tyre figures over an axle's wheels.
 struct AxleSums {
@@ -165,7 +165,7 @@ bool Steering::ReadKeyword(ScriptReader& reader) {
     if (reader.TokenIs("NAME") || reader.TokenIs("ASSIST-TYPE")) {
         reader.NextToken();
     } else if (reader.TokenIs("TURN-SPEED")) {
-        m_TurnSpeed = reader.ReadFloat() * kDegrees;
+        m_TurnSpeed = reader.ReadFloat() * kSteerDegrees;
     } else if (reader.TokenIs("CONTROLLER")) {
         reader.NextToken();
         if (reader.TokenIs("DEFAULT")) {
@@ -176,9 +176,9 @@ bool Steering::ReadKeyword(ScriptReader& reader) {
             DebugPrint("VEH-ERROR: Steering: unknown controller type - %s!!!\n", reader.GetToken());
         }
     } else if (reader.TokenIs("MAX-STEERING-ANGLE")) {
-        m_MaxSteeringAngle = reader.ReadFloat() * kDegrees;
+        m_MaxSteeringAngle = reader.ReadFloat() * kSteerDegrees;
     } else if (reader.TokenIs("CASTOR-ANGLE")) {
-        m_CastorAngle = reader.ReadFloat() * kDegrees;
+        m_CastorAngle = reader.ReadFloat() * kSteerDegrees;
     } else if (reader.TokenIs("ASSIST-WEIGHT")) {
         reader.ReadFloat();
     } else if (!reader.TokenIs("{")) {
@@ -233,7 +233,7 @@ float GenericSteering::PlayerTarget(Axle* axle, float input, float* maxStep) {
         limit = GripLimit(u, axle->m_SteerAngle, slip, peak);
         const Tyre* sliding = FindSlidingTyre();
         const float h = 0.1f - 0.09f * std::min(speed * speed * 0.001f, 1.0f);
-        if (sliding && SameSign(u, r) && SameSign(axle->m_SteerAngle, b) && SameSign(b, sliding->m_SlipAngle) &&
+        if (sliding && SteerSameSign(u, r) && SteerSameSign(axle->m_SteerAngle, b) && SteerSameSign(b, sliding->m_SlipAngle) &&
             std::fabs(axle->m_SteerAngle) > std::fabs(b) && std::fabs(r) > h) {
             limit = std::fabs(b) + h * peak / std::fabs(r);
             *maxStep *= std::fabs(r) / h;
@@ -243,7 +243,7 @@ float GenericSteering::PlayerTarget(Axle* axle, float input, float* maxStep) {
     limit = std::clamp(limit, 0.0f, m_MaxSteeringAngle);
     const float x = limit * u;
     const float a = axle->m_SteerAngle;
-    if (SameSign(x, a) && std::fabs(a) < std::fabs(x)) {
+    if (SteerSameSign(x, a) && std::fabs(a) < std::fabs(x)) {
         *maxStep *= std::max(std::fabs(u), 0.05f);
     } else {
         *maxStep *= m_MaxSteeringAngle > 0.0f ? std::fabs(a) / m_MaxSteeringAngle * 1.5f + 1.0f : 1.0f;
@@ -280,7 +280,7 @@ float GenericSteering::DriverTarget(Axle* axle, float input, float* maxStep) {
     const float x = std::clamp(t, -limit, limit);
     if ((u > 0.0f && r > 0.0f) || (u <= 0.0f && r <= 0.0f)) *maxStep = m0 * std::max(2.0f * std::fabs(r), 1.0f);
     const float a = axle->m_SteerAngle;
-    if (SameSign(x, a) && std::fabs(a) < std::fabs(x)) {
+    if (SteerSameSign(x, a) && std::fabs(a) < std::fabs(x)) {
         *maxStep *= std::max(std::fabs(u), 0.1f);
     } else {
         *maxStep *= 1.5f;

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
+constexpr float kTruckSteerDegrees = 0.017453292f;
 
-float Step() { return g_StepTime > 0.0f ? g_StepTime : g_FixedStepLength; }
+float SteerStep() { return g_StepTime > 0.0f ? g_StepTime : g_FixedStepLength; }
 
 bool SameSide(float a, float b) { return (a > 0.0f) == (b > 0.0f); }
 
@@ -55,7 +55,7 @@ void TruckSteering::ReadScript(ScriptReader& reader) {
 
 bool TruckSteering::ReadKeyword(ScriptReader& reader) {
     if (reader.TokenIs("MAX-STEERING-ANGLE")) {
-        m_TruckMaxAngle = reader.ReadFloat() * kDegrees;
+        m_TruckMaxAngle = reader.ReadFloat() * kTruckSteerDegrees;
         return true;
     }
     return Steering::ReadKeyword(reader);
@@ -152,7 +152,7 @@ float TruckSteering::PlayerTarget(Axle* axle, float input, float* maxStep) {
         rate = m_TurnSpeed * 2.5f * m_ReverseRate * (1.0f + 3.0f * (1.0f - std::min(g, 1.0f)));
     }
     if (std::fabs(a) > std::fabs(target) || target * a < 0.0f) rate *= 10.0f;
-    *maxStep = rate * Step();
+    *maxStep = rate * SteerStep();
     return target;
 }
 
@@ -163,7 +163,7 @@ float TruckSteering::DriverTarget(Axle* axle, float input, float* maxStep) {
     float load = 0.0f;
     for (const Wheel* w : axle->m_Wheels) load += w && w->m_Tyre ? w->m_Tyre->m_NormalLoad : 0.0f;
     UpdateLock();
-    float rate = 2.0f * Step() * 5.0f * m_TurnSpeed;
+    float rate = 2.0f * SteerStep() * 5.0f * m_TurnSpeed;
     if (v->m_HitRating == 0.0f) rate *= 2.0f;
     if (load <= 10.0f) {
         *maxStep = rate * 0.1f;
@@ -241,5 +241,5 @@ void HandbrakeController::Update() {
             v->Freeze();
         }
     }
-    m_HoldTimer = std::max(-0.001f, m_HoldTimer - Step());
+    m_HoldTimer = std::max(-0.001f, m_HoldTimer - SteerStep());
 }

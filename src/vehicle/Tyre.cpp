@@ -26,12 +26,12 @@
 
 namespace {
 
-constexpr float kMaxSlipAngle = 1.562981f;
+constexpr float kTyreMaxSlipAngle = 1.562981f;
 
-bool SameSign(float a, float b) { return (a > 0.0f && b > 0.0f) || (a <= 0.0f && b <= 0.0f); }
+bool TyreSameSign(float a, float b) { return (a > 0.0f && b > 0.0f) || (a <= 0.0f && b <= 0.0f); }
 
 // The simulation's step: every integration here uses the fixed step.
-float StepTime() { return g_FixedStepLength > 0.0f ? g_FixedStepLength : 1.0f / 60.0f; }
+float TyreStepTime() { return g_FixedStepLength > 0.0f ? g_FixedStepLength : 1.0f / 60.0f; }
 
 } // namespace
 
@@ -193,8 +193,8 @@ void Tyre::Update() {
 
 float Tyre::RelaxSlipAngle(float current, float speed, float target, float length) const {
     if (length == 0.0f) return current;
-    const float next = (target - std::fabs(speed) * current) / length * StepTime() + current;
-    return std::clamp(next, -kMaxSlipAngle, kMaxSlipAngle);
+    const float next = (target - std::fabs(speed) * current) / length * TyreStepTime() + current;
+    return std::clamp(next, -kTyreMaxSlipAngle, kTyreMaxSlipAngle);
 }
 
 float Tyre::ComputeSlipAngle(float previous, float vLong, float vLat) const {
@@ -202,16 +202,16 @@ float Tyre::ComputeSlipAngle(float previous, float vLong, float vLat) const {
     float a = std::atan(vLat / std::max(u, 0.001f));
     if (u >= 7.0f) return a;
     a *= std::min(std::fabs(vLat) / 7.0f, 1.0f);
-    const float limit = std::min(0.2f * m_PeakSlipAngle + kMaxSlipAngle * u / 7.0f, kMaxSlipAngle);
+    const float limit = std::min(0.2f * m_PeakSlipAngle + kTyreMaxSlipAngle * u / 7.0f, kTyreMaxSlipAngle);
     a = std::clamp(a, -limit, limit);
-    if (!SameSign(a, previous)) return (a + previous) * 0.75f;
+    if (!TyreSameSign(a, previous)) return (a + previous) * 0.75f;
     return a;
 }
 
 float Tyre::RelaxSlipRatio(float current, float speed, float a, float b, float length) const {
     if (length == 0.0f) return current;
     const float sign = speed >= 0.0f ? 1.0f : -1.0f;
-    return (std::fabs(speed) * (1.0f - current) - sign * a * b) / length * StepTime() + current;
+    return (std::fabs(speed) * (1.0f - current) - sign * a * b) / length * TyreStepTime() + current;
 }
 
 float Tyre::ComputeSlipRatio(float v, float r, float w) const {
@@ -224,7 +224,7 @@ float Tyre::ComputeSlipRatio(float v, float r, float w) const {
         k = std::max(f * k, -limit);
         const float b = std::min(0.01f * std::fabs(m_DriveTorque), 1.0f);
         k = std::min(k, limit * (1.0f - b) + 100000.0f * b);
-        if (!SameSign(k, m_SlipRatio)) k = (k + m_SlipRatio) * 0.75f;
+        if (!TyreSameSign(k, m_SlipRatio)) k = (k + m_SlipRatio) * 0.75f;
     }
     const float c = std::clamp(0.001f * m_DriveTorque, 0.0f, 1.0f);
     return std::min(k, limit + c * (k - limit));
@@ -248,7 +248,7 @@ float Tyre::IntegrateSpin(float tb, float td, float troad, float w, float inerti
     const float oldPrev = m_SpinAccelPrev, oldFiltered = m_SpinAccelFiltered;
     m_SpinAccelFiltered = c0 * oldPrev + c1 * oldFiltered + c2 * m_SpinAccel;
     m_SpinAccelPrev = oldFiltered;
-    float next = w + m_SpinAccelFiltered * StepTime();
+    float next = w + m_SpinAccelFiltered * TyreStepTime();
     if (w * next < 0.0f && b > 1.0f && td < 1.0f && troad < 1.0f) next = w > 0.0f ? -0.001f : 0.001f;
     if (std::fabs(next) > 500.0f) next = 0.0f;
     if (std::fabs(w) < w5 && vl > 10.0f && std::fabs(td) <= b && std::fabs(troad) < b) next *= std::fabs(w) / w5;

@@ -23,8 +23,8 @@
 
 namespace {
 
-TyreModel* g_Pool[TyreModel::POOL_SIZE] = {};
-int32_t g_PoolCount = 0;
+TyreModel* g_ModelPool[TyreModel::POOL_SIZE] = {};
+int32_t g_ModelPoolCount = 0;
 int32_t g_ModelCounter = 0;
 
 enum TyreWord : uint32_t {
@@ -355,7 +355,7 @@ TyreModel* ReadTyreModelDefinition(ScriptReader& reader) {
         return nullptr;
     }
     StrCopyCut(name, sizeof(name), reader.GetToken());
-    if (g_PoolCount >= TyreModel::POOL_SIZE) {
+    if (g_ModelPoolCount >= TyreModel::POOL_SIZE) {
         DebugPrint("VEH-ERROR: Too many tyre types (%d); (%s) is skipped\n", TyreModel::POOL_SIZE, name);
         if (reader.ExpectToken("{")) reader.SkipScope(0);
         return nullptr;
@@ -370,7 +370,7 @@ TyreModel* ReadTyreModelDefinition(ScriptReader& reader) {
         }
         model = CreateTyreModel(reader, type);
         if (model == nullptr) return nullptr;
-        g_Pool[g_PoolCount++] = model;
+        g_ModelPool[g_ModelPoolCount++] = model;
     } else {
         DebugPrint("VEH-WARN: Tyre (%s) already exists; discarding rest of scope.\n", name);
         if (reader.ExpectToken("{")) reader.SkipScope(0);
@@ -380,30 +380,30 @@ TyreModel* ReadTyreModelDefinition(ScriptReader& reader) {
 }
 
 TyreModel* FindTyreModel(const char* name, bool quiet) {
-    if (g_PoolCount == 0) {
+    if (g_ModelPoolCount == 0) {
         if (!quiet) DebugPrint("VEH-ERROR: No tyre types exist.\n");
         return nullptr;
     }
-    for (int32_t i = 0; i < g_PoolCount; ++i) {
-        if (strcmp(g_Pool[i]->m_Name, name) == 0) return g_Pool[i];
+    for (int32_t i = 0; i < g_ModelPoolCount; ++i) {
+        if (strcmp(g_ModelPool[i]->m_Name, name) == 0) return g_ModelPool[i];
     }
     if (!quiet) DebugPrint("VEH-ERROR: Could not find tyre type - (%s)\n", name);
     return nullptr;
 }
 
 void ReleaseTyreModels() {
-    for (int32_t i = 0; i < g_PoolCount; ++i) {
+    for (int32_t i = 0; i < g_ModelPoolCount; ++i) {
         // A vehicle still in the world (the level's unload frees the definitions before
         // the world lets go of its vehicles) keeps its tyres, without their model.
-        Tyre::ForgetModel(g_Pool[i]);
-        delete g_Pool[i];
-        g_Pool[i] = nullptr;
+        Tyre::ForgetModel(g_ModelPool[i]);
+        delete g_ModelPool[i];
+        g_ModelPool[i] = nullptr;
     }
-    g_PoolCount = 0;
+    g_ModelPoolCount = 0;
     g_ModelCounter = 0;
 }
 
-int32_t GetTyreModelCount() { return g_PoolCount; }
+int32_t GetTyreModelCount() { return g_ModelPoolCount; }
 
 int32_t ReadTyreDefinitions(ScriptReader& reader) {
     int32_t count = 0;

@@ -12,8 +12,8 @@
 
 namespace {
 
-Upgrade* g_Pool[Upgrades::POOL_SIZE] = {};
-int32_t g_PoolCount = 0;
+Upgrade* g_UpgradePool[Upgrades::POOL_SIZE] = {};
+int32_t g_UpgradePoolCount = 0;
 
 constexpr int32_t kInitSizes[Upgrade::CATEGORY_COUNT] = {2, 4, 0, 2, 7, 1, 14, 0};
 constexpr int32_t kInitMax = 14;
@@ -360,21 +360,21 @@ Upgrade* ReadUpgradeDefinition(ScriptReader& reader) {
 void AddUpgradeDefinition(ScriptReader& reader) {
     Upgrade* upgrade = ReadUpgradeDefinition(reader);
     if (upgrade == nullptr) return;
-    if (g_PoolCount >= Upgrades::POOL_SIZE) {
+    if (g_UpgradePoolCount >= Upgrades::POOL_SIZE) {
         DebugPrint("UPG-WARN: The upgrade pool holds %d definitions; one more is refused\n", Upgrades::POOL_SIZE);
         delete upgrade;
         return;
     }
-    g_Pool[g_PoolCount++] = upgrade;
+    g_UpgradePool[g_UpgradePoolCount++] = upgrade;
 }
 
 void ReleaseUpgrades() {
-    if (g_PoolCount > 0) DebugPrint("UPG-INFO: %d upgrade definitions released\n", g_PoolCount);
-    for (int32_t i = 0; i < g_PoolCount; ++i) {
-        delete g_Pool[i];
-        g_Pool[i] = nullptr;
+    if (g_UpgradePoolCount > 0) DebugPrint("UPG-INFO: %d upgrade definitions released\n", g_UpgradePoolCount);
+    for (int32_t i = 0; i < g_UpgradePoolCount; ++i) {
+        delete g_UpgradePool[i];
+        g_UpgradePool[i] = nullptr;
     }
-    g_PoolCount = 0;
+    g_UpgradePoolCount = 0;
     for (auto& table : g_InitTables) {
         for (UpgradeInitEntry& entry : table) entry = UpgradeInitEntry{};
     }
@@ -389,6 +389,6 @@ const UpgradeInitEntry* Upgrades::GetInitEntry(int32_t category, int32_t index) 
     return &g_InitTables[category][index];
 }
 
-int32_t Upgrades::GetCount() { return g_PoolCount; }
+int32_t Upgrades::GetCount() { return g_UpgradePoolCount; }
 
-Upgrade* Upgrades::Get(int32_t index) { return index >= 0 && index < g_PoolCount ? g_Pool[index] : nullptr; }
+Upgrade* Upgrades::Get(int32_t index) { return index >= 0 && index < g_UpgradePoolCount ? g_UpgradePool[index] : nullptr; }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.01745329f;
+constexpr float kBodyDegreesToRadians = 0.01745329f;
 
 // A vector in the vehicle's frame turned into world space by its rotation rows.
 Vec3 Rotate(const Matrix4& m, const Vec3& v) {
@@ -258,7 +258,7 @@ void VehicleMover::CommandStabilizer(ScriptReader& reader) {
     MdtConeLimitSetBodies(m_Stabilizer, m_Body, nullptr);
     const float up[3] = {m_Matrix.m[4], m_Matrix.m[5], m_Matrix.m[6]};
     MdtConeLimitSetAxis(m_Stabilizer, up);
-    MdtConeLimitSetConeHalfAngle(m_Stabilizer, m_StabilizerAngle * kDegreesToRadians);
+    MdtConeLimitSetConeHalfAngle(m_Stabilizer, m_StabilizerAngle * kBodyDegreesToRadians);
     MdtConeLimitSetStiffness(m_Stabilizer, m_StabilizerStrength * m_Mass * 1000.0f);
     MdtConeLimitSetDamping(m_Stabilizer, m_StabilizerStrength * m_Mass * 1500.0f);
 }

@@ -114,7 +114,6 @@ Vec3 TransformPoint(const Vec3& p, const Matrix4& m) {
                 p.x * m.m[2] + p.y * m.m[6] + p.z * m.m[10] + m.m[14]};
 }
 
-Vec3 Row(const Matrix4& m, int r) { return Vec3{m.m[r * 4], m.m[r * 4 + 1], m.m[r * 4 + 2]}; }
 
 bool CameraFollows(const Camera* camera, const VehicleMover* vehicle) {
     return camera != nullptr && camera->GetFollow() == vehicle;
@@ -474,7 +473,7 @@ void VehicleMover::UpdateHeadlightProjector() {
     if (auto* light = static_cast<DynamicLight*>(m_OwnDynamicLight)) {
         light->colour = static_cast<uint32_t>(beam.red & 0xFF) | static_cast<uint32_t>(beam.green & 0xFF) << 8 |
                         static_cast<uint32_t>(beam.blue & 0xFF) << 16;
-        light->direction = Row(m_Matrix, 2).Normalised();
+        light->direction = MatrixRow(m_Matrix, 2).Normalised();
         Vec3 position{0.0f, 0.0f, 0.0f};
         m_Instance->GetPosition(&position);
         light->position = position;

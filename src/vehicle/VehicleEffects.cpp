@@ -57,7 +57,7 @@ bool ReadEffectsScope(ScriptReader& reader, Effects& effects, const char* what, 
     }
 }
 
-Vec3 Forward(const VehicleMover* v) {
+Vec3 EffectsForward(const VehicleMover* v) {
     const Matrix4& m = v->GetMatrix();
     return Vec3{m.m[8], m.m[9], m.m[10]};
 }
@@ -90,7 +90,7 @@ void BrakeEffects::Reset() {
 
 Vec3 BrakeEffects::ReleasePosition() const {
     Vec3 at = vehicle->GetPosition();
-    if (vehicle->m_AxleCount > 1 && vehicle->m_Axles[1]) at += Forward(vehicle) * vehicle->m_Axles[1]->m_WheelBaseOffset;
+    if (vehicle->m_AxleCount > 1 && vehicle->m_Axles[1]) at += EffectsForward(vehicle) * vehicle->m_Axles[1]->m_WheelBaseOffset;
     return at;
 }
 
@@ -178,7 +178,7 @@ void GearboxEffects::UpdateSound() {
         if (voice == nullptr) continue;
         voice->SetPosition(at);
         voice->SetVelocity(vehicle->m_LinearVelocity);
-        voice->SetOrientation(Forward(vehicle));
+        voice->SetOrientation(EffectsForward(vehicle));
     }
 }
 
@@ -359,7 +359,7 @@ void EngineEffects::PlayStart() {
     call.placed = true;
     call.position = vehicle->GetPosition();
     call.velocity = vehicle->m_LinearVelocity;
-    call.forward = Forward(vehicle);
+    call.forward = EffectsForward(vehicle);
     PlayVehicleVoice(startVoice, call);
 }
 
@@ -456,7 +456,7 @@ void EngineEffects::UpdateSound(int32_t profile) {
     if (r < tableFirst) r = tableFirst;
     EngineProfile* chosen = &profiles[profile == 1 ? 1 : 0];
     if (profile == 1 && chosen->layerCount == 0) chosen = &profiles[0];
-    const Vec3 ahead = vehicle->GetPosition() + Forward(vehicle);
+    const Vec3 ahead = vehicle->GetPosition() + EffectsForward(vehicle);
     if (chosen->layerCount > 0) {
         for (int32_t i = 0; i < chosen->layerCount; ++i) {
             EngineProfileLayer& layer = chosen->layers[i];

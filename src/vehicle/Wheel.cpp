@@ -19,19 +19,18 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kWheelPi = 3.14159265f;
 
 // The global sort counter that this subsystem's wheel bodies, joints and groups take.
 int32_t g_SortCounter = 0;
 
-float StepTime() { return g_FixedStepLength > 0.0f ? g_FixedStepLength : 1.0f / 60.0f; }
+float WheelStepTime() { return g_FixedStepLength > 0.0f ? g_FixedStepLength : 1.0f / 60.0f; }
 
 Vec3 Normalised(const Vec3& v) {
     const float l = v.Length();
     return l > 0.0f ? v * (1.0f / l) : Vec3{0.0f, 0.0f, 0.0f};
 }
 
-Vec3 Row(const Matrix4& m, int row) { return Vec3{m.m[row * 4], m.m[row * 4 + 1], m.m[row * 4 + 2]}; }
 
 void ToArray(const Vec3& v, float out[3]) {
     out[0] = v.x;
@@ -40,7 +39,7 @@ void ToArray(const Vec3& v, float out[3]) {
 }
 
 // A world vector in the vehicle's frame.
-Vec3 ToVehicleFrame(const Matrix4& m, const Vec3& v) { return Vec3{v.Dot(Row(m, 0)), v.Dot(Row(m, 1)), v.Dot(Row(m, 2))}; }
+Vec3 ToVehicleFrame(const Matrix4& m, const Vec3& v) { return Vec3{v.Dot(MatrixRow(m, 0)), v.Dot(MatrixRow(m, 1)), v.Dot(MatrixRow(m, 2))}; }
 
 // The surface values of the ground's material that the wheel reads:
 // its contact gamma and its bumps.
@@ -180,7 +179,7 @@ void Wheel::Reset() {
 // ---- Suspension set-ups ---------------------------------------------------------------------
 
 void Wheel::SpringToSoftness(float k, float c, float* cfmOverStep, float* erp) {
-    const float h = StepTime();
+    const float h = WheelStepTime();
     const float sum = c + k * h;
     if (!(sum > 0.0f)) {
         // No spring and no damper: a contact that gives way and never pushes.
@@ -201,7 +200,7 @@ void Wheel::DestroyOwnContact() {
 
 void Wheel::UseSimpleSuspension() {
     VehicleMover* vehicle = GetVehicle();
-    const float h = StepTime();
+    const float h = WheelStepTime();
     MdtWorld* kit = KitWorldOf(vehicle);
     const float gamma = kit ? MdtWorldGetGamma(kit) : 0.2f;
     const float epsilon = kit ? MdtWorldGetEpsilon(kit) : 1e-5f;
@@ -272,8 +271,8 @@ void Wheel::BuildBodyAndJoint() {
     }
     MdtCarWheelSetPosition(m_Joint, a);
     float up[3], side[3];
-    ToArray(Row(vm, 1), up);
-    ToArray(Row(vm, 0), side);
+    ToArray(MatrixRow(vm, 1), up);
+    ToArray(MatrixRow(vm, 0), side);
     MdtCarWheelSetSteeringAndHingeAxes(m_Joint, up, side);
     if (m_Axle->m_BumpStops[0] == 0.0f) m_Axle->m_BumpStops[0] = -model->m_Radius;
     if (m_Axle->m_BumpStops[1] == 0.0f) m_Axle->m_BumpStops[1] = model->m_Radius;
@@ -344,7 +343,7 @@ void Wheel::Update() {
         return;
     }
     const Matrix4& vm = vehicle->GetMatrix();
-    const Vec3 X = Row(vm, 0), Y = Row(vm, 1);
+    const Vec3 X = MatrixRow(vm, 0), Y = MatrixRow(vm, 1);
     const Vec3 P = GetPosition();
     const float r = m_Tyre && m_Tyre->m_Model ? m_Tyre->m_Model->m_Radius : 0.0f;
     const float d = std::max(0.0f, Y.Dot(vehicle->m_LinearVelocity)) + r;
@@ -465,7 +464,7 @@ void Wheel::ApplyTyreForces() {
         m_TyreTorque = Vec3{0.0f, 0.0f, 0.0f};
         return;
     }
-    const float h = StepTime();
+    const float h = WheelStepTime();
     m_LoadTransfer = 0.0f;
     bool useSpin = std::fabs(m_GroundSpeedLong) < 5.0f && m_Tyre->m_ContactSaved;
     float threshold = 75.0f;
@@ -488,7 +487,7 @@ void Wheel::ApplyTyreForces() {
         Vec3 Q = m_GroundHit.point;
         if (chassis) Q = chassis->ApplyHandlingOffset(Q);
         const Vec3 tauS = ToVehicleFrame(vm, side.Cross(C - Q));
-        const Vec3 Q2 = Q + Row(vm, 1) * m_DriveForceDrop;
+        const Vec3 Q2 = Q + MatrixRow(vm, 1) * m_DriveForceDrop;
         const Vec3 tauF = ToVehicleFrame(vm, forward.Cross(C - Q2));
         Vec3 tau = tauS + tauF;
         if (m_Axle) {
@@ -518,7 +517,7 @@ void Wheel::ApplyTyreForces() {
     const float radius = m_Tyre->m_Model && m_Tyre->m_Model->m_Radius > 0.0f ? m_Tyre->m_Model->m_Radius : 1.0f;
     m_SpinAngle -= (useSpin ? m_Tyre->m_SpinRate : m_GroundSpeedLong / radius) * h;
     if (std::isfinite(m_SpinAngle)) {
-        m_SpinAngle -= std::floor((m_SpinAngle + kPi) / (2.0f * kPi)) * 2.0f * kPi;
+        m_SpinAngle -= std::floor((m_SpinAngle + kWheelPi) / (2.0f * kWheelPi)) * 2.0f * kWheelPi;
     } else {
         m_SpinAngle = 0.0f;
     }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace camera_definition_test {
+
 namespace {
 
 struct Definitions : testing::Test {
@@ -168,3 +170,5 @@ TEST_F(Definitions, TheAccessorsRefuseAnIndexOutsideTheirTables) {
 }
 
 } // namespace
+
+} // namespace camera_definition_test

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace camera_test {
+
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
@@ -238,3 +240,5 @@ TEST_F(CameraBase, ResetKeepsTheFieldOfViewLookAtAndViewport) {
 }
 
 } // namespace
+
+} // namespace camera_test

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <memory>
 
+namespace game_camera_test {
+
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
@@ -459,3 +461,5 @@ TEST(GameCameraFollow, TheViewSlotsEmptyWhenTheFollowedVehicleIsDestroyed) {
 }
 
 } // namespace
+
+} // namespace game_camera_test

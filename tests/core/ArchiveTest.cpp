@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace archive_test {
+
 namespace {
 
 arcwriter::Entry E(uint8_t type, const std::string& name, const std::string& record) {
@@ -652,3 +654,5 @@ TEST_F(ArchiveManager, FileSizesAre24BitBigEndianInTheEntry) {
     EXPECT_EQ(size, 74565);
     EXPECT_EQ(std::string(data, static_cast<size_t>(size)), content);
 }
+
+} // namespace archive_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace file_list_test {
+
 namespace {
 
 // Builds an index image: header, root, suffix, then the tables in file order.
@@ -154,3 +156,5 @@ TEST_F(FileListBytes, PackedMaskBitWinsOverBit29) {
     EXPECT_EQ(list->Lookup("ddd", full, nullptr, nullptr), FileList::LOOSE);
     EXPECT_EQ(std::string(full), "ROOT/DIR1/DDD");
 }
+
+} // namespace file_list_test

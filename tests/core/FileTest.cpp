@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_test {
+
 namespace {
 
 std::string Pattern(size_t n) {
@@ -228,3 +230,5 @@ TEST(CopiesWithinOneBuffer, MemoryFileReadsAndBufferAppendsOfTheirOwnBytes) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetUsed()), expected);
     buffer.Release();
 }
+
+} // namespace file_test

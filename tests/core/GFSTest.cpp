@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace gfs_test {
+
 namespace {
 
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
@@ -338,3 +340,5 @@ TEST_F(GFSTest, DamagedSavesFailCleanly) {
     StartLoad(with(with(good, 4, Bits(1.5f)), 8, 0), 1.0f);
     EXPECT_EQ(GFS::Process(true), 1);
 }
+
+} // namespace gfs_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace l_string_test {
+
 namespace {
 
 class LStringTest : public ::testing::Test {
@@ -246,3 +248,5 @@ TEST_F(LStringTest, EqualsWideComparesToTheStringsEnd) {
     lstring(false).SetString(u"x");
     EXPECT_TRUE(log.contains("lstring::SetString UNSUPPORTED"));
 }
+
+} // namespace l_string_test

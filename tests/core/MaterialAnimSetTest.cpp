@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace material_anim_set_test {
+
 namespace {
 
 // Records the step times it gets and the numbers it draws; counts its destruction.
@@ -223,3 +225,5 @@ TEST_F(MaterialAnimSetTest, AFullSeedStackSkipsTheStepAndLeavesTheStackAlone) {
     set.Update(0.5f);
     EXPECT_EQ(a.steps, std::vector<float>{0.5f});
 }
+
+} // namespace material_anim_set_test

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <random>
 
+namespace maths_test {
+
 namespace {
 
 Matrix4 RandomMatrix(std::mt19937& rng) {
@@ -323,3 +325,5 @@ TEST(Geometry, FloatMaxPrefersTheSecondOnTiesAndNaN) {
     EXPECT_TRUE(std::isnan(FloatMax(3.0f, NAN)));
     EXPECT_TRUE(ReturnTrue(nullptr));
 }
+
+} // namespace maths_test

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace memory_test {
+
 namespace {
 bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
 } // namespace
@@ -155,3 +157,5 @@ TEST(DebugPrint, ReachesTheSinkAndStandardError) {
     EXPECT_EQ(err, "");
 #endif
 }
+
+} // namespace memory_test

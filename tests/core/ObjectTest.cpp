@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace object_test {
+
 namespace {
 
 class Vehicle : public PositionedObject {
@@ -161,3 +163,5 @@ TEST(ListHead, ClearUnlinksEveryNodeAndKeepsTheirFields) {
     EXPECT_EQ(ref.Get(), &target);
     EXPECT_TRUE(SelfLinked(ref));
 }
+
+} // namespace object_test

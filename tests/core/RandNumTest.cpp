@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+namespace rand_num_test {
+
 namespace {
 
 int g_ClockReads = 0;
@@ -310,3 +312,5 @@ TEST_F(RandNumTest, ListsWithoutMemoryStayEmpty) {
     EXPECT_EQ(list.Next(), 0u);
     SetAllocationFailureCountdown(0);
 }
+
+} // namespace rand_num_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace script_reader_test {
+
 namespace {
 
 // Every token up to the end of the input (an empty quoted string is a token).
@@ -716,3 +718,5 @@ TEST(ScriptReader, ResetForgetsDefinesAndState)
     EXPECT_EQ(AllTokens(reader), Tokens{"y"});
     reader.CloseAll();
 }
+
+} // namespace script_reader_test

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace string_utils_test {
+
 TEST(StringUtils, FindNoCase) {
     struct Case {
         const char* text;
@@ -99,3 +101,5 @@ TEST(StringUtils, CopyCutKeepsWhatFitsAndSaysWhenItCut) {
     EXPECT_STREQ(four, "");
     EXPECT_FALSE(StrCopyCut(four, 0, "x"));
 }
+
+} // namespace string_utils_test

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace text_test {
+
 namespace {
 
 std::string U32(uint32_t v) { return LdaU32(v); }
@@ -289,3 +291,5 @@ TEST_F(TextTest, APendingReadBelongsToTheSectionThatOpenedIt) {
     EXPECT_EQ(Text(text::Get(text::MakeId(0, 0))), "section 0") << "finished into its own section";
     EXPECT_EQ(Text(text::Get(text::MakeId(3, 0))), "section 3");
 }
+
+} // namespace text_test

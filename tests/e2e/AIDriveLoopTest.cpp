@@ -45,6 +45,8 @@
 #include <cmath>
 #include <vector>
 
+namespace ai_drive_loop_test {
+
 namespace {
 
 // The demo network's paths (in the order of the level's source).
@@ -497,3 +499,5 @@ TEST_P(AIPassLanes, AFollowerQueuesBehindAParkedCarHootsThenStepsRoundItInTheOth
     EXPECT_GT(seen.endSpeed, 3.0f) << "it drives on past it";
     EXPECT_FALSE(log.contains("ERROR")) << log.text();
 }
+
+} // namespace ai_drive_loop_test

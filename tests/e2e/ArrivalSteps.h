@@ -45,6 +45,12 @@ struct Seen {
     bool boxLaidOut = false;
     int parkingPhaseAtEnd = -1;
     bool summaryShown = false;
+    // Set by the caller: the throttle goes down as the summary comes up and stays held
+    // until the summary has closed (a player still on the pedal when the truck stops).
+    bool throttleIntoSummary = false;
+    // While the throttle was held, frames on which the summary's focus was off its one
+    // button (it has nothing else to select).
+    int summaryFocusLost = 0;
 };
 
 // Yellow pixels (the parking box's paint) in the frame's middle, where the road ahead of
@@ -121,9 +127,23 @@ inline ScriptedRun& DriveIntoTown(ScriptedRun& run, Seen& seen, const char* name
                 return Find<GSSummaryMenuState>() != nullptr;
             },
             "summary", 1200 * scale)
-        .Do("summary", [&seen] { seen.summaryShown = true; })
+        .Do("summary",
+            [&seen] {
+                seen.summaryShown = true;
+                if (seen.throttleIntoSummary) PushKey(SDL_SCANCODE_UP, true);
+            })
+        .Wait(
+            [&seen, n = 0]() mutable {
+                if (!seen.throttleIntoSummary) return true;
+                auto* summary = Find<GSSummaryMenuState>();
+                const FocusControl* focused = summary ? summary->GetPanel().GetFocusGroup().GetFocused() : nullptr;
+                if (focused != nullptr && !focused->IsSelectable()) ++seen.summaryFocusLost;
+                return ++n > 90; // well past the first repeats of a held key
+            },
+            "throttle held", 200)
         // Select counts the lines at once, then closes the summary.
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSTradingPost>() != nullptr; }, "summary closed", 40)
+        .Do("off the throttle", [] { PushKey(SDL_SCANCODE_UP, false); })
         // The post's auto-save, its cut-scene and its menu.
         .Wait(PostMenuSettled, "post menu", 1500 * scale);
 }
@@ -141,12 +161,12 @@ inline GSConfirmDialogState* Question() {
     return dynamic_cast<TipDialogState*>(dialog) != nullptr ? nullptr : dialog;
 }
 
-// Adds the steps that leave a post whose menu has settled, up to the next drive's scene
-// set-up: leave, with the post's unseen tips closed by select as they come (the menu comes
-// back at the entry last opened, and leave is chosen again until the question comes); 'Y';
-// the planner's proposed town confirmed and tier 1 taken. `scale` grows the waits for a
-// run of fewer than three fixed steps a frame.
-inline ScriptedRun& LeavePost(ScriptedRun& run, Leaving& seen, uint32_t scale = 1) {
+// Adds the steps that leave a post whose menu has settled up to the journey planner's
+// proposal: leave, with the post's unseen tips closed by select as they come (the menu
+// comes back at the entry last opened, and leave is chosen again until the question
+// comes); 'Y'; the planner shown. `scale` grows the waits for a run of fewer than three
+// fixed steps a frame.
+inline ScriptedRun& OpenPlanner(ScriptedRun& run, Leaving& seen, uint32_t scale = 1) {
     auto running = [](const States::BaseState* s) {
         return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning;
     };
@@ -198,7 +218,16 @@ inline ScriptedRun& LeavePost(ScriptedRun& run, Leaving& seen, uint32_t scale = 
                 return seen.plannerShown && Find<GSSatNav>() != nullptr &&
                        Find<GSSatNav>()->GetStage() == GSSatNav::SHOW;
             },
-            "planner", 900 * scale)
+            "planner", 900 * scale);
+}
+
+// Adds the steps that leave a post whose menu has settled, up to the next drive's scene
+// set-up: the planner opened (OpenPlanner), its proposed town confirmed and tier 1 taken.
+inline ScriptedRun& LeavePost(ScriptedRun& run, Leaving& seen, uint32_t scale = 1) {
+    auto running = [](const States::BaseState* s) {
+        return s != nullptr && s->GetPhase() == States::BaseState::PhaseRunning;
+    };
+    return OpenPlanner(run, seen, scale)
         .Frames(30 * scale)
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSSatNavBonusMenuState>() != nullptr; }, "destination", 20)
         .Wait([running] { return running(Find<GSSatNavBonusMenuState>()); }, "tiers", 300 * scale)

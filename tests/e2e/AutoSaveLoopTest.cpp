@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace auto_save_loop_test {
+
 namespace {
 
 using Bytes = std::vector<char>;
@@ -271,3 +273,5 @@ TEST_F(AutoSaveLoop, TheCareerSavedAtTheTitleComesBackAfterACutOffSaveAndASecond
 }
 
 } // namespace
+
+} // namespace auto_save_loop_test

@@ -52,6 +52,8 @@
 #include <string>
 #include <vector>
 
+namespace bar_run_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -528,3 +530,5 @@ TEST_F(BarRunLoop, AtTheRivalsBarTheUpgradeShopSellsOneUpgradeAndBackRefundsIt) 
     EXPECT_EQ(cashAfterBack, cashBefore) << "back refunds the purchase";
     EXPECT_TRUE(ownTableBack);
 }
+
+} // namespace bar_run_loop_test

@@ -44,6 +44,8 @@
 #include <cmath>
 #include <string>
 
+namespace biker_chase_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -131,6 +133,7 @@ struct Seen {
     TestImage shown, hidden;
     int ridingFrames = 0;
     float stealAfter = -1.0f;
+    float introLength = -1.0f; // the widget's intro clip, after which its meter runs
     int32_t usedBefore = -1, usedAfter = -1;
     float crateStartOffset = -1.0f, crateRise = -1.0f;
     bool crateTimed = false;
@@ -244,6 +247,8 @@ TEST_F(BikerChaseLoop, TheGangAttacksARiderBoardsThrowsACrateAndIsShakenOffByHar
             seen.leapt = seen.leapt || NodeOf(rider) == GSBikerCharacter::LEAPING;
             if (seen.phase == ATTACK && chase->GetPhase() == GSBikerState::ABOARD) {
                 seen.attackStart = g_GameTimeSeconds;
+                const FlashDialog& clip = chase->Widget().Dialog();
+                seen.introLength = clip.LabelTime("intro_end") - clip.LabelTime("intro_start");
                 seen.attackCamera = CameraMode();
                 seen.phase = BOARDING;
             }
@@ -363,8 +368,10 @@ TEST_F(BikerChaseLoop, TheGangAttacksARiderBoardsThrowsACrateAndIsShakenOffByHar
     // His black leather panel (0.5 by 1.2), lit dark grey; the HUD's clock may flash between
     // the two frames, so only his colour is counted.
     EXPECT_GT(diff.darkGrey, 300) << "he is drawn on the trailer";
-    // The grab meter: 0 to 100 at 20 a second (seen to a frame either side).
-    EXPECT_NEAR(seen.stealAfter, 100.0f / GSBikerState::kGrabRate, 0.3f);
+    // The grab meter: once the widget's intro ("Bikers_ENG") has shown it, 0 to 100 at 20 a
+    // second (seen to a frame either side).
+    EXPECT_GT(seen.introLength, 0.0f);
+    EXPECT_NEAR(seen.stealAfter, seen.introLength + 100.0f / GSBikerState::kGrabRate, 0.3f);
     EXPECT_TRUE(seen.crateTimed);
     // 1 to half of the 10 aboard.
     EXPECT_GE(seen.usedBefore - seen.usedAfter, 1);
@@ -383,3 +390,5 @@ TEST_F(BikerChaseLoop, TheGangAttacksARiderBoardsThrowsACrateAndIsShakenOffByHar
     EXPECT_EQ(seen.rest.fades, 0);
     EXPECT_EQ(seen.rest.loadScreens, 0);
 }
+
+} // namespace biker_chase_loop_test

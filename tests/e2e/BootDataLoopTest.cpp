@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+namespace boot_data_loop_test {
+
 namespace {
 
 enum class Fault { Missing, Empty, Damaged };
@@ -107,3 +109,5 @@ TEST_P(BootData, AFaultyFileIsSkippedOrEndsTheGameWithItsMessageAndNeverHangs) {
 INSTANTIATE_TEST_SUITE_P(EachAwaitedFile, BootData, testing::ValuesIn(kCases));
 
 } // namespace
+
+} // namespace boot_data_loop_test

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace booth_mission_loop_test {
+
 namespace {
 
 constexpr int32_t kBoothsAt = 7; // the carousel's eighth: records 0 to 11
@@ -96,3 +98,5 @@ TEST_F(BoothMissionLoop, TheTruckSmashesTheThreeBoothsAndWins) {
     EXPECT_TRUE(completed);
     EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the mission";
 }
+
+} // namespace booth_mission_loop_test

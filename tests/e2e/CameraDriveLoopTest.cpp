@@ -39,6 +39,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace camera_drive_loop_test {
+
 namespace {
 
 struct StopSample {
@@ -497,3 +499,5 @@ TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheR
     EXPECT_GT(seen.deepestPush, 0.0f);
     EXPECT_GT(seen.worstClearance, 0.24f);
 }
+
+} // namespace camera_drive_loop_test

@@ -37,6 +37,8 @@
 
 #include <cmath>
 
+namespace car_drive_run_test {
+
 namespace {
 
 struct Seen {
@@ -249,3 +251,5 @@ TEST_F(CarDriveRun, TheDemoCarDrivesOnFourWheelsItsAssistEngagesOnTheIceAndTheUp
     EXPECT_EQ(seen.upgradesAfterRelease, 0);
     EXPECT_NE(log.text().find("UPG-INFO: 4 upgrade definitions released"), std::string::npos);
 }
+
+} // namespace car_drive_run_test

@@ -41,6 +41,8 @@
 #include <utility>
 #include <vector>
 
+namespace casino_loop_test {
+
 namespace {
 
 // The bar, as far as the casino sees it: it hands over the launch block and keeps what
@@ -467,3 +469,5 @@ TEST_F(CasinoMissingData, AMissingArchiveDeckOrMovieEndsTheCasinoAtOnceAndNoCash
         EXPECT_TRUE(log.contains(kMissing[i].logged)) << log.text();
     }
 }
+
+} // namespace casino_loop_test

@@ -31,6 +31,8 @@
 #include <cmath>
 #include <string>
 
+namespace cast_loop_test {
+
 namespace {
 
 constexpr int32_t kAlien = 34;
@@ -161,3 +163,5 @@ TEST_F(CastLoop, TheAlienAndTheBikerRiderLoadFromTheDemoCastAndTheRidersScriptSw
     EXPECT_TRUE(seen.networkAfterSwap);
     EXPECT_TRUE(seen.bikeSeat) << "Bikerpos";
 }
+
+} // namespace cast_loop_test

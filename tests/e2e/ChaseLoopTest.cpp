@@ -46,6 +46,8 @@
 #include <string>
 #include <vector>
 
+namespace chase_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -552,3 +554,5 @@ TEST_F(ChaseLoop, ThePowerupTruckAheadDropsOnceAndTheStateIsToldToCreateACollect
     // Its request reached the power-up state, once.
     EXPECT_EQ(std::count(seen.powerupTexts.begin(), seen.powerupTexts.end(), "CREATE_COLLECTABLE"), 1);
 }
+
+} // namespace chase_loop_test

@@ -34,6 +34,8 @@
 #include <cstring>
 #include <string>
 
+namespace cheat_gallery_loop_test {
+
 namespace {
 
 GSEnterCheatState* CheatEntry() { return ChildAs<GSEnterCheatState>(FrontEndMenu()); }
@@ -287,3 +289,4 @@ TEST_F(CheatGalleryLoop, WixterunKeepsTheTrucksHealthWhenItRamsACar) {
     EXPECT_EQ(truckAfter, truckBefore) << "the truck took no damage";
 }
 
+} // namespace cheat_gallery_loop_test

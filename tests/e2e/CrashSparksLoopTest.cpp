@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <string>
 
+namespace crash_sparks_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -221,3 +223,5 @@ TEST_F(CrashSparksLoop, SmashingTheWoodenFenceThrowsSplintersSeenInTheFrames) {
     EXPECT_GT(after, before + 20) << "splinters in the frames after the smash (" << after << " brown pixels against "
                                   << before << " before)";
 }
+
+} // namespace crash_sparks_loop_test

@@ -56,6 +56,8 @@
 #include <tuple>
 #include <vector>
 
+namespace cut_scene_run_test {
+
 namespace {
 
 struct PlayRun {
@@ -549,3 +551,5 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     EXPECT_EQ(skipped.sourcesAfter, played.sourcesAfter);
     EXPECT_EQ(skipped.buffersAfter, played.buffersAfter);
 }
+
+} // namespace cut_scene_run_test

@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+namespace device_loop_test {
+
 namespace {
 struct DeviceLoop : GameLoopTest {
     void SetUp() override {
@@ -145,3 +147,5 @@ TEST_F(DeviceLoop, PrintScreenSavesOneScreenshotPerPress) {
     EXPECT_EQ(image.width, modeWidth);
     EXPECT_EQ(image.height, modeHeight);
 }
+
+} // namespace device_loop_test

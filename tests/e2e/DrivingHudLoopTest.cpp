@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace driving_hud_loop_test {
+
 namespace {
 
 // The bonus clock's time, gold (0xFFCC33), right-aligned at x 615 near the top (above
@@ -219,3 +221,5 @@ TEST_F(DrivingHudLoop, TheBonusClockCountsDownTheRadioTunesAndTheArrivalParksAnd
     EXPECT_GT(PanelGold(seen.clock2), 200);
     EXPECT_LT(PanelGold(seen.win), PanelGold(seen.clock2) / 4) << "the won outro fades the panel";
 }
+
+} // namespace driving_hud_loop_test

@@ -28,6 +28,8 @@
 #include <map>
 #include <string>
 
+namespace effects_loop_test {
+
 namespace {
 
 D3DMATRIX Identity() {
@@ -130,3 +132,5 @@ TEST_F(EffectsLoop, DemoParticleSystemsDrawInThePresentedFrame) {
     EXPECT_TRUE(RegionIs(frame, 0, 0, cx - half * 3 / 2, h, 0xFF000000u, 0));
     EXPECT_TRUE(RegionIs(frame, cx + half * 3 / 2, 0, w, h, 0xFF000000u, 0));
 }
+
+} // namespace effects_loop_test

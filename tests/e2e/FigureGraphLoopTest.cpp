@@ -28,6 +28,8 @@
 #include <cstring>
 #include <vector>
 
+namespace figure_graph_loop_test {
+
 namespace {
 
 struct Seen {
@@ -180,3 +182,5 @@ TEST_F(FigureGraphLoop, TheWalkersMoveNetworkPosesTheFigureEachStep) {
     EXPECT_TRUE(NoseAt(look, 30.0f, 0.42f));
     EXPECT_FALSE(NoseAt(look, 0.0f, 0.42f));
 }
+
+} // namespace figure_graph_loop_test

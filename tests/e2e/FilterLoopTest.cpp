@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace filter_loop_test {
+
 namespace {
 
 // A quad of the virtual screen, queued as a screen batch of the given layer (layer 1 is
@@ -75,3 +77,5 @@ TEST_F(FilterLoop, AFilterRequestedFromTheFrameHookShowsInThePresentedFrame) {
     ASSERT_GT(plain.width, 0);
     EXPECT_TRUE(RegionIs(plain, 4, 4, w / 2 - 4, h - 4, 0xFFFF0000u, 1));
 }
+
+} // namespace filter_loop_test

@@ -26,6 +26,8 @@
 
 #include <vector>
 
+namespace flash_loop_test {
+
 namespace {
 
 // Plays "transhint" at (160, 120): intro, ambient loop, and the outro on select.
@@ -209,3 +211,5 @@ TEST_F(FlashLoop, TheTopStateRunsTheTransitionOverlayWhileRequested) {
     EXPECT_TRUE(unloadedAfter);
     EXPECT_EQ(GetFirstArchive(), nullptr);
 }
+
+} // namespace flash_loop_test

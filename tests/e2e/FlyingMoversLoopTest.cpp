@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+namespace flying_movers_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -236,3 +238,5 @@ TEST_F(FlyingMoversLoop, TheHelicopterDropsItsOfficerAndTheUFOTakesStockAndFlies
     EXPECT_TRUE(seen.beamPicture);
     EXPECT_GT(seen.most.rim, 5) << "the rim lights";
 }
+
+} // namespace flying_movers_loop_test

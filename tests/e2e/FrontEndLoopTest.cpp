@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+namespace front_end_loop_test {
+
 namespace {
 
 class Placeholder : public States::BaseState {
@@ -353,3 +355,5 @@ TEST_F(FrontEndLoop, TheMainMenuReturnsFromAMissionDrawsTheTickAndAsksToRestartA
 }
 
 } // namespace
+
+} // namespace front_end_loop_test

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace front_end_widgets_loop_test {
+
 namespace {
 
 class WidgetsMenuState : public GSMenuState {
@@ -240,3 +242,5 @@ TEST_F(FrontEndWidgetsLoop, BackdropCharacterPanelHintAndHelpIconAreDrawn) {
     const auto yellow = [](int r, int g, int b) { return r > 180 && g > 150 && b < 110; };
     EXPECT_GT(Count(shown, ax - 16, ay - 16, ax + 16, ay + 16, yellow), 15);
 }
+
+} // namespace front_end_widgets_loop_test

@@ -44,6 +44,8 @@
 #include <cmath>
 #include <map>
 
+namespace game_rig_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32; // the first driver's name id
@@ -293,3 +295,5 @@ TEST_F(GameRigLoop, ThePlayersTruckAndTrailerDriveIntoTrafficAndBackAway) {
     EXPECT_GT(seen.beepSteps, seen.reverseSteps * 3 / 4);
     EXPECT_EQ(seen.beepsBefore, 0);
 }
+
+} // namespace game_rig_loop_test

@@ -22,6 +22,8 @@
 
 #include <cmath>
 
+namespace hud_loop_test {
+
 namespace {
 
 struct TruckLinks : HudLinks {
@@ -173,3 +175,5 @@ TEST_F(HudLoop, TheHudShowsTheSpeedometerTheMapAndTheCash) {
     EXPECT_TRUE(gone);
     EXPECT_TRUE(restful) << "after the stay the HUD's archives are gone and its counts at rest";
 }
+
+} // namespace hud_loop_test

@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace images_and_guides_test {
+
 namespace {
 
 struct ImagesAndGuides : GameLoopTest {
@@ -133,3 +135,5 @@ TEST_F(ImagesAndGuides, WithTheGuideSwitchSetTheSafeAreaLinesShow) {
     ASSERT_GT(plain.width, 0);
     EXPECT_TRUE(RegionIs(plain, 0, 0, w, h, 0xFF000000u, 0));
 }
+
+} // namespace images_and_guides_test

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+namespace input_loop_test {
+
 namespace {
 
 // What a state in the tree sees of the controllers, step by step.
@@ -125,3 +127,5 @@ TEST_F(InputLoopTest, AGameWhoseInputCannotStartEndsQuietly) {
     EXPECT_TRUE(log.contains("DIRECT INPUT 9: FAILED TO CREATE DIRECT INPUT DEVICE!!!"));
     EXPECT_STREQ(GetLastMessageBoxText(), "") << "no message for a failed input start";
 }
+
+} // namespace input_loop_test

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace intro_mission_loop_test {
+
 namespace {
 
 struct IntroMissionLoop : GameLoopTest {
@@ -120,3 +122,5 @@ TEST_F(IntroMissionLoop, ANewCareerRunsTheStoryReachesItsStartingTownAndGoesOnFr
 }
 
 } // namespace
+
+} // namespace intro_mission_loop_test

@@ -34,6 +34,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace level_env_loop_test {
+
 namespace {
 
 struct Seen {
@@ -345,3 +347,5 @@ TEST_F(LevelEnvLoop, TheSkyTheWalkerTheMarksTheCubeMapAndTheLamps) {
     const uint32_t strip = pixel(seen.stripAt), beside = pixel(seen.besideAt);
     EXPECT_LT(int((strip >> 8) & 0xFF) + 20, int((beside >> 8) & 0xFF)) << std::hex << strip << " " << beside;
 }
+
+} // namespace level_env_loop_test

@@ -35,6 +35,8 @@
 
 #include <cstring>
 
+namespace level_managers_loop_test {
+
 namespace {
 
 struct Seen {
@@ -333,3 +335,5 @@ TEST_F(LevelManagersLoop, ManagersBringCratesInThatExplosionsPushAndDamageAndThe
     EXPECT_EQ(seen.cratesAfterRelease, 0);
     EXPECT_FALSE(g_World.IsInitialised());
 }
+
+} // namespace level_managers_loop_test

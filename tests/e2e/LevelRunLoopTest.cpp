@@ -56,6 +56,8 @@
 #include <cstring>
 #include <vector>
 
+namespace level_run_loop_test {
+
 namespace {
 
 struct Seen {
@@ -614,3 +616,5 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_FALSE(g_World.IsInitialised());
     EXPECT_EQ(GetFirstArchive(), nullptr) << "the level's archives were released";
 }
+
+} // namespace level_run_loop_test

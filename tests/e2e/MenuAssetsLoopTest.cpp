@@ -31,6 +31,8 @@
 #include <memory>
 #include <vector>
 
+namespace menu_assets_loop_test {
+
 namespace {
 
 // Seven items of solid colours, drawn with the shared blank material.
@@ -204,3 +206,5 @@ TEST_F(MenuAssetsLoop, ImagesAndACarouselOfSharedMaterialsScrollWithTheArrowKeys
     EXPECT_GT(leftYellow, 60) << "the old selection is now the fainter neighbour";
     EXPECT_LT(leftYellow, 220);
 }
+
+} // namespace menu_assets_loop_test

@@ -29,6 +29,8 @@
 #include <functional>
 #include <vector>
 
+namespace menu_loop_test {
+
 namespace {
 
 constexpr uint32_t kYellow = 0xFFFFFF00u, kGrey = 0xFF404040u;
@@ -181,3 +183,5 @@ TEST_F(MenuLoop, DownDownSelectMovesTheFocusShowsItAndPressesTheThirdItem) {
         EXPECT_GT(ink, 20) << "the title's text";
     }
 }
+
+} // namespace menu_loop_test

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace menu_strip_loop_test {
+
 namespace {
 
 const char16_t* const kLevels[] = {u"Low", u"Medium", u"High"};
@@ -256,3 +258,5 @@ TEST_F(MenuStripLoop, KeysSkipTheOpeningChangeTheSliderPressAButtonAndShowThePro
     EXPECT_GT(LitShare(panel, 35, 430, 150, 462), LitShare(shown, 35, 430, 150, 462) + 0.2f);
     EXPECT_LT(MeanRed(panel, 330, 225, 405, 250), 0.75f * MeanRed(shown, 330, 225, 405, 250)) << "dimmed";
 }
+
+} // namespace menu_strip_loop_test

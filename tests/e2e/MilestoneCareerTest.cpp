@@ -55,6 +55,8 @@
 #include <string>
 #include <vector>
 
+namespace milestone_career_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -826,3 +828,5 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
 }
 
 } // namespace
+
+} // namespace milestone_career_test

@@ -52,6 +52,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace milestone_loop_test {
+
 namespace {
 
 // Draws the whole screen white below everything, so that the fade and the load screen
@@ -939,3 +941,5 @@ TEST_F(MilestoneLoop, TheGameStartsASecondTimeInOneProcessAndReadsItsPackedFiles
         EXPECT_FALSE(log.contains("no streaming worker running")) << "run " << run;
     }
 }
+
+} // namespace milestone_loop_test

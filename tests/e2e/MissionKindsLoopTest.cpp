@@ -21,6 +21,8 @@
 
 #include <string>
 
+namespace mission_kinds_loop_test {
+
 namespace {
 
 constexpr int32_t kBeerAt = 4; // the carousel's fifth: records 0 to 11
@@ -147,3 +149,5 @@ TEST_F(MissionKindsLoop, ThePublicityTourPassesItsGatesInOrder) {
     EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the mission";
     EXPECT_EQ(forcedAfter, 0) << "no land block stays forced";
 }
+
+} // namespace mission_kinds_loop_test

@@ -26,6 +26,8 @@
 
 #include <string>
 
+namespace mission_loop_test {
+
 namespace {
 
 constexpr int32_t kSchoolRunAt = 8; // the carousel's ninth: records 0 to 11
@@ -169,3 +171,5 @@ TEST_F(MissionLoop, TheSchoolRunLeftToRunOutOfTimeIsLost) {
     EXPECT_TRUE(backInMenu) << "a lost run is not marked complete";
     EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the mission";
 }
+
+} // namespace mission_loop_test

@@ -21,6 +21,8 @@
 
 #include <vector>
 
+namespace model_pose_loop_test {
+
 namespace {
 
 class FigureProbeState : public States::BaseState {
@@ -142,3 +144,5 @@ TEST_F(ModelPoseLoop, AStateUnderTheTopStateDrawsTheFigureInTwoPoses) {
     const bool right = !Lit(bent.at(272, 140)) && Lit(bent.at(390, 180));
     EXPECT_TRUE(left || right) << shots[1].walkFrame;
 }
+
+} // namespace model_pose_loop_test

@@ -56,6 +56,8 @@
 #include <fstream>
 #include <string>
 
+namespace options_loop_test {
+
 namespace {
 
 GSOptionsState* Options() { return ChildAs<GSOptionsState>(FrontEndMenu()); }
@@ -556,3 +558,5 @@ TEST_F(OptionsLoop, ThePauseMenusOptionsLeaveOutLanguageAndCreditsAndTheirAccept
 }
 
 } // namespace
+
+} // namespace options_loop_test

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace outro_duel_loop_test {
+
 namespace {
 
 constexpr int32_t kOutroNameId = 334;
@@ -109,3 +111,5 @@ TEST_F(OutroDuelLoop, TheDuelWonWithTheRivalsHealthGonePlaysTheStorysEndAndRecor
 }
 
 } // namespace
+
+} // namespace outro_duel_loop_test

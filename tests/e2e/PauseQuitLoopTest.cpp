@@ -19,6 +19,8 @@
 #include "gameplay/ingame/GSPauseState.h"
 #include "trading/world/PlayerProfile.h"
 
+namespace pause_quit_loop_test {
+
 namespace {
 
 struct PauseQuitLoop : GameLoopTest {
@@ -107,3 +109,5 @@ TEST_F(PauseQuitLoop, AQuitDuringABikerChaseComesBackToTheFrontEndWithTheCountsA
     EXPECT_EQ(fades, 0);
     EXPECT_EQ(loadScreens, 0);
 }
+
+} // namespace pause_quit_loop_test

@@ -4,8 +4,11 @@
 // event starts the police chase (local 6), whose roaming manager brings in the demo's two
 // police cars ("policeCar.veh", mover number 150). A speed camera's "CameraTripped" with a
 // car beside the truck pulls the player over: the chase starts with its meter at 0.5 and
-// its widget showing. With the police cars out of the chase the player drives off, the
-// meter falls and he escapes (the shake-off bonus on the tally and queued on the cash
+// its widget showing. Two frames are read back: the chase's warning movie
+// ("Police_warn_ENG", its plate and flashing lamps) under the top of the screen while it
+// plays, and the meter ("Police_ENG") at the top with the bar's green and red ends and
+// the arrow under it where the meter stands. With the police cars out of the chase the
+// player drives off, the meter falls and he escapes (the shake-off bonus on the tally and queued on the cash
 // display, the cop level one up). A second offence with
 // a car creeping beside the still truck fills the meter: the player is caught, the busted
 // zoom runs and the fine is paid, and the block, fade and load-screen counts are at rest.
@@ -20,8 +23,10 @@
 
 #include "EncounterRun.h"
 #include "GameLoop.h"
+#include "HudRead.h"
 #include "LevelRun.h"
 #include "ScriptedMovers.h"
+#include "ScreenRead.h"
 #include "StateFind.h"
 
 #include "actors/ai/AIBrain.h"
@@ -46,8 +51,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
+
+namespace police_chase_loop_test {
 
 namespace {
 
@@ -69,6 +77,26 @@ void HoldRig() {
         if (v != nullptr) v->SetLinearVelocity(Vec3{0.0f, 0.0f, 0.0f});
     }
 }
+
+// Pixels of the rectangle (640 x 480 screen) that pass the test.
+template <class F> int CountPixels(const TestImage& image, int x0, int y0, int x1, int y1, F test) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = HudPixel(image, float(x), float(y));
+            n += test(int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)) ? 1 : 0;
+        }
+    }
+    return n;
+}
+// The plates of the warning and of the meter: a dark navy blue.
+bool Navy(int r, int g, int b) { return r < 60 && g < 70 && b > 45 && b > r + 25; }
+bool White(int r, int g, int b) { return r > 225 && g > 225 && b > 225; }
+bool LampRed(int r, int g, int b) { return r > 200 && g < 140 && b < 140; }
+bool LampBlue(int r, int g, int b) { return b > 200 && r < 140 && g < 170; }
+bool BarGreen(int r, int g, int b) { return g > 170 && r < 150 && b < 110; }
+bool BarRed(int r, int g, int b) { return r > 190 && g < 110 && b < 90; }
+bool ArrowYellow(int r, int g, int b) { return r > 220 && g > 180 && b < 90; }
 
 void Offence() {
     if (GSTopState* top = GSTopState::Instance()) top->Broadcast("GSCopState", "CameraTripped", 0);
@@ -109,6 +137,10 @@ struct Seen {
     bool bustedSeen = false;
     int32_t cashBefore = -1, cashAfter = -1, fine = -1;
     RestCounts rest;
+    // The frames read back: before the warning, while it plays, and the chase's meter
+    // with where the meter stood then.
+    TestImage beforeWarning, warning, meter;
+    float meterRead = -1.0f;
 };
 
 struct PoliceChaseLoop : GameLoopTest {
@@ -142,6 +174,13 @@ TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
             }
             break;
         case CHASE_READY:
+            // The warning plays once the chase's cars are in: a frame before it and one a
+            // second into it (the plate popped in, a lamp lit).
+            if (cop != nullptr && cop->GetPlayStep() == 0) seen.beforeWarning = Presented();
+            if (cop != nullptr && cop->GetPlayStep() == 1 && seen.warning.width == 0 &&
+                cop->WarningDialog().GetPlayhead() >= 1.0f) {
+                seen.warning = Presented();
+            }
             // The chase has loaded its cars and its widget.
             if (cop != nullptr && truck != nullptr && cop->GetPlayStep() == 4) {
                 seen.vehicles = cop->GetVehicleCount();
@@ -177,6 +216,12 @@ TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
         case ESCAPE:
             // The player drives off east along the road, away from the police.
             levelrun::KeepRigMoving(6.0f);
+            // Two seconds in, the meter's opening and highlight clips have played: it
+            // holds its panel, the arrow under it.
+            if (seen.since == 40 && cop != nullptr) {
+                seen.meter = Presented();
+                seen.meterRead = cop->GetMeter();
+            }
             if (cop != nullptr && cop->GetPhase() == GSCopState::PATROL) {
                 HoldRig();
                 seen.escapeFrames = seen.since;
@@ -230,8 +275,35 @@ TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
     });
     EXPECT_EQ(RunApp(), 0);
     CheatTable::Reset();
+    if (const char* dir = std::getenv("GV_DUMP_FRAMES")) {
+        WritePpm(std::string(dir) + "/police_before.ppm", seen.beforeWarning);
+        WritePpm(std::string(dir) + "/police_warning.ppm", seen.warning);
+        WritePpm(std::string(dir) + "/police_meter.ppm", seen.meter);
+    }
     ASSERT_EQ(seen.reached, "done") << log.text();
     EXPECT_EQ(seen.vehicles, 2) << "the roaming manager's two police cars";
+    // The warning: its navy plate (190 x 76, centred at (320, 121)) with the white word,
+    // and a lamp of its light bar lit, red on the left or blue on the right; none of it
+    // before.
+    ASSERT_GT(seen.warning.width, 0);
+    ASSERT_GT(seen.beforeWarning.width, 0);
+    EXPECT_GT(CountPixels(seen.warning, 227, 85, 413, 157, Navy), 5000);
+    EXPECT_LT(CountPixels(seen.beforeWarning, 227, 85, 413, 157, Navy), 300);
+    EXPECT_GT(CountPixels(seen.warning, 250, 118, 390, 150, White), 300) << "the word";
+    EXPECT_GT(CountPixels(seen.warning, 250, 85, 306, 111, LampRed) + CountPixels(seen.warning, 334, 85, 390, 111, LampBlue),
+              150)
+        << "a lamp";
+    // The meter: its navy panel (186 x 64, centred at (320, 56)), the bar green at its
+    // escape end and red at its caught end, and the yellow arrow under the bar, 100
+    // pixels wide from x 270, at the meter.
+    ASSERT_GT(seen.meter.width, 0);
+    EXPECT_GT(CountPixels(seen.meter, 229, 26, 411, 86, Navy), 4000);
+    EXPECT_LT(CountPixels(seen.beforeWarning, 229, 26, 411, 86, Navy), 300);
+    EXPECT_GT(CountPixels(seen.meter, 272, 65, 286, 76, BarGreen), 60);
+    EXPECT_GT(CountPixels(seen.meter, 354, 65, 368, 76, BarRed), 60);
+    const int arrowX = 270 + int(100.0f * seen.meterRead);
+    EXPECT_GT(CountPixels(seen.meter, arrowX - 8, 84, arrowX + 9, 103, ArrowYellow), 40) << "the arrow at " << arrowX;
+    EXPECT_LT(CountPixels(seen.meter, arrowX + 20, 84, arrowX + 37, 103, ArrowYellow), 5) << "and not beside it";
     // 0.5 at the pull-over, and rising a frame later with the car 13 m off.
     EXPECT_NEAR(seen.startMeter, 0.5f, 0.02f);
     EXPECT_TRUE(seen.widgetShowing);
@@ -380,3 +452,5 @@ TEST_F(PoliceChaseLoop, InTheHelicopterRegionTheHelicopterDropsItsOfficerAndHeCa
     EXPECT_EQ(seen.rest.fades, 0);
     EXPECT_EQ(seen.rest.loadScreens, 0);
 }
+
+} // namespace police_chase_loop_test

@@ -16,6 +16,8 @@
 
 extern char** environ;
 
+namespace program_test {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -186,3 +188,5 @@ TEST(Program, StartedInEachLanguageItLoadsThatLanguagesTexts) {
     }
 #endif
 }
+
+} // namespace program_test

@@ -44,3 +44,12 @@ inline void AltF4() {
     e.type = SDL_KEYUP;
     SDL_PushEvent(&e);
 }
+
+// The window's close button pressed, as the game's window sees it.
+inline void CloseWindow() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = SDL_GetWindowID(Win32GetSDLWindow(static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle()));
+    SDL_PushEvent(&e);
+}

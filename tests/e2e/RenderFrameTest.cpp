@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace render_frame_test {
+
 namespace {
 // A quad of the virtual screen, queued as a screen batch.
 void QueueQuad(float x0, float y0, float x1, float y1, uint32_t colour) {
@@ -83,3 +85,5 @@ TEST_F(RenderFrame, ABatchQueuedFromTheFrameHookShowsAndShadersSurviveALoss) {
     EXPECT_TRUE(RegionIs(after, 4, 4, w / 2 - 4, h / 2 - 4, 0xFF00FF00u, 2));
     EXPECT_TRUE(RegionIs(after, w / 2 + 4, h / 2 + 4, w, h, 0xFF000000u, 0));
 }
+
+} // namespace render_frame_test

@@ -58,6 +58,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace roadside_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -553,3 +555,5 @@ TEST_F(RoadsideLoop, OnTheDropStretchThePowerupTruckAheadDropsACrateThatTheState
     EXPECT_EQ(seen.rest.fades, 0);
     EXPECT_EQ(seen.rest.loadScreens, 0);
 }
+
+} // namespace roadside_loop_test

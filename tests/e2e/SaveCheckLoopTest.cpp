@@ -8,6 +8,7 @@
 
 #include "GameLoop.h"
 #include "QuestionKeys.h"
+#include "ScreenRead.h"
 #include "VirtualPad.h"
 
 #include "frontend/GSConfirmDialogState.h"
@@ -38,13 +39,10 @@
 #include <unistd.h>
 #include <vector>
 
+namespace save_check_loop_test {
+
 namespace {
 
-int Channel(const TestImage& image, int x, int y, int shift) { return int((image.at(x, y) >> shift) & 0xFF); }
-bool IsNear(const TestImage& image, int x, int y, int r, int g, int b) {
-    return std::abs(Channel(image, x, y, 16) - r) < 24 && std::abs(Channel(image, x, y, 8) - g) < 24 &&
-           std::abs(Channel(image, x, y, 0) - b) < 24;
-}
 // "BACKGROUND"'s amber band left of the menus' logo.
 bool ShowsBackground(const TestImage& image) {
     const int r = Channel(image, 60, 325, 16), g = Channel(image, 60, 325, 8), b = Channel(image, 60, 325, 0);
@@ -58,14 +56,6 @@ int LabelPixels(const TestImage& image, const Rect& r) {
     return n;
 }
 
-// The state of type T in the front end's chain (sub-state 0 and its children).
-template <class T>
-T* FindScreen(GSTopState* top) {
-    for (States::BaseState* s = top != nullptr ? top->GetSubState(0) : nullptr; s != nullptr; s = s->GetChild()) {
-        if (auto* found = dynamic_cast<T*>(s)) return found;
-    }
-    return nullptr;
-}
 bool ChainHolds(GSTopState* top, const char* name) {
     for (States::BaseState* s = top != nullptr ? top->GetSubState(0) : nullptr; s != nullptr; s = s->GetChild()) {
         if (std::strcmp(s->GetName(), name) == 0) return true;
@@ -373,3 +363,5 @@ TEST_F(SaveCheckLoop, TheSaveCheckTheFrontEndTheSaveListAndTheQuitsInOneRun) {
 }
 
 } // namespace
+
+} // namespace save_check_loop_test

@@ -19,6 +19,8 @@
 #include <functional>
 #include <string>
 
+namespace scene_model_test {
+
 namespace {
 
 std::function<void(uint32_t)> g_OnFrame;
@@ -162,3 +164,5 @@ TEST(SceneModel, TheDemoModelStreamsIsHandedOutPlacedAndUnloaded) {
     EXPECT_TRUE(gone) << log.text();
     EXPECT_FALSE(log.contains("ERROR: archive DEMOMODEL")) << log.text();
 }
+
+} // namespace scene_model_test

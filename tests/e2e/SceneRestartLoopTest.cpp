@@ -30,6 +30,8 @@
 #include <cstring>
 #include <string>
 
+namespace scene_restart_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32; // the first driver's name id
@@ -262,3 +264,4 @@ TEST_F(SceneRestartLoop, ASpecialVehicleReplacesTheTruckAndASubTraderStartWithIt
     EXPECT_LT((seen.backwardAt - seen.forwardAt).Length(), 1.0f) << "from the same place";
 }
 
+} // namespace scene_restart_loop_test

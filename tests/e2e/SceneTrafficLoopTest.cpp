@@ -10,13 +10,16 @@
 
 #include "actors/ai/AIBrain.h"
 #include "actors/ai/AIVehicleBrain.h"
+#include "actors/vehicles/GSActionTrucks.h"
 #include "actors/vehicles/GSTraffic.h"
+#include "core/Archive.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "shell/InGame.h"
 #include "trading/world/GameLaunchInfo.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
+#include "world/managers/MoverMgr.h"
 #include "world/managers/RegionalMoverMgr.h"
 #include "world/paths/LandPath.h"
 
@@ -27,6 +30,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+
+namespace scene_traffic_loop_test {
 
 namespace {
 
@@ -56,6 +61,9 @@ struct Seen {
     int poolAtStart = -1;           // before the rig is moved
     bool waitingAtStart = false;    // the scene's retarget waits for cars
     bool poolIsTraffic = false;     // every pool vehicle a GSTraffic with the traffic brain
+    int powerupTrucks = 0;          // looks that found the power-up truck in the pool
+    std::string truckSet;           // the animation set of the player's truck's type
+    bool truckEnabled = false;
     std::map<const Mover*, CarSeen> cars;
     bool done = false;
 };
@@ -96,6 +104,11 @@ void Observe(Seen& seen) {
     seen.poolIsTraffic = tracker.GetPoolCount() > 0;
     for (int32_t i = 0; i < tracker.GetPoolCount(); ++i) {
         auto* traffic = ObjectCast<GSTraffic>(tracker.GetPoolVehicle(i));
+        // The power-up truck drives under its own brain.
+        if (ObjectCast<GSPowerupTruck>(traffic) != nullptr) {
+            ++seen.powerupTrucks;
+            continue;
+        }
         if (traffic == nullptr || dynamic_cast<AIVehicleBrain*>(traffic->m_Brain) == nullptr ||
             traffic->m_ControlMode != VehicleMover::CONTROL_TRAFFIC) {
             seen.poolIsTraffic = false;
@@ -114,8 +127,9 @@ void Observe(Seen& seen) {
             car.firstDistance = (at - truck->GetPosition()).Length();
             car.name = m->GetName();
             auto* traffic = ObjectCast<GSTraffic>(m);
-            car.traffic = traffic != nullptr && dynamic_cast<AIVehicleBrain*>(traffic->m_Brain) != nullptr &&
-                          traffic->m_ControlMode == VehicleMover::CONTROL_TRAFFIC;
+            car.traffic = traffic != nullptr && (ObjectCast<GSPowerupTruck>(traffic) != nullptr ||
+                                                 (dynamic_cast<AIVehicleBrain*>(traffic->m_Brain) != nullptr &&
+                                                  traffic->m_ControlMode == VehicleMover::CONTROL_TRAFFIC));
         }
         auto* v = ObjectCast<VehicleMover>(m);
         const PathCursor* c = v ? v->m_CurrentPathCursor : nullptr;
@@ -152,6 +166,11 @@ TEST_F(SceneTrafficLoop, TheTrafficCarsOfTheRegionsGroupJoinTheRouteTrackerThatF
             GSGameState* g = GSGameState::GetInstance();
             seen.poolAtStart = g->GetRouteTracker().GetPoolCount();
             seen.waitingAtStart = g->GetRouteTracker().IsDeferred();
+            // The scene has swapped the truck's animation set in and enabled it again.
+            MoverMgr* trucks = g->m_TruckManager;
+            MoverTypeSlot* slot = trucks ? trucks->GetTypeSlot(trucks->FindType(g->m_PlayerTruckType)) : nullptr;
+            seen.truckSet = slot && slot->animation ? slot->animation->GetFileName() : "";
+            seen.truckEnabled = GSGameState::GetPlayerTruck()->IsEnabled();
             // The start's group has no traffic: the rig is set down on the main road's east
             // half (the region of the group with the cars), as if driven there.
             MoveRig(Vec3{260.0f, 0.0f, 0.0f});
@@ -166,13 +185,18 @@ TEST_F(SceneTrafficLoop, TheTrafficCarsOfTheRegionsGroupJoinTheRouteTrackerThatF
     EXPECT_EQ(RunApp(), 0);
     ASSERT_TRUE(seen.done) << log.text();
     EXPECT_TRUE(seen.groupsRead) << "both groups of trafficRegionGroups.ls";
+    // The scene's set-up gave the driver's truck, "TRUCK4", its animation set.
+    EXPECT_NE(seen.truckSet.find("TRUCK4_ANM"), std::string::npos) << seen.truckSet;
+    EXPECT_TRUE(seen.truckEnabled);
     // The start's group has no cars: the pool is empty and the scene's retarget waits.
     EXPECT_EQ(seen.poolAtStart, 0);
     EXPECT_TRUE(seen.waitingAtStart);
-    // Beyond the junction its group's four cars are made and each joins the pool once;
-    // the truck is followed, not pooled.
-    EXPECT_EQ(seen.pool, 4) << log.text();
+    // Beyond the junction its group's four cars and the power-up truck (mover 155, whose
+    // encounter finds it there) are made and each joins the pool once; the truck is
+    // followed, not pooled.
+    EXPECT_EQ(seen.pool, 5) << log.text();
     EXPECT_TRUE(seen.poolIsTraffic);
+    EXPECT_GT(seen.powerupTrucks, 0);
     EXPECT_FALSE(seen.truckInPool);
     EXPECT_TRUE(seen.truckFollowed);
     // Any car placed so far stands on a road, within the spawn distance, and drives as
@@ -204,3 +228,6 @@ TEST_F(SceneTrafficLoop, TheTrafficCarsOfTheRegionsGroupJoinTheRouteTrackerThatF
     }
     EXPECT_TRUE(unexpected.empty()) << unexpected;
 }
+
+
+} // namespace scene_traffic_loop_test

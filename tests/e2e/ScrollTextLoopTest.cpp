@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace scroll_text_loop_test {
+
 namespace {
 
 // Five wide lines, then seven narrow ones: once scrolled to its end, the box's right
@@ -254,3 +256,5 @@ TEST_F(ScrollTextLoop, KeysScrollTheTextAndMoveTheBarSliderWhoseChangesReachTheS
     EXPECT_GT(fillAfter, fillBefore * 1.4f) << "8 tenths against 5";
     EXPECT_LT(fillAfter, fillBefore * 1.9f);
 }
+
+} // namespace scroll_text_loop_test

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+namespace shop_run_loop_test {
+
 namespace {
 
 GSGameState* Game() { return GSGameState::GetInstance(); }
@@ -302,3 +304,5 @@ TEST_F(ShopRunLoop, AVisitBuysSellsChartsSwapsTheTrailerUpgradesAndLeavesThrough
     EXPECT_GT(CountDifferentPixels(listShot, pickerShot), 500);
     EXPECT_GT(CountDifferentPixels(listShot, chartShot), 500);
 }
+
+} // namespace shop_run_loop_test

@@ -31,6 +31,8 @@
 #include <functional>
 #include <thread>
 
+namespace sound_loop_test {
+
 namespace {
 // The null device mixes in real time: waits are on conditions, with a generous limit.
 template <class Condition> bool WaitFor(Condition done) {
@@ -228,3 +230,5 @@ TEST_F(SoundLoop, TheThemePlaysAndDeactivationPausesAndResumesIt) {
     EXPECT_EQ(MusicTrackList::GetFirst(), nullptr);
     EXPECT_EQ(SpeechBank::GetFirst(), nullptr);
 }
+
+} // namespace sound_loop_test

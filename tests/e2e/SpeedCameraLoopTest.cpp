@@ -3,7 +3,9 @@
 // builds its scene (as "Play" does). When the driving state has handed the truck over,
 // the rig is set on the road just short of the pickup (block 0's extra put it on the
 // land's point 704): the pickup is taken and the driving state's quad display starts.
-// Then the rig is sent east along the road well over 70 mph, past camera 0's approach
+// Standing there, two frames of its count-down are read back: once the intro has lit the
+// five icons under the "QUAD_DMG" movie and its bar drains, and once the first fifth of
+// the time has run out and the leftmost icon has gone out. Then the rig is sent east along the road well over 70 mph, past camera 0's approach
 // and trip gates: the screen flashes white (the frame read back), and the bonus tally's
 // line 7 gains (mph - 70) x the juror's speed-camera rate.
 //
@@ -21,11 +23,13 @@
 
 #include "actors/ai/AIBrain.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/hud/QuadDamage.h"
 #include "gameplay/ingame/GSDrivingState.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "gameplay/world/GSBlockSwapManager.h"
 #include "gameplay/world/GSCollectable.h"
 #include "gameplay/world/GSSpeedCamera.h"
+#include "shell/GameClock.h"
 #include "shell/InGame.h"
 #include "trading/world/GameLaunchInfo.h"
 #include "trading/world/GameWorld.h"
@@ -41,8 +45,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+namespace speed_camera_loop_test {
 
 namespace {
 
@@ -80,7 +87,33 @@ bool TruckHandedOver() {
            driving != nullptr && driving->GetLoadStep() > 6;
 }
 
-enum Phase { BOOT, SCENE, TO_PICKUP, PICKUP, SEND, FLASH, DONE };
+enum Phase { BOOT, SCENE, TO_PICKUP, PICKUP, QUAD, SEND, FLASH, DONE };
+
+// The quad display: the movie centred at (320, 116), 190 x 70 (its title's burst and the
+// bar from x 248 to 388 at y 121 to 129), and the icons centred on its bottom edge (y 151)
+// at x 320, 349, 291, 378 and 262.
+constexpr int kIconY = 151;
+constexpr int kIconX[5] = {320, 349, 291, 378, 262};
+
+// A lit icon's orange, and an icon gone out: its grey drawn in the out tint (0xFFFF5050).
+bool IconLit(uint32_t p) { return (p >> 16 & 0xFF) > 220 && (p >> 8 & 0xFF) > 90 && (p & 0xFF) < 90; }
+bool IconOut(uint32_t p) { return (p >> 16 & 0xFF) > 50 && (p >> 16 & 0xFF) < 140 && (p >> 8 & 0xFF) < 50 && (p & 0xFF) < 50; }
+bool BarOrange(uint32_t p) { return (p >> 16 & 0xFF) > 220 && (p >> 8 & 0xFF) > 110 && (p >> 8 & 0xFF) < 190 && (p & 0xFF) < 80; }
+
+template <class F> int CountAround(const TestImage& image, int cx, int cy, int r, F test) {
+    int n = 0;
+    for (int y = cy - r; y <= cy + r; ++y) {
+        for (int x = cx - r; x <= cx + r; ++x) n += test(image.at(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+template <class F> int CountIn(const TestImage& image, int x0, int y0, int x1, int y1, F test) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) n += test(image.at(x, y)) ? 1 : 0;
+    }
+    return n;
+}
 
 struct Seen {
     Phase phase = BOOT;
@@ -90,6 +123,8 @@ struct Seen {
     bool cameraFound = false;
     bool quadStarted = false;
     int32_t quadState = -1;
+    TestImage quadLit, quadOneOut;
+    int outSince = -1;
     int32_t tallyBefore = -1;
     int32_t tallyAfter = -1;
     int32_t readout = -1;
@@ -169,6 +204,22 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
             if (driving != nullptr && driving->QuadDamage().IsActive()) {
                 seen.quadStarted = true;
                 seen.quadState = driving->QuadDamage().Display().GetState();
+                next(QUAD, "quad count-down");
+            }
+            if (seen.since > 60) next(DONE, "no quad damage");
+            break;
+        }
+        case QUAD: {
+            // 18 s in all: a 3 s intro, then five segments of 3 s, one for each icon.
+            const GSQuadDisplay& display = Driving()->QuadDamage().Display();
+            const float into = g_GameTimeSeconds - Driving()->QuadDamage().GetStartTime();
+            if (seen.quadLit.width == 0 && display.GetState() == GSQuadDisplay::TIMER && into > 4.5f) {
+                seen.quadLit = Presented();
+            }
+            // Half a second after the first icon has gone out.
+            if (display.GetNextOut() == 1 && seen.outSince < 0) seen.outSince = seen.since;
+            if (seen.outSince >= 0 && seen.since == seen.outSince + 10) {
+                seen.quadOneOut = Presented();
                 seen.tallyBefore = g_PlayerProfile->GetCareer().GetBonusTally().GetLineValue(7);
                 seen.rate = g_GameWorld->GetCurrentJuror()->m_speedCamValue;
                 // Sent east with the throttle down: the approach at x 110, the trip at 140.
@@ -176,7 +227,7 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
                 PushKey(SDL_SCANCODE_UP, true);
                 next(SEND, "send");
             }
-            if (seen.since > 60) next(DONE, "no quad damage");
+            if (seen.since > 220) next(DONE, "no icon out");
             break;
         }
         case SEND:
@@ -210,6 +261,29 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
     EXPECT_TRUE(seen.pickupPlaced) << "block 0's quad-damage pickup on point 704";
     EXPECT_TRUE(seen.quadStarted);
     EXPECT_EQ(seen.quadState, GSQuadDisplay::INTRO);
+    if (const char* dir = std::getenv("GV_DUMP_FRAMES")) {
+        WritePpm(std::string(dir) + "/quad_lit.ppm", seen.quadLit);
+        WritePpm(std::string(dir) + "/quad_one_out.ppm", seen.quadOneOut);
+    }
+    // The count-down: all five icons lit a second and a half into the first segment,
+    // with the bar half drained; the leftmost (the fifth) out half a second into the
+    // second segment, the others still lit, and the bar filled again (less a sixth).
+    ASSERT_EQ(seen.quadLit.width, 640);
+    ASSERT_EQ(seen.quadOneOut.width, 640);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_GT(CountAround(seen.quadLit, kIconX[i], kIconY, 6, IconLit), 20) << "icon " << i << " lit";
+    }
+    EXPECT_GT(CountAround(seen.quadOneOut, kIconX[4], kIconY, 6, IconOut), 20) << "the fifth out";
+    EXPECT_EQ(CountAround(seen.quadOneOut, kIconX[4], kIconY, 6, IconLit), 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(CountAround(seen.quadOneOut, kIconX[i], kIconY, 6, IconLit), 20) << "icon " << i << " still lit";
+    }
+    // 140 x 8 pixels of fill when full.
+    const int barHalf = CountIn(seen.quadLit, 248, 121, 388, 129, BarOrange);
+    const int barRefilled = CountIn(seen.quadOneOut, 248, 121, 388, 129, BarOrange);
+    EXPECT_GT(barHalf, 300);
+    EXPECT_LT(barHalf, 800) << "drained by half";
+    EXPECT_GT(barRefilled, 750);
     // The flash frame is white all over; the frame before it was not.
     ASSERT_GT(seen.flash.width, 0);
     for (int shift : {16, 8, 0}) {
@@ -315,3 +389,5 @@ TEST_F(SpeedCameraLoop, TheSwapGatesBringBlockOnesVariantInWithItsBarrierAndTake
     EXPECT_EQ(seen.objectsBack, "01");
     EXPECT_EQ(seen.block1Back, "blk01");
 }
+
+} // namespace speed_camera_loop_test

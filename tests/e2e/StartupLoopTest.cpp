@@ -22,6 +22,8 @@
 #include <string>
 #include <utility>
 
+namespace startup_loop_test {
+
 namespace {
 // The loop's clock: it moves only when a test moves it, plus one microsecond each
 // time it is read, so that no wait can spin for ever.
@@ -303,3 +305,5 @@ TEST_F(LoopFixture, StartUpSetsTheInstalledLanguageAndTheFrontEndLoadsItsTexts) 
     EXPECT_FALSE(text::IsSectionLoaded(5));
     text::SetLanguage(0);
 }
+
+} // namespace startup_loop_test

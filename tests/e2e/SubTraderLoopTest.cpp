@@ -34,6 +34,8 @@
 #include <cmath>
 #include <string>
 
+namespace sub_trader_loop_test {
+
 namespace {
 
 constexpr float kRoadX = 259.0f;  // the side road's northbound lane
@@ -185,3 +187,5 @@ TEST_F(SubTraderLoop, TheTraderAndHighlightShowAndStoppingOnTheSpotLeadsThroughS
     EXPECT_TRUE(seen.question);
     EXPECT_TRUE(seen.satNav);
 }
+
+} // namespace sub_trader_loop_test

@@ -54,6 +54,8 @@
 #include <string>
 #include <vector>
 
+namespace trading_loop_test {
+
 namespace {
 
 // The first state of that class anywhere below `root` (children and sub-states).
@@ -325,3 +327,5 @@ TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
     EXPECT_NE(loaded.find(left.str()), std::string::npos) << loaded;
     EXPECT_NE(one.careerAfterTrade.find(left.str()), std::string::npos) << one.careerAfterTrade;
 }
+
+} // namespace trading_loop_test

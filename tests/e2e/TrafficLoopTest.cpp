@@ -23,6 +23,8 @@
 #include <cmath>
 #include <vector>
 
+namespace traffic_loop_test {
+
 namespace {
 
 constexpr int kPool = 14;
@@ -213,3 +215,5 @@ TEST_F(TrafficLoop, ATrackerFollowingTheFocusPlacesVehiclesAheadAndReturnsThemBe
     EXPECT_LE(seen.farthestKept, 250.0f);
     EXPECT_FALSE(log.contains("ERROR")) << log.text();
 }
+
+} // namespace traffic_loop_test

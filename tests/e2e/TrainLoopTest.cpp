@@ -23,6 +23,8 @@
 #include <cstring>
 #include <string>
 
+namespace train_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -148,3 +150,5 @@ TEST_F(TrainLoop, TheTrainRunsTheRailsAndStopsAtBothStations) {
     EXPECT_FALSE(log.contains("Train (ERROR)"));
     EXPECT_FALSE(log.contains("RAN OUT OF TRACK"));
 }
+
+} // namespace train_loop_test

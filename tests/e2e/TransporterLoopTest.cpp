@@ -40,6 +40,8 @@
 #include <string>
 #include <utility>
 
+namespace transporter_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -345,3 +347,5 @@ TEST_F(TransporterLoop, TheDeckFetchedToTheTruckCarriesTheRigAcrossAndPaysTheBon
     EXPECT_FALSE(log.contains("GSTransporter: the block")) << "the deck and its follower were found";
     EXPECT_FALSE(log.contains("no action point 17"));
 }
+
+} // namespace transporter_loop_test

@@ -37,6 +37,8 @@
 #include <cstring>
 #include <string>
 
+namespace truck_night_loop_test {
+
 namespace {
 
 enum View { NONE, SHADED, UNSHADED, STRAIGHT, BEHIND, AHEAD, TURNED, RELEASED, VIEWS };
@@ -408,3 +410,5 @@ TEST_F(TruckNightLoop, ItsShadowLiesUnderItAndAtNightItsLampsShineAndItsFrontTyr
         for (int v = SHADED; v < VIEWS; ++v) WritePpm(where + "/view" + std::to_string(v) + ".ppm", frames[v]);
     }
 }
+
+} // namespace truck_night_loop_test

@@ -32,6 +32,8 @@
 #include <cmath>
 #include <vector>
 
+namespace truck_sounds_loop_test {
+
 namespace {
 
 // One engine layer's play: the engine speed of the step, the mean over its last five
@@ -288,3 +290,5 @@ TEST_F(TruckSoundsLoop, TheDemoTrucksEngineLayersFollowItsSpeedItsChangesClunkIt
     }
     EXPECT_GT(strongest, 0) << "a constant force on the pad's low-frequency motor";
 }
+
+} // namespace truck_sounds_loop_test

@@ -33,6 +33,8 @@
 #include <cmath>
 #include <map>
 
+namespace truck_trailer_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32; // the first driver's name id
@@ -275,3 +277,5 @@ TEST_F(TruckTrailerLoop, ThePlayersTruckAndTrailerStandJoinedOnTheStartPullRound
     EXPECT_LT(seen.trailerMovedAfterBreak, 1.0f);
     EXPECT_GT(seen.trailerUp, 0.9f) << "its nose down, still the right way up";
 }
+
+} // namespace truck_trailer_loop_test

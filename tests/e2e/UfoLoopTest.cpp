@@ -36,6 +36,8 @@
 #include <cmath>
 #include <string>
 
+namespace ufo_loop_test {
+
 namespace {
 
 constexpr int32_t kDriver = 32;
@@ -245,3 +247,5 @@ TEST_F(UfoLoop, DuringTheBananaMenMissionTheUfoComesTakesTwoUnitsAndFliesOff) {
     EXPECT_EQ(seen.ufoRunning, 0);
     EXPECT_EQ(seen.countsAfter, seen.countsBefore) << "the counts are back where they were";
 }
+
+} // namespace ufo_loop_test

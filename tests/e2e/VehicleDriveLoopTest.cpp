@@ -24,6 +24,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace vehicle_drive_loop_test {
+
 namespace {
 
 struct Observed {
@@ -184,3 +186,5 @@ TEST_F(VehicleDriveLoop, TheDemoCarFallsRestsOnItsBoxRightsItselfWhenTippedAndLe
     EXPECT_EQ(Chassis::GetRegisteredCount(), 0);
     EXPECT_TRUE(Chassis::GetGlobalList().empty());
 }
+
+} // namespace vehicle_drive_loop_test

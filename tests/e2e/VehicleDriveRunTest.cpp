@@ -44,6 +44,8 @@
 #include <cmath>
 #include <vector>
 
+namespace vehicle_drive_run_test {
+
 namespace {
 
 struct Change {
@@ -430,3 +432,5 @@ TEST_F(VehicleDriveRun, TheDemoTruckStopsInItsBrakingDistanceDrivesUpThroughItsG
     EXPECT_LT(seen.slopeCreep, 0.1f);
     EXPECT_TRUE(seen.slopeFrozen);
 }
+
+} // namespace vehicle_drive_run_test

@@ -32,6 +32,8 @@
 #include <cmath>
 #include <vector>
 
+namespace vehicle_land_loop_test {
+
 namespace {
 
 struct Seen {
@@ -231,3 +233,5 @@ TEST_F(VehicleLandLoop, TheDemoTruckAndCarStandOnTheirWheelsOnTheDemoLandAndTheP
     EXPECT_GT(seen.pushedSpeed, 2.0f);
     EXPECT_LT(seen.worstSpin, 0.1f);
 }
+
+} // namespace vehicle_land_loop_test

@@ -23,6 +23,8 @@
 #include <functional>
 #include <string>
 
+namespace video_loop_test {
+
 namespace {
 HWND MainWindow() { return static_cast<CGVX*>(AfxGetApp())->getMainWindowHandle(); }
 
@@ -121,3 +123,5 @@ TEST_F(VideoLoop, AFilterIsSkippedWhileAClipPlaysAndLosingActivationStopsIt) {
     ASSERT_GT(after.width, 0);
     EXPECT_TRUE(RegionIs(after, 8, h / 2 + 8, w - 8, h - 8, 0xFFFFFFFFu, 4)) << "the filter applies without a clip";
 }
+
+} // namespace video_loop_test

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace window_picture_loop_test {
+
 namespace {
 
 // The picture's place in the window: scaled to fit, keeping its shape, and centred.
@@ -189,3 +191,5 @@ TEST_F(WindowPictureLoop, TheMainMenuFillsTheWindowWithEveryLabelWhole) {
 }
 
 } // namespace
+
+} // namespace window_picture_loop_test

@@ -24,6 +24,8 @@
 
 #include <cmath>
 
+namespace world_physics_loop_test {
+
 namespace {
 
 struct Observed {
@@ -133,3 +135,5 @@ TEST_F(WorldPhysicsLoop, ACrateDroppedOnAFrozenCrateHitsItComesToRestOnItAndLeav
     EXPECT_FALSE(g_World.IsInitialised());
     EXPECT_EQ(GetFirstArchive(), nullptr) << "the physics archive was released";
 }
+
+} // namespace world_physics_loop_test

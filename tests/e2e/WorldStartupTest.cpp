@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+namespace world_startup_test {
+
 namespace {
 
 struct WorldProbe {
@@ -75,3 +77,5 @@ TEST(WorldStartup, TheGameReadsItsWorldFromTheAssembledTreeWithoutAReport) {
     EXPECT_GE(g_GameWorld->m_Traders[0].m_Stock[0].m_DealGrade, 0);
     EXPECT_EQ(g_PlayerProfile, nullptr);
 }
+
+} // namespace world_startup_test

@@ -6,6 +6,8 @@
 #include "WidgetFakes.h"
 #include "frontend/AlertBoxState.h"
 
+namespace alert_box_test {
+
 namespace {
 
 using dialogtest::DialogTest;
@@ -123,3 +125,5 @@ TEST_F(AlertBox, DrawsOverTheDimmedScreenWithTheSelectedChoiceHighlighted) {
 }
 
 } // namespace
+
+} // namespace alert_box_test

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace attract_test {
+
 using namespace titletest;
 
 namespace {
@@ -125,3 +127,5 @@ TEST_F(Attract, AStartPressInTheFrameTheClipComesUpGoesToTheClip) {
 }
 
 } // namespace
+
+} // namespace attract_test

@@ -25,6 +25,8 @@
 #include <fstream>
 #include <string>
 
+namespace boot_states_test {
+
 namespace {
 
 struct LayoutCase {
@@ -225,3 +227,5 @@ TEST_F(BootStates, AWorldThatCannotBeReadEndsTheBootWithTheMissingFileMessage) {
 }
 
 } // namespace
+
+} // namespace boot_states_test

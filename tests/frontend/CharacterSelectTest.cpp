@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace character_select_test {
+
 namespace {
 
 using frontendtest::ScreenTest;
@@ -141,3 +143,5 @@ TEST_F(CharacterSelectTest, CancelGoesBackToTheProfileMenu) {
 }
 
 } // namespace
+
+} // namespace character_select_test

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace confirm_dialog_test {
+
 namespace {
 
 using dialogtest::DialogTest;
@@ -288,3 +290,5 @@ TEST_F(ConfirmWindow, NothingIsDrawnBelowATenthOfOpacityAndTheTextsFadeWithIt) {
 }
 
 } // namespace
+
+} // namespace confirm_dialog_test

@@ -7,6 +7,8 @@
 #include "frontend/pc/GSPCControllerConfigState.h"
 #include "states/menu/MenuList.h"
 
+namespace controller_config_test {
+
 namespace {
 
 using frontendtest::ScreenTest;
@@ -74,3 +76,5 @@ TEST_F(ControllerScreenTest, BackWhileARowWaitsStopsTheWaitingAndASecondBackLeav
 }
 
 } // namespace
+
+} // namespace controller_config_test

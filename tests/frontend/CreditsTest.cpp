@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace credits_test {
+
 namespace {
 
 std::vector<uint8_t> Written(const std::string& source) {
@@ -169,3 +171,5 @@ TEST_F(CreditsRoll, AMissingFileGivesAnEmptyRollThatBackEnds) {
 }
 
 } // namespace
+
+} // namespace credits_test

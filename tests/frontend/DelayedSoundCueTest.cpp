@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace delayed_sound_cue_test {
+
 using namespace soundtest;
 
 namespace {
@@ -116,3 +118,5 @@ TEST_F(Cue, WithNoVoiceFreeItCountsAsPlayedAndStaysSilent) {
 }
 
 } // namespace
+
+} // namespace delayed_sound_cue_test

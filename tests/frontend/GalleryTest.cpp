@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+namespace gallery_test {
+
 namespace {
 
 using frontendtest::ScreenTest;
@@ -237,3 +239,5 @@ TEST(MissionMenuRules, TheMissionsCheatOpensEveryStartedOrNotMissionOnlyWhileOn)
 }
 
 } // namespace
+
+} // namespace gallery_test

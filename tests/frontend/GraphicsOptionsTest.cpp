@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace graphics_options_test {
+
 namespace {
 
 using namespace graphicsoptions;
@@ -120,3 +122,5 @@ TEST(GraphicsOptions, AMovedChooserWritesItsValueAndTheFirstThreeAskForARestart)
 }
 
 } // namespace
+
+} // namespace graphics_options_test

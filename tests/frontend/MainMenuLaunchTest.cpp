@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace main_menu_launch_test {
+
 namespace {
 
 class MainMenuLaunch : public ::testing::Test {
@@ -97,3 +99,5 @@ TEST_F(MainMenuLaunch, TheCareerStartsInCareerModeAndAStoredCareerMissionSetsThe
 }
 
 } // namespace
+
+} // namespace main_menu_launch_test

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace main_menu_return_test {
+
 namespace {
 
 TEST(MainMenuReturn, AMissionIndexOpensTheMissionMenuSlotAndAnyIndexIsUsedUp) {
@@ -37,3 +39,5 @@ TEST(MainMenuReturn, AMissionIndexOpensTheMissionMenuSlotAndAnyIndexIsUsedUp) {
 }
 
 } // namespace
+
+} // namespace main_menu_return_test

@@ -17,6 +17,8 @@
 
 #include <cstring>
 
+namespace memory_banks_test {
+
 namespace {
 
 struct BankCase {
@@ -32,7 +34,7 @@ struct BankCase {
 const BankCase kExpected[] = {
     {"Static Graphics", nullptr, 2, 1417, 32768}, {"Graphics", "Static Graphics", 2, 1000, 32768},
     {"Static Sound", nullptr, 3, 1500, 8192},     {"Sound", "Static Sound", 3, 840, 8192},
-    {"Static Data", nullptr, 1, 1908, 4096},      {"Data", "Static Data", 1, 1500, 4096},
+    {"Static Data", nullptr, 1, 2932, 4096},      {"Data", "Static Data", 1, 2524, 4096},
     {"Land Physics", "Static Data", 1, 4, 245760}, {"Land Graphics", "Static Graphics", 2, 4, 2621440},
     {"Land Sound", "Static Sound", 3, 4, 737280}, {"Land Anims", "Static Data", 1, 4, 139264},
     {"Fiddler", "Static Data", 1, 1, 131072},
@@ -74,7 +76,7 @@ TEST_F(Banks, TheTableIsMadeWithItsParentsSlotsAndKinds) {
     }
     EXPECT_STREQ(g_DataBank->GetName(), "Data");
     EXPECT_STREQ(g_FiddlerBank->GetName(), "Fiddler");
-    // The sub-banks of Static Data fill it exactly: 1500 + 240 + 136 + 32 = 1908.
+    // The sub-banks of Static Data fill it exactly: 2524 + 240 + 136 + 32 = 2932.
     EXPECT_EQ(g_StaticDataBank->CountFreeSlots(), 0);
     // Static Graphics keeps 1417 - 1000 - 320 = 97 slots for the screens' own banks.
     EXPECT_EQ(g_StaticGraphicsBank->CountFreeSlots(), 97);
@@ -119,3 +121,5 @@ TEST_F(Banks, TheReleaseWaitsForEveryBankToEmptyAndLeavesNone) {
 }
 
 } // namespace
+
+} // namespace memory_banks_test

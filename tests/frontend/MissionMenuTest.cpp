@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace mission_menu_test {
+
 namespace {
 
 TEST(MissionCarousel, MovesAlongTheRowScrollingOnlyInsideItAndStopsAtTheEnds) {
@@ -91,3 +93,5 @@ TEST(MissionIntro, AcceptingBuildsAMissionModeGameOfTheMission) {
 }
 
 } // namespace
+
+} // namespace mission_menu_test

@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+namespace name_entry_test {
+
 namespace {
 
 using frontendtest::ScreenTest;
@@ -225,3 +227,5 @@ TEST_F(NameEntryTest, CancelGoesBackToAFreshCharacterSelect) {
 }
 
 } // namespace
+
+} // namespace name_entry_test

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <typeinfo>
 
+namespace options_menu_test {
+
 namespace {
 
 using frontendtest::ScreenTest;
@@ -61,7 +63,7 @@ struct OptionsMenuTest : ScreenTest {
 TEST_F(OptionsMenuTest, InTheFrontEndEveryScreenIsOfferedAndTheButtonsStandEightApart) {
     SetAutoSaveFlag(true);
     GSOptionsState* options = Open(true);
-    const uint32_t texts[] = {9, 10, 11, 610, 196, 132};
+    const uint32_t texts[] = {9, 10, 11, 610, 196, 1603};
     for (int32_t place = 0; place < 6; ++place) {
         EXPECT_EQ(options->GetPlaceText(place), texts[place]);
         EXPECT_NE(options->GetButton(place), nullptr) << "place " << place + 1;
@@ -220,3 +222,5 @@ TEST_F(LanguageTest, TheProfileMenusLanguageButtonOpensTheScreen) {
 }
 
 } // namespace
+
+} // namespace options_menu_test

@@ -15,6 +15,8 @@
 #include "shell/GameClock.h"
 #include "shell/pc/PCArchiveFileManager.h"
 
+namespace picture_show_test {
+
 namespace {
 
 // A 2 x 2 A8R8G8B8 picture written by hand: width, height, levels, 0, format 21, pixels.
@@ -161,3 +163,5 @@ TEST_F(PictureShow, AMissingPictureStopsTheShowInsteadOfWaitingForIt) {
 }
 
 } // namespace
+
+} // namespace picture_show_test

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace press_start_test {
+
 using namespace titletest;
 
 namespace {
@@ -298,3 +300,5 @@ TEST_F(PressStart, LeavingWaitsUntilTheArchiveOfTheLanguageInUseHasGone) {
 }
 
 } // namespace
+
+} // namespace press_start_test

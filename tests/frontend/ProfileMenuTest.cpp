@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+namespace profile_menu_test {
+
 namespace {
 
 using frontendtest::ScreenTest;
@@ -156,3 +158,5 @@ TEST_F(ProfileMenuTest, ALoadedSaveSwitchesToItsDriversSoundsThenTheMainMenuRepl
 }
 
 } // namespace
+
+} // namespace profile_menu_test

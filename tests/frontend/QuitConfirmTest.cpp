@@ -8,6 +8,8 @@
 #include "shell/InGame.h"
 #include "states/menu/MenuButton.h"
 
+namespace quit_confirm_test {
+
 namespace {
 
 using dialogtest::DialogTest;
@@ -86,3 +88,5 @@ TEST_F(QuitConfirm, SelectAtOnceKeepsTheProgramRunningAndYesQuits) {
 }
 
 } // namespace
+
+} // namespace quit_confirm_test

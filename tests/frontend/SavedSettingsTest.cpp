@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace saved_settings_test {
+
 namespace {
 
 using savebytes::Bytes;
@@ -243,3 +245,5 @@ TEST_F(ControllerRecord, ABlobTheControllerRefusesGivesTheKeyboardDefaults) {
 }
 
 } // namespace
+
+} // namespace saved_settings_test

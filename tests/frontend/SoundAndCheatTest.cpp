@@ -24,6 +24,8 @@
 #include <cctype>
 #include <string>
 
+namespace sound_and_cheat_test {
+
 namespace {
 
 using frontendtest::ScreenTest;
@@ -247,3 +249,5 @@ TEST(CheatWords, EveryWordIsKnownOnceAndNamesADifferentCheat) {
 }
 
 } // namespace
+
+} // namespace sound_and_cheat_test

@@ -9,11 +9,15 @@
 #include "Headless.h"
 #include "trading/world/BonusTally.h"
 #include "trading/world/CareerState.h"
+#include "states/gui/Focus.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
+
+namespace summary_menu_test {
 
 namespace {
 
@@ -138,6 +142,19 @@ TEST_F(SummaryMenu, OkDuringTheCountShowsEveryValueThenASecondOkPaysTheTallyWith
     EXPECT_TRUE(log.contains("summarySounds")) << log.text();
 }
 
+TEST_F(SummaryMenu, TheDirectionsNeverTakeTheFocusOffTheOnlyButton) {
+    Summary* s = Spawn();
+    ControlGroup& group = s->GetPanel().GetFocusGroup();
+    ASSERT_TRUE(StepUntil([&] { return group.GetFocused() != nullptr && group.Count() >= 2; }, 200));
+    const FocusControl* ok = group.GetFocused();
+    ASSERT_TRUE(ok->IsSelectable());
+    for (const auto& [dx, dy] : {std::pair{0.0f, -1.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}}) {
+        FocusManager::MoveFocus(dx, dy);
+        Steps(1);
+        EXPECT_EQ(group.GetFocused(), ok) << dx << ", " << dy;
+    }
+}
+
 TEST_F(SummaryMenu, WhenTheCountEndsByItselfTheFirstOkOnlyMovesOnAndTheSecondEnds) {
     Summary* s = Spawn();
     ASSERT_TRUE(StepUntil([&] { return s->GetStep() == 2; }, 2400));
@@ -188,3 +205,5 @@ TEST(BonusTallyWidths, TheWidestLabelIsMeasuredOverTheShownLinesOnly) {
 }
 
 } // namespace
+
+} // namespace summary_menu_test

@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+namespace tips_test {
+
 namespace {
 
 using frontendtest::ScreenTest;
@@ -142,3 +144,5 @@ TEST(TipScroll, HoldingADirectionSpeedsTheScrollUpToThreeAndLettingGoResetsIt) {
 }
 
 } // namespace
+
+} // namespace tips_test

@@ -9,6 +9,8 @@
 #include "world/World.h"
 #include "world/land/Land.h"
 
+namespace top_state_fade_test {
+
 namespace {
 
 struct Fade : GuiFixture {
@@ -122,3 +124,5 @@ TEST_F(Fade, TheQuadCoversItsRegionWithAlphaLevelTimes254AndNothingAtOrBelowOneF
 }
 
 } // namespace
+
+} // namespace top_state_fade_test

@@ -14,6 +14,8 @@
 
 #include <set>
 
+namespace top_state_requests_test {
+
 namespace {
 
 struct TopRequests : GuiFixture {
@@ -140,3 +142,5 @@ TEST_F(TopRequests, TheLoadScreenMutesTheEffectsWhileRequestedAndStepsItsStarsEv
 }
 
 } // namespace
+
+} // namespace top_state_requests_test

@@ -10,8 +10,12 @@ build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -G "Unix Makefiles" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DGV_FUZZ=ON -DGV_SANITIZE=ON -DGV_DEBUG_LOG=OFF -DGV_BUILD_BENCH=OFF >/dev/null
+# (Line tables are all a crash report needs; full debug information would cost a third
+# more compile time.)
 # Every fuzz_* target of tests/fuzz (and what it links) is built; each one found is run
 # on its seeds in tests/fuzz/corpus/<name without fuzz_>.
 jobs=${GV_JOBS:-$(nproc)}

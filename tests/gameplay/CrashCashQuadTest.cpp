@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+namespace crash_cash_quad_test {
+
 namespace {
 
 struct CrashCashFixture : ::testing::Test {
@@ -214,3 +216,5 @@ TEST(QuadDamage, AnIconSwellsForAFifthOfASecondThenFallsToTheFirstValueAtMostOne
 }
 
 } // namespace
+
+} // namespace crash_cash_quad_test

@@ -16,6 +16,8 @@
 
 #include <map>
 
+namespace crash_effects_test {
+
 namespace {
 
 constexpr int32_t kStreak = 1, kTrail = 2, kBits = 3, kGlass = 4;
@@ -210,3 +212,5 @@ TEST_F(Crash, ASmashByThePlayerThrowsTheBitsOfTheStruckBodysMaterial) {
 }
 
 } // namespace
+
+} // namespace crash_effects_test

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace driving_state_test {
+
 namespace {
 
 class Root : public States::BaseState {
@@ -402,3 +404,5 @@ TEST_F(QuadKnock, AFreeVictimGainsForceTimesStepOverMassAndIsKnockedOnce) {
     d.KnockVictim(other, Vec3{30, 50, 0}, Vec3{1, 0, 0});
     EXPECT_EQ(g_LastQuadDamageVictim, nullptr);
 }
+
+} // namespace driving_state_test

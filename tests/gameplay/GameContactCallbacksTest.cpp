@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+namespace game_contact_callbacks_test {
+
 namespace {
 
 constexpr float kG = 9.8f;
@@ -435,3 +437,5 @@ TEST_F(GameContacts, ACarDrivenIntoARootedPostStopsAndThePostStays) {
 }
 
 } // namespace
+
+} // namespace game_contact_callbacks_test

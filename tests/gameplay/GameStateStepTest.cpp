@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace game_state_step_test {
+
 namespace {
 
 using Trace = std::vector<std::string>;
@@ -277,3 +279,5 @@ TEST_F(GameStateStep, AMissionFromTheMenusThatEndsIsSavedOnTheWayBackToTheFrontE
 }
 
 } // namespace
+
+} // namespace game_state_step_test

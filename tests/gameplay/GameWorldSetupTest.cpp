@@ -46,6 +46,8 @@
 #include <string>
 #include <vector>
 
+namespace game_world_setup_test {
+
 namespace {
 
 // The position of each line in the log, in order; -1 when one is missing or out of order.
@@ -205,6 +207,19 @@ TEST_F(CameraButton, WithModesFourAndFortyTheButtonAlternatesAndWrapsPast42) {
     EXPECT_EQ(Press(), 4) << "from 40 on through 41, 42 and round to 4";
     EXPECT_EQ(g_PlayerProfile->m_MissionCameraMode, 4);
     EXPECT_EQ(camera.GetBlendRestarts(), 2);
+}
+
+TEST_F(CameraButton, ADriveStartsInThePickedViewOrElseTheFirstChaseViewNeverTheFreeView) {
+    // 0 is a new career's "none picked"; 1 to 38 are the base camera's own modes (1 its
+    // free view, which stays put while the truck drives away); out of range is damage.
+    const struct {
+        int32_t picked, start;
+    } kCases[] = {{0, 4}, {1, 4}, {8, 4}, {-2, 4}, {99, 4}, {4, 4}, {5, 5}, {6, 6}, {40, 40}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(GSCamera::StartMode(c.picked), c.start) << "picked " << c.picked;
+    }
+    camera.ChangeMode(GSCamera::StartMode(0));
+    EXPECT_EQ(camera.GetGSMode(), 4) << "the chase view follows the truck";
 }
 
 TEST_F(CameraButton, ABlockedPausedOrWorldHeldCameraIgnoresTheButton) {
@@ -429,3 +444,5 @@ TEST(LevelScript, TheGamesCommandsAreReadAndOtherWordsGoToTheBaseReader) {
 }
 
 } // namespace
+
+} // namespace game_world_setup_test

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+namespace local_state_manager_test {
+
 namespace {
 
 class Host : public States::BaseState, public LocalStateHost {
@@ -355,3 +357,5 @@ TEST_F(LocalStates, ATypeElevenRestartResetsTheBlocksAndATypeTwelveOfOneFinishes
 }
 
 } // namespace
+
+} // namespace local_state_manager_test

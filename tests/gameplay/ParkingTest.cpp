@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace parking_test {
+
 namespace {
 
 class Root : public States::BaseState {
@@ -311,3 +313,5 @@ TEST_F(ParkingChallenge, TheSummaryHoldsThePauseAndCameraWhileItsMenuRunsThenAsk
 }
 
 } // namespace
+
+} // namespace parking_test

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace particle_manager_test {
+
 namespace {
 
 void Read(GSParticleScript& script, const std::string& text) {
@@ -296,3 +298,5 @@ TEST(ParticlePools, ClonesOfTheArchivesNodeEmitAndGoBackToItBeforeTheArchiveUnlo
 }
 
 } // namespace
+
+} // namespace particle_manager_test

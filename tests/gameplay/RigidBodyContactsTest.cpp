@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+namespace rigid_body_contacts_test {
+
 namespace {
 
 TEST(RigidBodyContacts, TheSevenPairsMeetInBothOrdersWithTheirCallbacks) {
@@ -149,3 +151,5 @@ TEST_F(SmashContactTest, NoSmashWithoutAnUnsmashedMovableSmashableAClosingContac
 }
 
 } // namespace
+
+} // namespace rigid_body_contacts_test

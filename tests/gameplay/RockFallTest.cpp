@@ -14,6 +14,8 @@
 #include <set>
 #include <vector>
 
+namespace rock_fall_test {
+
 namespace {
 
 // A rock model 1.2 high, its box centred 0.1 above its origin.
@@ -98,3 +100,5 @@ TEST_F(RockFall, ARockDroppedFromTheFallPointsHeightLandsWithinAStepOfTheFreeFal
 }
 
 } // namespace
+
+} // namespace rock_fall_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scene_managers_test {
+
 namespace {
 
 struct ManagerCase {
@@ -96,3 +98,5 @@ TEST_F(SceneManagers, TheTrucksManagerCarvesItsBanksOutOfItsParents) {
 }
 
 } // namespace
+
+} // namespace scene_managers_test

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <string>
 
+namespace serialize_career_test {
+
 namespace {
 
 using savebytes::Bytes;
@@ -198,3 +200,5 @@ TEST_F(CareerSave, NothingHappensWithoutARunOrAProfile) {
 }
 
 } // namespace
+
+} // namespace serialize_career_test

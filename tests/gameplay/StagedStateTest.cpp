@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace staged_state_test {
+
 namespace {
 
 class Root : public States::BaseState {
@@ -192,3 +194,5 @@ TEST_F(StagedState, SetResultInPlayEndsPlayAndAfterPlayChangesNothing) {
 }
 
 } // namespace
+
+} // namespace staged_state_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace world_features_test {
+
 namespace {
 
 struct WorldFeatures : ::testing::Test {
@@ -344,3 +346,5 @@ TEST(RouteTracker, TheGamesTrackerFollowsOnlyTheGamesVehiclesOnRoadsOfType200Wit
 }
 
 } // namespace
+
+} // namespace world_features_test

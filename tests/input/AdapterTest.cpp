@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace adapter_test {
+
 namespace {
 const GUID kNoDevice{};
 } // namespace
@@ -224,3 +226,5 @@ TEST_F(InputTest, AFailedAdapterLeavesNoControllers) {
     Controllers::ClearAll();
     EXPECT_EQ(Adapter()->GetInputValue(GUID_SysKeyboard, 28), 0.0f);
 }
+
+} // namespace adapter_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace binding_names_test {
+
 namespace {
 
 std::string Chars(const lstring& s) {
@@ -117,3 +119,5 @@ TEST_F(BindingNamesTest, EachBindingIsNamedByItsDevice) {
         EXPECT_EQ(Chars(*text), r.name) << r.button;
     }
 }
+
+} // namespace binding_names_test

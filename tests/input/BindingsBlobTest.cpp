@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace bindings_blob_test {
+
 namespace {
 
 // DirectInput's system keyboard GUID as stored: Data1, Data2, Data3 little-endian, then Data4.
@@ -211,3 +213,5 @@ TEST_F(BindingsBlobTest, RecordsOutsideTheTablesAreSkipped) {
     EXPECT_EQ(PCController::GetForceFeedbackOption(), 1);
     EXPECT_EQ(one->GetBinding(1, 0).code, 0x10u);
 }
+
+} // namespace bindings_blob_test

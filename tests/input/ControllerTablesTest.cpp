@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace controller_tables_test {
+
 TEST(ControllerTables, BindingTableSearchesItsFirst73PairsAndKnowsTheEssentialOnes) {
     EmbeddedControllerBindings table;
     EXPECT_EQ(table.GetFirst(0), -1);
@@ -70,3 +72,5 @@ TEST(ControllerTables, TheBaseControllerAnswersNothing) {
     EXPECT_EQ(c.GetInputGate(), 0);
     EXPECT_EQ(c.GetBindings(), nullptr);
 }
+
+} // namespace controller_tables_test

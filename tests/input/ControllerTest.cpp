@@ -6,6 +6,8 @@
 #include "platform/win32/Time.h"
 #include "states/StateServices.h"
 
+namespace controller_test {
+
 namespace {
 uint64_t g_FakeNs = 1'000'000'000ull;
 uint64_t FakeNow() { return g_FakeNs; }
@@ -326,3 +328,5 @@ TEST_F(InputTest, Button70IsTheTypedCharacter) {
     EXPECT_TRUE(one->IsPressed(70));
     EXPECT_EQ(one->GetValue(70), 0.0f) << "not a character names take";
 }
+
+} // namespace controller_test

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace anim_demo_scripts_test {
+
 namespace {
 
 using namespace animtest;
@@ -208,3 +210,5 @@ TEST_F(AnimDemoScriptsTest, CutScenePathAtASetTime) {
 }
 
 } // namespace
+
+} // namespace anim_demo_scripts_test

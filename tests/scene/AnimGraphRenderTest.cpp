@@ -30,6 +30,8 @@
 #include <filesystem>
 #include <string>
 
+namespace anim_graph_render_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -240,3 +242,5 @@ TEST_F(AnimGraphRenderTest, TheCutSceneCameraViewAtSetTimesOfItsShot) {
 }
 
 } // namespace
+
+} // namespace anim_graph_render_test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace anim_graph_test {
+
 namespace {
 
 using namespace animtest;
@@ -255,3 +257,5 @@ TEST_F(AnimGraphTest, CopyKeepsNoneOfTheSourcesNodes) {
 }
 
 } // namespace
+
+} // namespace anim_graph_test

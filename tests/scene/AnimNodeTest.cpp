@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace anim_node_test {
+
 namespace {
 
 // A leaf that answers fixed values (or nothing) and records its updates.
@@ -458,3 +460,5 @@ TEST_F(AnimNodePoolTest, SettingUpAgainWhileNodesLiveGivesANewPoolAndFreesTheOld
 }
 
 } // namespace
+
+} // namespace anim_node_test

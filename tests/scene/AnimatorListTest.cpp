@@ -6,6 +6,8 @@
 #include "scene/anim/AnimatorList.h"
 #include "shell/GameClock.h"
 
+namespace animator_list_test {
+
 namespace {
 
 using namespace animtest;
@@ -173,3 +175,5 @@ TEST_F(AnimatorListTest, AFailedArchiveCountsAsDone) {
 }
 
 } // namespace
+
+} // namespace animator_list_test

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace archive_animation_test {
+
 namespace {
 
 using arcwriter::Entry;
@@ -391,3 +393,5 @@ TEST_F(ArchiveAnimationTest, TheDemoModelCarriesItsAnimation) {
 }
 
 } // namespace
+
+} // namespace archive_animation_test

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace archive_arena_test {
+
 namespace {
 
 TEST(ArchiveArena, HandsOutAlignedRunsUntilTheLastObjectIsReleased) {
@@ -52,3 +54,5 @@ TEST(ArchiveArena, HandsOutAlignedRunsUntilTheLastObjectIsReleased) {
 }
 
 }  // namespace
+
+} // namespace archive_arena_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace archive_instances_test {
+
 namespace {
 
 class ArchiveInstancesTest : public testing::Test {
@@ -470,3 +472,5 @@ TEST_F(EmitterTest, TheDemoFigureWalksItsSparksFlyAndTheSignHasItsCell) {
 }
 
 } // namespace
+
+} // namespace archive_instances_test

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace cut_scene_camera_path_test {
+
 namespace {
 
 using namespace animtest;
@@ -193,3 +195,5 @@ TEST_F(CutSceneTest, ControlTurnsWithinItsLimits) {
 }
 
 } // namespace
+
+} // namespace cut_scene_camera_path_test

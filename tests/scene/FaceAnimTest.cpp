@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace face_anim_test {
+
 namespace {
 
 using namespace animtest;
@@ -190,3 +192,5 @@ TEST(CharacterAnimControl, CrossFadesTwoChannels) {
 }
 
 } // namespace
+
+} // namespace face_anim_test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace head_anim_node_test {
+
 namespace {
 
 using namespace animtest;
@@ -254,3 +256,5 @@ TEST(HeadAnimNode, LookingNodeTurnsAndReleases) {
 }
 
 } // namespace
+
+} // namespace head_anim_node_test

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace index_buffer_test {
+
 namespace {
 
 
@@ -400,3 +402,5 @@ TEST_F(IndexBufferTest, GameTreeDemoArchiveHoldsAQuadsIndices) {
     ASSERT_NE(quad, nullptr);
     EXPECT_EQ(ReadBack(quad), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
 }
+
+} // namespace index_buffer_test

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <memory>
 
+namespace keyframe_eval_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -309,3 +311,5 @@ TEST(KeyframeEval, TransformPlaneTurnsTheNormalAndMovesTheDistance) {
 }
 
 } // namespace
+
+} // namespace keyframe_eval_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace keyframe_node_test {
+
 namespace {
 
 class KeyframeNodeTest : public testing::Test {
@@ -116,3 +118,5 @@ TEST_F(KeyframeNodeTest, ABlockThatDoesNotFitLeavesTheEntryEmpty) {
 }
 
 } // namespace
+
+} // namespace keyframe_node_test

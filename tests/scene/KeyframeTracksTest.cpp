@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace keyframe_tracks_test {
+
 namespace {
 
 // The rate float and the 52-byte header.
@@ -195,3 +197,5 @@ TEST(KeyframeTracks, BlocksThatDoNotFitTheirRecordAreRefused) {
 }
 
 } // namespace
+
+} // namespace keyframe_tracks_test

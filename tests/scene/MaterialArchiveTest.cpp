@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <string>
 
+namespace material_archive_test {
+
 namespace {
 
 class MaterialArchiveTest : public testing::Test {
@@ -148,3 +150,5 @@ TEST_F(MaterialArchiveTest, TheDemoMeshDrawsItsGroupsWithTheirMaterials) {
 }
 
 }  // namespace
+
+} // namespace material_archive_test

@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+namespace material_elements_test {
+
 namespace {
 
 // The header of a material record: image base, flags, kind, texture animation,
@@ -136,6 +138,44 @@ TEST(PCMaterialRead, BuiltInSpritesAndSpriteSettersOnAPlainMaterial) {
     EXPECT_TRUE(log.contains("Setting sprite data on material that is not a sprite!"));
     EXPECT_EQ(plain.record->glow & 7, 7);
     EXPECT_FLOAT_EQ(plain.record->glowParams->sideHeight, 4.0f);
+}
+
+// A material of two layers (a ground map and its detail picture) with the given shaders
+// loses the detail layer: the detail shaders become their plain kind, the lit and the
+// animated detail ones their lit and animated plain kind; a material without a detail
+// shader keeps both layers and its shaders.
+TEST(MaterialDetail, DetailShadersBecomeTheirPlainKindWithTheFirstLayerAlone) {
+    struct Case {
+        uint32_t vs, ps;
+        bool dropped;
+        uint32_t vsAfter, psAfter;
+    } cases[] = {
+        {4, 4, true, 0, 0},     // detail, detail mod 2x: simple
+        {5, 5, true, 0, 0},     // simple-detail-simple, detail add
+        {8, 7, true, 1, 1},     // lit detail, lit detail mod 2x: lit simple
+        {15, 6, true, 13, 0},   // detail with animated co-ordinates, detail subtract
+        {0, 8, true, 0, 0},     // a plain vertex shader with the masked detail pixel shader
+        {0, 0, false, 0, 0},    // plain: both layers kept
+        {3, 3, false, 3, 3},    // lit cubic (its second layer is the cube map)
+        {13, 9, false, 13, 9},  // animated co-ordinates and a mask
+    };
+    for (const Case& c : cases) {
+        Bytes b;
+        b.u32(5).s16(0x0009).s16(0).s16(0).s16(0).u32(0).u32(c.vs).u32(c.ps).u32(2);
+        Layer(b, 0, 7);
+        Layer(b, 0, 8);
+        ChunkCursor cursor(b.b.data(), b.b.size());
+        PCMaterial* m = PCMaterial::Read(nullptr, &cursor);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->DropDetailLayers(), c.dropped) << c.vs << "/" << c.ps;
+        const MaterialRecord& r = *m->record;
+        EXPECT_EQ(r.vertexShaderId, c.vsAfter) << c.vs << "/" << c.ps;
+        EXPECT_EQ(r.pixelShaderId, c.psAfter) << c.vs << "/" << c.ps;
+        ASSERT_EQ(r.stageCount, c.dropped ? 1u : 2u) << c.vs << "/" << c.ps;
+        EXPECT_EQ(r.elements[0]->GetImageRef(), 7) << "the first layer stays";
+        EXPECT_FALSE(m->DropDetailLayers()) << "once is enough";
+        delete m;
+    }
 }
 
 TEST(MaterialElements, FlipbookFramesClampAndAnEmptyFlipbookDoesNothing) {
@@ -358,3 +398,5 @@ TEST(MeshRead, ReadsGroupsAndTheirPrimitiveRecords) {
 }
 
 }  // namespace
+
+} // namespace material_elements_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace material_kinds_render_test {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u;
@@ -397,3 +399,5 @@ TEST_F(MaterialKindsRenderTest, TheAnimationSetStepsTarframeAndScroll) {
 }
 
 }  // namespace
+
+} // namespace material_kinds_render_test

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace mesh_instance_test {
+
 namespace {
 
 TEST(MeshInstance, TheThreeLargestWeightsByTheReplacementRule) {
@@ -278,3 +280,5 @@ TEST_F(MeshArchiveTest, ALightTableSmallerThanItsGroupsNeedIsLeftOut) {
 }
 
 } // namespace
+
+} // namespace mesh_instance_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace move_man_input_test {
+
 namespace {
 
 // "id linkCount linkIndex...": a node whose own links are the network's links at those
@@ -204,3 +206,5 @@ TEST_F(MoveManInputTest, LinkConditionsGetTheirActionRecords) {
 }
 
 } // namespace
+
+} // namespace move_man_input_test

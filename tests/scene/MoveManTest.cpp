@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace move_man_test {
+
 namespace {
 
 using namespace animtest;
@@ -328,3 +330,5 @@ TEST_F(MoveManTest, AnActionHoldsTheMovesUntilItsOwnStopHandsBack) {
     EXPECT_FALSE(man.HasAction());
     EXPECT_EQ(graph.GetRoot(), stand);
 }
+
+} // namespace move_man_test

@@ -14,11 +14,16 @@
 #include "scene/Material.h"
 #include "scene/PCMaterial.h"
 #include "scene/PictureRecord.h"
+#include "scene/Mesh.h"
+#include "scene/T_MESHINSTANCE.h"
+#include "vehicle/TrafficColours.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+namespace picture_test {
 
 namespace {
 
@@ -334,6 +339,94 @@ TEST_F(MaterialTest, RecolourWritesPaletteTFromTheReference) {
     delete image;
 }
 
+// A vehicle's paint: a mesh instance hands the colour record to the material of each
+// group of its mesh and then to its enabled children; a LOD instance to each mesh of
+// its table once (a repeated entry, or an empty one, is left out). Each material here
+// is a palette layer (paint range 0..0) over its own two-palette picture whose
+// reference entry 0 is mid grey (128, 128, 128).
+TEST_F(MaterialTest, ApplyingAPaintColourRecoloursTheMeshesOfTheTree) {
+    struct Paint {
+        Sprite2D* image;
+        PCMaterial* material;
+        uint8_t Red() const { return image->GetMaterial()->GetPalette(0)->entries[0]; }
+    };
+    // The pictures' palettes stay in their records' bytes: kept until the end.
+    std::vector<std::vector<uint8_t>> records;
+    records.reserve(5);
+    auto paint = [&records](const char* name) {
+        std::vector<uint8_t>& picture = records.emplace_back(Picture(4, 4, 1, 41, 0));
+        Word(picture, 2);
+        for (int p = 0; p < 2; ++p) {
+            for (int i = 0; i < 256; ++i) picture.insert(picture.end(), {128, 128, 128, 255});
+        }
+        for (int i = 0; i < 16; ++i) picture.push_back(0);
+        ChunkCursor pc(picture.data(), picture.size());
+        Sprite2D* image = new Sprite2D(Material::Create(&pc, name), name);
+        image->GetMaterial()->Release();
+        std::vector<uint8_t> chunk;
+        for (uint32_t w : {0u, 0u, 0u, 0u}) Word(chunk, w);
+        for (uint32_t w : {0u, 0u, 1u, 3u, 0u, 0xFFFFFFFFu, 255u, 3u, 3u, 0u, 0u}) Word(chunk, w);
+        chunk.insert(chunk.end(), {0, 0, 0, 128});
+        ChunkCursor mc(chunk.data(), chunk.size());
+        PCMaterial* material = PCMaterial::Read(nullptr, &mc);
+        material->SetImage(image);
+        return Paint{image, material};
+    };
+    Paint body = paint("BODY"), door = paint("DOOR"), hidden = paint("HIDDEN"), near = paint("NEAR"),
+          far = paint("FAR");
+    auto meshOf = [](Paint& p, MeshPrimitiveGroup* group) {
+        *group = MeshPrimitiveGroup{};
+        group->material = p.material;
+        auto* mesh = new Mesh;
+        mesh->groupCount = 1;
+        mesh->groups = group;
+        return mesh;
+    };
+    MeshPrimitiveGroup groups[5];
+    Mesh* meshes[5] = {meshOf(body, &groups[0]), meshOf(door, &groups[1]), meshOf(hidden, &groups[2]),
+                       meshOf(near, &groups[3]), meshOf(far, &groups[4])};
+    T_MESHINSTANCE root, child, off;
+    T_LODINSTANCE lod;
+    for (T_MESHINSTANCE* m : {&root, &child, &off, static_cast<T_MESHINSTANCE*>(&lod)}) ASSERT_TRUE(m->CreateRecord());
+    root.SetMesh(meshes[0]);
+    child.SetMesh(meshes[1]);
+    off.SetMesh(meshes[2]);
+    lod.SetTableMesh(0, 0, meshes[3]);
+    lod.SetTableMesh(1, 0, meshes[3]);
+    lod.SetTableMesh(3, 0, meshes[4]);
+    root.AddChild(&child);
+    root.AddChild(&off);
+    root.AddChild(&lod);
+    off.Disable();
+    // A red paint: red doubled, green and blue removed, full brightness and contrast.
+    TrafficColour red;
+    const int32_t words[5] = {255, -255, -255, 100, 100};
+    std::copy(words, words + 5, red.words);
+    root.ApplyMaterialColour(&red, 0);
+    // 128 x 510 >> 8 = 255, x 255 >> 8 = 254.
+    EXPECT_EQ(body.Red(), 254);
+    EXPECT_EQ(body.image->GetMaterial()->GetPalette(0)->entries[1], 0) << "green removed";
+    EXPECT_EQ(door.Red(), 254) << "an enabled child";
+    EXPECT_EQ(near.Red(), 254) << "the LOD table's first mesh";
+    EXPECT_EQ(far.Red(), 254) << "and its last";
+    EXPECT_EQ(hidden.Red(), 128) << "a disabled child keeps its paint";
+    root.ApplyMaterialColour(nullptr, 0);
+    EXPECT_EQ(body.Red(), 254) << "no colour record: nothing changes";
+    root.RemoveChild(&child);
+    root.RemoveChild(&off);
+    root.RemoveChild(&lod);
+    for (T_MESHINSTANCE* m : {&root, &child, &off, static_cast<T_MESHINSTANCE*>(&lod)}) m->SetMesh(nullptr);
+    for (Mesh* m : meshes) {
+        m->groupCount = 0;
+        m->groups = nullptr;
+        delete m;
+    }
+    for (Paint* p : {&body, &door, &hidden, &near, &far}) {
+        delete p->material;
+        delete p->image;
+    }
+}
+
 TEST(BuildResourceName, AddsTheChosenSuffixes) {
     const int32_t saved = g_CurrentLanguage;
     g_CurrentLanguage = 2;
@@ -344,3 +437,5 @@ TEST(BuildResourceName, AddsTheChosenSuffixes) {
 }
 
 }  // namespace
+
+} // namespace picture_test

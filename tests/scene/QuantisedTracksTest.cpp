@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace quantised_tracks_test {
+
 namespace {
 
 Bytes Header(int16_t length, int16_t np, int16_t nr, float sx = 1, float sy = 1, float sz = 1) {
@@ -170,3 +172,5 @@ TEST(QuantisedTracks, InPlaceBindingPointsIntoTheRecordAndRefusesOddAddresses) {
     EXPECT_FALSE(QuantisedTracksFit(negative.b.data(), 55));
     EXPECT_EQ(kept.length, 77);
 }
+
+} // namespace quantised_tracks_test

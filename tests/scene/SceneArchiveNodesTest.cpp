@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace scene_archive_nodes_test {
+
 namespace {
 
 using arcwriter::Entry;
@@ -339,3 +341,5 @@ TEST_F(SceneArchiveNodesTest, ANameBlockOfASceneTypeIsNoModel) {
 }
 
 } // namespace
+
+} // namespace scene_archive_nodes_test

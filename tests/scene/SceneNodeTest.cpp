@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace scene_node_test {
+
 namespace {
 
 std::vector<std::string> g_Drawn;
@@ -648,3 +650,5 @@ TEST(SceneNode, SoundNodesCopyTheirRecordButNotTheirListPlace) {
 }
 
 } // namespace
+
+} // namespace scene_node_test

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace scene_objects_render_test {
+
 namespace {
 
 int Red(uint32_t c) { return int((c >> 16) & 0xFF); }
@@ -225,3 +227,5 @@ TEST_F(SceneObjectsRender, TheFiguresEmitterSendsSparksUpItsAxis) {
 }
 
 } // namespace
+
+} // namespace scene_objects_render_test

@@ -6,6 +6,8 @@
 #include "scene/SkinnedObject.h"
 #include "scene/keyframes/ArchiveAnimation.h"
 
+namespace skinned_figure_render_test {
+
 namespace {
 
 class SkinnedFigureRenderTest : public DemoModelRender {
@@ -45,3 +47,5 @@ TEST_F(SkinnedFigureRenderTest, TheWalkBendsTheFiguresQuad) {
 }
 
 } // namespace
+
+} // namespace skinned_figure_render_test

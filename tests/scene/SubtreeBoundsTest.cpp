@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace subtree_bounds_test {
+
 namespace {
 
 struct Tree {
@@ -144,3 +146,5 @@ TEST(ProjectOnto, AimsAtTheBoxClampsTheIntensityAndRefusesZero) {
 }
 
 } // namespace
+
+} // namespace subtree_bounds_test

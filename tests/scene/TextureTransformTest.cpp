@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace texture_transform_test {
+
 namespace {
 
 using Track = std::vector<std::pair<float, int32_t>>;
@@ -131,3 +133,5 @@ TEST(TextureTransform, BlocksThatDoNotFitAreRefused) {
 }
 
 } // namespace
+
+} // namespace texture_transform_test

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace tyre_generator_test {
+
 namespace {
 
 // The profile of the four points: a sidewall from the rim to the shoulder, then tread.
@@ -163,3 +165,5 @@ TEST(TyreGenerator, EveryGeneratedFaceLooksAwayFromTheAxle) {
         EXPECT_EQ(faces, 6 * 2 * segments);
     }
 }
+
+} // namespace tyre_generator_test

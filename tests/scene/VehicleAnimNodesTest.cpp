@@ -12,6 +12,8 @@
 #include <cmath>
 #include <string>
 
+namespace vehicle_anim_nodes_test {
+
 namespace {
 
 VehicleAnimState g_State;
@@ -120,3 +122,5 @@ TEST_F(VehicleNodes, AWobbleOnAVehicleAtConstantVelocitySettlesAtRest) {
     EXPECT_NEAR(node.firstPhase.value, 0.5f, 1e-3f);
     EXPECT_EQ(node.GetWeight(), 0.0f);
 }
+
+} // namespace vehicle_anim_nodes_test

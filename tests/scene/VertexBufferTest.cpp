@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace vertex_buffer_test {
+
 namespace {
 
 arcwriter::Entry Make(uint8_t type, const std::string& name, std::vector<uint8_t> record) {
@@ -284,3 +286,5 @@ TEST_F(VertexBufferTest, GameTreeDemoArchiveDrawsItsQuad) {
     EXPECT_TRUE(RegionIs(image, 0, 0, 150, 480, 0xFF000000u, 0));
     EXPECT_TRUE(RegionIs(image, 490, 0, 640, 480, 0xFF000000u, 0));
 }
+
+} // namespace vertex_buffer_test

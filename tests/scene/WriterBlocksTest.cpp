@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace writer_blocks_test {
+
 namespace {
 
 void ExpectRow(const Matrix4& m, int row, float a, float b, float c, float tolerance = 1e-4f) {
@@ -139,3 +141,5 @@ TEST(WriterBlocks, FloatTrackRecordEvaluatesLinearlyAtGivenTimes) {
 }
 
 } // namespace
+
+} // namespace writer_blocks_test

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace cgvx_test {
+
 TEST(CGVX, InstalledValueSelectsTheLanguageOrEndsQuietly) {
     struct Case {
         int installed; // -1: no value
@@ -275,3 +277,5 @@ TEST(CGVX, AtExitTheManagersLeftGoBeforeTheBanks) {
     EXPECT_EQ(GSTopState::Instance(), nullptr);
     g_QuitFlag = 0;
 }
+
+} // namespace cgvx_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace game_clock_test {
+
 namespace {
 constexpr float kStep = 1.0f / 60.0f;
 
@@ -112,3 +114,5 @@ TEST(PCTimer, RecordsPauseAndTheTimeOfTheResume) {
     EXPECT_NEAR(timer.ElapsedAtLastResumeMs(), 5000.0, 1e-6);
     SetFakeClock(nullptr);
 }
+
+} // namespace game_clock_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace global_objects_test {
+
 namespace {
 
 struct Step {
@@ -98,3 +100,5 @@ TEST(GlobalObjects, AFailedFirstStartUpCheckStillRunsEveryExitFunction) {
     SetRegistryFile("");
     EXPECT_EQ(g_GrRenderer, nullptr);
 }
+
+} // namespace global_objects_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace shell_services_test {
+
 namespace {
 // Runs a test from inside a game tree laid out in a temporary folder, with its own
 // documents folder.
@@ -178,3 +180,5 @@ TEST(Screenshots, NamesSkipFilesThatExistAndContinueFromTheLast) {
     EXPECT_EQ(name.substr(name.size() - 17), "screenshot003.jpg");
     ResetScreenshotCounter();
 }
+
+} // namespace shell_services_test

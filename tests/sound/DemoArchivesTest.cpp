@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace demo_archives_test {
+
 using namespace soundtest;
 
 namespace {
@@ -101,3 +103,5 @@ TEST_F(DemoArchives, MaterialsArePositionalWithDistancesAndTheScrapeSkidAndSiren
     ASSERT_TRUE(metal.GetSlot()->IsLive());
     Sound::FreeListener(&listener);
 }
+
+} // namespace demo_archives_test

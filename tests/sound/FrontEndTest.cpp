@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace front_end_test {
+
 namespace {
 struct FrontEnd : ::testing::Test {
     void SetUp() override { Sound::Init(16, 64); }
@@ -102,3 +104,5 @@ TEST_F(FrontEnd, EffectVolumesFadeUpBy750AndDownBy250) {
     Sound::SetByteTableEntry(11, 4);
     EXPECT_EQ(Sound::GetByteTableEntry(11), 4);
 }
+
+} // namespace front_end_test

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace managed_heap_test {
+
 TEST(ManagedHeap, SmallestAllocationAndFreeRestoreOneBlock) {
     ManagedHeap_c heap;
     ASSERT_TRUE(heap.Create(1000, 1));
@@ -91,3 +93,5 @@ TEST(ManagedHeap, ExhaustionAndRemainders) {
     heap.Destroy();
     EXPECT_FALSE(heap.IsCreated());
 }
+
+} // namespace managed_heap_test

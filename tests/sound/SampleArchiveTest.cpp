@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <thread>
 
+namespace sample_archive_test {
+
 using namespace soundtest;
 
 namespace {
@@ -306,3 +308,5 @@ TEST(CopyBaseName, TheNameAfterTheLastSeparatorWithinTheCapacity) {
         EXPECT_EQ(out[c.capacity], 'x') << "nothing written past the capacity";
     }
 }
+
+} // namespace sample_archive_test

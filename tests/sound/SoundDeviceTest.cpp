@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace sound_device_test {
+
 using namespace soundtest;
 
 namespace {
@@ -218,3 +220,5 @@ TEST(SoundVolume, VolumesThroughTheEffectsVolumeAndTheCategories) {
     EXPECT_TRUE(log.contains("clipped"));
     Sound::FreeVoices();
 }
+
+} // namespace sound_device_test

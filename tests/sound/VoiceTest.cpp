@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace voice_test {
+
 using namespace soundtest;
 
 namespace {
@@ -407,3 +409,5 @@ TEST_F(Voices, PausingHoldsTheVoicesWhileArchivesGoOnAndStopAllFreesEveryVoice) 
     Sound::ResumeAllVoices(); // nothing: owners play their sounds again
     EXPECT_EQ(s.GetSlot(), nullptr);
 }
+
+} // namespace voice_test

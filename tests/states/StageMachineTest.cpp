@@ -10,6 +10,8 @@
 #include "Headless.h"
 #include "TestStates.h"
 
+namespace stage_machine_test {
+
 using States::BaseState;
 using States::GSStage;
 using StatesTest::Journal;
@@ -334,3 +336,5 @@ TEST(StageMachine, AnInvalidMachineIsIgnored) {
     EXPECT_EQ(root.GetChildResult(), 3);
     root.Shutdown();
 }
+
+} // namespace stage_machine_test

@@ -10,6 +10,8 @@
 #include "TestStates.h"
 #include "states/StateServices.h"
 
+namespace state_draw_test {
+
 using States::BaseState;
 using StatesTest::Journal;
 using StatesTest::ScriptedState;
@@ -149,3 +151,5 @@ TEST_F(DrawPasses, ExcessiveDrawInhibitorChangesAreLogged) {
     root.Render(false); // no change in this frame: the count starts again
     EXPECT_FALSE(log.contains("inhibitor for X"));
 }
+
+} // namespace state_draw_test

@@ -5,6 +5,8 @@
 #include "TestStates.h"
 #include "states/StateHooks.h"
 
+namespace state_hooks_test {
+
 using StatesTest::Journal;
 using StatesTest::ScriptedState;
 
@@ -124,3 +126,5 @@ TEST_F(Hooks, AutoSaveValues) {
     EXPECT_EQ(TakeAutoSaveResult(), 3);
     EXPECT_EQ(TakeAutoSaveResult(), 0);
 }
+
+} // namespace state_hooks_test

@@ -7,6 +7,8 @@
 #include "TestStates.h"
 #include "states/StateServices.h"
 
+namespace state_life_cycle_test {
+
 using States::BaseState;
 using StatesTest::Journal;
 using StatesTest::ScriptedState;
@@ -451,3 +453,5 @@ TEST_F(LifeCycle, GetSubStatePrefersTheLowestPhaseThenTheLowestSlot) {
     EXPECT_EQ(root.GetSubState(3), d);
     EXPECT_EQ(root.GetSubState(9), nullptr);
 }
+
+} // namespace state_life_cycle_test

@@ -9,6 +9,8 @@
 #include "Headless.h"
 #include "TestStates.h"
 
+namespace state_messages_test {
+
 using States::BaseState;
 using States::GSMessage;
 using StatesTest::Journal;
@@ -288,3 +290,5 @@ TEST_F(Messages, ExclusiveSubStateAndLookupById) {
     root.SpawnSubState(4, starting, false, false);
     EXPECT_EQ(root.GetSubState(4), starting);
 }
+
+} // namespace state_messages_test

@@ -17,8 +17,12 @@ std::string LdaWide(const std::u16string& s) {
 }
 
 std::string LdaTable(char width, const std::vector<std::string>& strings) {
-    std::string head =
-        std::string("xx") + 'x' + width + std::string(12, '\0') + LdaU32(static_cast<uint32_t>(strings.size()));
+    // Appended piece by piece: GCC 12 warns falsely (array-bounds) on the chain of
+    // temporaries that one expression of + makes here once the code is optimised.
+    std::string head = "xxx";
+    head.push_back(width);
+    head.append(12, '\0');
+    head += LdaU32(static_cast<uint32_t>(strings.size()));
     std::string data;
     for (const std::string& s : strings) {
         head += LdaU32(static_cast<uint32_t>(data.size()));

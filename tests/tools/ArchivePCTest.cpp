@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace archive_pc_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
@@ -259,6 +261,38 @@ TEST_F(ArchivePCTest, ManifestBuildsTheSameArchive) {
     }
 }
 
+// The build writes archives in batches: each archive of a batch comes out as it would
+// alone, and a batch with one bad manifest leaves none of its outputs behind, so that
+// the next build cannot take the good ones as up to date and skip the batch.
+TEST_F(ArchivePCTest, TheWriterProgramWritesABatchWholeOrNotAtAll) {
+    dir.write("m/hello.txt", "hello");
+    dir.write("m/one.manifest", "label ONE\nfile HELLO hello.txt\n");
+    dir.write("m/two.manifest", "label TWO\n");
+    dir.write("m/bad.manifest", "file X missing.txt\n");
+    const std::string exe = GV_ARCWRITER_EXE;
+    const auto run = [&](const std::vector<std::string>& names, const std::string& suffix) {
+        std::string command = exe;
+        for (const std::string& name : names) {
+            command += " " + dir.file("m/" + name + ".manifest") + " " + dir.file(name + suffix + ".arc");
+        }
+        return std::system((command + " 2>/dev/null").c_str());
+    };
+    ASSERT_EQ(run({"one"}, "-alone"), 0);
+    ASSERT_EQ(run({"two"}, "-alone"), 0);
+    ASSERT_EQ(run({"one", "two"}, "-batch"), 0);
+    for (const char* name : {"one", "two"}) {
+        const std::string alone = dir.read(std::string(name) + "-alone.arc");
+        EXPECT_FALSE(alone.empty()) << name;
+        EXPECT_EQ(dir.read(std::string(name) + "-batch.arc"), alone) << name;
+    }
+    // A manifest without its output is refused.
+    EXPECT_NE(std::system((exe + " " + dir.file("m/one.manifest") + " 2>/dev/null").c_str()), 0);
+    EXPECT_NE(run({"one", "bad", "two"}, "-mixed"), 0);
+    for (const char* name : {"one", "bad", "two"}) {
+        EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(name) + "-mixed.arc"))) << name;
+    }
+}
+
 TEST_F(ArchivePCTest, GameTreeDemoArchiveStreamsFromThePackedFile) {
     const std::string data = GV_GAME_DATA_DIR;
     if (!std::filesystem::exists(data + "/cdfiles.dat")) {
@@ -273,3 +307,5 @@ TEST_F(ArchivePCTest, GameTreeDemoArchiveStreamsFromThePackedFile) {
     ASSERT_NE(text, nullptr);
     EXPECT_NE(std::string(text, size).find("DEMO.arc"), std::string::npos);
 }
+
+} // namespace archive_pc_test

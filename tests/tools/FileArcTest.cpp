@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace file_arc_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
@@ -324,3 +326,5 @@ TEST(FileArcProgram, BuildsIndexFromFoldersAndTheGameTreeHasOne) {
     game.Close();
     PCArchiveFileManager::closeManager();
 }
+
+} // namespace file_arc_test

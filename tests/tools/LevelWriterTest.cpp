@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace level_writer_test {
+
 namespace {
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
@@ -398,3 +400,5 @@ TEST(LevelWriter, IncludedSourcesAreReadFromTheIncludingFilesFolder) {
 }
 
 } // namespace
+
+} // namespace level_writer_test

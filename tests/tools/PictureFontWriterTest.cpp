@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace picture_font_writer_test {
+
 namespace {
 
 const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -382,3 +384,5 @@ TEST(HudLines, DialsAndWorldMapLinesWriteTheirRecords) {
 }
 
 }  // namespace
+
+} // namespace picture_font_writer_test

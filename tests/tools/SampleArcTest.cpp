@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace sample_arc_test {
+
 namespace {
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -135,3 +137,5 @@ TEST(SampleArcProgram, WritesTheArchiveFilesAndRefusesBadManifests) {
     EXPECT_EQ(std::filesystem::file_size(dir.file("menu.raw")), 440u);
     EXPECT_NE(std::system((exe + " " + dir.file("bad.samples") + " " + dir.path() + " 2>/dev/null").c_str()), 0);
 }
+
+} // namespace sample_arc_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace shape_writer_test {
+
 namespace {
 
 struct Hand {
@@ -78,3 +80,5 @@ TEST(ShapeWriter, BadSourcesAreRefusedWithTheirLine) {
 }
 
 } // namespace
+
+} // namespace shape_writer_test

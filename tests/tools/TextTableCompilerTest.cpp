@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace text_table_compiler_test {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -241,3 +243,5 @@ TEST(TextTableCompiler, TheDemoTextsHoldWhatTheGameAsksFor) {
     }
     EXPECT_GE(wideTables, 1) << "one table is 16-bit";
 }
+
+} // namespace text_table_compiler_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace axle_test {
+
 namespace {
 
 // A scene node of our own: a name, children, a place.
@@ -237,3 +239,5 @@ TEST_F(Axles, TheTyresSlipAndSpinRules) {
     t->m_SpinAccelFiltered = t->m_SpinAccelPrev = 0.0f;
     EXPECT_FLOAT_EQ(t->IntegrateSpin(0.0f, 1e6f, 0.0f, 499.0f, 10.0f, 6), 0.0f);
 }
+
+} // namespace axle_test

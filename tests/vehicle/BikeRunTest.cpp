@@ -13,6 +13,8 @@
 #include <cmath>
 #include <string>
 
+namespace bike_run_test {
+
 namespace {
 
 bool FlatGround(const Vec3& start, const Vec3& end, WheelGroundHit* hit) {
@@ -107,3 +109,5 @@ TEST_F(BikeRun, TheDemoBikeLeansIntoItsTurnsWithinItsCone) {
         EXPECT_GT(speeds[1], 5.0f) << steer;
     }
 }
+
+} // namespace bike_run_test

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <string>
 
+namespace car_chassis_test {
+
 namespace {
 
 const std::string kBody = "MOVER { DYNAMICS MASS 1000 DIMENTIONS 2 1 4 0 0 0 } ";
@@ -259,3 +261,5 @@ TEST_F(CarFixture, TheBikeLeansIntoItsTurnAndLoadsBothTyres) {
     EXPECT_FLOAT_EQ(chassis->m_FrontWheel->m_Tyre->m_ForcedLoad, 20000.0f);
     EXPECT_FLOAT_EQ(chassis->m_RearWheel->m_Tyre->m_ForcedLoad, 20000.0f);
 }
+
+} // namespace car_chassis_test

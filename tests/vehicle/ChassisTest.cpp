@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace chassis_test {
+
 namespace {
 
 std::vector<std::string> g_Calls;
@@ -341,3 +343,5 @@ TEST_F(Framework, AStepThroughTheLandPullsTheVehicleBackAlongTheNormalAndCapsIts
 }
 
 } // namespace
+
+} // namespace chassis_test

@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+namespace drivetrain_test {
+
 namespace {
 
 std::string Vehicle(const std::string& parts) {
@@ -689,3 +691,5 @@ TEST_F(VehicleFixture, KinematicsGiveAnUnsteeredAxleItsToeAndMeasureTheTravel) {
         EXPECT_NEAR(w->m_SuspensionTravel, 0.0f, 1e-5f) << "at its mounting point";
     }
 }
+
+} // namespace drivetrain_test

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <string>
 
+namespace engine_effects_test {
+
 namespace {
 
 // A profile read from text, the reader standing just before its body.
@@ -272,3 +274,5 @@ TEST_F(VehicleFixture, AGearChangeSoundsOnceAndARefusedChangeGrinds) {
     EXPECT_EQ(g->m_ChangeState, Gearbox::CHANGE_NONE);
     g_VehicleVoiceLog = nullptr;
 }
+
+} // namespace engine_effects_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <string>
 
+namespace joint_test {
+
 namespace {
 
 struct Joints : VehicleFixture {
@@ -256,3 +258,5 @@ TEST_F(Joints, OnTheBallJointATrailerPushedRoundACircleKeepsToTheTrucksAnchorAnd
 }
 
 } // namespace
+
+} // namespace joint_test

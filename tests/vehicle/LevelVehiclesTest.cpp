@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+namespace level_vehicles_test {
+
 namespace {
 
 Object* MakeTestVehicle(const char* type) {
@@ -326,3 +328,5 @@ TEST_F(LevelVehicles, TheLastVehicleOfATypesScriptTakesItsEnabledParts) {
     Vehicles::FinishTypeScript(12, &parts, 1);
     EXPECT_EQ(on->calls, 1);
 }
+
+} // namespace level_vehicles_test

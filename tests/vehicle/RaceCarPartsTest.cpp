@@ -13,6 +13,8 @@
 #include <cmath>
 #include <string>
 
+namespace race_car_parts_test {
+
 namespace {
 
 const std::string kBody = "MOVER { DYNAMICS MASS 1000 DIMENTIONS 2 1 4 0 0 0 } ";
@@ -325,3 +327,5 @@ TEST_F(RaceFixture, TheTractionAssistModes) {
     EXPECT_EQ(bad.m_Mode, RaceCarTractionAssist::MODE_DRIFT) << "an unknown word keeps the defaults";
     EXPECT_FLOAT_EQ(bad.m_SlipScale, 2.0f);
 }
+
+} // namespace race_car_parts_test

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace race_car_run_test {
+
 namespace {
 
 bool FlatGround(const Vec3& start, const Vec3& end, WheelGroundHit* hit) {
@@ -135,3 +137,5 @@ TEST_F(RaceRun, TheRaceCarLaunchesThroughItsClutchAndChangesUpWithItsLock) {
     EXPECT_FALSE(lockedOutAChange);
     EXPECT_LE(engine->m_Rpm, engine->TopRpm() + 300.0f);
 }
+
+} // namespace race_car_run_test

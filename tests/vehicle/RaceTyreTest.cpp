@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+namespace race_tyre_test {
+
 namespace {
 
 // "STIREMOD <name> { NUM-TYRES 1 DATA STIREMOD { <n> name-value pairs } <after> }" with
@@ -168,3 +170,5 @@ TEST_F(TyreFixture, TheRaceTyreLimitsOpenWithTheHandbrakeAndKeepTheirPeakNames) 
     const float sB = 0.75f + 0.25f * 0.99f;
     EXPECT_NEAR(kappa, (-50.0f + 0.3f) * sB - 0.3f, 1e-3f) << "10000 x 0.3 does not bind";
 }
+
+} // namespace race_tyre_test

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+namespace replay_test {
+
 namespace {
 
 struct Replay : testing::Test {
@@ -239,3 +241,5 @@ TEST_F(Replay, ASavedRecordingLoadsIntoARecorderOfItsSizesOnly) {
 }
 
 } // namespace
+
+} // namespace replay_test

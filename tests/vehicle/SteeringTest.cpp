@@ -12,6 +12,8 @@
 #include <cmath>
 #include <string>
 
+namespace steering_test {
+
 namespace {
 
 struct Steer : VehicleFixture {
@@ -301,3 +303,5 @@ TEST_F(StandSpin, AfterASecondOnFullThrottleAndFullLockTheTruckSteersTo1Point2An
 }
 
 } // namespace
+
+} // namespace steering_test

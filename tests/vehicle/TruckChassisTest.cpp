@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace truck_chassis_test {
+
 namespace {
 
 struct Truck : VehicleFixture {
@@ -304,3 +306,5 @@ TEST_F(Truck, PlacedOnAPathAVehicleFacesAlongOrAgainstItAndFindsTheLandWithin10)
 }
 
 } // namespace
+
+} // namespace truck_chassis_test

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace tyre_model_test {
+
 namespace {
 
 using P = Pacejka96Model;
@@ -289,3 +291,5 @@ TEST_F(TyreModels, ReleasingTheDefinitionsDetachesTheTyresOfVehiclesStillInTheWo
     truck->Reset();
     Step(1);
 }
+
+} // namespace tyre_model_test

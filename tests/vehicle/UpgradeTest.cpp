@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace upgrade_test {
+
 namespace {
 
 struct UpgradeFixture : ::testing::Test {
@@ -139,3 +141,5 @@ TEST_F(UpgradeFixture, ThePoolRefusesThe129thAndIsEmptiedOnRelease) {
     EXPECT_EQ(Upgrades::GetCount(), 0);
     EXPECT_EQ(Upgrades::Get(0), nullptr);
 }
+
+} // namespace upgrade_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace vehicle_body_test {
+
 namespace {
 
 TEST_F(VehicleFixture, BelowLevelThreeTheBodyCarriesTheWheelsMass) {
@@ -125,3 +127,5 @@ TEST_F(VehicleFixture, ATippedVehicleRightsItselfOnItsStabilizer) {
 }
 
 } // namespace
+
+} // namespace vehicle_body_test

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <vector>
 
+namespace vehicle_lights_damage_test {
+
 namespace {
 
 constexpr const char* kBody = "MOVER { NAME car DYNAMICS MASS 2000 DIMENTIONS 2 1 4 0 1 0 } ";
@@ -469,3 +471,5 @@ TEST_F(LinkedVehicle, SurfaceAndLandingJoltsFollowTheirStampsAndAResetSendsNone)
     v->UpdateSkidSounds();
     EXPECT_EQ(pad.forces.size(), 1u);
 }
+
+} // namespace vehicle_lights_damage_test

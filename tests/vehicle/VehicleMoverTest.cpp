@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace vehicle_mover_test {
+
 namespace {
 
 struct EffectsController : BareController {
@@ -195,3 +197,5 @@ TEST_F(ClearSpot, ADirectionShorterThanTheStepOrTooShortToGetClearFails) {
 }
 
 } // namespace
+
+} // namespace vehicle_mover_test

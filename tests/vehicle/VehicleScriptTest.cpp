@@ -16,6 +16,8 @@
 #include <cmath>
 #include <string>
 
+namespace vehicle_script_test {
+
 namespace {
 
 // Counts the script errors a reader reports while it is alive.
@@ -380,3 +382,5 @@ TEST(BlendColour, MovesTowardGreyBelowAHundredAndAwayAboveIt) {
 }
 
 } // namespace
+
+} // namespace vehicle_script_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+namespace wheel_physics_test {
+
 namespace {
 
 // The ground: the plane y = 0 of material 0.
@@ -330,3 +332,5 @@ TEST_F(WheelPhysics, TheWheelsRegisterWithTheSkidMarksWhileTheyLive) {
     EXPECT_EQ(Skids::GetWheelCount(), 0);
     Skids::Release();
 }
+
+} // namespace wheel_physics_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace collision_geometry_test {
+
 namespace {
 
 // Shape-file bytes written by hand, field by field.
@@ -266,3 +268,5 @@ TEST_F(WorldFixture, AShapeSharedByTwoMoversGoesOnlyWithTheSecondRelease) {
 }
 
 } // namespace
+
+} // namespace collision_geometry_test

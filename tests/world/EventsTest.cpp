@@ -3,6 +3,8 @@
 
 #include "WorldFixture.h"
 
+namespace events_test {
+
 namespace {
 
 const Vec3 kZero{0.0f, 0.0f, 0.0f};
@@ -159,3 +161,5 @@ TEST_F(WorldFixture, AnObjectImpactOfOneDamagesTheMoverUnlessTheMaterialSaysNoMo
 }
 
 } // namespace
+
+} // namespace events_test

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace keyword_table_test {
+
 namespace {
 
 const KeywordPair kLights[] = {
@@ -48,3 +50,5 @@ TEST(KeywordTable, BytesCompareAsSignedCharactersAndIdsAnswerTheirLow16Bits) {
 }
 
 } // namespace
+
+} // namespace keyword_table_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace mover_test {
+
 namespace {
 
 TEST_F(WorldFixture, AnUnregisteredMoverIsNeverSteppedAndItsDeletionLeavesTheWorldAlone) {
@@ -194,3 +196,5 @@ TEST_F(WorldFixture, AModelArchiveThatDidNotOpenHasNoMaterials) {
 }
 
 } // namespace
+
+} // namespace mover_test

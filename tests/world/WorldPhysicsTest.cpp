@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace world_physics_test {
+
 namespace {
 
 constexpr float kG = 9.8f;
@@ -223,3 +225,5 @@ TEST_F(WorldFixture, AnObjectImpactPostsOneEventAndRestingRecordsOnlyTheContactT
 }
 
 } // namespace
+
+} // namespace world_physics_test

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+namespace world_test {
+
 namespace {
 
 // A mover that counts what the world asks of it.
@@ -284,3 +286,5 @@ TEST_F(WorldFixture, EachUpdateAdvancesTheMaterialAnimationsByTheStep) {
 }
 
 } // namespace
+
+} // namespace world_test

@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+void PutNode32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         out[at + i] = static_cast<uint8_t>(v >> (8 * i));
     }
@@ -25,7 +25,7 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 void PutF(std::vector<uint8_t>& out, size_t at, float f) {
     uint32_t bits;
     memcpy(&bits, &f, 4);
-    Put32(out, at, bits);
+    PutNode32(out, at, bits);
 }
 
 void Multiply(const float* a, const float* b, float* out) {
@@ -88,7 +88,7 @@ bool Invert(const float* in, float* out) {
 // corners (100 bytes).
 std::vector<uint8_t> MeshInstanceTail(int32_t meshOrdinal, const float* box) {
     std::vector<uint8_t> tail(100, 0);
-    Put32(tail, 0, static_cast<uint32_t>(meshOrdinal));
+    PutNode32(tail, 0, static_cast<uint32_t>(meshOrdinal));
     for (int c = 0; c < 8; ++c) {
         PutF(tail, 4 + 12 * static_cast<size_t>(c), box[(c & 1) ? 3 : 0]);
         PutF(tail, 8 + 12 * static_cast<size_t>(c), box[(c & 2) ? 4 : 1]);
@@ -157,7 +157,7 @@ void Compose(const float pos[3], const float rot[3], const float scale[3], float
 std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, int32_t attached, int32_t parent,
                                      int32_t childCount, int32_t firstChild) {
     std::vector<uint8_t> r(176, 0);
-    Put32(r, 4, desc.flags);
+    PutNode32(r, 4, desc.flags);
     for (int i = 0; i < 16; ++i) {
         PutF(r, 8 + 4 * i, world[i]);
         PutF(r, 72 + 4 * i, desc.local[i]);
@@ -165,10 +165,10 @@ std::vector<uint8_t> NodeRecordBytes(const NodeDesc& desc, const float* world, i
     for (int i = 0; i < 6; ++i) {
         PutF(r, 136 + 4 * i, desc.box[i]);
     }
-    Put32(r, 160, static_cast<uint32_t>(attached));
-    Put32(r, 164, static_cast<uint32_t>(parent));
-    Put32(r, 168, static_cast<uint32_t>(childCount));
-    Put32(r, 172, static_cast<uint32_t>(firstChild));
+    PutNode32(r, 160, static_cast<uint32_t>(attached));
+    PutNode32(r, 164, static_cast<uint32_t>(parent));
+    PutNode32(r, 168, static_cast<uint32_t>(childCount));
+    PutNode32(r, 172, static_cast<uint32_t>(firstChild));
     return r;
 }
 
@@ -408,8 +408,8 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
         for (int i = 0; i < 3; ++i) {
             PutF(s.tail, 4 * static_cast<size_t>(i), colour[i]);
         }
-        Put32(s.tail, 12, value);
-        Put32(s.tail, 16, falloff);
+        PutNode32(s.tail, 12, value);
+        PutNode32(s.tail, 16, falloff);
         PutF(s.tail, 20, range);
         s.tail[24] = static_cast<uint8_t>(lightFlags);
     } else if (s.type == 53) {
@@ -431,7 +431,7 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
         s.tail = MeshInstanceTail(meshOrdinal, s.box);
         for (int k = 0; hasLods && k < 16; ++k) {
             s.tail.resize(164, 0);
-            Put32(s.tail, 100 + 4 * static_cast<size_t>(k), static_cast<uint32_t>(k % 4 == 0 ? lods[k / 4] : -1));
+            PutNode32(s.tail, 100 + 4 * static_cast<size_t>(k), static_cast<uint32_t>(k % 4 == 0 ? lods[k / 4] : -1));
         }
     }
     if (keyframed) {
@@ -446,7 +446,7 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
         // Kept word, bone count, bone root (its ordinal written by Place), bind matrix.
         const size_t at = s.tail.size();
         s.tail.resize(at + 76, 0);
-        Put32(s.tail, at + 4, boneCount);
+        PutNode32(s.tail, at + 4, boneCount);
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         for (int i = 0; i < 16; ++i) {
             PutF(s.tail, at + 12 + 4 * static_cast<size_t>(i), identity[i]);
@@ -454,7 +454,7 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
     } else if (s.type == 39) {
         // Palette index, inverse bind matrix (written by Place), rate, empty block.
         s.tail.assign(72, 0);
-        Put32(s.tail, 0, static_cast<uint32_t>(paletteIndex));
+        PutNode32(s.tail, 0, static_cast<uint32_t>(paletteIndex));
         PutF(s.tail, 68, 30.0f);
         const std::vector<uint8_t> block = QuantisedBlock(QuantisedBlockDesc{});
         s.tail.insert(s.tail.end(), block.begin(), block.end());
@@ -463,14 +463,14 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
             return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
         });
         std::vector<uint8_t> table(8 + 4 * cells.size() * (1 + rowWords), 0);
-        Put32(table, 0, static_cast<uint32_t>(cells.size()));
-        Put32(table, 4, rowWords);
+        PutNode32(table, 0, static_cast<uint32_t>(cells.size()));
+        PutNode32(table, 4, rowWords);
         for (size_t i = 0; i < cells.size(); ++i) {
-            Put32(table, 8 + 4 * i,
+            PutNode32(table, 8 + 4 * i,
                   (static_cast<uint32_t>(static_cast<int32_t>(cells[i][0])) & 0xFFFFu) |
                       (static_cast<uint32_t>(static_cast<int32_t>(cells[i][1])) << 16));
             for (uint32_t w = 0; w < rowWords; ++w) {
-                Put32(table, 8 + 4 * cells.size() + 4 * (i * rowWords + w), static_cast<uint32_t>(cells[i][2 + w]));
+                PutNode32(table, 8 + 4 * cells.size() + 4 * (i * rowWords + w), static_cast<uint32_t>(cells[i][2 + w]));
             }
         }
         s.tail.insert(s.tail.end(), table.begin(), table.end());
@@ -479,8 +479,8 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
         for (int i = 0; i < 5; ++i) {
             PutF(s.tail, 4 * static_cast<size_t>(i), emit[i]);
         }
-        Put32(s.tail, 20, emitFlags);
-        Put32(s.tail, 24, static_cast<uint32_t>(system));
+        PutNode32(s.tail, 20, emitFlags);
+        PutNode32(s.tail, 24, static_cast<uint32_t>(system));
         for (int i = 0; i < 5; ++i) {
             PutF(s.tail, 28 + 4 * static_cast<size_t>(i), emit[5 + i]);
         }
@@ -621,7 +621,7 @@ bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
                 *error = "skin \"" + s.name + "\": root \"" + s.boneRoot + "\" is not a bone line";
                 return false;
             }
-            Put32(e.record, 284, static_cast<uint32_t>(ordinalOf[s.boneRoot]));
+            PutNode32(e.record, 284, static_cast<uint32_t>(ordinalOf[s.boneRoot]));
         } else if (s.type == 39) {
             // The bone's matrix in the skeleton's frame: its local, then each bone
             // ancestor's.

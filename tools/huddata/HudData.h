@@ -36,8 +36,27 @@
 //                             the drop-off missions' stop clips and the tour's gate clip
 //   CensorCollectionAnim, MonkeyCollectionAnim, BananaCollectionAnim
 //                             the destruction missions' wreck clips
+//   telesmashanim             the telephone booth mission's smash clip
 //   player_health, health_bar, health_<driver>, rival_dmg
 //                             the final duel's health bars and their hit overlays
+//   Police_warn_<lang>, Biker_warn_<lang>
+//                             the chases' warnings (data/hud/chasewarn.fl1src)
+//   Police_<lang>, policeFlashMaterials
+//                             the police chase's meter and the material "arrow" of its
+//                             pointer
+//   Bikers_<lang>             the biker chase's grab meter
+//   pink_fine_<lang>, pink_warning_<lang>, confiscated_<lang>
+//                             the police's tickets: a fine, a warning, confiscated cargo
+//   GainFlash_<lang>, LossFlash_<lang>
+//                             a resource gained or lost (the resource's icon bound in)
+//   ResIconArc<n>, ResIconArc<n>_<lang>
+//                             the demo resources' icons (material "ResIcon<n>"), for
+//                             the flashes and, with the language, for the tickets
+//   QUAD_DMG, QUADFLASHMATERIALS
+//                             quad damage's count-down and its icons quad1a .. quad5i
+//   crash_combo, dangbmps, hickhell, hoedown, redneck, badgravo
+//                             the crash-cash combo's counter and the names of combos
+//                             of 2 to 6
 //
 // Every name written is listed in the file "written.txt" of the output folder.
 
@@ -63,6 +82,16 @@ struct Output {
 
 // pictures/<name>.png
 bool SavePicture(Output& out, const Canvas& canvas, const std::string& name);
+// A movie's manifest: the FL1 file compiled from data/hud/<source>.fl1src and the
+// materials IM_1 .. IM_n from the named pictures.
+std::string MovieManifest(const Output& out, const std::string& archive, const std::string& source,
+                          const std::vector<std::string>& pictures);
+// A plain wooden crate, size x size (what a movie shows where a cargo's icon goes).
+Canvas CratePicture(int size);
+// The text centred on (cx, cy) in the bold face, at `pixels` or smaller (down to 8) so
+// that it fits `maxWidth`.
+void FitText(Canvas& canvas, const std::string& text, float cx, float cy, float maxWidth, int pixels,
+             uint32_t colour, int outline = 0, uint32_t outlineColour = 0);
 bool SaveText(Output& out, const std::string& relative, const std::string& text);
 bool SaveManifest(Output& out, const std::string& archive, const std::string& text);
 
@@ -78,6 +107,13 @@ bool WriteArrival(Output& out);
 
 // The missions' result movies, pickup clips and the final duel's health bars.
 bool WriteMissionMovies(Output& out);
+
+// The police and biker chases' warnings and meters, the police's arrow and tickets.
+bool WriteChaseMovies(Output& out);
+
+// The resource flashes with the resources' icons, quad damage's count-down and icons,
+// and the crash-cash combo's counter and names.
+bool WriteEventMovies(Output& out);
 
 // The demo towns' short names, in the order of the journey maps.
 const std::vector<std::string>& TownTags();

@@ -1,7 +1,8 @@
 // The missions' movies: each mission's win and lose movies in the five languages (a
 // banner word that fades in, holds and fades out: data/hud/result.fl1src), the career's
 // closing news flashes in the five languages (the same movie over a headline), the
-// collection missions' pickup clips (data/hud/hitclip.fl1src) and the final duel's
+// collection missions' pickup clips and the telephone booths' smash clip
+// (data/hud/hitclip.fl1src) and the final duel's
 // health bars (data/hud/healthbar.fl1src) with their hit overlays, the driver's face or
 // the rival's damage sign (data/hud/healthhit.fl1src).
 #include "HudData.h"
@@ -13,7 +14,7 @@ namespace huddata {
 
 namespace {
 
-const char* const kSuffixes[5] = {"_ENG", "_FRE", "_GER", "_ITA", "_SPA"};
+const char* const kMovieSuffixes[5] = {"_ENG", "_FRE", "_GER", "_ITA", "_SPA"};
 
 // The words of a won and of a lost mission, by language.
 const char* const kWonWords[5] = {"MISSION PASSED!", "MISSION R\xC3\x89USSIE !", "MISSION ERF\xC3\x9CLLT!",
@@ -139,45 +140,31 @@ Canvas DamageSign() {
     return c;
 }
 
-std::string Manifest(const Output& out, const std::string& archive, const std::string& source,
-                     const std::vector<std::string>& pictures) {
-    std::string m = "# The movie " + archive + ": its FL1 file and images.\n";
-    m += "label " + archive + "\n";
-    m += "movie fl1 " + out.sources + "/" + source + ".fl1src\n";
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        m += "picture P" + std::to_string(i + 1) + " pictures/" + pictures[i] + ".png 21\n";
-    }
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        m += "material IM_" + std::to_string(i + 1) + " vs=0 ps=0\nlayer 0 image=P" + std::to_string(i + 1) + "\n";
-    }
-    return m;
-}
-
 bool Movie(Output& out, const std::string& archive, const std::string& source,
            const std::vector<std::string>& pictures) {
-    return SaveManifest(out, archive, Manifest(out, archive, source, pictures));
+    return SaveManifest(out, archive, MovieManifest(out, archive, source, pictures));
 }
 
 } // namespace
 
 bool WriteMissionMovies(Output& out) {
     for (int language = 0; language < 5; ++language) {
-        const std::string won = std::string("result_won") + kSuffixes[language];
-        const std::string lost = std::string("result_lost") + kSuffixes[language];
+        const std::string won = std::string("result_won") + kMovieSuffixes[language];
+        const std::string lost = std::string("result_lost") + kMovieSuffixes[language];
         if (!SavePicture(out, Banner(kWonWords[language], true), won) ||
             !SavePicture(out, Banner(kLostWords[language], false), lost)) {
             return false;
         }
         for (const ResultPair& pair : kResults) {
-            if (!Movie(out, std::string(pair.won) + kSuffixes[language], "result", {won}) ||
-                !Movie(out, std::string(pair.lost) + kSuffixes[language], "result", {lost})) {
+            if (!Movie(out, std::string(pair.won) + kMovieSuffixes[language], "result", {won}) ||
+                !Movie(out, std::string(pair.lost) + kMovieSuffixes[language], "result", {lost})) {
                 return false;
             }
         }
     }
     for (const NewsFlash& flash : kFlashes) {
         for (int language = 0; language < 5; ++language) {
-            const std::string archive = std::string(flash.name) + kSuffixes[language];
+            const std::string archive = std::string(flash.name) + kMovieSuffixes[language];
             if (!SavePicture(out, News(kNewsWords[language], flash.headline), "news_" + archive) ||
                 !Movie(out, archive, "result", {"news_" + archive})) {
                 return false;
@@ -200,7 +187,8 @@ bool WriteMissionMovies(Output& out) {
         !Movie(out, "PubTourCheckpointAnim", "hitclip", {"gate_tour"})) {
         return false;
     }
-    for (const char* wreck : {"CensorCollectionAnim", "MonkeyCollectionAnim", "BananaCollectionAnim"}) {
+    // The telephone booth mission's smashed booths burst as the wrecks do.
+    for (const char* wreck : {"CensorCollectionAnim", "MonkeyCollectionAnim", "BananaCollectionAnim", "telesmashanim"}) {
         if (!Movie(out, wreck, "hitclip", {"wreck_flame"})) return false;
     }
     if (!SavePicture(out, BarFrame(), "health_frame") ||

@@ -87,21 +87,6 @@ Canvas MeterFrame() {
     return c;
 }
 
-// A movie's manifest: its FL1 file and IM_1 .. IM_n from the named pictures.
-std::string MovieManifest(const Output& out, const std::string& archive, const std::string& source,
-                          const std::vector<std::string>& pictures) {
-    std::string m = "# The movie " + archive + ": its FL1 file and images.\n";
-    m += "label " + archive + "\n";
-    m += "movie fl1 " + out.sources + "/" + source + ".fl1src\n";
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        m += "picture P" + std::to_string(i + 1) + " pictures/" + pictures[i] + ".png 21\n";
-    }
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        m += "material IM_" + std::to_string(i + 1) + " vs=0 ps=0\nlayer 0 image=P" + std::to_string(i + 1) + "\n";
-    }
-    return m;
-}
-
 } // namespace
 
 bool WriteMovies(Output& out) {

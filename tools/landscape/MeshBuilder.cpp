@@ -1,5 +1,7 @@
 #include "MeshBuilder.h"
 
+#include "Measures.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,7 +11,6 @@ namespace landscape {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 // The baked light: the sky's share everywhere, the sun's on faces turned to it, and a little
 // more on faces turned up.
 constexpr float kAmbient = 0.52f;

@@ -1,6 +1,7 @@
 #include "Scenery.h"
 
 #include "BlockGround.h"
+#include "Measures.h"
 #include "tools/ToolFiles.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace landscape {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kLaneWidth = 4.0f;
 
 const char* const kKinds[] = {"pine",         "oak",           "birch",      "bush",  "rock",  "boulder", "fence",
                               "pole",         "lamp",          "sign-bend",  "sign-junction", "sign-speed",

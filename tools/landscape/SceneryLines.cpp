@@ -1,6 +1,7 @@
 #include "SceneryLines.h"
 
 #include "ManifestText.h"
+#include "Measures.h"
 #include "Models.h"
 #include "Textures.h"
 
@@ -14,7 +15,6 @@ namespace landscape {
 
 namespace {
 
-constexpr float kCell = 64.0f; // the land's cells
 
 // The levels of detail a kind of object shows at (the land script's DEFAULT-LAND-LODS puts
 // the switches at about 60, 130 and 220 units).

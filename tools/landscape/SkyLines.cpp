@@ -1,6 +1,7 @@
 #include "SkyLines.h"
 
 #include "ManifestText.h"
+#include "Measures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace landscape {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kDome = 950.0f;       // the dome's radius
 constexpr float kHills = 900.0f;      // the hills' ring, inside it
 constexpr float kHillsTop = 95.0f;    // the ring's top and foot, relative to the sky's centre

@@ -2,6 +2,7 @@
 
 #include "BlockGround.h"
 #include "ManifestText.h"
+#include "Measures.h"
 #include "Textures.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace landscape {
 
 namespace {
 
-constexpr float kCell = 64.0f;
-constexpr float kLaneWidth = 4.0f;
 constexpr float kDetailRepeat = 5.0f;   // units the detail picture covers
 constexpr float kSkirtPixels = 1.0f;    // pixels a unit of the skirt's picture
 // The neighbouring blocks' ground, drawn coarse (squares of this many units, a picture of

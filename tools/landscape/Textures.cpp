@@ -1,6 +1,7 @@
 #include "Textures.h"
 
 #include "Canvas.h"
+#include "Measures.h"
 #include "MeshBuilder.h"
 #include "Models.h"
 
@@ -12,7 +13,6 @@ namespace landscape {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 // Fills a tile (gutter included: its edge pixels carry on into it) from a function of the
 // tile's coordinates (0..1 over its inner part).

@@ -13,10 +13,10 @@ namespace levelwriter {
 
 namespace {
 
-constexpr size_t kHeader = 36;
+constexpr size_t kBlockHeader = 36;
 constexpr size_t kCell = 68;
-constexpr size_t kPath = 136;
-constexpr size_t kPoint = 96;
+constexpr size_t kBlockPath = 136;
+constexpr size_t kBlockPoint = 96;
 constexpr float kPointSpacing = 16.0f;
 constexpr float kLaneWidth = 4.0f;
 
@@ -273,7 +273,7 @@ bool BuildBlock(const Level& level, int16_t number, std::vector<uint8_t>* result
 
     // Layout: header, grid, cells, the cells' tables, the action points, the paths and
     // their arrays, the mesh.
-    size_t at = kHeader + 4 * cells;
+    size_t at = kBlockHeader + 4 * cells;
     const size_t cellsAt = at;
     at += kCell * cells;
     std::vector<size_t> segmentsAt(cells), pointTableAt(cells), regionsAt(cells);
@@ -286,9 +286,9 @@ bool BuildBlock(const Level& level, int16_t number, std::vector<uint8_t>* result
         at += 4 * lists[c].regions.size();
     }
     const size_t placesAt = at;
-    at += kPoint * level.places.size();
+    at += kBlockPoint * level.places.size();
     const size_t pathsAt = at;
-    at += kPath * owned.size();
+    at += kBlockPath * owned.size();
     std::vector<size_t> arraysAt(owned.size());
     for (size_t i = 0; i < owned.size(); ++i) {
         const Road& r = roads[owned[i]];
@@ -313,7 +313,7 @@ bool BuildBlock(const Level& level, int16_t number, std::vector<uint8_t>* result
     out.U32(32, static_cast<uint32_t>(meshAt));
     for (size_t c = 0; c < cells; ++c) {
         const size_t cell = cellsAt + kCell * c;
-        out.U32(kHeader + 4 * c, static_cast<uint32_t>(cell));
+        out.U32(kBlockHeader + 4 * c, static_cast<uint32_t>(cell));
         const int32_t cx = b.cells[0] + static_cast<int32_t>(c) % width, cz = b.cells[1] + static_cast<int32_t>(c) / width;
         out.F32(cell + 16, static_cast<float>(cx) * kCellSize);
         out.F32(cell + 20, 0.0f);
@@ -325,7 +325,7 @@ bool BuildBlock(const Level& level, int16_t number, std::vector<uint8_t>* result
         out.U32(cell + 36, static_cast<uint32_t>(pointTableAt[c]));
         out.U32(cell + 40, static_cast<uint32_t>(l.places.size()));
         for (size_t k = 0; k < l.places.size(); ++k) {
-            out.U32(pointTableAt[c] + 4 * k, static_cast<uint32_t>(placesAt + kPoint * l.places[k]));
+            out.U32(pointTableAt[c] + 4 * k, static_cast<uint32_t>(placesAt + kBlockPoint * l.places[k]));
         }
         out.U32(cell + 44, static_cast<uint32_t>(regionsAt[c]));
         out.U32(cell + 48, static_cast<uint32_t>(l.regions.size()));
@@ -336,7 +336,7 @@ bool BuildBlock(const Level& level, int16_t number, std::vector<uint8_t>* result
     // listed).
     for (size_t i = 0; i < level.places.size(); ++i) {
         const Point& p = level.places[i];
-        const size_t record = placesAt + kPoint * i;
+        const size_t record = placesAt + kBlockPoint * i;
         Placement(out, record, p.position, p.turn);
         out.U16(record + 80, static_cast<uint16_t>(p.type));
         out.U16(record + 82, static_cast<uint16_t>(p.index >= 0 ? p.index : static_cast<int32_t>(i)));
@@ -347,7 +347,7 @@ bool BuildBlock(const Level& level, int16_t number, std::vector<uint8_t>* result
         const Path& p = level.paths[owned[i]];
         const Road& r = roads[owned[i]];
         const size_t n = r.centre.size() / 3;
-        const size_t record = pathsAt + kPath * i;
+        const size_t record = pathsAt + kBlockPath * i;
         // Any kind but 1: the block's copy of the global path with the same index.
         PathRecord(out, record, p, owned[i], n, r.distances.empty() ? 0.0f : r.distances.back());
         out.U16(record + 26, static_cast<uint16_t>(r.lanes.size()));

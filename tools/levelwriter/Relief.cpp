@@ -12,6 +12,7 @@
 
 namespace levelwriter {
 
+namespace relief {
 namespace {
 
 // How far beyond a road's paved edge the ground stays level, and over how many units
@@ -74,6 +75,7 @@ float Freedom(const Level& level, float x, float z) {
 }
 
 } // namespace
+} // namespace relief
 
 float ReliefHeight(const Level& level, float x, float z) {
     const Relief& r = level.relief;
@@ -83,13 +85,13 @@ float ReliefHeight(const Level& level, float x, float z) {
         const float dx = (x - hill.x) / hill.radius[0], dz = (z - hill.z) / hill.radius[1];
         const float d2 = dx * dx + dz * dz;
         if (d2 >= 1.0f) continue;
-        h += hill.height * Smooth(1.0f - std::sqrt(d2));
+        h += hill.height * relief::Smooth(1.0f - std::sqrt(d2));
     }
     if (r.roughness != 0.0f) {
         const float u = x / r.wavelength, v = z / r.wavelength;
-        h += r.roughness * (ValueNoise(u, v) * 0.7f + ValueNoise(u * 2.3f + 17.0f, v * 2.3f - 5.0f) * 0.3f);
+        h += r.roughness * (relief::ValueNoise(u, v) * 0.7f + relief::ValueNoise(u * 2.3f + 17.0f, v * 2.3f - 5.0f) * 0.3f);
     }
-    return h == 0.0f ? 0.0f : h * Freedom(level, x, z);
+    return h == 0.0f ? 0.0f : h * relief::Freedom(level, x, z);
 }
 
 bool ParseReliefLine(const std::string& kind, std::istringstream& words, Level* level, bool* handled,
@@ -154,7 +156,7 @@ bool ExpandIncludes(const std::string& path, std::string* text, std::string* err
             *error = path + ": line " + std::to_string(number) + ": expected FILE";
             return false;
         }
-        if (depth >= kMaxIncludeDepth) {
+        if (depth >= relief::kMaxIncludeDepth) {
             *error = path + ": line " + std::to_string(number) + ": includes nested too deep";
             return false;
         }

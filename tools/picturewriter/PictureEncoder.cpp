@@ -9,7 +9,7 @@ namespace picturewriter {
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
+void PutEncoded32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
@@ -45,8 +45,8 @@ std::vector<uint32_t> Halve(const std::vector<uint32_t>& in, uint32_t w, uint32_
 void PutPixel(std::vector<uint8_t>& out, uint32_t format, uint32_t c) {
     const uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
     switch (format) {
-    case 21: Put32(out, c); break;
-    case 22: Put32(out, 0xFF000000u | c); break;
+    case 21: PutEncoded32(out, c); break;
+    case 22: PutEncoded32(out, 0xFF000000u | c); break;
     case 23: Put16(out, (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); break;
     case 25: Put16(out, (a >= 128 ? 0x8000u : 0) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); break;
     default: Put16(out, (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4)); break;
@@ -106,7 +106,7 @@ bool EncodePicture(uint32_t width, uint32_t height, const std::vector<uint32_t>&
             colours.push_back(argb[i]);
         }
         palettes = std::clamp(palettes, 1u, 16u);
-        for (uint32_t w : {width, height, 1u, 0u, format, palettes}) Put32(r, w);
+        for (uint32_t w : {width, height, 1u, 0u, format, palettes}) PutEncoded32(r, w);
         for (uint32_t p = 0; p < palettes; ++p) {
             for (uint32_t e = 0; e < 256; ++e) {
                 const uint32_t c = e < colours.size() ? colours[e] : 0;
@@ -121,7 +121,7 @@ bool EncodePicture(uint32_t width, uint32_t height, const std::vector<uint32_t>&
     const uint32_t floor = IsDxt(format) ? 4 : 1;
     while ((width >> most) >= floor && (height >> most) >= floor && most < 13) ++most;
     levels = std::clamp(levels, 1u, most);
-    for (uint32_t w : {width, height, levels, 0u, format}) Put32(r, w);
+    for (uint32_t w : {width, height, levels, 0u, format}) PutEncoded32(r, w);
     std::vector<uint32_t> level = argb;
     uint32_t w = width, h = height;
     for (uint32_t l = 0; l < levels; ++l) {

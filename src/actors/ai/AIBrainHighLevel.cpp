@@ -4,6 +4,7 @@
 
 #include "actors/ai/AIBrainHighLevel.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIRouteHelper.h"
 #include "core/DebugPrint.h"
 #include "shell/GameClock.h"
@@ -20,10 +21,7 @@
 
 namespace {
 
-Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetMatrix().m[13], v->GetMatrix().m[14]}; }
-Vec3 Forward(const VehicleMover* v) { return Vec3{v->GetMatrix().m[8], v->GetMatrix().m[9], v->GetMatrix().m[10]}; }
 
-bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
 
 // A path's sideways bounds at a point (the edge offsets; the alternate ones when asked).
 void PathBounds(const LandPath* path, int32_t point, bool alternate, float* lo, float* hi) {
@@ -122,7 +120,7 @@ void AIBrainHighLevel::preUpdate() {
     case 10:
         v->m_TargetSpeed = 100.0f;
         v->m_Ai.lookAhead.count = 1;
-        v->m_Ai.lookAhead.SetPoint(0, Position(v), 0.0f);
+        v->m_Ai.lookAhead.SetPoint(0, MoverPosition(v), 0.0f);
         v->m_Ai.lookAhead.speeds[0] = 500.0f;
         v->m_Ai.brakingEffort = v->m_Ai.turningEffort = 1.0f;
         break;
@@ -215,7 +213,7 @@ void AIBrainHighLevel::updateCommon() {
     if (onEntry0) {
         const float d = current->m_Position.distance;
         LandPath* next = route.paths[1];
-        if ((d < 0.0001f || d >= route.paths[0]->m_Length) && Enabled(next) && next != route.paths[0]) {
+        if ((d < 0.0001f || d >= route.paths[0]->m_Length) && PathEnabled(next) && next != route.paths[0]) {
             for (int32_t i = 0; i < VehicleMover::PATH_CURSORS; ++i) {
                 PathCursor& c = v->m_PathCursors[i];
                 if (c.m_Path != next) continue;
@@ -481,8 +479,8 @@ void AIBrainHighLevel::startReverse() {
         currentGate = -1;
         return;
     }
-    const Vec3 p0 = Position(v);
-    const Vec3 p1 = p0 - Forward(v) * 5.0f;
+    const Vec3 p0 = MoverPosition(v);
+    const Vec3 p1 = p0 - MoverForward(v) * 5.0f;
     LandPath* path = c->m_Path;
     const PathGeometry* g = path->GetGeometry();
     const int32_t count = path->GetPointCount();

@@ -4,6 +4,7 @@
 
 #include "actors/ai/AIRaceBrain.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIMath.h"
 #include "actors/ai/AIRaceRouteHelper.h"
 #include "actors/ai/VehicleDriver.h"
@@ -24,13 +25,7 @@
 
 namespace {
 
-constexpr int32_t kRaceMode = 8;
-constexpr int32_t kChaseMode = 6;
 
-bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
-Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetMatrix().m[13], v->GetMatrix().m[14]}; }
-Vec3 Right(const VehicleMover* v) { return Vec3{v->GetMatrix().m[0], v->GetMatrix().m[1], v->GetMatrix().m[2]}; }
-Vec3 Forward(const VehicleMover* v) { return Vec3{v->GetMatrix().m[8], v->GetMatrix().m[9], v->GetMatrix().m[10]}; }
 float FlatLength(const Vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
 // The body, axle and wheel masses and the tyres' lateral grip of a vehicle.
@@ -101,7 +96,7 @@ void AIRaceBrain::update() {
     VehicleMover* v = mover;
     if (v == nullptr || v->m_ControlMode == VehicleMover::CONTROL_PARKED) return;
     updateCommon();
-    if (!Enabled(route.paths[0])) return;
+    if (!PathEnabled(route.paths[0])) return;
     if (v->m_PhysicsLevel == 0) {
         currentGate = -1;
     } else if (v->m_CurrentPathCursor) {
@@ -112,7 +107,7 @@ void AIRaceBrain::update() {
 
 void AIRaceBrain::think() {
     VehicleMover* v = mover;
-    if (v == nullptr || v->m_ControlMode == VehicleMover::CONTROL_PARKED || !Enabled(route.paths[0])) return;
+    if (v == nullptr || v->m_ControlMode == VehicleMover::CONTROL_PARKED || !PathEnabled(route.paths[0])) return;
     if (v->m_PhysicsLevel == 0) {
         currentGate = -1;
         return;
@@ -159,7 +154,7 @@ void AIRaceBrain::computeTurningCircles() {
     const float accel = grip * v->m_Ai.turningEffort / mass;
     if (!(accel > 0.0f)) return;
     const float r = v->m_Speed * v->m_Speed / accel;
-    const Vec3 p = Position(v);
+    const Vec3 p = MoverPosition(v);
     const Vec3 d = v->m_LinearVelocity;
     const AICircle a = circleFromTangent(-r, p, d);
     const AICircle b = circleFromTangent(r, p, d);
@@ -233,8 +228,8 @@ void AIRaceBrain::computeReverseRacingPath() {
         currentGate = -1;
         return;
     }
-    const Vec3 p0 = Position(v);
-    const Vec3 p1 = p0 - Forward(v) * 5.0f;
+    const Vec3 p0 = MoverPosition(v);
+    const Vec3 p1 = p0 - MoverForward(v) * 5.0f;
     const Vec3 c[4] = {p0, p1, Vec3{reverseRoute[2][0], reverseRoute[2][1], reverseRoute[2][2]},
                        Vec3{reverseRoute[3][0], reverseRoute[3][1], reverseRoute[3][2]}};
     for (int32_t i = 0; i < 2; ++i) {
@@ -263,7 +258,7 @@ void AIRaceBrain::detectCrash() {
     if (v->m_ControlMode != kRaceMode) return;
     const float now = g_GameTimeSeconds;
     if (now - lastSampleTime < 1.0f) return;
-    const float speed = v->m_LinearVelocity.Dot(Forward(v));
+    const float speed = v->m_LinearVelocity.Dot(MoverForward(v));
     if (liftOffTime <= 0.0f && speed < 13.3333f && lastSampleSpeed - speed > 9.7778f &&
         v->m_LastHitTime > lastSampleTime) {
         liftOffTime = LIFT_OFF_TIME;
@@ -312,7 +307,7 @@ void AIGameRaceBrain::chaseUpdate() {
     updateChaseOffset();
     setLeader(target);
     updateCommon();
-    if (!Enabled(route.paths[0])) return;
+    if (!PathEnabled(route.paths[0])) return;
     if (v->m_PhysicsLevel == 0) {
         currentGate = -1;
     } else {
@@ -335,7 +330,7 @@ void AIGameRaceBrain::think() {
 void AIGameRaceBrain::chaseThink() {
     VehicleMover* v = mover;
     if (v->m_ControlMode == VehicleMover::CONTROL_PARKED || getChaseTarget() == nullptr ||
-        !Enabled(route.paths[0])) {
+        !PathEnabled(route.paths[0])) {
         return;
     }
     if (v->m_PhysicsLevel == 0) {
@@ -365,9 +360,9 @@ void AIGameRaceBrain::updateChaseOffset() {
     const VehicleMover* v = mover;
     const VehicleMover* t = getChaseTarget();
     if (v == nullptr || t == nullptr) return;
-    const Vec3 d = Position(v) - Position(t);
-    const float x = d.Dot(Right(t));
-    const float z = d.Dot(Forward(t));
+    const Vec3 d = MoverPosition(v) - MoverPosition(t);
+    const float x = d.Dot(MoverRight(t));
+    const float z = d.Dot(MoverForward(t));
     float side = 0.0f;
     if (z <= -5.0f) side = x > 0.0f ? 1.0f : -1.0f;
     const float own = v->m_Speed;
@@ -392,7 +387,7 @@ int32_t AIGameRaceBrain::gateReaching(const LandPath* path, float distance) cons
 void AIGameRaceBrain::pinTargetGate() {
     const VehicleMover* t = getChaseTarget();
     if (t == nullptr) return;
-    const Vec3 d = Position(t) - Position(mover);
+    const Vec3 d = MoverPosition(t) - MoverPosition(mover);
     if (FlatLength(d) > 50.0f) targetGatePinned = 0;
     const PathCursor* c = t->m_CurrentPathCursor;
     if (targetPath == nullptr || !targetGatePinned || c == nullptr || c->m_Path == nullptr) return;

@@ -3,6 +3,7 @@
 
 #include "actors/ai/AIRaceRouteHelper.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIBrainHighLevel.h"
 #include "actors/ai/AIMath.h"
 #include "core/DebugPrint.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr float kNarrowSpan = 1.25f;
 constexpr float kNarrowSpanHalfWidth = 0.62625f;
-constexpr float kDefaultHalfLength = 2.5f;
-constexpr float kDefaultHalfWidth = 1.0f;
 
 struct SharedPools {
     SearchNode nodes[AIRaceRouteHelper::NODES];
@@ -40,16 +39,11 @@ void LogFullPool(const char* what) {
     DebugPrint("AIRaceRouteHelper: the %s pool is full\n", what);
 }
 
-bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
 
-Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetMatrix().m[13], v->GetMatrix().m[14]}; }
-Vec3 Right(const VehicleMover* v) { return Vec3{v->GetMatrix().m[0], v->GetMatrix().m[1], v->GetMatrix().m[2]}; }
-Vec3 Forward(const VehicleMover* v) { return Vec3{v->GetMatrix().m[8], v->GetMatrix().m[9], v->GetMatrix().m[10]}; }
 
 float BoxMaxX(const VehicleMover* v) { return v->m_Ai.hasBox ? v->m_Ai.boxMax.x : kDefaultHalfWidth; }
 float BoxMaxZ(const VehicleMover* v) { return v->m_Ai.hasBox ? v->m_Ai.boxMax.z : kDefaultHalfLength; }
 
-float SpeedFactor(float speed) { return speed < 14.0f ? 0.5f + speed / 28.0f : 1.0f; }
 
 float StyleValue(const VehicleMover* v) { return v->m_AiParams.Get(AIParams::DRIVING_STYLE_1); }
 
@@ -117,8 +111,8 @@ int32_t AIRaceRouteHelper::nodesInUse() { return g_Pools.nodesInUse; }
 
 float AIRaceRouteHelper::followSpeed(const NearbyVehicle& r) {
     const VehicleMover* v = brain->mover;
-    const Vec3 otherForward = Forward(r.vehicle);
-    const float p = Forward(v).Dot(otherForward) * otherForward.Dot(r.vehicle->m_LinearVelocity);
+    const Vec3 otherForward = MoverForward(r.vehicle);
+    const float p = MoverForward(v).Dot(otherForward) * otherForward.Dot(r.vehicle->m_LinearVelocity);
     if (r.vehicle->m_ControlMode == VehicleMover::CONTROL_PLAYER) {
         return p * (StyleValue(v) * 0.5f * 0.6f * 0.85f + 0.34f);
     }
@@ -127,8 +121,8 @@ float AIRaceRouteHelper::followSpeed(const NearbyVehicle& r) {
 
 float AIGameRaceRouteHelper::followSpeed(const NearbyVehicle& r) {
     const VehicleMover* v = brain->mover;
-    const Vec3 otherForward = Forward(r.vehicle);
-    const float p = Forward(v).Dot(otherForward) * otherForward.Dot(r.vehicle->m_LinearVelocity);
+    const Vec3 otherForward = MoverForward(r.vehicle);
+    const float p = MoverForward(v).Dot(otherForward) * otherForward.Dot(r.vehicle->m_LinearVelocity);
     return r.vehicle->m_ControlMode == VehicleMover::CONTROL_PLAYER ? p * 0.36f : p * 0.72f;
 }
 
@@ -200,7 +194,7 @@ void AIRaceRouteHelper::assessNearby() {
         }
         const BrainGate* before = brain->gateAt(r.gate - 1);
         const BrainGate* at = brain->gateAt(r.gate);
-        if (r.gate >= 0 && r.gate < GATES && before && at && Enabled(before->path) && Enabled(at->path)) {
+        if (r.gate >= 0 && r.gate < GATES && before && at && PathEnabled(before->path) && PathEnabled(at->path)) {
             if (drop) r.checkAhead = 0;
             if (r.overlapAhead && (kind == 1 || kind == 2)) followAhead(r, relSpeed, kind == 1);
         } else {
@@ -211,10 +205,10 @@ void AIRaceRouteHelper::assessNearby() {
 
 void AIRaceRouteHelper::followAhead(const NearbyVehicle& r, float relSpeed, bool isPass) {
     const VehicleMover* v = brain->mover;
-    const Vec3 d = Position(r.vehicle) - Position(v);
+    const Vec3 d = MoverPosition(r.vehicle) - MoverPosition(v);
     const float along = std::sqrt(d.x * d.x + d.z * d.z) - BoxMaxZ(v) - BoxMaxZ(r.vehicle);
     if (along > 30.0f || along > std::fabs(relSpeed) + 5.0f) return;
-    const Vec3 right = Right(v);
+    const Vec3 right = MoverRight(v);
     const float across = std::fabs(d.x * right.x + d.z * right.z) - BoxMaxX(v) - BoxMaxX(r.vehicle);
     if (across >= 0.0f) return;
     if (isPass) hasNearest = 1;
@@ -346,7 +340,7 @@ void AIRaceRouteHelper::applyToGates() {
     if (current < 0) return;
     const VehicleMover* v = brain->mover;
     if (BrainGate* g = brain->gateAt(current)) {
-        ownOffset = (Position(v) - g->centre).Dot(g->across);
+        ownOffset = (MoverPosition(v) - g->centre).Dot(g->across);
         g->target = ownOffset;
     }
     for (int32_t p = 0; p < current; ++p) {

@@ -3,6 +3,7 @@
 
 #include "actors/ai/AIVehicleBrain.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIMath.h"
 #include "actors/ai/AIVehicleRouteHelper.h"
 #include "actors/ai/VehicleDriver.h"
@@ -19,7 +20,6 @@ uint8_t g_HornPermission = 1;
 
 namespace {
 
-bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
 
 float LaneOffset(const LandPath* path, int32_t lane, int32_t point) {
     const PathGeometry* g = path ? path->GetGeometry() : nullptr;
@@ -69,7 +69,7 @@ void AIVehicleBrain::update() {
     p.Set(AIParams::BRAKING_EFFORT, 0.4f);
     p.Set(AIParams::TURNING_EFFORT, 0.4f);
     updateCommon();
-    if (Enabled(route.paths[0])) {
+    if (PathEnabled(route.paths[0])) {
         if (v->m_PhysicsLevel == 0) {
             currentGate = -1;
         } else if (v->m_CurrentPathCursor) {
@@ -81,7 +81,7 @@ void AIVehicleBrain::update() {
 }
 
 float AIVehicleBrain::laneTarget(const BrainGate& gate) const {
-    if (!Enabled(gate.path)) return 0.0f;
+    if (!PathEnabled(gate.path)) return 0.0f;
     const float sign = static_cast<float>(gate.Direction());
     if (mover && mover->m_Ai.keepToSide && gate.lanes[2] < 0) {
         float t = gate.Direction() > 0 ? gate.lo + 0.75f * (gate.hi - gate.lo) : -gate.lo - 0.25f * (gate.hi - gate.lo);
@@ -208,7 +208,7 @@ bool AIVehicleBrain::mayCutCorners() { return swerveState == 0 && AIBrainHighLev
 
 void AIVehicleBrain::think() {
     VehicleMover* v = mover;
-    if (v == nullptr || v->m_ControlMode == VehicleMover::CONTROL_PARKED || !Enabled(route.paths[0])) return;
+    if (v == nullptr || v->m_ControlMode == VehicleMover::CONTROL_PARKED || !PathEnabled(route.paths[0])) return;
     if (v->m_PhysicsLevel == 0) {
         currentGate = -1;
         return;

@@ -3,6 +3,7 @@
 
 #include "actors/ai/AIVehicleRouteHelper.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIBrainHighLevel.h"
 #include "actors/ai/AIMath.h"
 #include "actors/ai/AIVehicleBrain.h"
@@ -17,13 +18,9 @@
 
 namespace {
 
-constexpr float kDefaultHalfLength = 2.5f;
 constexpr int32_t kPlayerMode = 1;
-constexpr int32_t kChaseMode = 6;
-constexpr int32_t kRaceMode = 8;
 constexpr float kOnLine = 0.01f;
 
-bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
 
 const PathCursor* CursorOn(const VehicleMover* v, const LandPath* path) {
     for (const PathCursor& c : v->m_PathCursors) {
@@ -89,8 +86,6 @@ template <class T> T At(const std::vector<T>& values, int32_t i, T fallback) {
     return i >= 0 && i < static_cast<int32_t>(values.size()) ? values[static_cast<size_t>(i)] : fallback;
 }
 
-// The speed factor of the side clearances: 0.5 at a standstill up to 1 from 14 m/s.
-float SpeedFactor(float speed) { return speed < 14.0f ? 0.5f + speed / 28.0f : 1.0f; }
 
 } // namespace
 
@@ -128,7 +123,7 @@ void AIVehicleRouteHelper::gatherNearby() {
     brain->followBlocked = 0;
     VehicleMover* v = brain->mover;
     if (v == nullptr || brain->currentGate < 0 || v->m_PhysicsLevel == 0 || v->m_CurrentPathCursor == nullptr ||
-        !Enabled(v->m_CurrentPathCursor->m_Path)) {
+        !PathEnabled(v->m_CurrentPathCursor->m_Path)) {
         return;
     }
     auto gatherOn = [&](LandPath* path, int32_t direction) {
@@ -147,7 +142,7 @@ void AIVehicleRouteHelper::gatherNearby() {
     }
     for (int32_t k = 1; k < AIBrainHighLevel::ROUTE; ++k) {
         LandPath* path = brain->getRoutePath(k);
-        if (!Enabled(path)) break;
+        if (!PathEnabled(path)) break;
         gatherOn(path, brain->getRouteDir(k));
     }
     assessNearby();
@@ -405,12 +400,12 @@ int32_t AIVehicleRouteHelper::avoidSideways(int32_t i, const NearbyVehicle& r) {
 bool AIVehicleRouteHelper::tryPassBeside(const NearbyVehicle& r) {
     BrainGate* f = brain->gateAt(r.gate - 1);
     BrainGate* g = brain->gateAt(r.gate);
-    if (f == nullptr || g == nullptr || !Enabled(f->path) || !Enabled(g->path)) return true;
+    if (f == nullptr || g == nullptr || !PathEnabled(f->path) || !PathEnabled(g->path)) return true;
     // Every route path up to the gates' must be there and open.
     bool reached = false;
     for (int32_t k = 0; k < AIBrainHighLevel::ROUTE && !reached; ++k) {
         LandPath* path = brain->getRoutePath(k);
-        if (!Enabled(path)) return true;
+        if (!PathEnabled(path)) return true;
         reached = path == g->path;
     }
     if (!reached) return true;
@@ -597,7 +592,7 @@ void AIVehicleRouteHelper::applyToGates() {
         }
     }
     const PathCursor* current = v->m_CurrentPathCursor;
-    if (current == nullptr || !Enabled(current->m_Path)) return;
+    if (current == nullptr || !PathEnabled(current->m_Path)) return;
     Vec3 lo, hi;
     float ownSpeed = 0.0f;
     if (!ownSpan(brain->getRoutePath(0), brain->getRouteDir(0), &lo, &hi, &ownSpeed)) return;

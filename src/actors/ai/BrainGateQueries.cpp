@@ -4,6 +4,7 @@
 
 #include "actors/ai/AIBrainHighLevel.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIBrain.h"
 #include "actors/ai/AIMath.h"
 #include "vehicle/VehicleMover.h"
@@ -16,10 +17,8 @@
 
 namespace {
 
-constexpr float kDefaultHalfLength = 2.5f;
-constexpr float kDefaultHalfWidth = 1.0f;
 
-const PathCursor* CursorOn(const VehicleMover* v, const LandPath* path) {
+const PathCursor* GateCursorOn(const VehicleMover* v, const LandPath* path) {
     for (const PathCursor& c : v->m_PathCursors) {
         if (c.m_Path == path) return &c;
     }
@@ -76,7 +75,7 @@ int32_t AIBrainHighLevel::gateOfVehicle(const VehicleMover* other) const {
     if (path == nullptr) path = other->m_PathCursors[0].m_Path;
     if (path == nullptr) return -1;
     PathPosition lo, hi;
-    if (!vehicleEnds(other, CursorOn(other, path), &lo, &hi)) return -1;
+    if (!vehicleEnds(other, GateCursorOn(other, path), &lo, &hi)) return -1;
     return std::min(gateAtDistance(path, lo.distance), gateAtDistance(path, hi.distance));
 }
 

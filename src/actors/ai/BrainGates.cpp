@@ -4,6 +4,7 @@
 
 #include "actors/ai/AIBrainHighLevel.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIMath.h"
 #include "vehicle/VehicleMover.h"
 #include "world/paths/LandPath.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetMatrix().m[13], v->GetMatrix().m[14]}; }
 
-bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
 
 // The gate's window from its span and the vehicle's margin, its target kept inside.
 void NarrowToWindow(BrainGate* g, float margin) {
@@ -130,7 +129,7 @@ float AIBrainHighLevel::projectTarget(const BrainGate& previous, const BrainGate
 
 bool AIBrainHighLevel::addFirstGate() {
     LandPath* path = route.paths[0];
-    if (!Enabled(path) || gates == nullptr || gateArrayCount == 0) {
+    if (!PathEnabled(path) || gates == nullptr || gateArrayCount == 0) {
         currentGate = -1;
         return false;
     }
@@ -174,7 +173,7 @@ bool AIBrainHighLevel::appendNextGate() {
             k = e;
             break;
         }
-        if (e + 1 >= ROUTE || !Enabled(route.paths[e + 1])) break;
+        if (e + 1 >= ROUTE || !PathEnabled(route.paths[e + 1])) break;
     }
     if (k < 0) return false;
     int32_t next = point + dir;
@@ -184,7 +183,7 @@ bool AIBrainHighLevel::appendNextGate() {
         dir = route.directions[k + 1] < 0 ? -1 : 1;
         next = dir > 0 ? 1 : path->GetPointCount() - 2;
     }
-    if (!Enabled(path)) return false;
+    if (!PathEnabled(path)) return false;
     BrainGate* gate = &gates[ringTail];
     BrainGate built;
     if (!buildGate(&built, path, next, dir)) return false;
@@ -208,7 +207,7 @@ bool AIBrainHighLevel::advancePassedGates() {
         ringHead = ringTail = ringSize = 0;
         return true;
     }
-    const Vec3 p = mover ? Position(mover) : Vec3{0.0f, 0.0f, 0.0f};
+    const Vec3 p = mover ? MoverPosition(mover) : Vec3{0.0f, 0.0f, 0.0f};
     int32_t passed = 0;
     for (int32_t i = currentGate; i < ringSize; ++i) {
         const BrainGate* g = gateAt(i);
@@ -317,7 +316,7 @@ void AIBrainHighLevel::setGateSpeeds() {
     bool beyond = false;
     for (int32_t i = 0; i < ringSize; ++i) {
         BrainGate* g = gateAt(i);
-        if (!Enabled(g->path)) break;
+        if (!PathEnabled(g->path)) break;
         if (!beyond && g->path == wPath && geo) {
             const int32_t point = g->Point();
             const float at = point < static_cast<int32_t>(geo->distances.size()) ? geo->distances[point] : 0.0f;
@@ -372,7 +371,7 @@ void AIBrainHighLevel::checkOffCourse() {
     const BrainGate* passed = gateAt(currentGate - 1);
     const BrainGate* next = gateAt(currentGate);
     if (passed == nullptr || next == nullptr) return;
-    const Vec3 a = passed->TargetPoint(), b = next->TargetPoint(), p = Position(mover);
+    const Vec3 a = passed->TargetPoint(), b = next->TargetPoint(), p = MoverPosition(mover);
     const float dx = b.x - a.x, dz = b.z - a.z;
     const float len2 = dx * dx + dz * dz;
     float distSq = (p.x - a.x) * (p.x - a.x) + (p.z - a.z) * (p.z - a.z);
@@ -406,7 +405,7 @@ void AIBrainHighLevel::buildLookAhead() {
     if (blocked || currentGate < 0) return;
     const BrainGate* first = gateAt(gatesBehind);
     if (first == nullptr) return;
-    list.SetPoint(0, Position(mover), first->extra);
+    list.SetPoint(0, MoverPosition(mover), first->extra);
     list.speeds[0] = first->speed;
     int32_t n = 1;
     for (int32_t i = gatesBehind; i < ringSize && n < LookAheadList::MAX_POINTS; ++i) {

@@ -3,6 +3,7 @@
 
 #include "actors/ai/GSAIBrain.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIMath.h"
 #include "shell/GameClock.h"
 #include "vehicle/VehicleMover.h"
@@ -19,11 +20,7 @@ namespace {
 
 constexpr float kDefaultFront = 2.5f;
 
-bool Enabled(const LandPath* path) { return path != nullptr && path->IsEnabled(); }
-Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetMatrix().m[13], v->GetMatrix().m[14]}; }
-Vec3 Right(const VehicleMover* v) { return Vec3{v->GetMatrix().m[0], v->GetMatrix().m[1], v->GetMatrix().m[2]}; }
 Vec3 Up(const VehicleMover* v) { return Vec3{v->GetMatrix().m[4], v->GetMatrix().m[5], v->GetMatrix().m[6]}; }
-Vec3 Forward(const VehicleMover* v) { return Vec3{v->GetMatrix().m[8], v->GetMatrix().m[9], v->GetMatrix().m[10]}; }
 
 Vec3 Unit(const Vec3& v) {
     const float l = v.Length();
@@ -32,12 +29,12 @@ Vec3 Unit(const Vec3& v) {
 
 // A position in a vehicle's frame: x right, y up, z forward.
 Vec3 Local(const VehicleMover* frame, const Vec3& p) {
-    const Vec3 d = p - Position(frame);
-    return Vec3{d.Dot(Right(frame)), d.Dot(Up(frame)), d.Dot(Forward(frame))};
+    const Vec3 d = p - MoverPosition(frame);
+    return Vec3{d.Dot(MoverRight(frame)), d.Dot(Up(frame)), d.Dot(MoverForward(frame))};
 }
 
 float DistanceSquared(const VehicleMover* a, const VehicleMover* b) {
-    const Vec3 d = Position(a) - Position(b);
+    const Vec3 d = MoverPosition(a) - MoverPosition(b);
     return d.Dot(d);
 }
 
@@ -136,20 +133,20 @@ void GSAIBrain::approachTarget(float aimDistance, float sideOffset, float lagGai
     VehicleMover* v = mover;
     const VehicleMover* t = getChaseTarget();
     if (v == nullptr || t == nullptr) return;
-    const Vec3 offset = Position(v) - Position(t);
-    const Vec3 local = Local(t, Position(v));
+    const Vec3 offset = MoverPosition(v) - MoverPosition(t);
+    const Vec3 local = Local(t, MoverPosition(v));
     const float z = local.z;
     const float base = aimDistance + chaseBias.z;
     const float gap = gapToTarget(offset, local);
     const float e = z <= 0.0f ? std::fabs(gap + base) : std::fabs(gap - base);
 
     const float targetSpeed = t->m_Speed;
-    const Vec3 u = targetSpeed < 1.0f ? Forward(t) : Unit(t->m_LinearVelocity);
-    Vec3 f = Forward(v);
+    const Vec3 u = targetSpeed < 1.0f ? MoverForward(t) : Unit(t->m_LinearVelocity);
+    Vec3 f = MoverForward(v);
     if (isReversing()) f = f * -1.0f;
     const float facing = f.Dot(u);
     const float s = facing < 0.0f ? -v->m_Speed : v->m_Speed;
-    const Vec3 toTarget = Unit(Position(t) - Position(v));
+    const Vec3 toTarget = Unit(MoverPosition(t) - MoverPosition(v));
     float lag = 0.0f;
     if (toTarget.Dot(u) > 0.0f || s >= 0.0f) {
         lag = targetSpeed - s;
@@ -167,15 +164,15 @@ void GSAIBrain::approachTarget(float aimDistance, float sideOffset, float lagGai
 
     if (!spinEnabled || spinLockTime >= 0.0f || !spinLockAllowed) return;
     const PathCursor* c = v->m_CurrentPathCursor;
-    if (c == nullptr || !Enabled(c->m_Path)) return;
+    if (c == nullptr || !PathEnabled(c->m_Path)) return;
     const float depth = VehicleFrontExtent(t);
     if (std::fabs(aim) > 1.9f || z < 3.0f || z > depth + base + 22.0f) return;
-    if (toTarget.Dot(Forward(v)) > -0.866f) return;
+    if (toTarget.Dot(MoverForward(v)) > -0.866f) return;
     const PathGeometry* g = c->m_Path->GetGeometry();
     if (g == nullptr || g->GetPointCount() < 2) return;
     const int32_t i = std::clamp<int32_t>(c->m_Point, 0, g->GetPointCount() - 2);
     const Vec3 along = FlatUnit(g->centre[static_cast<size_t>(i) + 1] - g->centre[static_cast<size_t>(i)]);
-    if (std::fabs(along.Dot(Forward(v))) >= 0.866f) spinLockTime = SPIN_LOCK_TIME;
+    if (std::fabs(along.Dot(MoverForward(v))) >= 0.866f) spinLockTime = SPIN_LOCK_TIME;
 }
 
 int32_t GSAIBrain::targetAimGate(int32_t maxAhead, int32_t examine, float* offset) const {
@@ -227,9 +224,9 @@ float GSAIBrain::windowExcess() const {
     const VehicleMover* v = mover;
     for (const PathCursor& c : v->m_PathCursors) {
         if (c.m_Path == nullptr) continue;
-        if (!Enabled(c.m_Path) || c.m_Position.distance < 0.0f || c.m_Position.distance > c.m_Path->m_Length) return 0.0f;
+        if (!PathEnabled(c.m_Path) || c.m_Position.distance < 0.0f || c.m_Position.distance > c.m_Path->m_Length) return 0.0f;
     }
-    const float across = (Position(v) - g->centre).Dot(g->across);
+    const float across = (MoverPosition(v) - g->centre).Dot(g->across);
     if (across < g->windowLo) return g->windowLo - across;
     if (across > g->windowHi) return across - g->windowHi;
     return 0.0f;
@@ -240,20 +237,20 @@ int32_t GSAIBrain::turnAround(PathCursor* cursor) {
     VehicleMover* t = getChaseTarget();
     if (t == nullptr || v == nullptr || windowExcess() > 5.0f) return 0;
     const float d2 = DistanceSquared(v, t);
-    const Vec3 fv = FlatUnit(Forward(v)), ft = FlatUnit(Forward(t));
+    const Vec3 fv = FlatUnit(MoverForward(v)), ft = FlatUnit(MoverForward(t));
     const float headings = fv.x * ft.x + fv.z * ft.z;
-    const bool ahead = Local(t, Position(v)).z > 0.0f;
+    const bool ahead = Local(t, MoverPosition(v)).z > 0.0f;
 
     // Far from the target along its line: back onto the road facing the plan's way.
     if (d2 > 4900.0f && std::fabs(headings) > 0.866f &&
         (!ahead || (std::fabs(headings) > 0.9f && d2 > 12000.0f))) {
-        const Mover* near = v->FindOverlappingVehicle(Position(v), 3.0f);
+        const Mover* near = v->FindOverlappingVehicle(MoverPosition(v), 3.0f);
         if ((near == nullptr || near == t) && cursor && cursor->m_Path) {
-            if (Enabled(cursor->m_Path)) {
+            if (PathEnabled(cursor->m_Path)) {
                 const int32_t dir = route.directions[0] < 0 ? -1 : 1;
                 v->PlaceOnPath(cursor->m_Path, cursor->m_Position, dir, false);
                 clearGates();
-                v->SetLinearVelocity(Forward(v) * (ahead ? 5.0f : 20.0f));
+                v->SetLinearVelocity(MoverForward(v) * (ahead ? 5.0f : 20.0f));
             } else {
                 cursor->m_Direction = static_cast<int16_t>(-cursor->m_Direction);
             }
@@ -269,24 +266,24 @@ int32_t GSAIBrain::turnAround(PathCursor* cursor) {
         const AIWaypoint* w = pathFollow.currentWaypoint();
         if (v->m_Speed >= 6.22f && now - lastSpinTime > SPIN_GAP_MS && d2 <= 8100.0f && w != nullptr) {
             allowed = true;
-            const Vec3 dw = w->world - Position(v);
+            const Vec3 dw = w->world - MoverPosition(v);
             if (w->positionValid && dw.Dot(dw) < 2500.0f &&
                 Unit(v->m_LinearVelocity).Dot(Unit(t->m_LinearVelocity)) > 0.5f) {
                 allowed = false;
             }
             if (allowed) {
-                const Mover* near = v->FindOverlappingVehicle(Position(v), 3.0f);
+                const Mover* near = v->FindOverlappingVehicle(MoverPosition(v), 3.0f);
                 allowed = near == nullptr || near == t;
             }
         }
     }
-    const float forwardSpeed = v->m_LinearVelocity.Dot(Forward(v));
+    const float forwardSpeed = v->m_LinearVelocity.Dot(MoverForward(v));
     if (allowed && g_GameTimeSeconds - v->m_LastHitTime > 1.0f && forwardSpeed > 0.0f &&
         spinPlanDir == route.directions[0] && !isReversing()) {
         lastSpinTime = now;
         const float yaw = v->m_AngularVelocity.y;
         float toGate = 1.0f;
-        if (const BrainGate* next = gateAt(currentGate + 1)) toGate = std::fabs(fv.Dot(FlatUnit(next->centre - Position(v))));
+        if (const BrainGate* next = gateAt(currentGate + 1)) toGate = std::fabs(fv.Dot(FlatUnit(next->centre - MoverPosition(v))));
         const float rate = std::max(toGate, yaw >= 15.0f ? 0.5f : 1.0f) * (std::fabs(v->m_Speed) * 0.01f + 1.0f) * 3.138f;
         if (spinState == 0) {
             const BrainGate* g = gateAt(currentGate);
@@ -328,7 +325,7 @@ bool GSBikerBrain::testAlongside() {
     alongside = 0;
     const VehicleMover* t = getChaseTarget();
     if (t == nullptr || Land::FindActiveRegion(10, -1) != nullptr) return false;
-    const Vec3 local = Local(t, Position(mover));
+    const Vec3 local = Local(t, MoverPosition(mover));
     const float s = -(local.z + VehicleFrontExtent(t));
     if (s >= -1.5f && s <= 6.5f && std::fabs(local.x) <= 2.9f) alongside = 1;
     return alongside != 0;

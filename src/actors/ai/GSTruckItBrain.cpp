@@ -3,6 +3,7 @@
 
 #include "actors/ai/GSTruckItBrain.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIMath.h"
 #include "shell/GameClock.h"
 #include "vehicle/VehicleMover.h"
@@ -14,12 +15,11 @@
 
 namespace {
 
-Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetMatrix().m[13], v->GetMatrix().m[14]}; }
 
 // How far `v` lies ahead of `leader` along the leader's forward axis.
 float AheadOf(const VehicleMover* leader, const VehicleMover* v) {
     const Matrix4& m = leader->GetMatrix();
-    return (Position(v) - Position(leader)).Dot(Vec3{m.m[8], m.m[9], m.m[10]});
+    return (MoverPosition(v) - MoverPosition(leader)).Dot(Vec3{m.m[8], m.m[9], m.m[10]});
 }
 
 // a < b taken component by component, the first that differs deciding.
@@ -64,7 +64,7 @@ float GSTruckItBrain::distanceFactor(float x) const {
     const VehicleMover* l = getLeader();
     if (l == nullptr) l = getChaseTarget();
     if (l == nullptr || mover == nullptr) return 1.0f;
-    const Vec3 d = Position(l) - Position(mover);
+    const Vec3 d = MoverPosition(l) - MoverPosition(mover);
     const float beyond = d.Length() - (65.0f * x + 5.0f);
     if (beyond < 0.0f) return 1.0f;
     if (beyond > 160.0f) return 0.03f;
@@ -140,7 +140,7 @@ void GSTruckItBrain::followLeader() {
     if (route.paths[0] && route.paths[1] && w != nullptr) {
         LandPath* wp = AIPathFollow::getPath(w->pathId);
         if (wp == route.paths[0] || wp == route.paths[1]) {
-            const Vec3 d = w->world - Position(mover);
+            const Vec3 d = w->world - MoverPosition(mover);
             nearWaypoint = !w->positionValid || d.Dot(d) < 1000.0f;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "actors/ai/VehicleDriver.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIBrain.h"
 #include "actors/ai/AIMath.h"
 #include "vehicle/Axle.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-Vec3 Position(const VehicleMover* v) { return Vec3{v->GetMatrix().m[12], v->GetMatrix().m[13], v->GetMatrix().m[14]}; }
 Vec3 SideAxis(const VehicleMover* v) { return Vec3{v->GetMatrix().m[0], v->GetMatrix().m[1], v->GetMatrix().m[2]}; }
 Vec3 ForwardAxis(const VehicleMover* v) { return Vec3{v->GetMatrix().m[8], v->GetMatrix().m[9], v->GetMatrix().m[10]}; }
 
@@ -85,7 +85,7 @@ void AIVehicleDriver::updateTargetSpeed(bool reseedTyres) {
     const float lat = NonNegative(latGrip), lon = NonNegative(longGrip);
     segmentLength[0] = 0.0f;
     float target = n > 0 ? list.speeds[0] : 0.0f;
-    const Vec3 position = Position(vehicle);
+    const Vec3 position = MoverPosition(vehicle);
     Vec3 prevDir{0.0f, 0.0f, 0.0f};
     float prevLength = 0.0f;
     if (n > 1) {
@@ -142,7 +142,7 @@ void AIVehicleDriver::updateTargetSpeed(bool reseedTyres) {
 Vec3 AIVehicleDriver::findLookAheadPoint(float r) {
     LookAheadList& list = vehicle->m_Ai.lookAhead;
     const int32_t n = std::clamp(list.count, 0, POINTS);
-    const Vec3 position = Position(vehicle);
+    const Vec3 position = MoverPosition(vehicle);
     if (n == 0) return position;
     list.SetPoint(0, position, list.points[0][3]);
     if (n > 1) segmentLength[1] = FlatDistance(position, list.Point(1));

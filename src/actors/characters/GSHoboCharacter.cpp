@@ -21,7 +21,7 @@ void TellHoboState(const char* text) {
     if (States::BaseState* top = GetRootState()) top->Broadcast("GSHoboState", text, 0);
 }
 
-int32_t IdOf(MoveNode* node) { return node ? node->GetId() : -1; }
+int32_t HoboNodeId(MoveNode* node) { return node ? node->GetId() : -1; }
 
 } // namespace
 
@@ -94,7 +94,7 @@ void GSHoboCharacter::OnNodeRunning(MoveNode* node) {
         ClearRequests();
         return;
     }
-    switch (IdOf(node)) {
+    switch (HoboNodeId(node)) {
     case WAITING:
         if (CanBoard()) {
             RequestStart();
@@ -125,8 +125,8 @@ void GSHoboCharacter::OnNodeRunning(MoveNode* node) {
 
 bool GSHoboCharacter::OnActionTransition(int32_t action, MoveAction* record, MoveLink* link, float progress) {
     if (!Character::OnActionTransition(action, record, link, progress) || link == nullptr) return false;
-    const int32_t from = IdOf(link->GetSource());
-    const int32_t to = IdOf(link->GetTarget());
+    const int32_t from = HoboNodeId(link->GetSource());
+    const int32_t to = HoboNodeId(link->GetTarget());
     switch (from * 1000 + to) {
     case WAITING * 1000 + JUMPING: return m_Pose == POSE_START;
     case JUMPING * 1000 + RIDING: return m_Pose == POSE_RIDE;

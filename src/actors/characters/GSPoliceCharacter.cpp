@@ -20,7 +20,7 @@
 
 namespace {
 
-int32_t IdOf(MoveNode* node) { return node ? node->GetId() : -1; }
+int32_t PoliceNodeId(MoveNode* node) { return node ? node->GetId() : -1; }
 
 void RowsOf(const Mover* mover, float rows[12]) { RotationOf(mover->GetMatrix(), rows); }
 
@@ -151,7 +151,7 @@ void GSPoliceCharacter::OnNodeRunning(MoveNode* node) {
         ClearRequests();
         return;
     }
-    switch (IdOf(node)) {
+    switch (PoliceNodeId(node)) {
     case HANGING:
         if (AnimNode* anim = node->GetAnimNode()) {
             if (m_Dropping) {
@@ -177,8 +177,8 @@ void GSPoliceCharacter::OnNodeRunning(MoveNode* node) {
 
 bool GSPoliceCharacter::OnActionTransition(int32_t action, MoveAction* record, MoveLink* link, float progress) {
     if (!Character::OnActionTransition(action, record, link, progress) || link == nullptr) return false;
-    const int32_t from = IdOf(link->GetSource());
-    const int32_t to = IdOf(link->GetTarget());
+    const int32_t from = PoliceNodeId(link->GetSource());
+    const int32_t to = PoliceNodeId(link->GetTarget());
     auto playTarget = [link]() {
         if (AnimNode* anim = link->GetTarget() ? link->GetTarget()->GetAnimNode() : nullptr) {
             anim->SetPlayMode(ANIM_FORWARD_ONCE);

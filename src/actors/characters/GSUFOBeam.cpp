@@ -19,7 +19,7 @@
 namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+constexpr float kBeamDegrees = std::numbers::pi_v<float> / 180.0f;
 constexpr float kProbeReach = 100.0f;
 // The projector's fixed settings: blend mode, kind, near and far clip, strengths.
 constexpr int32_t kBeamBlendMode = 0;
@@ -98,7 +98,7 @@ void GSUFO::AimBeam() {
     const Vec3 axis{m_Beam.rotation[4], m_Beam.rotation[5], m_Beam.rotation[6]};
     m_Beam.side = facing.Cross(axis);
     m_Beam.axis = axis;
-    m_Beam.halfAngleTan = std::tan(m_Beam.Cone() * kDegrees * 0.5f);
+    m_Beam.halfAngleTan = std::tan(m_Beam.Cone() * kBeamDegrees * 0.5f);
     m_Beam.aimed = 1;
 }
 

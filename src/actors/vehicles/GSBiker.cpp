@@ -1,5 +1,6 @@
 #include "actors/vehicles/GSBiker.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIVehicleBrain.h"
 #include "actors/ai/GSAIBrain.h"
 #include "actors/vehicles/ChaseBrainSwap.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kPatrolMode = 4;
-constexpr int32_t kChaseMode = 6;
 
 GameStateLink* Game() { return GameStateLink::GetRunning(); }
 

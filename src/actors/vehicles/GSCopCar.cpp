@@ -1,5 +1,6 @@
 #include "actors/vehicles/GSCopCar.h"
 
+#include "actors/ai/AIMoverAxes.h"
 #include "actors/ai/AIVehicleBrain.h"
 #include "actors/ai/GSAIBrain.h"
 #include "actors/vehicles/ChaseBrainSwap.h"
@@ -19,10 +20,8 @@ const char* const GSCopCar::kFlashNames[FLASH_PARTS] = {"fSpriteFlashB0", "fSpri
 
 namespace {
 
-constexpr int32_t kPatrolMode = 4;
-constexpr int32_t kChaseMode = 6;
 
-VehicleMover* PlayerTruck() {
+VehicleMover* CopsPlayerTruck() {
     GameStateLink* game = GameStateLink::GetRunning();
     return game ? game->PlayerTruck() : nullptr;
 }
@@ -97,7 +96,7 @@ void GSCopCar::StartChase(int32_t index) {
     brain->reset();
     GSVehicle::SetControlMode(kChaseMode);
     onPatrol = false;
-    brain->setChaseTarget(PlayerTruck());
+    brain->setChaseTarget(CopsPlayerTruck());
     brain->setChaseBias(QueueOffset(index));
     brain->desiredSpeed = brain->cruiseSpeed;
     HandOverRoute(this, entry);
@@ -195,7 +194,7 @@ void GSCopCar::UpdateWreck() {
     if (!IsEnabled() || !(m_Health < 1.0f)) return;
     m_CurrentSpeedLimit = 0.0f;
     if (wreckTimer > WRECK_WAIT) {
-        VehicleMover* player = PlayerTruck();
+        VehicleMover* player = CopsPlayerTruck();
         if (player == nullptr) {
             Disable();
             return;

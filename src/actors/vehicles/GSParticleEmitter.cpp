@@ -5,13 +5,12 @@
 
 namespace {
 
-Vec3 Row(const Matrix4& m, int i) { return Vec3{m.m[i * 4], m.m[i * 4 + 1], m.m[i * 4 + 2]}; }
 
 // The vector in the frame's axes (its dot products with the frame's three rows).
-Vec3 InFrame(const Matrix4& m, const Vec3& v) { return Vec3{v.Dot(Row(m, 0)), v.Dot(Row(m, 1)), v.Dot(Row(m, 2))}; }
+Vec3 InFrame(const Matrix4& m, const Vec3& v) { return Vec3{v.Dot(MatrixRow(m, 0)), v.Dot(MatrixRow(m, 1)), v.Dot(MatrixRow(m, 2))}; }
 
 // A frame-local vector back in world axes.
-Vec3 FromFrame(const Matrix4& m, const Vec3& v) { return Row(m, 0) * v.x + Row(m, 1) * v.y + Row(m, 2) * v.z; }
+Vec3 FromFrame(const Matrix4& m, const Vec3& v) { return MatrixRow(m, 0) * v.x + MatrixRow(m, 1) * v.y + MatrixRow(m, 2) * v.z; }
 
 } // namespace
 
@@ -33,7 +32,7 @@ GSParticleInstance* GSParticleEmitter::LiveInstance() const {
 
 void GSParticleEmitter::Place(int32_t def, const Vec3& point, const Vec3 basis[3], const Matrix4& frame,
                               uint32_t flags) {
-    const Vec3 origin = Row(frame, 3);
+    const Vec3 origin = MatrixRow(frame, 3);
     localOffset = InFrame(frame, point - origin);
     for (int i = 0; i < 3; ++i) localRotation[i] = InFrame(frame, basis[i]);
     GSParticleInstance* live = instance.Get();
@@ -56,7 +55,7 @@ void GSParticleEmitter::Follow(const Matrix4& frame) {
     live->Continue();
     Vec3 rows[3];
     for (int i = 0; i < 3; ++i) rows[i] = FromFrame(frame, localRotation[i]);
-    live->SetPlacement(rows, FromFrame(frame, localOffset) + Row(frame, 3));
+    live->SetPlacement(rows, FromFrame(frame, localOffset) + MatrixRow(frame, 3));
     if (live->GetStrength() <= 0.01f) definition = -1;
 }
 

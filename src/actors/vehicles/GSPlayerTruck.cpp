@@ -3,6 +3,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "actors/ai/AIPlayerTruckBrain.h"
 #include "camera/Camera.h"
+#include "core/Archive.h"
 #include "core/DebugPrint.h"
 #include "scene/T_INSTANCE.h"
 #include "shell/GameClock.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-Vec3 Row(const Matrix4& m, int i) { return Vec3{m.m[i * 4], m.m[i * 4 + 1], m.m[i * 4 + 2]}; }
 
 bool OwnsUpgrade(int32_t id) {
     // Without a trading world or a profile nothing is owned.
@@ -97,8 +97,17 @@ void GSPlayerTruck::LoadAnimations(const char* vehicleFile) {
     char script[80], archive[80];
     snprintf(script, sizeof(script), "%sANIMS.veh", base);
     snprintf(archive, sizeof(archive), "%s_ANM", base);
-    // A refused request would leave the truck disabled for good (the scene set-up waits
-    // for it to be enabled again): it keeps the animations it has and drives on.
+    // A missing set or a refused request would leave the truck disabled for good (the
+    // scene set-up waits for it to be enabled again): it keeps the animations it has and
+    // drives on.
+    char scriptArchive[96];
+    snprintf(scriptArchive, sizeof(scriptArchive), "%s.arc", script);
+    if (GetArchiveFileSize(scriptArchive) < 0 || GetArchiveFileSize(archive) < 0) {
+        DebugPrint("WARNING: GSPlayerTruck::LoadAnimations: %s or %s is missing; the truck keeps its own\n", script,
+                   archive);
+        Enable();
+        return;
+    }
     if (!SetAnimation(script, archive, nullptr, nullptr, false)) {
         DebugPrint("WARNING: GSPlayerTruck::LoadAnimations: %s from %s refused; the truck keeps its own\n", script,
                    archive);
@@ -148,9 +157,9 @@ void GSPlayerTruck::UpdateInstanceMatrix() {
 void GSPlayerTruck::RegisterImpact(const Vec3& point, const Vec3& direction, float duration, bool shake) {
     impactTimer = duration;
     const Vec3 rel = point - GetPosition();
-    impactPoint = Vec3{rel.Dot(Row(m_Matrix, 0)), rel.Dot(Row(m_Matrix, 1)), rel.Dot(Row(m_Matrix, 2))};
+    impactPoint = Vec3{rel.Dot(MatrixRow(m_Matrix, 0)), rel.Dot(MatrixRow(m_Matrix, 1)), rel.Dot(MatrixRow(m_Matrix, 2))};
     impactDirection =
-        Vec3{direction.Dot(Row(m_Matrix, 0)), direction.Dot(Row(m_Matrix, 1)), direction.Dot(Row(m_Matrix, 2))};
+        Vec3{direction.Dot(MatrixRow(m_Matrix, 0)), direction.Dot(MatrixRow(m_Matrix, 1)), direction.Dot(MatrixRow(m_Matrix, 2))};
     if (shake) {
         if (Camera* camera = m_PlayerLink ? m_PlayerLink->m_Camera : nullptr) camera->AddShake(2.0f, 1.0f);
         impactTorque = impactPoint.x > 0.0f ? IMPACT_TORQUE : -IMPACT_TORQUE;
@@ -201,7 +210,7 @@ void GSPlayerTruck::Update() {
         const Vec3 v = m_LinearVelocity;
         if (swayMeasured && g_StepTime > 0.0f) {
             const Vec3 a = (v - swayVelocity) * (1.0f / g_StepTime);
-            swayReading = Vec3{a.Dot(Row(m_Matrix, 0)), a.Dot(Row(m_Matrix, 2)), a.Dot(Row(m_Matrix, 1))};
+            swayReading = Vec3{a.Dot(MatrixRow(m_Matrix, 0)), a.Dot(MatrixRow(m_Matrix, 2)), a.Dot(MatrixRow(m_Matrix, 1))};
         }
         swayVelocity = v;
         swayMeasured = true;
@@ -218,7 +227,7 @@ void GSPlayerTruck::Update() {
     if (impactTimer > 0.0f) {
         impactTimer = 0.0f;
         const Vec3 torque =
-            (Row(m_Matrix, 0) * 0.1f + Row(m_Matrix, 1) * 0.1f + Row(m_Matrix, 2) * 0.8f) * impactTorque;
+            (MatrixRow(m_Matrix, 0) * 0.1f + MatrixRow(m_Matrix, 1) * 0.1f + MatrixRow(m_Matrix, 2) * 0.8f) * impactTorque;
         AddTorque(torque);
         if (VehicleMover* trailer = JoinedTrailer()) trailer->AddTorque(torque);
     }

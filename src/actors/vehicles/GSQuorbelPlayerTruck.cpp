@@ -7,10 +7,6 @@
 
 #include <cmath>
 
-namespace {
-Vec3 Row(const Matrix4& m, int i) { return Vec3{m.m[i * 4], m.m[i * 4 + 1], m.m[i * 4 + 2]}; }
-} // namespace
-
 GSQuorbelPlayerTruck::GSQuorbelPlayerTruck() { engineAssistBase = 1.0f; }
 
 bool GSQuorbelPlayerTruck::CanSoundHorn(float value) {
@@ -38,7 +34,7 @@ bool GSQuorbelPlayerTruck::CanSoundHorn(float value) {
 
 void GSQuorbelPlayerTruck::PushPulse() {
     const Vec3 p = GetPosition();
-    const Vec3 row0 = Row(m_Matrix, 0), row1 = Row(m_Matrix, 1), row2 = Row(m_Matrix, 2);
+    const Vec3 row0 = MatrixRow(m_Matrix, 0), row1 = MatrixRow(m_Matrix, 1), row2 = MatrixRow(m_Matrix, 2);
     // The horizontal direction and distance to a target ahead within range; false for a
     // target behind, out of range, or too close to have a direction.
     auto aim = [&](const Vec3& at, Vec3* d, Vec3* u, float* r) {

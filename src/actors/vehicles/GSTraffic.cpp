@@ -18,15 +18,6 @@
 
 namespace {
 constexpr float kPi = 3.14159265f;
-
-// The map icons come with the HUD's map; until then the calls are skipped.
-void NoMapIcons() {
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        DebugPrint("GSTraffic: no map icons yet; the traffic icons are skipped\n");
-    }
-}
 } // namespace
 
 GSTraffic::GSTraffic(bool defaultBrain, int32_t kind) : GSVehicle(false, defaultBrain, kind) {
@@ -173,7 +164,7 @@ float GSTraffic::TakeDamage(Event* event, Mover* other, float amount, const Vec3
 void GSTraffic::RandomisePerformance() {
     GSParticleManager::RegisterVehicle(this);
     VehicleMover::RandomisePerformance();
-    NoMapIcons();
+    HudAddMapIcon(this, kMapIconKind);
     const int32_t colours = GetTrafficColourCount();
     if (colours > 0) SetPaint(GetTrafficColour(RandNum::Rand(colours)), 0);
     if (beaconName[0] != '\0' && m_GraphicsArchive) {
@@ -189,7 +180,7 @@ void GSTraffic::ResetDamage() {
     beacon = nullptr;
     GSParticleManager::UnregisterVehicle(this);
     GSVehicle::ResetDamage();
-    NoMapIcons();
+    HudRemoveMapIcons(this);
 }
 
 bool GSTraffic::Render() {

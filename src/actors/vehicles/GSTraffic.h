@@ -23,6 +23,8 @@ public:
     static constexpr float REMOVE_AT = 25.0f;
     static constexpr float HOLD_AFTER_HIT = 5.0f;
     static constexpr float ROAD_MARGIN = 4.0f;
+    // The HUD map's 8 x 8 traffic icon, shown while the car is on the road.
+    static constexpr int32_t kMapIconKind = 1;
 
     GSTraffic(bool defaultBrain, int32_t kind);
     ~GSTraffic() override;
@@ -34,7 +36,8 @@ public:
     // The base sections, then "GSTRAFFIC" { --- }.
     void ReadScript(ScriptReader& reader) override;
     float TakeDamage(Event* event, Mover* other, float amount, const Vec3& localPoint) override;
-    // The spawner's unspawn hook (the damage-reset slot) and spawn hook.
+    // The spawner's unspawn hook (the damage-reset slot) and spawn hook: the car's map
+    // icon is added on spawn and removed on unspawn.
     void ResetDamage() override;
     void RandomisePerformance() override;
     void ApplySpeedLimit() override;

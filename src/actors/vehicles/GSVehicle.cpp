@@ -23,7 +23,6 @@ void (*GSVehicle::s_ShowDrivingHud)(bool shown) = nullptr;
 
 namespace {
 
-Vec3 Row(const Matrix4& m, int i) { return Vec3{m.m[i * 4], m.m[i * 4 + 1], m.m[i * 4 + 2]}; }
 
 // Each horizontal component by its own random factor of 0.9 to 1.1, then normalised
 // unless it has no length.
@@ -259,7 +258,7 @@ void GSVehicle::UpdateEffects(const Vec3& point, const Vec3& direction, float st
     if (GSParticleInstance* live = e->LiveInstance()) {
         live->SetStrength(strength < 0.0f ? 0.0f : strength > 1.0f ? 1.0f : strength);
     }
-    const Vec3 r = Row(m_Matrix, 2);
+    const Vec3 r = MatrixRow(m_Matrix, 2);
     const Vec3 d = Jitter(direction + r * r.Dot(m_LinearVelocity));
     e->EmitAlong(def, point, d, m_Matrix, 0);
     if (GSParticleInstance* live = e->instance.Get()) live->SetTime(m_Speed * 0.25f, false);
@@ -277,10 +276,10 @@ void GSVehicle::UpdateEngineSmoke() {
     if ((camera && camera->GetMode() == 8) || engineNode == nullptr || !(h < 25.0f)) return;
     Matrix4 m;
     engineNode->GetWorldMatrix(m.m);
-    const Vec3 row2 = Row(m, 2);
+    const Vec3 row2 = MatrixRow(m, 2);
     const float v = row2.Dot(m_LinearVelocity);
-    const Vec3 d = Jitter(Row(m, 1) + row2 * (2.0f * v));
-    engineEmitter.EmitAlong(damagedEngineSmokeDef, Row(m, 3), d, m_Matrix, 0);
+    const Vec3 d = Jitter(MatrixRow(m, 1) + row2 * (2.0f * v));
+    engineEmitter.EmitAlong(damagedEngineSmokeDef, MatrixRow(m, 3), d, m_Matrix, 0);
     engineEmitter.Follow(m_Matrix);
     if (GSParticleInstance* live = engineEmitter.instance.Get()) {
         const float a = (h < 0.0f ? -h : h) + 1.0f;

@@ -17,6 +17,7 @@
 #include "states/menu/MenuSlider.h"
 
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "states/gui/MenuInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +30,6 @@ const GSPCControllerConfigState::RowSpec GSPCControllerConfigState::kRows[ROW_CO
 
 namespace {
 constexpr uint32_t kHighlight = 0x00EED73Bu;
-constexpr int32_t kSelectButton = 28;
-constexpr int32_t kBackButton = 29;
 } // namespace
 
 // --- a binding row -------------------------------------------------------------------------------
@@ -180,9 +179,9 @@ int32_t GSPCControllerConfigState::Update() {
     // 1. Leaving, once the save asked for has ended.
     if (leaving) return settingsSave.Finished(this) ? 0 : -1;
     PCController* pad = Pad();
-    const bool selectPressed = MenuInput::ButtonPressed(kSelectButton, false);
+    const bool selectPressed = MenuInput::ButtonPressed(MenuInput::BUTTON_SELECT, false);
     // 2. Back: stop waiting, or leave with the stored bindings back.
-    if (MenuInput::ButtonPressed(kBackButton, false)) {
+    if (MenuInput::ButtonPressed(MenuInput::BUTTON_BACK, false)) {
         if (waitingRow < 0) {
             if (changed && g_ControllerConfigBackup != nullptr) g_ControllerConfigBackup->Apply();
             leaving = true;
@@ -194,7 +193,7 @@ int32_t GSPCControllerConfigState::Update() {
     }
     // 3. The select that chose a row must be let go before anything is learnt.
     if (selectHeld) {
-        if (MenuInput::AxisValue(kSelectButton) <= 0.0f) selectHeld = false;
+        if (MenuInput::AxisValue(MenuInput::BUTTON_SELECT) <= 0.0f) selectHeld = false;
         if (selectHeld && waitingRow >= 0) return -1;
     }
     const int32_t item = SelectedItem();

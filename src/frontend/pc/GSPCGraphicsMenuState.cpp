@@ -14,6 +14,7 @@
 #include "Shared/Tech/InGame/Pc/pcrenderer/Direct3D.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
+#include "states/gui/MenuInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,6 @@
 using namespace graphicsoptions;
 
 namespace {
-constexpr int32_t kSelectButton = 28;
-constexpr int32_t kBackButton = 29;
 
 std::u16string Wide(const lstring& text) {
     char16_t buffer[64] = {};
@@ -174,8 +173,8 @@ bool GSPCGraphicsMenuState::Apply() {
 
 int32_t GSPCGraphicsMenuState::Update() {
     if (noticeShown) return HasActiveChild() ? -1 : 0;
-    if (MenuInput::ButtonPressed(kBackButton, false)) return 0;
-    if (MenuInput::ButtonPressed(kSelectButton, false) && SelectedItem() == ITEM_ACCEPT) {
+    if (MenuInput::ButtonPressed(MenuInput::BUTTON_BACK, false)) return 0;
+    if (MenuInput::ButtonPressed(MenuInput::BUTTON_SELECT, false) && SelectedItem() == ITEM_ACCEPT) {
         needsRestart = Apply();
         if (!needsRestart) return 0;
         auto* notice = new GSConfirmDialogState(&text::Get(NOTICE_BODY_TEXT), &text::Get(NOTICE_TITLE_TEXT),

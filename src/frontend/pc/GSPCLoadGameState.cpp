@@ -12,13 +12,13 @@
 #include "states/menu/MenuButtons.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
+#include "states/gui/MenuInput.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr int32_t kSelectButton = 28;
 constexpr int32_t kCancelButton = 29;
 
 // Loads the bytes into a fresh load run and lets the serialiser check them; the run
@@ -202,7 +202,7 @@ int32_t GSPCLoadGameState::Update() {
         lstring* binding = nullptr;
         if (Controller* first = Controllers::GetPlayerOne()) {
             // The player controllers are PC controllers.
-            binding = static_cast<PCController*>(first)->GetBindingText(kSelectButton);
+            binding = static_cast<PCController*>(first)->GetBindingText(MenuInput::BUTTON_SELECT);
         }
         if (binding != nullptr) {
             text::Format(&m_Message, text::Get(FAILURE_TEXT), *binding);
@@ -218,7 +218,7 @@ int32_t GSPCLoadGameState::Update() {
     }
 
     case STEP_WAIT:
-        if (MenuInput::ButtonPressed(kSelectButton, false) || MenuInput::ButtonPressed(kCancelButton, false)) {
+        if (MenuInput::ButtonPressed(MenuInput::BUTTON_SELECT, false) || MenuInput::ButtonPressed(kCancelButton, false)) {
             return 0;
         }
         return -1;

@@ -39,7 +39,7 @@ constexpr int32_t kUfoKind = 13;
 constexpr int32_t kAttackCameraMode = 6;
 constexpr int32_t kCrateInstances = 2;
 // The longest a step waits for the widget's movie or the riders: then it goes on.
-constexpr int32_t kWaitSteps = 1800;
+constexpr int32_t kBikerWaitSteps = 1800;
 
 GSCamera* GSGameCamera() { return GSCamera::s_Instance; }
 
@@ -116,7 +116,7 @@ void GSBikerState::Setup() {
 
 int32_t GSBikerState::Load() {
     if (GSRoamingState::Load() == -1) return -1;
-    if (!m_Widget.IsReady() && !m_Widget.Movie().IsIdle() && ++m_Waited <= kWaitSteps) return -1;
+    if (!m_Widget.IsReady() && !m_Widget.Movie().IsIdle() && ++m_Waited <= kBikerWaitSteps) return -1;
     GSGameState* game = GetGame();
     auto* loading = game ? dynamic_cast<GSCharacterLoadingState*>(game->GetLocalStates().GetRunning(kRiderLoadingType))
                          : nullptr;
@@ -132,7 +132,7 @@ int32_t GSBikerState::Load() {
     case 1:
         // The riders come with the character loading; without it (or after the bound) the
         // chase rides without riders.
-        if (loading != nullptr && !loading->IsLoaded() && ++m_Waited <= kWaitSteps) return -1;
+        if (loading != nullptr && !loading->IsLoaded() && ++m_Waited <= kBikerWaitSteps) return -1;
         if (loading == nullptr || !loading->IsLoaded()) {
             DebugPrint("ERROR: GSBikerState: the riders did not load; the bikes ride alone\n");
         }
@@ -163,7 +163,7 @@ int32_t GSBikerState::Load() {
         // manager and stay so until a bike takes them (SpawnBiker), so waiting for them
         // would hold the chase for the whole bound.
         if (GSBikerCharacter* first = Rider(0);
-            m_SwapAsked && first != nullptr && !first->IsEnabled() && ++m_Waited <= kWaitSteps) {
+            m_SwapAsked && first != nullptr && !first->IsEnabled() && ++m_Waited <= kBikerWaitSteps) {
             return -1;
         }
         m_BikerLoadStep = 5;
@@ -187,7 +187,7 @@ bool GSBikerState::IsChaseReady() {
         m_ReadyStep = 1;
         return false;
     case 1: {
-        if (!m_Widget.IsReady() && !m_Widget.Movie().IsIdle() && ++m_Waited <= kWaitSteps) return false;
+        if (!m_Widget.IsReady() && !m_Widget.Movie().IsIdle() && ++m_Waited <= kBikerWaitSteps) return false;
         GSGameState* game = GetGame();
         for (int32_t i = 0; i < m_BikeCount; ++i) {
             GSBiker* bike = Bike(i);

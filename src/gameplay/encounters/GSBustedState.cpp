@@ -35,11 +35,11 @@ Vec3 Axis(const Matrix4& m, int row) { return Vec3{m.at(row, 0), m.at(row, 1), m
 Vec3 Position(const Matrix4& m) { return Axis(m, 3); }
 
 // A point given in a matrix's own axes, in the world.
-Vec3 ToWorld(const Matrix4& m, const Vec3& local) {
+Vec3 BustedToWorld(const Matrix4& m, const Vec3& local) {
     return Position(m) + Axis(m, 0) * local.x + Axis(m, 1) * local.y + Axis(m, 2) * local.z;
 }
 
-Vec3 ToLocal(const Matrix4& m, const Vec3& world) {
+Vec3 BustedToLocal(const Matrix4& m, const Vec3& world) {
     const Vec3 d = world - Position(m);
     return Vec3{d.Dot(Axis(m, 0)), d.Dot(Axis(m, 1)), d.Dot(Axis(m, 2))};
 }
@@ -103,7 +103,7 @@ void GSBustedState::Setup() {
     const Vec3 offset = camera - target;
     m_StartDistance = offset.Length();
     m_StartDirection = m_StartDistance > 1e-6f ? offset * (1.0f / m_StartDistance) : Vec3{0.0f, 0.0f, -1.0f};
-    m_HomeOffset = ToLocal(truck->GetMatrix(), camera);
+    m_HomeOffset = BustedToLocal(truck->GetMatrix(), camera);
     Mover* trailer = GSGameState::GetPlayerTrailer();
     m_Side = ChooseSide(truck->GetMatrix(), trailer != nullptr ? &trailer->GetMatrix() : nullptr);
 }
@@ -169,7 +169,7 @@ int32_t GSBustedState::Update() {
         if (m_HoldTimer <= 0.0f) OnZoomedIn();
         return -1;
     default: {
-        const Vec3 home = ToWorld(truck->GetMatrix(), m_HomeOffset) - target;
+        const Vec3 home = BustedToWorld(truck->GetMatrix(), m_HomeOffset) - target;
         const float homeDistance = home.Length();
         m_EndDirection = homeDistance > 1e-6f ? home * (1.0f / homeDistance) : m_StartDirection;
         m_EndDistance = homeDistance;

@@ -16,7 +16,7 @@
 namespace {
 
 // The longest the state waits for its characters: 30 s of steps.
-constexpr int32_t kWaitSteps = 1800;
+constexpr int32_t kCharacterWaitSteps = 1800;
 
 States::BaseState* MakeType9(const GSLocalMessage& message) {
     return new GSCharacterLoadingState(CharacterRequest::FromPayload(message.payload), nullptr, -1);
@@ -220,7 +220,7 @@ int32_t GSCharacterLoadingState::Load() {
         // A state asked to leave stops waiting: no one will use the characters, and the
         // state can only leave once its load is done.
         if (m_LeaveAsked) all = true;
-        if (!all && ++m_WaitSteps > kWaitSteps) {
+        if (!all && ++m_WaitSteps > kCharacterWaitSteps) {
             DebugPrint("ERROR: GSCharacterLoadingState: the characters did not all come within 30 s; the state goes "
                        "on without them\n");
             all = true;

@@ -17,6 +17,7 @@
 #include "shell/GameClock.h"
 #include "states/GSMessage.h"
 #include "states/StateHooks.h"
+#include "trading/world/CheatTable.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
@@ -36,7 +37,7 @@ constexpr const char* kMaterialsArchive = "policeFlashMaterials";
 constexpr int32_t kTransporterRegionKind = 10;
 constexpr int32_t kHelicopterRegionKind = 9;
 // The longest the chase waits for its widget's movie or archive: then it goes on without.
-constexpr int32_t kWaitSteps = 1800;
+constexpr int32_t kChaseWaitSteps = 1800;
 
 int32_t CopLevel() { return g_PlayerProfile != nullptr ? g_PlayerProfile->m_CopLevel : 0; }
 
@@ -135,7 +136,7 @@ bool GSCopState::IsChaseReady() {
         return false;
     case 1: {
         const bool failed = m_Materials == nullptr || m_Materials->GetState() == ARCHIVE_FAILED;
-        if (!failed && !m_Materials->IsLoaded() && ++m_ReadyWait <= kWaitSteps) return false;
+        if (!failed && !m_Materials->IsLoaded() && ++m_ReadyWait <= kChaseWaitSteps) return false;
         if (m_Materials != nullptr && m_Materials->IsLoaded()) {
             if (auto* arrow = static_cast<PCMaterial*>(static_cast<ArchivePC*>(m_Materials)->GetMaterial("arrow"))) {
                 m_Widget.SetPointerImage(arrow);
@@ -144,12 +145,14 @@ bool GSCopState::IsChaseReady() {
             DebugPrint("ERROR: GSCopState: %s did not load; the chase goes on without its arrow\n", kMaterialsArchive);
         }
         CollectVehicles();
+        // From the start the police enter play only as the chase (and the cheat) allow.
+        UpdateSpawnFlags();
         m_ReadyWait = 0;
         m_ReadyStep = 2;
         return false;
     }
     case 2:
-        if (!m_Widget.IsReady() && ++m_ReadyWait <= kWaitSteps) return false;
+        if (!m_Widget.IsReady() && ++m_ReadyWait <= kChaseWaitSteps) return false;
         if (m_Widget.IsReady()) {
             if (GSHud::IsBuilt()) g_Hud.SetHudDialog(&m_Widget);
             m_WidgetShown = 1;
@@ -222,15 +225,19 @@ bool GSCopState::MayVansSpawn() const {
     return !MayCarsSpawn() && m_VansToSpawn > 0 && m_CarsSpawned + m_VansSpawned < 2;
 }
 
+bool GSCopState::IsPoliceSpawningEnabled() { return !CheatTable::IsOn(CheatTable::POLICE); }
+
 void GSCopState::UpdateSpawnFlags() {
-    // The game has no switch that turns police spawning off: the flags follow the chase.
-    const uint8_t cars = MayCarsSpawn() ? 1 : 0;
-    const uint8_t vans = MayVansSpawn() ? 1 : 0;
+    // A vehicle's spawn-ready flag is what lets the route tracker hand it out: the police
+    // cheat keeps every police car and van off the road, else the flags follow the chase.
+    const bool enabled = IsPoliceSpawningEnabled();
+    const uint8_t cars = enabled && MayCarsSpawn() ? 1 : 0;
+    const uint8_t vans = enabled && MayVansSpawn() ? 1 : 0;
     for (int32_t i = 0; i < m_CarCount; ++i) {
-        if (Mover* car = static_cast<Mover*>(m_Cars[i].Get())) car->SetSpawnable(cars);
+        if (Mover* car = static_cast<Mover*>(m_Cars[i].Get())) car->SetSpawnReady(cars);
     }
     for (int32_t i = 0; i < m_VanCount; ++i) {
-        if (Mover* van = static_cast<Mover*>(m_Vans[i].Get())) van->SetSpawnable(vans);
+        if (Mover* van = static_cast<Mover*>(m_Vans[i].Get())) van->SetSpawnReady(vans);
     }
 }
 

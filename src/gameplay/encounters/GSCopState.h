@@ -76,7 +76,11 @@ public:
     bool HadCollision() const;
     void StartChase();
     void CheckMeter();
+    // Every police vehicle's spawn-ready flag: MayCarsSpawn or MayVansSpawn, and none
+    // while the police cheat is on.
     void UpdateSpawnFlags();
+    // False while the police cheat (entry 5) is on.
+    static bool IsPoliceSpawningEnabled();
     void CallHelicopter();
     // Asks for the helicopter's encounter (local message 7 / 14) in the region.
     virtual void RequestHelicopter(int32_t regionId);

@@ -27,14 +27,14 @@ GSHoboState* g_CurrentHoboState = nullptr;
 
 namespace {
 
-constexpr const char* kIconArchive = "HoboArc.arc";
+constexpr const char* kHoboIconArchive = "HoboArc.arc";
 constexpr const char* kHighlightArchive = "HighlightArc.arc";
-constexpr int32_t kWaitSteps = 1800;
+constexpr int32_t kHoboWaitSteps = 1800;
 constexpr float kArrowHeight = 7.0f;
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kHoboTwoPi = 6.2831853f;
 
 // Whether an archive has settled: loaded, failed, or never asked for.
-bool Settled(const Archive* archive) {
+bool HoboSettled(const Archive* archive) {
     return archive == nullptr || archive->IsLoaded() || archive->GetState() == ARCHIVE_FAILED;
 }
 
@@ -79,7 +79,7 @@ void GSHoboState::Setup() {
     std::snprintf(m_GraphicsName, sizeof m_GraphicsName, "Hobo_c_gra");
     m_Widget.Load("hobometer", "hobogauge", GetGraphicsBank());
     m_LeftOnBoard = m_Aboard = 0;
-    m_IconArchive = encounter::StreamInto(GetGraphicsBank(), kIconArchive);
+    m_IconArchive = encounter::StreamInto(GetGraphicsBank(), kHoboIconArchive);
     m_HighlightArchive = encounter::StreamInto(GetGraphicsBank(), kHighlightArchive);
     m_Waited = 0;
 }
@@ -92,7 +92,7 @@ int32_t GSHoboState::Load() {
             m_Waited = 0;
             return true;
         }
-        if (++m_Waited <= kWaitSteps) return false;
+        if (++m_Waited <= kHoboWaitSteps) return false;
         DebugPrint("ERROR: GSHoboState: %s did not come; the encounter goes on without it\n", what);
         m_Waited = 0;
         return true;
@@ -153,7 +153,7 @@ int32_t GSHoboState::Load() {
         m_HoboLoadStep = 7;
         return -1;
     case 7:
-        if (!waitOr(Settled(m_IconArchive), kIconArchive)) return -1;
+        if (!waitOr(HoboSettled(m_IconArchive), kHoboIconArchive)) return -1;
         if (Hobo() != nullptr && GSHud::IsBuilt()) m_IconAdded = g_Hud.AddMapIcon(Hobo(), kMapIconKind, false) != nullptr;
         m_HoboLoadStep = 8;
         return -1;
@@ -163,11 +163,11 @@ int32_t GSHoboState::Load() {
         m_HoboLoadStep = 11;
         return -1;
     case 11:
-        if (!waitOr(Settled(m_HighlightArchive), kHighlightArchive)) return -1;
+        if (!waitOr(HoboSettled(m_HighlightArchive), kHighlightArchive)) return -1;
         if (m_HighlightArchive != nullptr && m_HighlightArchive->IsLoaded()) m_Arrow.SetModel(m_HighlightArchive, "ARROW", true);
         m_Arrow.SetColour(0);
         m_Arrow.SetOffset(Vec3{0.0f, kArrowHeight, 0.0f});
-        m_Arrow.SetSpin(true, 0.0f, kTwoPi);
+        m_Arrow.SetSpin(true, 0.0f, kHoboTwoPi);
         m_Arrow.FadeOut(true);
         m_Arrow.FadeIn(false);
         m_HoboLoadStep = 12;
@@ -273,7 +273,7 @@ int32_t GSHoboState::Unload() {
         m_HoboUnloadStep = 2;
         return -1;
     case 2:
-        if (m_Paid && GSHud::IsBuilt() && g_Hud.GetCashDisplay().IsBusy() && ++m_Waited <= kWaitSteps) return -1;
+        if (m_Paid && GSHud::IsBuilt() && g_Hud.GetCashDisplay().IsBusy() && ++m_Waited <= kHoboWaitSteps) return -1;
         if (Hobo() != nullptr) {
             Hobo()->SetOwner(nullptr);
             Hobo()->Disable();
@@ -285,7 +285,7 @@ int32_t GSHoboState::Unload() {
         if (ReleaseEncounterManager(*HoboManagerSlot())) m_HoboUnloadStep = 5;
         return -1;
     case 5:
-        if (IsArchiveListed(kIconArchive) || IsArchiveListed(kHighlightArchive)) return -1;
+        if (IsArchiveListed(kHoboIconArchive) || IsArchiveListed(kHighlightArchive)) return -1;
         m_HoboUnloadStep = 6;
         return -1;
     case 6:

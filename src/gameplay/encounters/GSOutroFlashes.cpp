@@ -14,6 +14,7 @@
 #include "trading/world/CareerState.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
+#include "states/gui/MenuInput.h"
 
 #include <cstring>
 
@@ -33,7 +34,6 @@ constexpr const char* kTornik[] = {"FLASH_OPEN",   "FLASH_TORNIK1", "FLASH_TOWNS
                                    "FLASH_CLOSE2", "FLASH_CLOSE3",  "FLASH_CLOSE4", "FLASH_CLOSE5",  nullptr};
 
 constexpr int32_t kMenuButtonZero = 0;
-constexpr int32_t kSelectButton = 28;
 
 } // namespace
 
@@ -189,7 +189,7 @@ int32_t GSOutroFlashes::Update() {
             m_FadeTimer = kCreditsAt;
             m_Finishing = 1;
             if (cutShort) shown.skip = 1;
-        } else if (Pressed(kSelectButton)) {
+        } else if (Pressed(MenuInput::BUTTON_SELECT)) {
             if (cutShort) shown.skip = 1;
         }
     } else if (!m_CreditsStarted) {

@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int32_t kSummaryType = 15, kSummaryMode = 3;
+constexpr int32_t kParkingSummaryType = 15, kSummaryMode = 3;
 // A box of this size (before widening) when the model is missing.
 constexpr float kDefaultHalfWidth = 2.0f;
 constexpr float kDefaultHalfLength = 5.0f;
@@ -46,7 +46,6 @@ constexpr float kPopUpRise = 0.04f;
 constexpr uint32_t kPopUpDepth = 65423;
 constexpr int32_t kTimerX = 615, kTimerY = 5;
 
-Vec3 Row(const Matrix4& m, int row) { return Vec3{m.m[row * 4], m.m[row * 4 + 1], m.m[row * 4 + 2]}; }
 
 Vec3 Transform(const Matrix4& m, const Vec3& p) {
     return Vec3{p.x * m.m[0] + p.y * m.m[4] + p.z * m.m[8] + m.m[12],
@@ -323,10 +322,10 @@ void GSParkingState::ReferencePoints(VehicleMover* vehicle, Vec3* front, Vec3* r
 
 bool GSParkingState::IsInsideBox(const Vec3& point) const {
     if (!m_HasBox) return false;
-    const Vec3 origin = Row(m_Frame, 3);
+    const Vec3 origin = MatrixRow(m_Frame, 3);
     const Vec3 d{point.x - origin.x, point.y - origin.y, point.z - origin.z};
-    const float x = d.Dot(Row(m_Frame, 0));
-    const float z = d.Dot(Row(m_Frame, 2));
+    const float x = d.Dot(MatrixRow(m_Frame, 0));
+    const float z = d.Dot(MatrixRow(m_Frame, 2));
     return x > m_MinX && x < m_MaxX && z > m_MinZ && z < m_MaxZ;
 }
 
@@ -431,7 +430,7 @@ void GSParkingState::Cleanup() {
     m_FFBlockRaised = 0;
     GSLocalState::Cleanup();
     GSLocalMessage summary;
-    summary.type = kSummaryType;
+    summary.type = kParkingSummaryType;
     summary.mode = kSummaryMode;
     summary.extra = m_Town != nullptr ? m_Town->m_APointNumber : m_Params.regionId;
     PostLocal(summary);

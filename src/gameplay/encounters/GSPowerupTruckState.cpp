@@ -30,10 +30,10 @@ namespace {
 
 constexpr const char* kBombArchive = "BADCRATE.ARC";
 constexpr const char* kCargoArchive = "CRATE.ARC";
-constexpr const char* kSounds = "PowerUpTruck_snd";
+constexpr const char* kPowerupSounds = "PowerUpTruck_snd";
 constexpr const char* kDropNode = "Dummycratespawn";
-constexpr int32_t kWaitSteps = 1800;
-constexpr float kHalfPi = 1.5707963f;
+constexpr int32_t kPowerupWaitSteps = 1800;
+constexpr float kPowerupHalfPi = 1.5707963f;
 
 } // namespace
 
@@ -65,7 +65,7 @@ void GSPowerupTruckState::Setup() {
     T_ARCBANK* bank = GetGraphicsBank();
     m_BombArchive = encounter::StreamInto(bank, kBombArchive);
     m_CargoArchive = encounter::StreamInto(bank, kCargoArchive);
-    m_Sounds = SoundArcBank_c::StreamArchive(GetSoundBank() != nullptr ? GetSoundBank() : g_SoundBank, kSounds, 1, -1);
+    m_Sounds = SoundArcBank_c::StreamArchive(GetSoundBank() != nullptr ? GetSoundBank() : g_SoundBank, kPowerupSounds, 1, -1);
     m_Waited = 0;
 }
 
@@ -76,7 +76,7 @@ int32_t GSPowerupTruckState::Load() {
     const WaitStatus cargo = ArchiveWaitStatus(m_CargoArchive);
     const WaitStatus sounds = SoundArchiveWaitStatus(m_Sounds);
     if (bomb == WaitStatus::Busy || cargo == WaitStatus::Busy || sounds == WaitStatus::Busy) {
-        if (++m_Waited <= kWaitSteps) return -1;
+        if (++m_Waited <= kPowerupWaitSteps) return -1;
     }
     if (bomb != WaitStatus::Done || cargo != WaitStatus::Done || sounds != WaitStatus::Done) {
         // Without its crates or sounds the truck drops nothing: the road goes on.
@@ -136,7 +136,7 @@ bool GSPowerupTruckState::CreateCrate() {
     }
     PlaceAtDropNode(crate, truck, kDropNode);
     crate->SetLaunchVelocity(truck->m_LinearVelocity * 0.75f);
-    crate->SetLaunchSpin(Vec3{RandNum::RandSignedUnit() * kHalfPi, 0.0f, RandNum::RandSignedUnit() * kHalfPi});
+    crate->SetLaunchSpin(Vec3{RandNum::RandSignedUnit() * kPowerupHalfPi, 0.0f, RandNum::RandSignedUnit() * kPowerupHalfPi});
     truck->dropArmed = false;
     m_Crate.Set(crate);
     m_CrateResource = resource;

@@ -32,11 +32,10 @@
 
 namespace {
 
-constexpr const char* kSounds = "rockSounds";
+constexpr const char* kRockSounds = "rockSounds";
 constexpr int32_t kRegionKind = 12;
-constexpr int32_t kWaitSteps = 1800;
+constexpr int32_t kRockFallWaitSteps = 1800;
 
-Vec3 Row(const Matrix4& m, int row) { return Vec3{m.at(row, 0), m.at(row, 1), m.at(row, 2)}; }
 
 // Whether an active rock-fall region is a snowy one (ids 1 and 2).
 bool SnowRegion() {
@@ -82,7 +81,7 @@ void GSRockFallState::Setup() {
     GSLocalState::Setup();
     m_Dust = GSParticleManager::FindDefinition("tyresmoke");
     T_ARCBANK* sounds = GetSoundBank() != nullptr ? GetSoundBank() : g_SoundBank;
-    m_Sounds = SoundArcBank_c::StreamArchive(sounds, kSounds, 1, -1);
+    m_Sounds = SoundArcBank_c::StreamArchive(sounds, kRockSounds, 1, -1);
     LoadStolenCrateArchive(GetGraphicsBank(), &m_CrateArchive);
     m_RockLoadStep = 0;
     m_Waited = 0;
@@ -130,7 +129,7 @@ int32_t GSRockFallState::LoadStep() {
                 if (auto* rock = dynamic_cast<GSRock*>(movers[i])) m_Rocks[found++] = rock;
             }
         }
-        if (found < kRocks && ++m_Waited <= kWaitSteps) {
+        if (found < kRocks && ++m_Waited <= kRockFallWaitSteps) {
             for (GSRock*& r : m_Rocks) r = nullptr;
             return -1;
         }
@@ -145,7 +144,7 @@ int32_t GSRockFallState::LoadStep() {
     }
     case 3: {
         const WaitStatus status = SoundArchiveWaitStatus(m_Sounds);
-        if (status == WaitStatus::Busy && ++m_Waited <= kWaitSteps) return -1;
+        if (status == WaitStatus::Busy && ++m_Waited <= kRockFallWaitSteps) return -1;
         if (m_Sounds != nullptr && m_Sounds->IsLoaded()) {
             for (int32_t i = 0; i < 3; ++i) {
                 char name[16];
@@ -155,7 +154,7 @@ int32_t GSRockFallState::LoadStep() {
             m_Loop.SetSample(m_Sounds, "rockLoop", true);
             m_SoundsBound = 1;
         } else {
-            DebugPrint("ERROR: GSRockFallState: %s did not load; the rocks fall silently\n", kSounds);
+            DebugPrint("ERROR: GSRockFallState: %s did not load; the rocks fall silently\n", kRockSounds);
         }
         m_RockLoadStep = 4;
         return 0;
@@ -187,8 +186,8 @@ void GSRockFallState::DropRocks(int32_t triggerIndex) {
     Mover* truck = g_PlayerMover;
     if (UserData* point = Land::FindFirstActionPoint(kActionPoint, triggerIndex, -1)) {
         const Matrix4& m = point->GetMatrix();
-        m_FallPoint = Row(m, 3);
-        for (int i = 0; i < 3; ++i) m_Axes[i] = Row(m, i);
+        m_FallPoint = MatrixRow(m, 3);
+        for (int i = 0; i < 3; ++i) m_Axes[i] = MatrixRow(m, i);
     } else {
         m_FallPoint = truck != nullptr ? truck->GetPosition() : Vec3{0.0f, 0.0f, 0.0f};
         m_FallPoint.y += 3.0f;

@@ -31,7 +31,7 @@ constexpr int32_t kCharacterLoadingType = 13;
 constexpr int32_t kCharacterLoadingMode = 17;
 constexpr int32_t kSatNavType = 5;
 constexpr int32_t kPoliceChaseType = 6;
-constexpr int32_t kPoliceKind = 11;
+constexpr int32_t kTraderPoliceKind = 11;
 constexpr int32_t kTraderAnimationBudget = 1638400;
 constexpr int32_t kHighlightScheme = 4;
 
@@ -39,14 +39,14 @@ constexpr int32_t kHighlightScheme = 4;
 bool ChaseRunning(GSGameState* game) {
     if (game == nullptr) return false;
     const GSStagedState* chase = game->GetLocalStates().GetStaged(kPoliceChaseType);
-    return chase != nullptr && chase->GetKind() == kPoliceKind;
+    return chase != nullptr && chase->GetKind() == kTraderPoliceKind;
 }
 
 } // namespace
 
 int32_t GSSubTraderState::CharacterFor(int32_t subTrader) {
-    static constexpr int32_t kCharacters[kSubTraders] = {19, 20, 32, 31, 25};
-    return subTrader >= 0 && subTrader < kSubTraders ? kCharacters[subTrader] : -1;
+    static constexpr int32_t kTraderCharacters[kSubTraders] = {19, 20, 32, 31, 25};
+    return subTrader >= 0 && subTrader < kSubTraders ? kTraderCharacters[subTrader] : -1;
 }
 
 States::BaseState* GSSubTraderState::Make(const GSLocalMessage& message) {

@@ -41,9 +41,9 @@ States::BaseState* MakeTradingPost(const GSLocalMessage& message) {
     return new GSTradingPost(town, message.value >= 1);
 }
 
-PlayerProfile* Profile() { return g_PlayerProfile; }
+PlayerProfile* PostProfile() { return g_PlayerProfile; }
 
-bool Is(const States::GSMessage* m, const char* text) { return std::strcmp(m->text, text) == 0; }
+bool IsPostMessage(const States::GSMessage* m, const char* text) { return std::strcmp(m->text, text) == 0; }
 
 } // namespace
 
@@ -84,7 +84,7 @@ void GSTradingPost::SendToCutScene(const char* text, int32_t code, int32_t value
 }
 
 void GSTradingPost::Setup() {
-    PlayerProfile* profile = Profile();
+    PlayerProfile* profile = PostProfile();
     CareerState* career = profile ? &profile->GetCareer() : nullptr;
     // A transporter in the town's blocks is switched off: its ride, camera and sounds end.
     if (GSTransporter* transporter = GSTransporter::GetLive()) transporter->Deactivate();
@@ -157,23 +157,26 @@ void GSTradingPost::Enable() {
 
 void GSTradingPost::OnMessage(States::GSMessage* message) {
     if (message == nullptr) return;
-    if (Is(message, "ENABLE")) {
+    if (IsPostMessage(message, "ENABLE")) {
         if (!m_Enabled) Enable();
-    } else if (Is(message, "AMBIENT")) {
+    } else if (IsPostMessage(message, "AMBIENT")) {
         SendToCutScene("CHANGELINE", 1, 0);
-    } else if (Is(message, "EXIT:SHOP")) {
+    } else if (IsPostMessage(message, "EXIT:SHOP")) {
         OpenTownState(0, MakeShop(m_Town), "shop");
-    } else if (Is(message, "EXIT:BAR")) {
+    } else if (IsPostMessage(message, "EXIT:BAR")) {
         OpenTownState(1, MakeBar(m_Town), "bar");
-    } else if (Is(message, "EXIT:QUIT")) {
+    } else if (IsPostMessage(message, "EXIT:QUIT")) {
+        // After "No" the menu comes back on the entry the player chose.
+        m_MenuSelection = GSTradingPostMenuState::QUIT;
         SendToCutScene("CHANGELINE", 1, 0);
         AskQuit();
-    } else if (Is(message, "EXIT:QUITGAME:Y")) {
+    } else if (IsPostMessage(message, "EXIT:QUITGAME:Y")) {
         m_QuitRequested = 1;
-    } else if (Is(message, "EXIT:LEAVE")) {
+    } else if (IsPostMessage(message, "EXIT:LEAVE")) {
+        m_MenuSelection = GSTradingPostMenuState::LEAVE;
         SendToCutScene("CHANGELINE", 1, 0);
         AskLeave();
-    } else if (Is(message, "CONFIRM:Y")) {
+    } else if (IsPostMessage(message, "CONFIRM:Y")) {
         LeaveTown();
     } else {
         GSStagedState::OnMessage(message);
@@ -218,7 +221,7 @@ void GSTradingPost::AskQuit() {
 }
 
 void GSTradingPost::AskLeave() {
-    PlayerProfile* profile = Profile();
+    PlayerProfile* profile = PostProfile();
     CareerState* career = profile ? &profile->GetCareer() : nullptr;
     TipControl* tips = g_GameWorld ? &g_GameWorld->m_TipControl : nullptr;
     Juror* juror = g_GameWorld ? g_GameWorld->GetCurrentJuror() : nullptr;
@@ -255,7 +258,7 @@ void GSTradingPost::LeaveTown() {
     m.extra = m_Town ? m_Town->m_APointNumber : -1;
     PostLocal(m);
     LeaveState();
-    if (PlayerProfile* profile = Profile()) profile->m_AtTradingPost = 0;
+    if (PlayerProfile* profile = PostProfile()) profile->m_AtTradingPost = 0;
 }
 
 int32_t GSTradingPost::UpdatePlay() {
@@ -269,7 +272,7 @@ int32_t GSTradingPost::UpdatePlay() {
         m.SetPayloadWord(0, 1);
         PostLocal(m);
         PushLoadScreen(false);
-        if (PlayerProfile* profile = Profile(); profile && profile->m_MissionMenuReturn != -1) {
+        if (PlayerProfile* profile = PostProfile(); profile && profile->m_MissionMenuReturn != -1) {
             profile->m_MissionMenuReturn = -1;
             profile->SetChanged();
         }
@@ -306,7 +309,7 @@ int32_t GSTradingPost::Unload() {
 
 void GSTradingPost::Cleanup() {
     while (m_LoadScreensHeld > 0) PopLoadScreen();
-    if (PlayerProfile* profile = Profile()) {
+    if (PlayerProfile* profile = PostProfile()) {
         if (profile->m_InTown) {
             profile->m_InTown = 0;
             profile->SetChanged();

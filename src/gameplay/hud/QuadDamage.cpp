@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kMovie = "QUAD_DMG";
-constexpr const char* kIconArchive = "QUADFLASHMATERIALS.arc";
+constexpr const char* kDamageIconArchive = "QUADFLASHMATERIALS.arc";
 constexpr float kSwellGrowSeconds = 0.2f;
 constexpr float kSwellGrowRate = 7.0f;
 constexpr float kSwellFallRate = 10.0f;
@@ -39,17 +39,17 @@ GSQuadDisplay::~GSQuadDisplay() {
 void GSQuadDisplay::Load(T_ARCBANK* bank) {
     HudClipWidget::Load(kMovie, bank);
     if (m_IconArchive != nullptr) return;
-    if (GetArchiveFileSize(kIconArchive) < 0) {
-        DebugPrint("ERROR: GSQuadDisplay: %s is missing; the quad icons are not drawn\n", kIconArchive);
+    if (GetArchiveFileSize(kDamageIconArchive) < 0) {
+        DebugPrint("ERROR: GSQuadDisplay: %s is missing; the quad icons are not drawn\n", kDamageIconArchive);
         return;
     }
-    m_IconArchive = bank != nullptr ? bank->StreamArchive(kIconArchive, -1, -1, 0) : StreamArchive(kIconArchive);
+    m_IconArchive = bank != nullptr ? bank->StreamArchive(kDamageIconArchive, -1, -1, 0) : StreamArchive(kDamageIconArchive);
 }
 
 bool GSQuadDisplay::IsReady() {
     if (!HudClipWidget::IsReady()) return false;
     if (m_IconArchive != nullptr && m_IconArchive->GetState() == ARCHIVE_FAILED) {
-        DebugPrint("ERROR: GSQuadDisplay: %s failed to load; the quad icons are not drawn\n", kIconArchive);
+        DebugPrint("ERROR: GSQuadDisplay: %s failed to load; the quad icons are not drawn\n", kDamageIconArchive);
         ReleaseArchive(&m_IconArchive);
     }
     return m_IconArchive == nullptr || m_IconArchive->IsLoaded();
@@ -183,6 +183,9 @@ void GSQuadDisplay::Update() {
 
 void GSQuadDisplay::Draw() {
     HudClipWidget::Draw();
+    // The icons are the clip's own: while a higher flash holds the HUD they wait with it
+    // (drawn over another clip's bar or ticket they would hide it).
+    if (m_Dialog.IsPaused()) return;
     for (const Icon& icon : m_Icons) {
         if (icon.image == nullptr || icon.swell <= 0.0f) continue;
         const int32_t w = static_cast<int32_t>(std::lround(static_cast<float>(icon.image->GetWidth()) * icon.swell));

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr float kSparkSpeedCap = 30.0f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kCrashTwoPi = 6.2831855f;
 
 int32_t SystemIndex(const char* name) {
     const auto* system = static_cast<const ArchiveParticleSystem*>(g_ParticleManager.GetSystemId(name));
@@ -291,7 +291,7 @@ bool CrashEffects::EmitCrashBits(const Vec3& position, GSVehicle& vehicle, float
             const Vec3 v = velocity * 0.5f +
                            Vec3{RollRange(-0.5f, 0.5f), RollRange(-0.0625f, 0.25f), RollRange(-0.5f, 0.5f)};
             m_Sink->AddParticle(system, position, v, RollRange(2.5f, 6.25f), RollRange(0.0f, 3.0f),
-                                RollRange(0.0f, kTwoPi));
+                                RollRange(0.0f, kCrashTwoPi));
         }
     };
     if (Roll(4) == 0) burst(m_Bits, 3 + Roll(6));

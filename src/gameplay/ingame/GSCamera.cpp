@@ -33,6 +33,10 @@ bool GSCamera::IsModeAllowed(bool inCab, int32_t mode) {
     return (inCab ? g_InCabModes : g_OtherModes)[mode] != 0;
 }
 
+int32_t GSCamera::StartMode(int32_t picked) {
+    return IsModeAllowed(true, picked) || IsModeAllowed(false, picked) ? picked : MODE_FIRST_CHASE;
+}
+
 void GSCamera::CabViewOff(int32_t oldMode) {
     GSPlayerTruck* truck = GetCabTruck();
     if (oldMode == MODE_IN_CAB && truck && truck->IsCabViewOn()) {

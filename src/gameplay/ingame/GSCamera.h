@@ -19,6 +19,8 @@ public:
     static constexpr int32_t MODE_WORLD = 41;
     static constexpr int32_t MODE_SCRIPTED = 42;
     static constexpr int32_t BASE_FOLLOW_MODE = 32;
+    // The first chase view: a drive starts in it until the player picks another.
+    static constexpr int32_t MODE_FIRST_CHASE = 4;
     static constexpr int32_t BASE_CAB_MODE = 8;
     static constexpr int32_t CAMERA_BUTTON = 1;
     static constexpr int32_t LOOK_BACK_AXIS = 4;
@@ -47,6 +49,11 @@ public:
     // Fills both mode tables: in the cab 4, 5, 6 and 40; otherwise 4 and 40.
     static void InitModeTables();
     static bool IsModeAllowed(bool inCab, int32_t mode);
+    // The mode a drive starts in: the view the player picked (kept in the profile and the
+    // launch block) when the camera button offers it in either table, else the first chase
+    // view. 0 is "none picked"; 0 to 38 are the base camera's own modes, and the free view
+    // among them would leave the truck to drive out of the picture.
+    static int32_t StartMode(int32_t picked);
 
     static GSCamera* s_Instance;
 

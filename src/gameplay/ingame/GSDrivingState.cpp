@@ -39,7 +39,7 @@ constexpr int32_t kTownRegion = 5;
 // The longest the unload waits for the delivery clip's outro: 10 s of steps.
 constexpr int32_t kOutroSteps = 600;
 constexpr int32_t kParkingType = 7, kParkingMode = 2;
-constexpr int32_t kSummaryType = 15, kSummaryMode = 3;
+constexpr int32_t kDrivingSummaryType = 15, kDrivingSummaryMode = 3;
 // The support trucks' mover ids: one of them out means no other is sent.
 constexpr uint16_t kSupportIds[] = {157, 160, 161};
 
@@ -50,7 +50,7 @@ T_ARCBANK* GameBank(GSGameState::Bank bank) {
     return game != nullptr ? game->GetBank(bank) : nullptr;
 }
 
-PlayerProfile* Profile() { return g_PlayerProfile; }
+PlayerProfile* DrivingProfile() { return g_PlayerProfile; }
 
 } // namespace
 
@@ -107,7 +107,7 @@ VehicleMover* GSDrivingState::PlayerTrailer() { return GSGameState::GetPlayerTra
 
 void GSDrivingState::Setup() {
     GSStagedState::Setup();
-    PlayerProfile* profile = Profile();
+    PlayerProfile* profile = DrivingProfile();
     CareerState* career = profile ? &profile->GetCareer() : nullptr;
     // The run's bonus tally starts again, with the juror's delivery bonus on it.
     if (career != nullptr) {
@@ -379,7 +379,7 @@ int32_t GSDrivingState::UpdatePlay() {
         m_BonusClock.Update();
         if (m_BonusClock.IsRunning() && m_BonusClock.GetTime() <= kCountdownShowAt) ShowCountdown();
         m_Countdown.Update();
-        if (m_BonusClock.IsExpired() && !(Profile() && Profile()->m_DeliveryFailed)) OnDeliveryFailed();
+        if (m_BonusClock.IsExpired() && !(DrivingProfile() && DrivingProfile()->m_DeliveryFailed)) OnDeliveryFailed();
     }
     // 2-3: the chase, the turbo, crash cash and quad damage.
     UpdateChaseEvent();
@@ -432,12 +432,12 @@ void GSDrivingState::KnockVictim(GSVehicle* victim, const Vec3& point, const Vec
 void GSDrivingState::OnReached(Location* location) {
     m_Arrival = location;
     m_CrashCash.BankCombo();
-    PlayerProfile* profile = Profile();
+    PlayerProfile* profile = DrivingProfile();
     const bool destination = location != nullptr && profile != nullptr && location == profile->m_JourneyDestination;
     const int32_t point = location ? location->m_APointNumber : -1;
     GSLocalMessage summary;
-    summary.type = kSummaryType;
-    summary.mode = kSummaryMode;
+    summary.type = kDrivingSummaryType;
+    summary.mode = kDrivingSummaryMode;
     summary.extra = point;
     const bool bonusLost = profile != nullptr && profile->m_DeliveryFailed;
     if (!bonusLost) {
@@ -475,7 +475,7 @@ void GSDrivingState::OnDeliveryWon() {
 
 void GSDrivingState::OnDeliveryFailed() {
     if (m_BonusDecided) return;
-    if (PlayerProfile* profile = Profile()) profile->m_DeliveryFailed = 1;
+    if (PlayerProfile* profile = DrivingProfile()) profile->m_DeliveryFailed = 1;
     m_BonusClock.SetRunning(false);
     m_BonusClock.Clip().End(false);
     if (GSHud::IsBuilt()) g_Hud.GetCashDisplay().Icon().PlayOutroWin();
@@ -511,7 +511,7 @@ void GSDrivingState::UpdateChaseEvent() {
     m_ChaseStarted = 1;
     const bool policeCheat = CheatTable::IsOn(CheatTable::DRIVING_1);
     const bool bikersCheat = CheatTable::IsOn(CheatTable::DRIVING_2);
-    PlayerProfile* profile = Profile();
+    PlayerProfile* profile = DrivingProfile();
     BonusTally* tally = m_Career ? &m_Career->GetBonusTally() : nullptr;
     auto bikers = [&] {
         if (tally) tally->ShowFirstPair();

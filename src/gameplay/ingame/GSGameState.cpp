@@ -61,7 +61,7 @@ constexpr int32_t kGraphicsSlot = 32768;
 constexpr int32_t kSoundSlot = 8192;
 constexpr int32_t kSkySlots = 19;
 // Bounded waits of the load and unload steps: 30 s of steps.
-constexpr int32_t kWaitSteps = 1800;
+constexpr int32_t kGameWaitSteps = 1800;
 
 struct BankRow {
     GSGameState::Bank bank;
@@ -215,7 +215,7 @@ bool GSGameState::Waited(const char* what, bool done, bool failed) {
         m_LoadWaitSteps = 0;
         return true;
     }
-    if (failed || ++m_LoadWaitSteps > kWaitSteps) {
+    if (failed || ++m_LoadWaitSteps > kGameWaitSteps) {
         DebugPrint("ERROR: GSGameState: %s %s; the game goes on without it\n", what,
                    failed ? "failed to load" : "did not load within 30 s");
         m_LoadWaitSteps = 0;
@@ -409,6 +409,13 @@ void GSGameState::StartGame(const GameLaunchInfo& launch) {
     l.CopyFrom(launch);
     l.m_Variant = 0;
     PlayerProfile* profile = g_PlayerProfile;
+    // The view the player last picked with the camera button goes with every drive: the
+    // truck's (the camera button's in-cab table) from the profile's camera mode, a special
+    // vehicle's from its mission camera mode.
+    if (profile != nullptr) {
+        l.m_CameraMode = l.m_Character == GameLaunchInfo::CHARACTER_NONE ? profile->m_MissionCameraMode
+                                                                         : profile->m_CameraMode;
+    }
     bool posted = false;
     if (l.m_Mission.missionGame) {
         const int32_t id = l.m_Mission.index;

@@ -11,7 +11,7 @@ struct StageRow {
     uint8_t index;
     const char* name;
 };
-constexpr StageRow kStageNames[] = {{0, "Setup"}, {1, "Intro"}, {2, "Play"},     {3, "Won"},
+constexpr StageRow kStagedStageNames[] = {{0, "Setup"}, {1, "Intro"}, {2, "Play"},     {3, "Won"},
                                     {4, "Lost"},  {5, "Outro"}, {6, "Finished"}, {7, "Leave Req"}};
 
 struct TransitionRow {
@@ -20,7 +20,7 @@ struct TransitionRow {
     uint8_t priority;
 };
 // The leave request (priority 0) beats every other event of a tick (priority 1).
-constexpr TransitionRow kTransitions[] = {
+constexpr TransitionRow kStagedTransitions[] = {
     {0, 1, 0, 1}, {0, 7, 7, 0}, {1, 2, 1, 1}, {1, 7, 7, 0}, {2, 3, 3, 1}, {2, 4, 4, 1}, {2, 7, 7, 0},
     {3, 5, 5, 1}, {3, 7, 7, 0}, {4, 5, 5, 1}, {4, 7, 7, 0}, {5, 6, 6, 1}, {5, 7, 7, 0},
 };
@@ -31,8 +31,8 @@ GSStagedState::GSStagedState(uint32_t argument) : m_Argument(argument) {}
 
 void GSStagedState::Setup() {
     CreateMachine(STAGE_COUNT);
-    for (const StageRow& row : kStageNames) AddStage(row.index, row.name, &m_Stages[row.index]);
-    for (const TransitionRow& t : kTransitions) AddTransition(t.from, t.to, t.event, t.priority);
+    for (const StageRow& row : kStagedStageNames) AddStage(row.index, row.name, &m_Stages[row.index]);
+    for (const TransitionRow& t : kStagedTransitions) AddTransition(t.from, t.to, t.event, t.priority);
     SetLeaveRequestEvent(TO_LEAVE);
     SetExitStage(FINISHED);
     SetExitStage(LEAVE_REQ);

@@ -99,7 +99,7 @@ void PostLandEvent(Mover* m, const LandWalk& walk, const Vec3& mean, const Vec3&
     m->m_LastContactTime = ClockOf(m);
 }
 
-bool LandContact(McdIntersectResult* result, MdtContactGroup* group, bool loose) {
+bool HandleLandContact(McdIntersectResult* result, MdtContactGroup* group, bool loose) {
     if (result->contactCount == 0) return true;
     Mover* m = MoverOf(result->models[1]);
     if (m == nullptr) return true;
@@ -149,11 +149,11 @@ float BaseMoverFriction(const Mover* a, const Mover* b, bool bothVehicles, const
 } // namespace
 
 bool OnGameObjectContact(McdIntersectResult* result, MdtContactGroup* group) {
-    return LandContact(result, group, false);
+    return HandleLandContact(result, group, false);
 }
 
 bool OnGameLooseObjectContact(McdIntersectResult* result, MdtContactGroup* group) {
-    return LandContact(result, group, true);
+    return HandleLandContact(result, group, true);
 }
 
 bool OnGameMoverContact(McdIntersectResult* result, MdtContactGroup* group) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-class Links : public HudLinks {
+class InGameLinks : public HudLinks {
 public:
     PositionedObject* PlayerVehicle() override { return g_PlayerMover; }
     float PlayerSpeed() override { return g_PlayerMover ? g_PlayerMover->m_Speed : 0.0f; }
@@ -27,7 +27,7 @@ public:
     }
 };
 
-Links s_Links;
+InGameLinks s_HudLinks;
 
 void ShowDrivingHud(bool shown) {
     if (!GSHud::IsBuilt()) return;
@@ -38,11 +38,11 @@ void ShowDrivingHud(bool shown) {
 } // namespace
 
 void InGameHudLinks::Install() {
-    SetHudLinks(&s_Links);
+    SetHudLinks(&s_HudLinks);
     GSVehicle::s_ShowDrivingHud = &ShowDrivingHud;
 }
 
 void InGameHudLinks::Remove() {
-    if (&GetHudLinks() == &s_Links) SetHudLinks(nullptr);
+    if (&GetHudLinks() == &s_HudLinks) SetHudLinks(nullptr);
     if (GSVehicle::s_ShowDrivingHud == &ShowDrivingHud) GSVehicle::s_ShowDrivingHud = nullptr;
 }

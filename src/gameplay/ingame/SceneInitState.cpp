@@ -44,7 +44,6 @@ constexpr int32_t kNameBytes = 48;
 constexpr int32_t kSpecialVehicle = 7;
 constexpr int32_t kQuorbel = 5;
 constexpr int32_t kTopSubState = 90210;
-constexpr int32_t kDefaultCameraMode = 4;
 constexpr const char* kTrailerJoint = "TRAILER-JOINT";
 
 GameLaunchInfo& Last() { return GameLaunchInfo::s_Default; }
@@ -79,8 +78,9 @@ int32_t AddVehicleType(MoverMgr* manager, const char* script, const char* graphi
     Name(file, sizeof file, "%s.ARC", physics ? physics : "");
     const bool hasPhysics = physics && physics[0] && FileThere(file);
     const bool hasSound = sound && sound[0] && SampleArchive::Exists(sound);
+    // Replaceable: the player's truck swaps in its animation set once it is made.
     MoverTypeDesc desc(script, graphics, hasPhysics ? physics : nullptr, hasSound ? sound : nullptr, 0, hasSound,
-                       hasPhysics, 0, nullptr, 1, 1, 1);
+                       hasPhysics, 0, nullptr, 1, 1, 1, nullptr, nullptr, 0, 1);
     return ManagerBanks::AddMoverType(manager, desc, false);
 }
 
@@ -550,7 +550,19 @@ int32_t SceneInitState::Update() {
         m_Step = 24;
         break;
     }
-    case 24: m_Step = 25; break; // the player truck's animations come with its class
+    case 24: {
+        // The player's truck takes its animation set ("<truck>ANIMS.veh" over
+        // "<truck>_ANM"); the request disables it until the set is in, which step 25
+        // waits for.
+        char script[kNameBytes], graphics[kNameBytes], physics[kNameBytes], sound[kNameBytes];
+        auto* truck = WantsTruck() ? dynamic_cast<GSPlayerTruck*>(Vehicle(game->m_PlayerTruckType)) : nullptr;
+        if (truck != nullptr &&
+            TruckNames(m_Launch.m_Character, m_Launch.m_Variant != 0, script, graphics, physics, sound, kNameBytes)) {
+            truck->LoadAnimations(script);
+        }
+        m_Step = 25;
+        break;
+    }
     case 25: {
         VehicleMover* v = Vehicle(WantsTruck() ? game->m_PlayerTruckType : game->m_OtherVehicleType);
         if (Wait("the player's vehicle to be ready", v == nullptr || v->IsEnabled(), false, false)) m_Step = 26;
@@ -690,8 +702,8 @@ void SceneInitState::HandOver() {
     if (GSCamera* gs = ObjectCast<GSCamera>(camera)) {
         gs->SetCabTruck(v);
         gs->SetFollowTarget(v);
-        // The launch block's camera mode; 0 (none chosen) is the first chase view.
-        gs->ChangeMode(m_Launch.m_CameraMode > 0 ? m_Launch.m_CameraMode : kDefaultCameraMode);
+        // The launch block's camera mode: the view the player picked, else the first chase view.
+        gs->ChangeMode(GSCamera::StartMode(m_Launch.m_CameraMode));
         gs->SnapToTarget();
     }
     g_PlayerVehicleLink.SetSlot(camera);
@@ -783,8 +795,8 @@ bool SwapPlayerTruck(bool applyCamera) {
         if (GSCamera* gs = ObjectCast<GSCamera>(camera); gs && applyCamera) {
             gs->SetCabTruck(truck);
             gs->SetFollowTarget(truck);
-            const int32_t mode = g_PlayerProfile ? g_PlayerProfile->m_LaunchInfo.m_CameraMode : 0;
-            gs->ChangeMode(mode > 0 ? mode : kDefaultCameraMode);
+            // The view the player picked for the truck stays through the swap.
+            gs->ChangeMode(GSCamera::StartMode(g_PlayerProfile ? g_PlayerProfile->m_CameraMode : 0));
         }
         g_PlayerVehicleLink.SetSlot(camera);
         g_PlayerVehicleLink.m_ControllerSlot = &g_Controllers[0];

@@ -19,18 +19,18 @@
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
 #include "world/land/Land.h"
+#include "states/gui/MenuInput.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-constexpr int32_t kBackButton = 29;
-constexpr uint32_t kBackText = 56;
+constexpr uint32_t kMapBackText = 56;
 constexpr uint16_t kIconCapacity = 30;
 constexpr uint32_t kMapDepth = 65393;
 constexpr uint32_t kPictureDepth = 65329;
 
-const char* CharacterId() {
+const char* MapCharacterId() {
     PlayerProfile* profile = g_PlayerProfile;
     const StartingStatus* status = profile ? profile->GetCareer().m_StartingStatus : nullptr;
     return status ? status->m_charCSID : "";
@@ -92,7 +92,7 @@ Archive* GSMapState::StreamInto(const char* name, const char* what) {
 void GSMapState::Setup() {
     Broadcast(GSPauseState::kStateName, "HIDE", 0);
     RouteArchiveName(m_RouteName, kNameCapacity);
-    std::snprintf(m_CharacterId, sizeof m_CharacterId, "%s", CharacterId());
+    std::snprintf(m_CharacterId, sizeof m_CharacterId, "%s", MapCharacterId());
     std::snprintf(m_IconName, sizeof m_IconName, "PLAYERICON_%s", m_CharacterId);
     m_Icon = StreamInto(m_IconName, "icon");
     if (m_RouteName[0] != '\0') m_Route = StreamInto(m_RouteName, "route");
@@ -173,14 +173,14 @@ int32_t GSMapState::Update() {
     m_Backdrop.Update();
     if (m_Map) m_Map->Update();
     if (!m_Closing) {
-        if (MenuInput::ButtonPressed(kBackButton, true)) {
+        if (MenuInput::ButtonPressed(MenuInput::BUTTON_BACK, true)) {
             m_Closing = true;
             if (GSTopState* top = GSTopState::Instance()) {
                 top->PushFade(false, false);
                 m_FadePushed = true;
             }
         } else if (GSTopState* top = GSTopState::Instance()) {
-            top->AddButtonPrompt(kBackButton, kBackText);
+            top->AddButtonPrompt(MenuInput::BUTTON_BACK, kMapBackText);
         }
         return -1;
     }

@@ -39,7 +39,7 @@ uint8_t g_SatNavUnloaded = 0;
 
 namespace {
 
-constexpr const char* kStageNames[GSSatNav::SAT_STAGE_COUNT] = {
+constexpr const char* kSatNavStageNames[GSSatNav::SAT_STAGE_COUNT] = {
     "Init", "Show", "Hide", "Load", "Load Wait", "Apply", "Wait", "Unload", "Speech", "FadeDown", "Exit"};
 
 struct Transition {
@@ -47,7 +47,7 @@ struct Transition {
     uint16_t event;
     uint8_t to;
 };
-constexpr Transition kTransitions[] = {
+constexpr Transition kSatNavTransitions[] = {
     {GSSatNav::INIT, 2, GSSatNav::SHOW},          {GSSatNav::SHOW, 0, GSSatNav::HIDE},
     {GSSatNav::SHOW, 3, GSSatNav::APPLY},         {GSSatNav::SHOW, 5, GSSatNav::WAIT},
     {GSSatNav::HIDE, 1, GSSatNav::LOAD},          {GSSatNav::HIDE, 3, GSSatNav::APPLY},
@@ -73,13 +73,13 @@ constexpr uint32_t kDepthRoute = 65330;
 constexpr uint32_t kDepthTown = 65331;
 constexpr uint32_t kDepthCharacter = 65344;
 
-const char* CharacterId() {
+const char* SatNavCharacterId() {
     PlayerProfile* profile = g_PlayerProfile;
     const StartingStatus* status = profile ? profile->GetCareer().m_StartingStatus : nullptr;
     return status ? status->m_charCSID : "";
 }
 
-GSTopState* Top() { return GSTopState::Instance(); }
+GSTopState* SatNavTop() { return GSTopState::Instance(); }
 
 uint32_t Grey(uint32_t alpha, uint32_t level) { return (alpha << 24) | (level << 16) | (level << 8) | level; }
 
@@ -183,7 +183,7 @@ void GSSatNav::Setup() {
         }
     }
     SetAutoSaveFlag(true);
-    if (GSTopState* top = Top()) {
+    if (GSTopState* top = SatNavTop()) {
         top->EnableButtonPrompts();
         m_OwnPrompt = true;
     }
@@ -196,8 +196,8 @@ void GSSatNav::Setup() {
     Controllers::StopEffects();
     // 4: the machine.
     CreateMachine(SAT_STAGE_COUNT);
-    for (uint8_t i = 0; i < SAT_STAGE_COUNT; ++i) AddStage(i, kStageNames[i], &m_SatStages[i]);
-    for (const Transition& t : kTransitions) AddTransition(t.from, t.to, t.event, t.event == EV_LEAVE ? 0 : 1);
+    for (uint8_t i = 0; i < SAT_STAGE_COUNT; ++i) AddStage(i, kSatNavStageNames[i], &m_SatStages[i]);
+    for (const Transition& t : kSatNavTransitions) AddTransition(t.from, t.to, t.event, t.event == EV_LEAVE ? 0 : 1);
     SetLeaveRequestEvent(EV_LEAVE);
     SetExitStage(EXIT);
     SetInitialStage(INIT);
@@ -212,12 +212,12 @@ void GSSatNav::Setup() {
     m_Images.SetCapacity(3);
     AddEntry(BONUS_ARCHIVE, BuildResourceName("BONUSMENU", 1));
     char name[32];
-    std::snprintf(name, sizeof name, "SATNAV_%s", CharacterId());
+    std::snprintf(name, sizeof name, "SATNAV_%s", SatNavCharacterId());
     AddEntry(MAP_ARCHIVE, name);
     AddRouteEntry();
     // 7.
     m_Speech = SpeechBank::Reference(kSpeechBank);
-    if (GSTopState* top = Top()) {
+    if (GSTopState* top = SatNavTop()) {
         top->PushLoadScreen(false);
         m_LoadScreenShown = true;
     }
@@ -258,7 +258,7 @@ void GSSatNav::TakeMapImages() {
     m_MapTaken = true;
     m_Map = Image(m_Images, MAP_ARCHIVE, "MAP");
     char name[40];
-    std::snprintf(name, sizeof name, "ICON_%s", CharacterId());
+    std::snprintf(name, sizeof name, "ICON_%s", SatNavCharacterId());
     m_CharacterIcon = Image(m_Images, MAP_ARCHIVE, name);
     GameWorld* world = g_GameWorld;
     for (int32_t i = 0; i < kTowns; ++i) {
@@ -298,7 +298,7 @@ void GSSatNav::OnStageChanged(uint8_t stage) {
     switch (stage) {
     case SHOW:
         if (m_LoadScreenShown && !m_LoadScreenPopped) {
-            if (GSTopState* top = Top()) top->PopLoadScreen();
+            if (GSTopState* top = SatNavTop()) top->PopLoadScreen();
             m_LoadScreenPopped = true;
         }
         if (!HasActiveChild()) {
@@ -338,7 +338,7 @@ void GSSatNav::OnStageChanged(uint8_t stage) {
         }
         m_Applied = true;
         if (m_OwnPrompt) {
-            if (GSTopState* top = Top()) top->DisableButtonPrompts();
+            if (GSTopState* top = SatNavTop()) top->DisableButtonPrompts();
             m_OwnPrompt = false;
         }
         // Over the town menu, which stays for a way back.
@@ -356,7 +356,7 @@ void GSSatNav::OnStageChanged(uint8_t stage) {
         DropRouteImages();
         break;
     case FADE_DOWN:
-        if (GSTopState* top = Top()) {
+        if (GSTopState* top = SatNavTop()) {
             top->PushFade(true, false);
             m_FadeRequested = true;
         }
@@ -369,7 +369,7 @@ int32_t GSSatNav::Update() {
     m_Backdrop.Update();
     switch (GetCurrentStage()) {
     case SHOW:
-        if (GSTopState* top = Top()) top->AddButtonPrompt(28, 59);
+        if (GSTopState* top = SatNavTop()) top->AddButtonPrompt(28, 59);
         if (m_Shown == m_Chosen) {
             m_Fade += (1.0f - m_Fade) * 0.1f;
         } else {
@@ -488,7 +488,7 @@ void GSSatNav::Stop() {
     if (m_Start != nullptr && m_Start->HasSubTrader()) m_HudMapReset = false;
 }
 
-void GSSatNav::Cleanup() {
+void GSSatNav::StartJourney() {
     if (g_GameWorld != nullptr) g_GameWorld->TickMissions();
     // The journey leaves the town: a town start asked for earlier (the story's end, a bar
     // mission, a career saved mid-mission) has been served by the post just left. Kept set,
@@ -510,19 +510,26 @@ void GSSatNav::Cleanup() {
         }
     }
     g_HudVisible = 1;
+}
+
+void GSSatNav::Cleanup() {
+    // Torn down with the game (the program closing, the game state going with its local
+    // states) rather than left by its own stages: the game state has already cleaned up,
+    // and there is no journey to start. Only what the planner holds is given back.
+    if (!IsBeingDeleted()) StartJourney();
     LowerBlock(g_BlockPause);
     LowerBlock(g_BlockForceFeedback);
     if (m_Speech != nullptr) SoundArchive::Release(&m_Speech);
     if (m_FadeRequested) {
-        if (GSTopState* top = Top()) top->PopFade(true, false);
+        if (GSTopState* top = SatNavTop()) top->PopFade(true, false);
         m_FadeRequested = false;
     }
     if (m_LoadScreenShown && !m_LoadScreenPopped) {
-        if (GSTopState* top = Top()) top->PopLoadScreen();
+        if (GSTopState* top = SatNavTop()) top->PopLoadScreen();
         m_LoadScreenPopped = true;
     }
     if (m_OwnPrompt) {
-        if (GSTopState* top = Top()) top->DisableButtonPrompts();
+        if (GSTopState* top = SatNavTop()) top->DisableButtonPrompts();
         m_OwnPrompt = false;
     }
     if (m_Muted) MuteWorld(false);

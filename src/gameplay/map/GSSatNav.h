@@ -95,6 +95,8 @@ public:
     const MenuBackdrop& GetBackdrop() const { return m_Backdrop; }
 
 private:
+    // The planner's way out: the journey starts from the start town, back on the road.
+    void StartJourney();
     void OpenMenu();
     void TakeMapImages();
     void TakeRouteImages();

@@ -18,6 +18,7 @@
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/TipControl.h"
 #include "trading/world/WorldRecords.h"
+#include "states/gui/MenuInput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,12 +27,10 @@
 namespace {
 constexpr uint32_t kSliderDepth = 65346;
 constexpr int32_t kSliderWidth = 250;
-constexpr int32_t kSelectButton = 28;
-constexpr int32_t kBackButton = 29;
 constexpr int32_t kLeftButton = 26;
 constexpr int32_t kRightButton = 27;
 constexpr uint32_t kSelectText = 59;
-constexpr uint32_t kBackText = 56;
+constexpr uint32_t kMenusBackText = 56;
 // The tips: the town menu's first, a mission reopened in another town (its town's name
 // formatted in), a town that its juror must open first (the juror's name formatted in),
 // and the bonus menu's.
@@ -40,7 +39,7 @@ constexpr int32_t kReopenedMissionTip = 652;
 constexpr int32_t kLockedTownTip = 660;
 constexpr int32_t kBonusMenuTip = 479;
 
-GSTopState* Top() { return GSTopState::Instance(); }
+GSTopState* MenusTop() { return GSTopState::Instance(); }
 
 int32_t WorldIndex(const Location* town) {
     GameWorld* world = g_GameWorld;
@@ -155,7 +154,7 @@ void GSSatNavMenuState::Setup() {
     }
     m_Panel.ActivateFocusGroup();
     m_Panel.Show();
-    if (GSTopState* top = Top()) {
+    if (GSTopState* top = MenusTop()) {
         top->EnableButtonPrompts();
         m_PromptRaised = true;
     }
@@ -251,7 +250,7 @@ void GSSatNavMenuState::Draw() {
 
 void GSSatNavMenuState::Cleanup() {
     if (m_PromptRaised) {
-        if (GSTopState* top = Top()) top->DisableButtonPrompts();
+        if (GSTopState* top = MenusTop()) top->DisableButtonPrompts();
         m_PromptRaised = false;
     }
     m_Panel.DeactivateFocusGroup();
@@ -378,7 +377,7 @@ void GSSatNavBonusMenuState::Setup() {
 }
 
 void GSSatNavBonusMenuState::Start() {
-    if (GSTopState* top = Top()) top->EnableButtonPrompts();
+    if (GSTopState* top = MenusTop()) top->EnableButtonPrompts();
     ShowTip(this, kBonusMenuTip);
 }
 
@@ -412,18 +411,18 @@ void GSSatNavBonusMenuState::Back() {
 }
 
 int32_t GSSatNavBonusMenuState::Update() {
-    if (GSTopState* top = Top()) {
-        top->AddButtonPrompt(kSelectButton, kSelectText);
-        top->AddButtonPrompt(kBackButton, kBackText);
+    if (GSTopState* top = MenusTop()) {
+        top->AddButtonPrompt(MenuInput::BUTTON_SELECT, kSelectText);
+        top->AddButtonPrompt(MenuInput::BUTTON_BACK, kMenusBackText);
     }
     if (!m_Confirmed && !m_Restarting && m_Choice != nullptr) {
-        if (MenuInput::ButtonPressed(kSelectButton, false)) {
+        if (MenuInput::ButtonPressed(MenuInput::BUTTON_SELECT, false)) {
             FESounds::Play(FESounds::SOUND_SELECT, 0.0f);
             Refresh();
             m_Confirmed = true;
             if (m_SatNav != nullptr) m_SatNav->LeaveState();
             LeaveState();
-        } else if (MenuInput::ButtonPressed(kBackButton, false)) {
+        } else if (MenuInput::ButtonPressed(MenuInput::BUTTON_BACK, false)) {
             FESounds::Play(FESounds::SOUND_CANCEL, 0.0f);
             Back();
         } else if (MenuInput::ButtonPressed(kLeftButton, false)) {
@@ -464,7 +463,7 @@ void GSSatNavBonusMenuState::Draw() {
 
 void GSSatNavBonusMenuState::Cleanup() {
     if (!m_Restarting) {
-        if (GSTopState* top = Top()) top->DisableButtonPrompts();
+        if (GSTopState* top = MenusTop()) top->DisableButtonPrompts();
     }
     m_Upper.DeactivateFocusGroup();
     m_Upper.GetItemList().Clear(true);

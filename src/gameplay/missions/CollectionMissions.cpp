@@ -18,7 +18,7 @@ namespace {
 
 // What the three share: physics, samples, speech, the result movies in the current
 // language, the archive, the places and the hit clip.
-void Configure(GSCollectionMission* mission, const char* archive, int32_t group, const char* clip, const char* win,
+void ConfigureCollection(GSCollectionMission* mission, const char* archive, int32_t group, const char* clip, const char* win,
                const char* lose) {
     mission->SetStandardResources(archive, win, lose);
     mission->SetPickupGroup(group);
@@ -67,7 +67,7 @@ void GSGuestPickup::OnRemoved() {
 GSMedicalMission::GSMedicalMission() {
     SetName("GSMedicalMission");
     SetMissionNumber(kMissionNumber);
-    Configure(this, "HEALTH.ARC", 709, "MedicalCollectionAnim", "Mission9pass", "Mission9fail");
+    ConfigureCollection(this, "HEALTH.ARC", 709, "MedicalCollectionAnim", "Mission9pass", "Mission9fail");
 }
 
 void GSMedicalMission::LoadMissionPhysics(GameLaunchInfo* launch) {
@@ -87,7 +87,7 @@ void GSMedicalMission::OnCollected(GSCollectable* pickup) {
 GSColdBeerMission::GSColdBeerMission() {
     SetName("GSColdBeerMission");
     SetMissionNumber(kMissionNumber);
-    Configure(this, "BEERKEG.ARC", 702, "BeerCollectionAnim", "beerwinanim", "beerloseanim");
+    ConfigureCollection(this, "BEERKEG.ARC", 702, "BeerCollectionAnim", "beerwinanim", "beerloseanim");
 }
 
 GSColdBeerMission::~GSColdBeerMission() {
@@ -183,7 +183,7 @@ void GSColdBeerMission::Stop() {
 GSSpecialGuestsMission::GSSpecialGuestsMission() {
     SetName("GSSpecialGuestsMission");
     SetMissionNumber(kMissionNumber);
-    Configure(this, "SpecialGuestMiss.ARC", 705, "SpecialGuestsCollectionAnim", "SpecialGuestsWinAnim",
+    ConfigureCollection(this, "SpecialGuestMiss.ARC", 705, "SpecialGuestsCollectionAnim", "SpecialGuestsWinAnim",
               "SpecialGuestsLoseAnim");
     SetHighlightMode(2);
     SetConversation(true);

@@ -10,14 +10,14 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 // Row-vector points: p' = p x M (the translation in row 3).
-Vec3 ToWorld(const Matrix4& m, const Vec3& p) {
+Vec3 CameraToWorld(const Matrix4& m, const Vec3& p) {
     return Vec3{p.x * m.m[0] + p.y * m.m[4] + p.z * m.m[8] + m.m[12],
                 p.x * m.m[1] + p.y * m.m[5] + p.z * m.m[9] + m.m[13],
                 p.x * m.m[2] + p.y * m.m[6] + p.z * m.m[10] + m.m[14]};
 }
 
 // The inverse of an orthonormal frame applied to a world point.
-Vec3 ToLocal(const Matrix4& m, const Vec3& p) {
+Vec3 CameraToLocal(const Matrix4& m, const Vec3& p) {
     const Vec3 d{p.x - m.m[12], p.y - m.m[13], p.z - m.m[14]};
     return Vec3{d.x * m.m[0] + d.y * m.m[1] + d.z * m.m[2], d.x * m.m[4] + d.y * m.m[5] + d.z * m.m[6],
                 d.x * m.m[8] + d.y * m.m[9] + d.z * m.m[10]};
@@ -34,19 +34,19 @@ float DropOffCamera::WrapAngle(float radians) {
 }
 
 DropOffShot DropOffCamera::ShotOf(const Matrix4& frame, const Vec3& eye, const Vec3& target) {
-    const Vec3 local = ToLocal(frame, eye);
+    const Vec3 local = CameraToLocal(frame, eye);
     DropOffShot shot;
     shot.yaw = std::atan2(local.z, local.x);
     shot.height = local.y;
     shot.distance = std::sqrt(local.x * local.x + local.z * local.z);
-    shot.lookAt = ToLocal(frame, target);
+    shot.lookAt = CameraToLocal(frame, target);
     return shot;
 }
 
 void DropOffCamera::Place(const Matrix4& frame, const DropOffShot& shot, Vec3* eye, Vec3* target) {
     const Vec3 local{std::cos(shot.yaw) * shot.distance, shot.height, std::sin(shot.yaw) * shot.distance};
-    if (eye != nullptr) *eye = ToWorld(frame, local);
-    if (target != nullptr) *target = ToWorld(frame, shot.lookAt);
+    if (eye != nullptr) *eye = CameraToWorld(frame, local);
+    if (target != nullptr) *target = CameraToWorld(frame, shot.lookAt);
 }
 
 void DropOffCamera::Begin(GSCamera* camera, const Matrix4& frame) {

@@ -27,13 +27,13 @@ namespace {
 constexpr int32_t kCharacterLoading = 9;
 constexpr int32_t kPassengerMode = 17;
 constexpr int32_t kPassengerValue = 42;
-constexpr int32_t kClipDepth = 65423;
+constexpr int32_t kDropOffClipDepth = 65423;
 constexpr int32_t kLocationImage = 7;
 
 void PlaceClip(FlashMovieDialog* clip) {
     clip->SetAlignment(1, 1);
     clip->SetPosition(320, 144, true);
-    clip->SetDepth(kClipDepth);
+    clip->SetDepth(kDropOffClipDepth);
     clip->SetLoop(false);
 }
 

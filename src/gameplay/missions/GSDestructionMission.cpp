@@ -26,7 +26,7 @@ constexpr int32_t kArrows = 4;
 constexpr float kArrowSpin = 6.2831855f;
 constexpr float kArrowScale = 2.0f;
 constexpr float kLandReach = 100.0f;
-constexpr int32_t kClipDepth = 65423;
+constexpr int32_t kSiteClipDepth = 65423;
 constexpr float kDefaultSeconds = 30.0f;
 } // namespace
 
@@ -87,7 +87,7 @@ void GSDestructionMission::Setup() {
     GSMissionState::Setup();
     m_HitClip.SetAlignment(1, 1);
     m_HitClip.SetPosition(320, 144, true);
-    m_HitClip.SetDepth(kClipDepth);
+    m_HitClip.SetDepth(kSiteClipDepth);
     m_LoadStep = 0;
     m_Destroyed = 0;
     m_NextMeasured = 0;

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int32_t kSkipButton = 28;
+constexpr int32_t kIntroSkipButton = 28;
 
 constexpr int32_t kCutSceneSubState = 1;
 constexpr int32_t kCharacterLocalType = 9;
@@ -40,9 +40,9 @@ constexpr int32_t kChaseLocalType = 6;
 // Steps the cut-scene's host may be gone without its end having been heard.
 constexpr int32_t kHostGoneSteps = 3;
 
-bool Is(const States::GSMessage* message, const char* text) { return std::strcmp(message->text, text) == 0; }
+bool IsIntroMessage(const States::GSMessage* message, const char* text) { return std::strcmp(message->text, text) == 0; }
 
-GSTopState* Top() { return GSTopState::Instance(); }
+GSTopState* IntroTop() { return GSTopState::Instance(); }
 
 } // namespace
 
@@ -57,7 +57,7 @@ GSIntroMission::GSIntroMission() {
     SetLoseMovie(BuildResourceName("introloseanim", 1));
     // The game stays unpausable and under a load screen until the story has begun.
     RaiseBlock(g_BlockPause);
-    if (GSTopState* top = Top()) top->PushLoadScreen(true);
+    if (GSTopState* top = IntroTop()) top->PushLoadScreen(true);
     m_ConstructionHold = true;
 }
 
@@ -68,7 +68,7 @@ GSIntroMission::~GSIntroMission() {
     RestoreLand();
     if (m_StopLoadScreen) {
         m_StopLoadScreen = false;
-        if (GSTopState* top = Top()) top->PopLoadScreen();
+        if (GSTopState* top = IntroTop()) top->PopLoadScreen();
     }
     if (g_CutSceneFinishedCallback == &OnCutSceneFinished) g_CutSceneFinishedCallback = nullptr;
 }
@@ -99,7 +99,7 @@ void GSIntroMission::ReleaseConstructionHold() {
     if (!m_ConstructionHold) return;
     m_ConstructionHold = false;
     LowerBlock(g_BlockPause);
-    if (GSTopState* top = Top()) top->PopLoadScreen();
+    if (GSTopState* top = IntroTop()) top->PopLoadScreen();
 }
 
 void GSIntroMission::ReleaseIntroBlocks() {
@@ -157,7 +157,7 @@ void GSIntroMission::StartCutScene() {
     m_Request.soundBank = g_SoundBank;
     StrCopyCut(m_Request.replyStateName, sizeof m_Request.replyStateName, kStateName);
     // Select skips the story while skipping is allowed.
-    m_Request.skipButtons[0] = kSkipButton;
+    m_Request.skipButtons[0] = kIntroSkipButton;
     CharacterRequest cast;
     cast.characterCount = 0;
     for (int32_t id : kCast) cast.characters[cast.characterCount++] = id;
@@ -236,7 +236,9 @@ void GSIntroMission::OnIntroDone() {
     if (truck != nullptr) Land::SetFocusMover(truck, 0);
     if (auto* camera = dynamic_cast<GSCamera*>(GetCurrentCamera())) {
         if (truck != nullptr) camera->SetCabTruck(truck);
-        if (g_PlayerProfile != nullptr) camera->ChangeMode(g_PlayerProfile->m_CameraMode);
+        // The view the player picked for the truck; a new career has none (0), and the
+        // drive starts in the first chase view rather than a free view left behind.
+        camera->ChangeMode(GSCamera::StartMode(g_PlayerProfile != nullptr ? g_PlayerProfile->m_CameraMode : 0));
     }
     GSMissionState::OnIntroDone();
     StartChase();
@@ -271,9 +273,9 @@ int32_t GSIntroMission::UpdatePlay() {
 
 void GSIntroMission::OnMessage(States::GSMessage* message) {
     if (message == nullptr) return;
-    if (Is(message, kEndCutScene)) {
+    if (IsIntroMessage(message, kEndCutScene)) {
         m_CutSceneEnded = true;
-    } else if (Is(message, "Busted")) {
+    } else if (IsIntroMessage(message, "Busted")) {
         SetIntroPlayed();
         if (GetStage() <= PLAY && !IsPlayEnded()) {
             SetResult(LOST_RESULT, 0);
@@ -315,7 +317,7 @@ void GSIntroMission::OnResultDone() {
 void GSIntroMission::Stop() {
     if (!m_StopLoadScreen) {
         m_StopLoadScreen = true;
-        if (GSTopState* top = Top()) top->PushLoadScreen(true);
+        if (GSTopState* top = IntroTop()) top->PushLoadScreen(true);
     }
     if (GSGameState* game = GSGameState::GetInstance()) game->WaitLocalState(kChaseLocalType);
     // Left before the story had ended (a restart, a quit): nothing it held stays held.
@@ -340,7 +342,7 @@ int32_t GSIntroMission::Unload() {
 void GSIntroMission::Cleanup() {
     if (m_StopLoadScreen) {
         m_StopLoadScreen = false;
-        if (GSTopState* top = Top()) top->PopLoadScreen();
+        if (GSTopState* top = IntroTop()) top->PopLoadScreen();
     }
     if (PlayerProfile* profile = g_PlayerProfile) profile->SetChanged();
     GSMissionState::Cleanup();

@@ -25,6 +25,7 @@
 #include "vehicle/VehicleMover.h"
 #include "world/land/Land.h"
 #include "world/movers/UserData.h"
+#include "states/gui/MenuInput.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,6 @@ uint8_t g_MissionEndFlag = 0;
 
 namespace {
 
-constexpr int32_t kSelectButton = 28;
 constexpr int32_t kFirstMenuButton = 0;
 constexpr int32_t kMissionExtraLine = 11;
 constexpr int32_t kCloseJourneys = 3;
@@ -561,7 +561,7 @@ int32_t GSMissionState::UpdateOutro() {
         }
     }
     bool done = false;
-    if (MenuInput::ButtonPressed(kSelectButton, false) || MenuInput::ButtonPressed(kFirstMenuButton, false)) {
+    if (MenuInput::ButtonPressed(MenuInput::BUTTON_SELECT, false) || MenuInput::ButtonPressed(kFirstMenuButton, false)) {
         speech::Stop(true);
         m_Movie.Stop();
         m_ResultHold = 0.0f;

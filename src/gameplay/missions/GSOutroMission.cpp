@@ -33,12 +33,12 @@
 
 namespace {
 
-constexpr int32_t kSkipButton = 28;
+constexpr int32_t kOutroSkipButton = 28;
 
-constexpr const char* kCutSceneState = "CutSceneState";
-constexpr int32_t kCutSceneSubState = 1;
-constexpr int32_t kCharacterLocalType = 9;
-constexpr int32_t kCharacterLocalMode = 17;
+constexpr const char* kOutroCutSceneState = "CutSceneState";
+constexpr int32_t kOutroCutSceneSubState = 1;
+constexpr int32_t kOutroCharacterLocalType = 9;
+constexpr int32_t kOutroCharacterLocalMode = 17;
 // The story's cast: the barman and the four drivers, then the bird (a mini).
 constexpr int32_t kCast[] = {5, 0, 1, 2, 3, 50};
 constexpr int32_t kCastFirstMini = 5;
@@ -50,9 +50,9 @@ constexpr int32_t kGlobalPoint = 0;
 constexpr float kMusicFade = 0.5f;
 constexpr float kEngineFactor = 100.0f;
 
-bool Is(const States::GSMessage* message, const char* text) { return std::strcmp(message->text, text) == 0; }
+bool IsOutroMessage(const States::GSMessage* message, const char* text) { return std::strcmp(message->text, text) == 0; }
 
-GSTopState* Top() { return GSTopState::Instance(); }
+GSTopState* OutroTop() { return GSTopState::Instance(); }
 
 // The running outro (the cut-scene's end finds it through here).
 GSOutroMission* s_Running = nullptr;
@@ -94,7 +94,7 @@ GSOutroMission::~GSOutroMission() {
         g_Hud.RemoveHudDialog(&m_Turbo);
     }
     if (m_LoadScreenHeld) {
-        if (GSTopState* top = Top()) top->PopLoadScreen();
+        if (GSTopState* top = OutroTop()) top->PopLoadScreen();
     }
 }
 
@@ -284,24 +284,24 @@ void GSOutroMission::TurboPressed() {
 
 void GSOutroMission::OnMessage(States::GSMessage* message) {
     if (message == nullptr) return;
-    if (Is(message, "CollectedATurbo")) {
+    if (IsOutroMessage(message, "CollectedATurbo")) {
         TurboCollected();
-    } else if (Is(message, "OnTurboPressed")) {
+    } else if (IsOutroMessage(message, "OnTurboPressed")) {
         TurboPressed();
-    } else if (Is(message, "CUTSCENEPHOTO") || Is(message, "FINALFADE")) {
+    } else if (IsOutroMessage(message, "CUTSCENEPHOTO") || IsOutroMessage(message, "FINALFADE")) {
         // Accepted: the cut-scene's photo and fade need nothing of the mission.
-    } else if (Is(message, "CUTSCENEREADY")) {
+    } else if (IsOutroMessage(message, "CUTSCENEREADY")) {
         std::snprintf(m_LineRecord.text, sizeof m_LineRecord.text, "%s", "INTRO_DONE");
         m_LineRecord.toSender = 1;
         m_LineRecord.pending = 1;
-        Broadcast(kCutSceneState, "EN-SKIP", 0, 0);
-        Broadcast(kCutSceneState, "CHANGELINE", 0, m_LineRecord.Handle());
-    } else if (Is(message, "INTRO_DONE")) {
+        Broadcast(kOutroCutSceneState, "EN-SKIP", 0, 0);
+        Broadcast(kOutroCutSceneState, "CHANGELINE", 0, m_LineRecord.Handle());
+    } else if (IsOutroMessage(message, "INTRO_DONE")) {
         m_OutroStep = OUTRO_FLASHES;
         std::snprintf(m_LineRecord.text, sizeof m_LineRecord.text, "%s", "AMBIENT_DONE");
         m_LineRecord.pending = 1;
-        Broadcast(kCutSceneState, "DIS-SKIP", 0, 0);
-        Broadcast(kCutSceneState, "CHANGELINE", 1, m_LineRecord.Handle());
+        Broadcast(kOutroCutSceneState, "DIS-SKIP", 0, 0);
+        Broadcast(kOutroCutSceneState, "CHANGELINE", 1, m_LineRecord.Handle());
     } else {
         GSMissionState::OnMessage(message);
     }
@@ -347,7 +347,7 @@ bool GSOutroMission::ClipsHidden() {
 void GSOutroMission::OnCutSceneFinished(int32_t /*value*/) {
     if (s_Running == nullptr) return;
     s_Running->m_OutroStep = OUTRO_FADE;
-    if (GSGameState* game = GSGameState::GetInstance()) game->WaitLocalState(kCharacterLocalType);
+    if (GSGameState* game = GSGameState::GetInstance()) game->WaitLocalState(kOutroCharacterLocalType);
 }
 
 int32_t GSOutroMission::RunWonOutro() {
@@ -377,7 +377,7 @@ int32_t GSOutroMission::RunWonOutro() {
         for (int32_t id : kCast) cast.characters[cast.characterCount++] = id;
         cast.firstMini = kCastFirstMini;
         cast.animationBudgets[0] = kCastAnimationBudget;
-        PostCharacterRequest(cast, kCharacterLocalMode);
+        PostCharacterRequest(cast, kOutroCharacterLocalMode);
         g_CutSceneFinishedCallback = &OnCutSceneFinished;
         m_Request.Reset();
         m_Request.sceneBank = g_GraphicsBank;
@@ -385,13 +385,13 @@ int32_t GSOutroMission::RunWonOutro() {
         m_Request.soundBank = g_SoundBank;
         std::snprintf(m_Request.replyStateName, sizeof m_Request.replyStateName, "%s", kStateName);
         // Select skips the story while skipping is allowed.
-        m_Request.skipButtons[0] = kSkipButton;
+        m_Request.skipButtons[0] = kOutroSkipButton;
         auto* host = new GSCutSceneState(new DoCutSceneState(kCutScene, g_DataBank, m_Request, -1), true);
-        SpawnSubState(kCutSceneSubState, host, false, false);
+        SpawnSubState(kOutroCutSceneSubState, host, false, false);
         // The cut-scene's begin uncovers the load screen the outro put up.
         if (m_LoadScreenHeld) {
             m_LoadScreenHeld = false;
-            if (GSTopState* top = Top()) top->PopLoadScreen();
+            if (GSTopState* top = OutroTop()) top->PopLoadScreen();
         }
         m_Wait.Reset();
         m_OutroStep = OUTRO_WATCH;
@@ -400,7 +400,7 @@ int32_t GSOutroMission::RunWonOutro() {
     case OUTRO_WATCH:
         // The cut-scene's "INTRO_DONE" moves on to the flashes, its end to the fade; a host
         // gone unheard does not hold the game.
-        if (GetSubState(kCutSceneSubState) == nullptr &&
+        if (GetSubState(kOutroCutSceneSubState) == nullptr &&
             m_Wait.Poll("the outro cut-scene", WaitStatus::Busy) == WaitStatus::Failed) {
             m_OutroStep = OUTRO_FADE;
         }
@@ -422,7 +422,7 @@ int32_t GSOutroMission::UpdateOutro() {
         if (GSMissionState::UpdateOutro() == -1) return -1;
         if (!m_LoadScreenHeld) {
             m_LoadScreenHeld = true;
-            if (GSTopState* top = Top()) top->PushLoadScreen(true);
+            if (GSTopState* top = OutroTop()) top->PushLoadScreen(true);
         }
         if (VehicleMover* trailer = GSGameState::GetPlayerTrailer()) trailer->Disable();
         if (VehicleMover* truck = PlayerTruck()) truck->Disable();
@@ -440,7 +440,7 @@ int32_t GSOutroMission::UpdateOutro() {
         if (!HasWon()) {
             if (m_LoadScreenHeld) {
                 m_LoadScreenHeld = false;
-                if (GSTopState* top = Top()) top->PopLoadScreen();
+                if (GSTopState* top = OutroTop()) top->PopLoadScreen();
             }
             m_OutroStep = OUTRO_FADE;
             return -1;
@@ -450,7 +450,7 @@ int32_t GSOutroMission::UpdateOutro() {
     case OUTRO_FADE:
         m_FinalFade = true;
         GrSetExtraPassFlag(1);
-        if (GSTopState* top = Top()) top->PushFade(false, false);
+        if (GSTopState* top = OutroTop()) top->PushFade(false, false);
         Music::Stop();
         Music::SetVolume(MusicTheme::Current().GetMusicVolume());
         MarkOutroDone();
@@ -498,11 +498,11 @@ void GSOutroMission::Cleanup() {
     g_HudVisible = 1;
     if (m_FinalFade) {
         m_FinalFade = false;
-        if (GSTopState* top = Top()) top->PopFade(false, false);
+        if (GSTopState* top = OutroTop()) top->PopFade(false, false);
     }
     if (m_LoadScreenHeld) {
         m_LoadScreenHeld = false;
-        if (GSTopState* top = Top()) top->PopLoadScreen();
+        if (GSTopState* top = OutroTop()) top->PopLoadScreen();
     }
 }
 

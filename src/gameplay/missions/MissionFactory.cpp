@@ -17,7 +17,7 @@ namespace {
 
 using Maker = States::BaseState* (*)();
 
-template <class T> States::BaseState* Make() { return new T; }
+template <class T> States::BaseState* MakeMission() { return new T; }
 
 struct MissionRow {
     int32_t nameId;
@@ -25,21 +25,21 @@ struct MissionRow {
 };
 
 constexpr MissionRow kMissions[] = {
-    {330, &Make<GSIntroMission>},   // GSIntroMission
-    {333, &Make<GSSpecialGuestsMission>}, // GSSpecialGuestsMission
-    {223, &Make<GSPublicityTourMission>}, // GSPublicityTourMission
-    {325, &Make<GSCensorMission>},  // GSCensorMission
-    {233, &Make<GSColdBeerMission>}, // GSColdBeerMission (beer kegs)
-    {342, &Make<DownhillMiss>},     // DownhillMiss
-    {339, &Make<GSMonkeyMission>},  // GSMonkeyMission
-    {326, &Make<GSTelephoneBoothMission>}, // GSColdBeerMission (telephone booths)
-    {337, &Make<SchoolBusMiss>},    // SchoolBusMiss
-    {328, &Make<GSMedicalMission>}, // GSMedicalMission
-    {350, &Make<GSBananaMenMission>}, // GSBananaMenMission
-    {334, &Make<GSOutroMission>},   // GSOutroMission
+    {330, &MakeMission<GSIntroMission>},   // GSIntroMission
+    {333, &MakeMission<GSSpecialGuestsMission>}, // GSSpecialGuestsMission
+    {223, &MakeMission<GSPublicityTourMission>}, // GSPublicityTourMission
+    {325, &MakeMission<GSCensorMission>},  // GSCensorMission
+    {233, &MakeMission<GSColdBeerMission>}, // GSColdBeerMission (beer kegs)
+    {342, &MakeMission<DownhillMiss>},     // DownhillMiss
+    {339, &MakeMission<GSMonkeyMission>},  // GSMonkeyMission
+    {326, &MakeMission<GSTelephoneBoothMission>}, // GSColdBeerMission (telephone booths)
+    {337, &MakeMission<SchoolBusMiss>},    // SchoolBusMiss
+    {328, &MakeMission<GSMedicalMission>}, // GSMedicalMission
+    {350, &MakeMission<GSBananaMenMission>}, // GSBananaMenMission
+    {334, &MakeMission<GSOutroMission>},   // GSOutroMission
 };
 
-const MissionRow* Find(int32_t nameId) {
+const MissionRow* FindMission(int32_t nameId) {
     for (const MissionRow& row : kMissions) {
         if (row.nameId == nameId) return &row;
     }
@@ -51,7 +51,7 @@ const MissionRow* Find(int32_t nameId) {
 namespace MissionFactory {
 
 States::BaseState* Create(int32_t nameId, const char* stateName) {
-    const MissionRow* row = Find(nameId);
+    const MissionRow* row = FindMission(nameId);
     if (row == nullptr || row->make == nullptr) {
         DebugPrint("WARNING: MissionFactory: the mission %d (%s) is not in the game yet\n", nameId,
                    stateName ? stateName : "?");
@@ -61,7 +61,7 @@ States::BaseState* Create(int32_t nameId, const char* stateName) {
 }
 
 bool Makes(int32_t nameId) {
-    const MissionRow* row = Find(nameId);
+    const MissionRow* row = FindMission(nameId);
     return row != nullptr && row->make != nullptr;
 }
 

@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr float kHalfPi = 1.5707963f;
+constexpr float kPropsHalfPi = 1.5707963f;
 constexpr int32_t kTruckControlMode = 3;
 constexpr int32_t kDuelControlMode = 6;
 constexpr int32_t kBombInstances = 1;
 
-float Spin() { return RandNum::RandSignedUnit() * kHalfPi; }
+float Spin() { return RandNum::RandSignedUnit() * kPropsHalfPi; }
 
 } // namespace
 

@@ -18,7 +18,7 @@ namespace {
 // A block record is in while the land holds it in its table of loaded blocks.
 bool IsBlockIn(const LandBlock* block) { return block != nullptr && block->m_LoadedIndex >= 0; }
 
-void CopyName(char* out, size_t size, const char* in) {
+void CopySwapName(char* out, size_t size, const char* in) {
     if (size == 0) return;
     const size_t n = in ? strnlen(in, size - 1) : 0;
     if (n > 0) std::memcpy(out, in, n);
@@ -83,7 +83,7 @@ bool GSBlockSwapManager::ReadScript(ScriptReader& reader) {
             e.landBlock = block;
             e.swapCount = count;
             e.flags.assign(static_cast<size_t>(count), 0);
-            CopyName(e.baseName, sizeof e.baseName, record->m_Name);
+            CopySwapName(e.baseName, sizeof e.baseName, record->m_Name);
             e.group = group;
             e.currentSwap = -1;
             e.firstSwapId = first;
@@ -119,7 +119,7 @@ void GSBlockSwapManager::SetSwap(BlockSwapEntry& entry, int32_t swap) {
     LandBlock* record = Land::GetBlockRecord(entry.landBlock);
     if (record != nullptr) {
         if (swap == -1) {
-            CopyName(record->m_Name, sizeof record->m_Name, entry.baseName);
+            CopySwapName(record->m_Name, sizeof record->m_Name, entry.baseName);
         } else {
             char name[BlockSwapEntry::NAME_LENGTH + 16];
             std::snprintf(name, sizeof name, "%sS%d", entry.baseName, swap);
@@ -127,7 +127,7 @@ void GSBlockSwapManager::SetSwap(BlockSwapEntry& entry, int32_t swap) {
                 DebugPrint("WARNING: GSBlockSwapManager: the archive name %s is cut to %d characters\n", name,
                            static_cast<int>(sizeof record->m_Name) - 1);
             }
-            CopyName(record->m_Name, sizeof record->m_Name, name);
+            CopySwapName(record->m_Name, sizeof record->m_Name, name);
         }
     }
     entry.currentSwap = swap;

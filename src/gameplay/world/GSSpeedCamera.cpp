@@ -36,7 +36,7 @@ namespace {
 constexpr const char* kCopState = "GSCopState";
 // The staged kinds whose showing holds the flash back: police chase, biker chase (both
 // type 6) and hobo encounter (type 7).
-constexpr int32_t kPoliceKind = 11;
+constexpr int32_t kCameraPoliceKind = 11;
 constexpr int32_t kBikerKind = 12;
 constexpr int32_t kHoboKind = 15;
 
@@ -66,7 +66,7 @@ bool ChaseShowing() {
     if (game == nullptr) return false;
     GSLocalStateManager& locals = game->GetLocalStates();
     if (const GSStagedState* chase = locals.GetStaged(6)) {
-        if ((chase->GetKind() == kPoliceKind || chase->GetKind() == kBikerKind) && chase->IsChaseShowing()) return true;
+        if ((chase->GetKind() == kCameraPoliceKind || chase->GetKind() == kBikerKind) && chase->IsChaseShowing()) return true;
     }
     if (const GSStagedState* local = locals.GetStaged(7)) {
         if (local->GetKind() == kHoboKind && local->IsChaseShowing()) return true;

@@ -48,14 +48,14 @@ bool IsNumberToken(const char* token) {
     return *token >= '0' && *token <= '9';
 }
 
-bool ScriptExists(const char* name) {
+bool TrainScriptExists(const char* name) {
     char archive[80];
     std::snprintf(archive, sizeof archive, "%s.arc", name);
     return GetArchiveFileSize(archive) >= 0;
 }
 
 // The orientation that looks along `forward` with world up.
-Matrix4 LookAt(const Vec3& forward, const Vec3& position) {
+Matrix4 TrainLookAt(const Vec3& forward, const Vec3& position) {
     Vec3 f = forward.Normalised();
     Vec3 right = Vec3{0.0f, 1.0f, 0.0f}.Cross(f);
     if (right.LengthSquared() < 1e-12f) right = Vec3{1.0f, 0.0f, 0.0f};
@@ -423,7 +423,7 @@ float TrainModel::PlaceVehicle(TrainTrack& track, T_INSTANCE* instance, float di
     const Vec3 own = m_Direction == 0 ? segment : segment * -1.0f;
     Vec3 forward = rearFound ? front - rear : own;
     if (forward.LengthSquared() < 1e-12f) forward = own;
-    const Matrix4 placed = LookAt(forward, front + Vec3{0.0f, kHeight, 0.0f});
+    const Matrix4 placed = TrainLookAt(forward, front + Vec3{0.0f, kHeight, 0.0f});
     if (engine) {
         SetMatrix(placed);
     } else {
@@ -472,7 +472,7 @@ void GSTrainState::Setup() {
 int32_t GSTrainState::Load() {
     switch (m_LoadStep) {
     case 0:
-        if (m_ScriptSlot < 0 || !ScriptExists(kScript)) {
+        if (m_ScriptSlot < 0 || !TrainScriptExists(kScript)) {
             DebugPrint("Train (ERROR): %s cannot be read; the train keeps its defaults\n", kScript);
             m_LoadStep = 1;
             return -1;

@@ -13,16 +13,16 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegrees = kPi / 180.0f;
+constexpr float kUserPi = 3.14159265358979f;
+constexpr float kUserDegrees = kUserPi / 180.0f;
 constexpr float kBlinkStep = 0.05f;
 
 float Wrap(float a) {
-    while (a > kPi) {
-        a -= 2.0f * kPi;
+    while (a > kUserPi) {
+        a -= 2.0f * kUserPi;
     }
-    while (a < -kPi) {
-        a += 2.0f * kPi;
+    while (a < -kUserPi) {
+        a += 2.0f * kUserPi;
     }
     return a;
 }
@@ -84,9 +84,9 @@ void UserAnimNode::Read(ScriptReader& reader, T_INSTANCE* model, AnimGraph& grap
     reader.ReadString(head, sizeof head);
     reader.ReadString(second, sizeof second);
     reader.ReadString(first, sizeof first);
-    m_PitchLimit = reader.ReadFloat() * kDegrees;
-    m_YawLimit = reader.ReadFloat() * kDegrees;
-    m_ThirdLimit = reader.ReadFloat() * kDegrees;
+    m_PitchLimit = reader.ReadFloat() * kUserDegrees;
+    m_YawLimit = reader.ReadFloat() * kUserDegrees;
+    m_ThirdLimit = reader.ReadFloat() * kUserDegrees;
     m_BlinkChannel = reader.ReadInt();
     reader.NextToken(); // "}"
     FindInstances(model, head, first, second);

@@ -15,7 +15,7 @@ namespace {
 
 uint64_t Padded(int32_t count) { return (2ull * static_cast<uint64_t>(count) + 3) & ~3ull; }
 
-const int16_t* ReadArray(int16_t* out, int32_t count, const uint8_t** in) {
+const int16_t* ReadQuantisedArray(int16_t* out, int32_t count, const uint8_t** in) {
     for (int32_t i = 0; i < count; ++i) {
         out[i] = ReadLES16(*in + 2 * i);
     }
@@ -72,17 +72,17 @@ bool DecodeQuantisedTracks(const uint8_t* header, uint32_t available, QuantisedT
     }
     const uint8_t* in = header + QuantisedTracks::HEADER_SIZE;
     if (np > 0) {
-        t->positionTimes = ReadArray(values, np, &in);
+        t->positionTimes = ReadQuantisedArray(values, np, &in);
         values += np;
         for (int i = 0; i < 3; ++i, values += np) {
-            t->position[i] = ReadArray(values, np, &in);
+            t->position[i] = ReadQuantisedArray(values, np, &in);
         }
     }
     if (nr > 0) {
-        t->rotationTimes = ReadArray(values, nr, &in);
+        t->rotationTimes = ReadQuantisedArray(values, nr, &in);
         values += nr;
         for (int i = 0; i < 4; ++i, values += nr) {
-            t->rotation[i] = ReadArray(values, nr, &in);
+            t->rotation[i] = ReadQuantisedArray(values, nr, &in);
         }
     }
     *out = t;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 namespace {
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kQuaternionPi = 3.14159265358979323846f;
 
 Quat Scale(const Quat& q, float s) { return Quat{q.x * s, q.y * s, q.z * s, q.w * s}; }
 Quat Add(const Quat& a, const Quat& b) { return Quat{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
@@ -75,7 +75,7 @@ Quat QuatLog(const Quat& q) {
     if (std::fabs(q.w) <= 0.001f) {
         angle = std::atan2(s, q.w);
     } else {
-        angle = std::atan(s / q.w) + (q.w < 0.0f ? kPi : 0.0f);
+        angle = std::atan(s / q.w) + (q.w < 0.0f ? kQuaternionPi : 0.0f);
     }
     const float k = angle / s;
     return Quat{q.x * k, q.y * k, q.z * k, 0.0f};

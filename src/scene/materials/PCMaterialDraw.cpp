@@ -20,7 +20,7 @@ constexpr uint32_t kTriangleFan = 6;
 constexpr int kModeOpaque = 22;
 constexpr int kModeScreenBlended = 19;
 constexpr int kModeBlended = 18;
-constexpr float kDegrees = 0.017453292f;
+constexpr float kMaterialDegrees = 0.017453292f;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 GameRendererImpl* Renderer() { return GameRendererImpl::getInstance(); }
@@ -46,7 +46,7 @@ void PCMaterial::Scales(float* su, float* sv) const {
 void PCMaterial::Draw2DRotated(int32_t x, int32_t y, uint32_t depth, int32_t w, int32_t h, float angle,
                                uint32_t colour) {
     const int32_t hw = w / 2, hh = h / 2;
-    const float theta = angle * -kDegrees;
+    const float theta = angle * -kMaterialDegrees;
     const float c = std::cos(theta), s = std::sin(theta);
     const float corners[4][4] = {{float(-hw), float(-hh), 0, 0},
                                  {float(hw), float(-hh), 1, 0},
@@ -118,7 +118,7 @@ void PCMaterial::DrawBillboards(const Billboard* records, int32_t count) {
     r->beginPrimitive3D(kTriangleList, uint32_t(BatchMode(false)));
     for (int32_t i = 0; records && i < count; ++i) {
         const Billboard& b = records[i];
-        const float theta = b.angle * kDegrees;
+        const float theta = b.angle * kMaterialDegrees;
         const float c = std::cos(theta), s = std::sin(theta);
         const float hw = b.width * 0.5f, hh = b.height * 0.5f;
         float A[3], B[3];

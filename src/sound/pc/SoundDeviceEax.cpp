@@ -9,7 +9,7 @@
 
 namespace {
 template <class T>
-void ReleaseInterface(T** p) {
+void ReleaseEaxInterface(T** p) {
     if (*p != nullptr) {
         (*p)->Release();
         *p = nullptr;
@@ -56,10 +56,10 @@ bool SoundDevice::InitEax() {
 }
 
 void SoundDevice::CloseEax() {
-    ReleaseInterface(&m_EaxProperties);
-    ReleaseInterface(&m_EaxProbe3d);
-    ReleaseInterface(&m_EaxProbe8);
-    ReleaseInterface(&m_EaxProbe);
+    ReleaseEaxInterface(&m_EaxProperties);
+    ReleaseEaxInterface(&m_EaxProbe3d);
+    ReleaseEaxInterface(&m_EaxProbe8);
+    ReleaseEaxInterface(&m_EaxProbe);
     m_EaxActive = 0;
     DebugPrint("DIRECT SOUND 9: EAX 4.0 Closed \n");
 }

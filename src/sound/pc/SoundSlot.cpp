@@ -7,21 +7,21 @@
 #include "sound/pc/VoicePool.h"
 
 namespace {
-VoicePool<SoundSlot> g_Pool;
+VoicePool<SoundSlot> g_SlotPool;
 } // namespace
 
 bool SoundSlot::CreatePool(int count) {
     FreePool();
-    return g_Pool.Create(count);
+    return g_SlotPool.Create(count);
 }
 
 void SoundSlot::FreePool() {
     StopAll();
-    g_Pool.Free();
+    g_SlotPool.Free();
 }
 
-int SoundSlot::GetCount() { return g_Pool.count; }
-SoundSlot* SoundSlot::GetSorted(int position) { return g_Pool.Sorted(position); }
+int SoundSlot::GetCount() { return g_SlotPool.count; }
+SoundSlot* SoundSlot::GetSorted(int position) { return g_SlotPool.Sorted(position); }
 
 void SoundSlot::Bind(Sound* handle) {
     Stop();
@@ -90,7 +90,7 @@ int32_t SoundSlot::Attenuation() const {
 
 void SoundSlot::SortPool(int mode) {
     // Free voices gather at the front, more important ones at the back.
-    CocktailSortVoices(g_Pool.sorted, g_Pool.count, mode, [](const SoundSlot& a, const SoundSlot& b) {
+    CocktailSortVoices(g_SlotPool.sorted, g_SlotPool.count, mode, [](const SoundSlot& a, const SoundSlot& b) {
         const bool aBound = a.m_Handle != nullptr;
         const bool bBound = b.m_Handle != nullptr;
         return (aBound && !bBound) || (aBound == bBound && a.m_Priority > b.m_Priority);
@@ -98,8 +98,8 @@ void SoundSlot::SortPool(int mode) {
 }
 
 void SoundSlot::UpdateAll(float frameTime) {
-    for (int i = g_Pool.count - 1; i >= 0; --i) {
-        SoundSlot& v = *g_Pool.sorted[i];
+    for (int i = g_SlotPool.count - 1; i >= 0; --i) {
+        SoundSlot& v = *g_SlotPool.sorted[i];
         IDirectSoundBuffer8* buffer = v.m_Buffers.buffer;
         if (v.m_VolumeDirty) {
             if (buffer) {
@@ -157,16 +157,16 @@ void SoundSlot::UpdateAll(float frameTime) {
 }
 
 void SoundSlot::StopAll() {
-    for (int i = 0; i < g_Pool.count; ++i) {
-        SoundSlot& v = g_Pool.voices[i];
+    for (int i = 0; i < g_SlotPool.count; ++i) {
+        SoundSlot& v = g_SlotPool.voices[i];
         v.Stop();
         v = SoundSlot();
     }
 }
 
 void SoundSlot::PausePlaying() {
-    for (int i = 0; i < g_Pool.count; ++i) {
-        SoundSlot& v = g_Pool.voices[i];
+    for (int i = 0; i < g_SlotPool.count; ++i) {
+        SoundSlot& v = g_SlotPool.voices[i];
         if (v.IsBufferPlaying()) {
             v.m_Buffers.buffer->Stop();
         }
@@ -174,8 +174,8 @@ void SoundSlot::PausePlaying() {
 }
 
 void SoundSlot::RestartBound() {
-    for (int i = 0; i < g_Pool.count; ++i) {
-        SoundSlot& v = g_Pool.voices[i];
+    for (int i = 0; i < g_SlotPool.count; ++i) {
+        SoundSlot& v = g_SlotPool.voices[i];
         if (v.m_Buffers.buffer != nullptr && v.m_Index >= 0) {
             v.m_Buffers.buffer->Play(0, 0, v.Loops() ? DSBPLAY_LOOPING : 0);
         }

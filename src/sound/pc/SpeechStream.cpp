@@ -8,21 +8,21 @@
 #include <cstdio>
 
 namespace {
-SpeechStream* g_Instance = nullptr;
+SpeechStream* g_SpeechStream = nullptr;
 } // namespace
 
 SpeechStream* SpeechStream::GetInstance() {
-    if (g_Instance == nullptr) {
-        g_Instance = new SpeechStream;
+    if (g_SpeechStream == nullptr) {
+        g_SpeechStream = new SpeechStream;
     }
-    return g_Instance;
+    return g_SpeechStream;
 }
 
-bool SpeechStream::Exists() { return g_Instance != nullptr; }
+bool SpeechStream::Exists() { return g_SpeechStream != nullptr; }
 
 void SpeechStream::DestroyInstance() {
-    delete g_Instance;
-    g_Instance = nullptr;
+    delete g_SpeechStream;
+    g_SpeechStream = nullptr;
 }
 
 SpeechStream::SpeechStream()
@@ -31,8 +31,8 @@ SpeechStream::SpeechStream()
 
 SpeechStream::~SpeechStream() {
     DestroyStream();
-    if (g_Instance == this) {
-        g_Instance = nullptr;
+    if (g_SpeechStream == this) {
+        g_SpeechStream = nullptr;
     }
 }
 

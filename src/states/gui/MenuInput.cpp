@@ -32,21 +32,31 @@ struct Source {
 struct Driver {
     float accumulator[DIRECTIONS] = {};
     int32_t hold[DIRECTIONS] = {};
+    // The group that was current when the direction last went down: a held direction
+    // repeats only in that group, so a key held from the road (or from another menu)
+    // does nothing on a new menu until it is let go and pressed again.
+    const ControlGroup* pressedIn[DIRECTIONS] = {};
 
     // Counts this step's direction input, moves the focus and returns whether any
     // direction was counted.
     bool Directions(const Source& source, bool allowHold) {
         bool input = false;
         const float dt = States::GetStepTime();
+        const ControlGroup* current = FocusManager::GetCurrentGroup();
         for (int i = 0; i < DIRECTIONS; ++i) {
             if (source.IsPressed(kButtons[i])) {
                 hold[i] = 0;
                 accumulator[i] += kPressStep;
+                pressedIn[i] = current;
                 input = true;
             } else if (allowHold && source.GetValue(kButtons[i]) > kHoldValue) {
-                accumulator[i] += float(hold[i]) * dt;
-                hold[i] = std::min(hold[i] + 1, kHoldLimit);
+                if (pressedIn[i] != nullptr && pressedIn[i] == current) {
+                    accumulator[i] += float(hold[i]) * dt;
+                    hold[i] = std::min(hold[i] + 1, kHoldLimit);
+                }
                 input = true;
+            } else if (source.GetValue(kButtons[i]) <= 0.0f) {
+                pressedIn[i] = nullptr;
             }
         }
         const bool right = accumulator[RIGHT] >= kThreshold, down = accumulator[DOWN] >= kThreshold;

@@ -20,7 +20,9 @@ enum Button : int {
 };
 
 // One step: a press of a direction button moves the focus at once; a held one (value
-// above 0.8, with allowHold) repeats after about ten steps and then every fifth; two
+// above 0.8, with allowHold) repeats after about ten steps and then every fifth, but only
+// in the focus group that was current when it went down (a key held from the road or
+// from another menu waits for a fresh press); two
 // directions held together move diagonally. Select presses the focused control
 // (result true); otherwise the result is whether back was pressed or any direction was
 // counted. Without a controller argument it reads the first player's controller; when

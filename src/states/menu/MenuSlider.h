@@ -26,6 +26,10 @@ public:
     // Index and position target; with jump the shown position too.
     void SetValue(int32_t index, bool jump);
     int32_t GetValue() const { return index; }
+    // The text of value i (null out of range).
+    const char16_t* GetValueText(int32_t i) const {
+        return i >= 0 && size_t(i) < values.size() ? values[size_t(i)] : nullptr;
+    }
     void SetValueLocked(int32_t i, bool on);
     bool IsValueLocked(int32_t i) const;
 

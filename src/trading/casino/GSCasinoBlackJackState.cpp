@@ -13,7 +13,7 @@
 #include <cstring>
 
 namespace {
-constexpr const char* kMovies[] = {"winanim",    "loseanim",        "nomoney",    "placebet",
+constexpr const char* kBlackJackMovies[] = {"winanim",    "loseanim",        "nomoney",    "placebet",
                                    "bjpushanim", "bjblackjackAnim", "bjbustanim", "bjsurrenderanim"};
 constexpr int32_t kHand1X = 280, kHandY = 250, kHand2X = 380, kDealerY = 90, kSplitHand1X = 120, kHandDx = 30;
 constexpr uint32_t kDialogDepth = 65423;
@@ -24,7 +24,7 @@ constexpr uint32_t kNoText = 22;
 
 GSCasinoBlackJackState::GSCasinoBlackJackState(CasinoConfig* config) : GSCasinoGameState(config) {
     SetName(kStateName);
-    m_Desc = TableGame("BLACKJACK.ARC", "DECK1", false, 361, true, kMovies, int32_t(sizeof kMovies / sizeof kMovies[0]),
+    m_Desc = TableGame("BLACKJACK.ARC", "DECK1", false, 361, true, kBlackJackMovies, int32_t(sizeof kBlackJackMovies / sizeof kBlackJackMovies[0]),
                        PHASE_BETTING);
 }
 

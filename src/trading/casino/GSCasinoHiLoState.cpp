@@ -7,12 +7,12 @@
 #include "trading/casino/GSCasinoControlPanelState.h"
 
 namespace {
-constexpr const char* kMovies[] = {"winanim", "loseanim", "nomoney", "placebet"};
+constexpr const char* kHiLoMovies[] = {"winanim", "loseanim", "nomoney", "placebet"};
 } // namespace
 
 GSCasinoHiLoState::GSCasinoHiLoState(CasinoConfig* config) : GSCasinoGameState(config) {
     SetName(kStateName);
-    m_Desc = TableGame("HILO.ARC", "DECK4", false, 317, false, kMovies, int32_t(sizeof kMovies / sizeof kMovies[0]),
+    m_Desc = TableGame("HILO.ARC", "DECK4", false, 317, false, kHiLoMovies, int32_t(sizeof kHiLoMovies / sizeof kHiLoMovies[0]),
                        PHASE_BETTING);
 }
 

@@ -11,7 +11,7 @@
 #include "trading/casino/GSCasinoControlPanelState.h"
 
 namespace {
-constexpr const char* kMovies[] = {"winanim",       "loseanim",        "nomoney",        "placebet",
+constexpr const char* kPokerMovies[] = {"winanim",       "loseanim",        "nomoney",        "placebet",
                                    "pk1pairanim",   "pk2pairanim",     "pk3kindanim",    "pkstraightanim",
                                    "pkflushanim",   "pkfullhouseanim", "pk4kindanim",    "pkstraightflushanim",
                                    "pkroyalflushanim"};
@@ -29,7 +29,7 @@ GSCasinoPokerState::GSCasinoPokerState(CasinoConfig* config, bool jokers)
     : GSCasinoGameState(config), m_Jokers(jokers), m_Odds(10, kFirstOddsText, 5) {
     SetName(kStateName);
     m_Desc = TableGame(jokers ? "POKERWILD.ARC" : "POKER.ARC", jokers ? "DECK3" : "DECK2", jokers,
-                       jokers ? kHelpJokers : kHelpPlain, true, kMovies, int32_t(sizeof kMovies / sizeof kMovies[0]),
+                       jokers ? kHelpJokers : kHelpPlain, true, kPokerMovies, int32_t(sizeof kPokerMovies / sizeof kPokerMovies[0]),
                        PHASE_BETTING);
 }
 

@@ -9,14 +9,14 @@
 #include "trading/casino/GSCasinoControlPanelState.h"
 
 namespace {
-constexpr const char* kMovies[] = {"winanim", "loseanim", "nomoney", "placebet", "bjpushanim", "pk3kindanim"};
+constexpr const char* kRedDogMovies[] = {"winanim", "loseanim", "nomoney", "placebet", "bjpushanim", "pk3kindanim"};
 } // namespace
 
 GSCasinoRedDogState::GSCasinoRedDogState(CasinoConfig* config)
     : GSCasinoGameState(config), m_Odds(RedDogRow::kOddsRows, 366, 3) {
     SetName(kStateName);
     m_Phase = PHASE_BETTING;
-    m_Desc = TableGame("REDDOG.ARC", "DECK4", false, 364, true, kMovies, int32_t(sizeof kMovies / sizeof kMovies[0]),
+    m_Desc = TableGame("REDDOG.ARC", "DECK4", false, 364, true, kRedDogMovies, int32_t(sizeof kRedDogMovies / sizeof kRedDogMovies[0]),
                        PHASE_BETTING);
 }
 

@@ -9,7 +9,7 @@
 int32_t g_snapLevel = 6;
 
 namespace {
-constexpr const char* kMovies[] = {"winanim", "loseanim", "tooslow", "nomoney", "placebet"};
+constexpr const char* kSnapMovies[] = {"winanim", "loseanim", "tooslow", "nomoney", "placebet"};
 } // namespace
 
 GSCasinoSnapState::GSCasinoSnapState(CasinoConfig* config) : GSCasinoGameState(config) {
@@ -24,8 +24,8 @@ GSCasinoSnapState::GSCasinoSnapState(CasinoConfig* config) : GSCasinoGameState(c
                        {float(kHouseDeckX), float(kHouseDeckY), 360.0f, 20}},
                       363,
                       false,
-                      kMovies,
-                      int32_t(sizeof kMovies / sizeof kMovies[0]),
+                      kSnapMovies,
+                      int32_t(sizeof kSnapMovies / sizeof kSnapMovies[0]),
                       PHASE_BETTING,
                       MODE_BETTING};
 }

@@ -49,9 +49,12 @@ void AmountSlider::Update() {
     bumped = false;
     MenuItemList::Update();
     keys.Update();
+    // The picker never goes below one unit when there is anything to pick: an amount of
+    // 0 would close the picker on select with nothing bought and nothing said.
+    const int32_t floor = maximum >= 1 ? 1 : 0;
     if (keys.IsPressed(25)) {
-        --amount;
-        if (amount >= 1) {
+        if (amount > floor) {
+            --amount;
             StoreUi::PlaySound(FESounds::SOUND_ROTATE);
         }
     } else if (keys.IsPressed(24)) {
@@ -62,7 +65,7 @@ void AmountSlider::Update() {
             StoreUi::PlaySound(FESounds::SOUND_ROTATE);
         }
     }
-    if (amount < 1) amount = 0;
+    if (amount < floor) amount = floor;
     if (amount > maximum) amount = maximum;
     downArrow.pulse.UpdateFrame();
     upArrow.pulse.UpdateFrame();
@@ -77,7 +80,7 @@ void AmountSlider::Arrange() {
     upArrow.place = Rect{x + (w - size) / 2, y, size, size};
     downArrow.opacity = GetOpacity();
     upArrow.opacity = GetOpacity();
-    downArrow.lit = amount != 0;
+    downArrow.lit = amount > (maximum >= 1 ? 1 : 0);
     upArrow.lit = amount != maximum;
     shown.target = float(amount);
     shown.UpdateFrame();

@@ -1,6 +1,6 @@
 #pragma once
-// The amount picker's number: up and down (with key repeat) move it within 0..maximum;
-// it starts at the maximum. The shown number rolls toward the amount rather than
+// The amount picker's number: up and down (with key repeat) move it within 1..maximum
+// (0 only when the maximum is 0); it starts at the maximum. The shown number rolls toward the amount rather than
 // jumping. Going above the maximum is refused and marked for the frame ("bumped") so
 // that the panel can say why the maximum is what it is.
 
@@ -30,8 +30,8 @@ public:
     // The arrow images of the archive (none without it), amount = maximum, the shown
     // number rolling up from 0, both arrows lit.
     void Init(Archive* archive, int32_t maximum, int32_t capacity);
-    // Down (button 25) and up (button 24) with repeat; "rotate" on a move that lands
-    // inside the range, bumped (no sound) on a try above the maximum.
+    // Down (button 25) and up (button 24) with repeat; "rotate" on a move, nothing on a
+    // down at the floor, bumped (no sound) on a try above the maximum.
     void Update() override;
     // Both arrows and the shown number, only when the capacity is above 0.
     void Draw() override;

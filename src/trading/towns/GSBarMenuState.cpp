@@ -30,7 +30,7 @@ constexpr int32_t kRivalNameId = 299;
 constexpr int32_t kRivalCheat = 6;
 constexpr int32_t kSoundSelect = 1;
 
-CareerState* Career() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
+CareerState* BarMenuCareer() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
 
 bool IsPress(const States::GSMessage* m) { return m->fromMenu != 0 && m->code == MENU_PRESSED; }
 
@@ -81,7 +81,7 @@ void GSBarMenuState::Setup() {
     // barman has no one to do that, so its juror is offered at once).
     Juror* juror = GetJuror();
     if (juror != nullptr && (barman == nullptr || barman->m_Met != 0)) {
-        CareerState* career = Career();
+        CareerState* career = BarMenuCareer();
         const int32_t cash = career != nullptr ? career->GetCash() : 0;
         if (juror->m_nameId == kRivalNameId && (juror->m_bribeRemaining <= 0 || CheatTable::IsOn(kRivalCheat))) {
             m_JurorValue = m_ValueCount;
@@ -259,7 +259,7 @@ void GSBarMenuState::Choose(int32_t action, int32_t value) {
 void GSBarMenuState::PayJuror() {
     Broadcast(kBarState, "PAYJUROR1", 0);
     Juror* juror = GetJuror();
-    CareerState* career = Career();
+    CareerState* career = BarMenuCareer();
     if (juror == nullptr || career == nullptr) return;
     // The pay entry was offered because the juror could be paid then; the cash is looked
     // at again here so that nothing is paid that the player no longer has.

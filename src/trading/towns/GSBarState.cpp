@@ -34,9 +34,9 @@ namespace {
 
 GSBarState::SceneMaker g_SceneMaker = nullptr;
 
-CareerState* Career() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
+CareerState* BarCareer() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
 
-bool Is(const States::GSMessage* m, const char* text) { return std::strcmp(m->text, text) == 0; }
+bool IsMessage(const States::GSMessage* m, const char* text) { return std::strcmp(m->text, text) == 0; }
 
 bool LocalStateGone(int32_t type) {
     GSGameState* game = GSGameState::GetInstance();
@@ -110,7 +110,7 @@ void GSBarState::Setup() {
     m_ArrivalCountdown = kArrivalDelay;
     FindJob();
 
-    CareerState* career = Career();
+    CareerState* career = BarCareer();
     const int32_t character = career != nullptr ? career->GetCharacterIndex() : 0;
     m_Idle = 0;
     if (m_Barman == nullptr || m_Barman->m_Met == 0) {
@@ -297,7 +297,7 @@ void GSBarState::OpenCasino() {
     m_Casino = CasinoConfig{};
     m_Casino.game = m_Location != nullptr ? m_Location->m_CasinoGame : -1;
     m_Casino.bank = g_GraphicsBank;
-    m_Casino.career = Career();
+    m_Casino.career = BarCareer();
     if (m_Casino.game >= 0) {
         Juror* juror = g_GameWorld != nullptr ? g_GameWorld->GetCurrentJuror() : nullptr;
         if (juror != nullptr && m_Casino.game < CASINO_GAMES) {
@@ -329,32 +329,32 @@ void GSBarState::OpenPaidJurorDialog() {
 
 void GSBarState::OnMessage(States::GSMessage* message) {
     if (message == nullptr) return;
-    if (Is(message, "CASINO:EXIT")) {
+    if (IsMessage(message, "CASINO:EXIT")) {
         m_CasinoRunning = 0;
         TellMenuLocked();
         return;
     }
     if (m_CasinoRunning) return;
 
-    if (Is(message, "EXIT:TALKBAR")) {
+    if (IsMessage(message, "EXIT:TALKBAR")) {
         CameraControl(false);
         if (m_Job == nullptr) MeetBarman();
         PlayLine(m_TalkLine, "BARMAN", true);
-    } else if (Is(message, "TALKBAR1")) {
+    } else if (IsMessage(message, "TALKBAR1")) {
         GalleryCondition((m_Location != nullptr ? m_Location->m_APointNumber : 0) + 13);
         if (m_Barman != nullptr && m_Barman->m_Met == 0) {
             m_Barman->Meet();
             if (m_Menu != nullptr) m_Menu->LeaveState();
         }
         PlayLine(m_GreetingLine, "TALKBAR2", true);
-    } else if (Is(message, "TALKBAR2")) {
+    } else if (IsMessage(message, "TALKBAR2")) {
         PlayLine(m_TalkLine, "BARMAN2", false);
-    } else if (Is(message, "TALKJUROR1")) {
+    } else if (IsMessage(message, "TALKJUROR1")) {
         if (m_Juror != nullptr) GalleryCondition(m_Juror->m_Index + 29);
         MeetJuror();
         CameraControl(false);
         PlayLine(LINE_FIRST, "TALKJUROR2", true);
-    } else if (Is(message, "TALKJUROR2")) {
+    } else if (IsMessage(message, "TALKJUROR2")) {
         TipControl* tips = g_GameWorld != nullptr ? &g_GameWorld->m_TipControl : nullptr;
         if (tips != nullptr) tips->SetNotify(kStateName, "TALKJUROR3");
         if (!ShowTip(kTipJuror)) {
@@ -364,36 +364,36 @@ void GSBarState::OnMessage(States::GSMessage* message) {
             Broadcast(kStateName, "TALKJUROR3", 0);
         }
         CameraControl(true);
-    } else if (Is(message, "TALKJUROR3")) {
+    } else if (IsMessage(message, "TALKJUROR3")) {
         PlayLine(m_JurorLine, "JUROR", false);
-    } else if (Is(message, "BAR:DONERAND")) {
+    } else if (IsMessage(message, "BAR:DONERAND")) {
         PlayLine(m_TalkLine, "BARMAN", true);
-    } else if (Is(message, "EXIT:TALKJUROR")) {
+    } else if (IsMessage(message, "EXIT:TALKJUROR")) {
         MeetJuror();
         PlayLine(m_JurorLine, "JUROR", true);
         CameraControl(false);
-    } else if (Is(message, "EXIT:PAYJUROR")) {
+    } else if (IsMessage(message, "EXIT:PAYJUROR")) {
         PlayLine(m_JurorLine, "PAIDJUROR", true);
-    } else if (Is(message, "PAYJUROR1")) {
+    } else if (IsMessage(message, "PAYJUROR1")) {
         PlayLine(LINE_FIRST, "PAYJUROR2", true);
         CameraControl(true);
-    } else if (Is(message, "PAYJUROR2")) {
+    } else if (IsMessage(message, "PAYJUROR2")) {
         PlayLine(m_JurorLine, "PAIDJUROR", true);
         CameraControl(true);
-    } else if (Is(message, "EXIT:QUORBELUPGRADE")) {
+    } else if (IsMessage(message, "EXIT:QUORBELUPGRADE")) {
         PlayLine(LINE_FIRST, "EXIT:QUORBELUPGRADE2", true);
-    } else if (Is(message, "EXIT:QUORBELUPGRADE2")) {
+    } else if (IsMessage(message, "EXIT:QUORBELUPGRADE2")) {
         PlayLine(LINE_SETTLED, "EXIT:QUORBELUPGRADE3", true);
-    } else if (Is(message, "EXIT:QUORBELUPGRADE3")) {
+    } else if (IsMessage(message, "EXIT:QUORBELUPGRADE3")) {
         m_JurorMenuSeen = 0;
         AfterJuror();
-    } else if (Is(message, "EXIT:MINIGAME")) {
+    } else if (IsMessage(message, "EXIT:MINIGAME")) {
         PlayLine(LINE_CASINO_FAREWELL, "MINIGAME", true);
         CameraControl(true);
-    } else if (Is(message, "CANCELUPGRADE")) {
+    } else if (IsMessage(message, "CANCELUPGRADE")) {
         PlayLine(LINE_BACK, "ATBARMAN", true);
         CameraControl(true);
-    } else if (Is(message, "BARMAN")) {
+    } else if (IsMessage(message, "BARMAN")) {
         if (m_Job != nullptr) {
             PlayLine(LINE_WAIT, nullptr, false);
             SpawnBarman(LINE_FIRST);
@@ -403,7 +403,7 @@ void GSBarState::OnMessage(States::GSMessage* message) {
             PlayLine(LINE_FIRST, "AMBIENT", false);
             m_MenuWanted = 1;
         }
-    } else if (Is(message, "BARMAN2")) {
+    } else if (IsMessage(message, "BARMAN2")) {
         auto* board = static_cast<GSNoticeBoardState*>(GetSubState(kNoticeSubState));
         if (NoticeShowing()) {
             board->StoreMessage(*message, kStateName);
@@ -421,7 +421,7 @@ void GSBarState::OnMessage(States::GSMessage* message) {
             }
             m_JurorHint = 0;
         }
-    } else if (Is(message, "JUROR")) {
+    } else if (IsMessage(message, "JUROR")) {
         if (m_Juror != nullptr) {
             SpawnState(new GSJurorMenuState(m_Juror), false, false);
             SetControlInhibitor(false);
@@ -431,23 +431,23 @@ void GSBarState::OnMessage(States::GSMessage* message) {
             m_Idle = 1;
         }
         PlayLine(LINE_WAIT, nullptr, false);
-    } else if (Is(message, "PAIDJUROR")) {
+    } else if (IsMessage(message, "PAIDJUROR")) {
         OpenPaidJurorDialog();
-    } else if (Is(message, "JURORPM:Y")) {
+    } else if (IsMessage(message, "JURORPM:Y")) {
         AfterJuror();
-    } else if (Is(message, "MINIGAME")) {
+    } else if (IsMessage(message, "MINIGAME")) {
         OpenCasino();
-    } else if (Is(message, "EXIT:LEAVE")) {
+    } else if (IsMessage(message, "EXIT:LEAVE")) {
         PlayLine(RandNum::Rand(5) * 256 + LINE_CASINO_FAREWELL, "REALLEAVE", true);
-    } else if (Is(message, "REALLEAVE")) {
+    } else if (IsMessage(message, "REALLEAVE")) {
         if (!m_Left) LeaveState();
         m_Left = 1;
-    } else if (Is(message, "ENABLE")) {
+    } else if (IsMessage(message, "ENABLE")) {
         if (!m_Enabled) ShowTip(kTipEnabled);
         m_MenuWanted = 1;
         m_Enabled = 1;
         CameraControl(true);
-    } else if (Is(message, "ATBARMAN")) {
+    } else if (IsMessage(message, "ATBARMAN")) {
         const bool tipShown = ShowTip(kTipAtBarman);
         m_Idle = 1;
         if (m_FirstBarmanVisit) {
@@ -461,14 +461,14 @@ void GSBarState::OnMessage(States::GSMessage* message) {
             PlayLine(LINE_WAIT, nullptr, false);
         }
         CameraControl(true);
-    } else if (Is(message, "AMBIENT")) {
+    } else if (IsMessage(message, "AMBIENT")) {
         m_Idle = 1;
         PlayLine(LINE_AMBIENT, nullptr, false);
         CameraControl(true);
-    } else if (Is(message, "WAS_J_EXIT")) {
+    } else if (IsMessage(message, "WAS_J_EXIT")) {
         PlayLine(LINE_WAIT, nullptr, false);
         m_Idle = 1;
-    } else if (Is(message, "QUORBEL_STUFF")) {
+    } else if (IsMessage(message, "QUORBEL_STUFF")) {
         if (m_Menu != nullptr && GetChild() == m_Menu) {
             Broadcast(GSBarMenuState::kStateName, "BUYOUTUPS", 0);
         } else {
@@ -476,11 +476,11 @@ void GSBarState::OnMessage(States::GSMessage* message) {
         }
         m_Idle = 0;
         m_MenuWanted = 1;
-    } else if (Is(message, "QUORBELUPGRADES")) {
+    } else if (IsMessage(message, "QUORBELUPGRADES")) {
         m_RivalUpgradesShown = 1;
-    } else if (Is(message, "BARMENUMAIN")) {
+    } else if (IsMessage(message, "BARMENUMAIN")) {
         if (m_RivalUpgradeState == RIVAL_REQUESTED) m_RivalUpgradeState = RIVAL_MENU_READY;
-    } else if (Is(message, "NOTICE DONE")) {
+    } else if (IsMessage(message, "NOTICE DONE")) {
         m_Idle = 1;
         m_MenuWanted = 1;
     } else {

@@ -23,12 +23,12 @@ namespace {
 constexpr int32_t kBoardX = 320;
 constexpr int32_t kBoardY = 237;
 constexpr uint32_t kBoardDepth = 65326;
-constexpr int32_t kPanelX = 320;
-constexpr int32_t kPanelBottom = 450;
+constexpr int32_t kNoticePanelX = 320;
+constexpr int32_t kNoticePanelBottom = 450;
 constexpr uint32_t kPanelDepth = 65403;
 constexpr int32_t kPanelWidth = 300;
 
-bool Is(const States::GSMessage* m, const char* text) { return std::strcmp(m->text, text) == 0; }
+bool IsNoticeMessage(const States::GSMessage* m, const char* text) { return std::strcmp(m->text, text) == 0; }
 } // namespace
 
 // --- The board -----------------------------------------------------------------------------
@@ -101,16 +101,16 @@ void GSNoticeBoardState::OpenMenu() {
 
 void GSNoticeBoardState::OnMessage(States::GSMessage* message) {
     if (message == nullptr) return;
-    if (Is(message, "SHOWNOTICE")) {
+    if (IsNoticeMessage(message, "SHOWNOTICE")) {
         if (m_Phase == PHASE_READY) {
             PlayRange("intro_start", "intro_end");
             m_Phase = PHASE_INTRO;
         }
-    } else if (Is(message, "SHOWMENU")) {
+    } else if (IsNoticeMessage(message, "SHOWMENU")) {
         if (m_Phase == PHASE_LOADING || m_Phase == PHASE_MENU) return; // not ready, or already open
         if (m_Phase == PHASE_READY) PlayRange("intro_start", "intro_end");
         OpenMenu();
-    } else if (Is(message, "MENUDONE")) {
+    } else if (IsNoticeMessage(message, "MENUDONE")) {
         if (m_Phase == PHASE_MENU) {
             PlayRange("outro_start", "outro_end");
             m_Phase = PHASE_OUTRO;
@@ -163,12 +163,12 @@ void NoticePanel::Layout() {
     const int32_t height = bh + th + 40;
     SetAlignment(1, 2);
     SetResizeSpeed(1500.0f, 0);
-    SetRect(kPanelX, kPanelBottom, kPanelDepth, kPanelWidth, height, false);
+    SetRect(kNoticePanelX, kNoticePanelBottom, kPanelDepth, kPanelWidth, height, false);
     const uint32_t depth = kPanelDepth + 4;
     text->SetAlignment(1, 0);
-    text->SetRect(kPanelX, kPanelBottom - height + 10, depth, 280, th, true);
+    text->SetRect(kNoticePanelX, kNoticePanelBottom - height + 10, depth, 280, th, true);
     button->SetAlignment(1, 2);
-    button->SetRect(kPanelX, kPanelBottom - 5, depth, bw + 100, bh, true);
+    button->SetRect(kNoticePanelX, kNoticePanelBottom - 5, depth, bw + 100, bh, true);
     text->SetOpacity(0.0f, true);
     button->SetOpacity(0.0f, true);
     laidOut = true;
@@ -255,12 +255,12 @@ void GSNoticeMenuState::Cleanup() {
 
 void GSNoticeMenuState::OnMessage(States::GSMessage* message) {
     if (message == nullptr) return;
-    if (Is(message, "LEAVENOW")) {
+    if (IsNoticeMessage(message, "LEAVENOW")) {
         Broadcast(GSNoticeBoardState::kStateName, "MENUDONE", 0);
         LeaveState();
         return;
     }
     const bool press = message->fromMenu != 0 && message->code == MENU_PRESSED &&
                        (message->itemId == MenuPanel::ID_BACK || (m_CloseId != 0 && message->itemId == m_CloseId));
-    if (Is(message, "HIDE") || press) m_Panel.Close();
+    if (IsNoticeMessage(message, "HIDE") || press) m_Panel.Close();
 }

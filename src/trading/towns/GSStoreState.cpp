@@ -43,7 +43,7 @@ constexpr int32_t kTipTrader = 106;
 // The juror's payment tip (the juror's town and name formatted in).
 constexpr int32_t kJurorTip = 662;
 
-CareerState* Career() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
+CareerState* StoreCareer() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
 
 // "Yes" to the sub-trader store's quit: the running game is asked to finish as the pause
 // menu and the trading post ask it (type 12 forwarding as type 1: the sub-trader's visit
@@ -66,10 +66,6 @@ void QuitRunningGame() {
     }
 }
 
-const char16_t* MenuText(uint32_t id) {
-    const char16_t* wide = text::GetWide(id);
-    return wide != nullptr ? wide : u"?";
-}
 } // namespace
 
 void GSStoreState::SetServices(const StoreServices& services) { g_Services = services; }
@@ -80,7 +76,7 @@ GSStoreState::GSStoreState(Location* location, T_ARCBANK* bank)
     SetName(kStateName);
     SetControlInhibitor(true);
     SetDrawInhibitor(true);
-    if (CareerState* career = Career()) career->GetStats().StartTracking();
+    if (CareerState* career = StoreCareer()) career->GetStats().StartTracking();
     lineRequest.ownerTag = 1;
     cameraRequest.ownerTag = 1;
     cameraRequest.toSender = 0;
@@ -119,7 +115,11 @@ void GSStoreState::BuildMenu() {
     static const uint32_t kTown[4] = {121, 122, 123, 126};
     static const uint32_t kSubTrader[4] = {121, 122, 126, 178};
     const bool sub = AtSubTrader();
-    for (int32_t i = 0; i < 4; ++i) menuTexts[i] = MenuText(sub ? kSubTrader[i] : kTown[i]);
+    for (int32_t i = 0; i < 4; ++i) {
+        // Plain and wide texts alike: the slider draws wide ones.
+        text::Get(sub ? kSubTrader[i] : kTown[i]).ToWide(menuWide[i], 64);
+        menuTexts[i] = menuWide[i];
+    }
     if (sub) {
         actions[2] = ACTION_LEAVE;
         actions[3] = ACTION_UPGRADE_OR_QUIT;
@@ -142,7 +142,7 @@ void GSStoreState::BuildMenu() {
 void GSStoreState::Setup() {
     GSDialogState::Setup();
     g_StoreTabClosed = 0;
-    CareerState* career = Career();
+    CareerState* career = StoreCareer();
     if (AtSubTrader()) {
         SendToCutScene("USERCAMERACONTROL", 1, cameraRequest.Handle());
         if (g_PlayerProfile != nullptr) {
@@ -318,13 +318,13 @@ void GSStoreState::PollTrailerSwaps() {
     while (pendingTrailerSwaps > 0) {
         if (g_Services.swapTrailer != nullptr && !g_Services.swapTrailer(trailerType)) return;
         --pendingTrailerSwaps;
-        if (CareerState* career = Career()) trailerType = career->GetTrailerType();
+        if (CareerState* career = StoreCareer()) trailerType = career->GetTrailerType();
     }
 }
 
 int32_t GSStoreState::Update() {
     if (slider != nullptr) {
-        CareerState* career = Career();
+        CareerState* career = StoreCareer();
         slider->SetValueLocked(ACTION_SELL, career == nullptr || !career->HasCargo());
     }
     if (leaving) {
@@ -345,7 +345,7 @@ int32_t GSStoreState::Update() {
 void GSStoreState::ShowJurorTip() {
     if (g_JurorTipShown || !g_StoreTabClosed || g_GameWorld == nullptr) return;
     const Juror* juror = g_GameWorld->GetCurrentJuror();
-    CareerState* career = Career();
+    CareerState* career = StoreCareer();
     if (juror == nullptr || career == nullptr || !juror->CanBePaid(career->GetCash())) return;
     const uint32_t town = juror->m_currLocation != nullptr ? uint32_t(juror->m_currLocation->m_NameId) : 0;
     lstring tip;
@@ -457,7 +457,7 @@ void GSStoreState::OnMessage(States::GSMessage* message) {
     }
     if (std::strcmp(text, "TRAILERSWAP") == 0) {
         ++pendingTrailerSwaps;
-        if (CareerState* career = Career()) trailerType = career->GetTrailerType();
+        if (CareerState* career = StoreCareer()) trailerType = career->GetTrailerType();
         return;
     }
     if (std::strcmp(text, "TRUCKSWAP") == 0) { truckSwap = 1; return; }
@@ -531,7 +531,7 @@ void GSStoreState::OnBack() {
 
 void GSStoreState::Leave() {
     if (!townMode) {
-        const CareerState* career = Career();
+        const CareerState* career = StoreCareer();
         const VisitResult result =
             career != nullptr ? ComputeVisitResult(const_cast<CareerState*>(career)->GetStats()) : VisitResult::NoTrade;
         Broadcast(kSubTraderCamera, "PL_VALUE", int32_t(result), 0);
@@ -614,7 +614,7 @@ int32_t GSStoreState::Unload() {
 }
 
 void GSStoreState::Cleanup() {
-    CareerState* career = Career();
+    CareerState* career = StoreCareer();
     if (career != nullptr) career->GetStats().StopTracking();
     if (g_Services.muteWorld != nullptr && !AtSubTrader()) g_Services.muteWorld(false);
     strip.DeactivateFocusGroup();

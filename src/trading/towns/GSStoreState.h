@@ -194,6 +194,8 @@ private:
     bool bindSample = false;
     LoadWait storeWait;
     LoadWait sampleWait;
+    // The menu's entries as wide texts (the text bank holds plain ones) and the slider's view of them.
+    char16_t menuWide[4][64] = {};
     const char16_t* menuTexts[4] = {};
 };
 

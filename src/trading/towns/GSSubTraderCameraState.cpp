@@ -35,11 +35,11 @@ GSSubTraderCameraState::RigSource g_RigSource = nullptr;
 constexpr int32_t kDrivingLocalType = 2;
 constexpr int32_t kPoliceLocalType = 6;
 
-CareerState* Career() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
+CareerState* TraderCareer() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
 
-bool Is(const States::GSMessage* m, const char* text) { return std::strcmp(m->text, text) == 0; }
+bool IsTraderMessage(const States::GSMessage* m, const char* text) { return std::strcmp(m->text, text) == 0; }
 
-bool LocalStateGone(int32_t type) {
+bool TraderLocalStateGone(int32_t type) {
     GSGameState* game = GSGameState::GetInstance();
     return game == nullptr || game->WaitLocalState(type);
 }
@@ -128,7 +128,7 @@ void GSSubTraderCameraState::Setup() {
         m_CameraSaved = true;
         if (gs != nullptr) gs->ChangeMode(kCameraMode);
     }
-    if (CareerState* career = Career(); career != nullptr && m_Location != nullptr) career->SetCurrentLocation(m_Location);
+    if (CareerState* career = TraderCareer(); career != nullptr && m_Location != nullptr) career->SetCurrentLocation(m_Location);
     m_ExitLine = 0;
     m_IdleCountdown = -1.0f;
     m_IdlePending = 0;
@@ -146,7 +146,7 @@ int32_t GSSubTraderCameraState::Load() {
     if (m_Ending) return 0;
     switch (m_LoadStep) {
     case 0:
-        if (LocalStateGone(kDrivingLocalType)) m_LoadStep = 1;
+        if (TraderLocalStateGone(kDrivingLocalType)) m_LoadStep = 1;
         return -1;
     case 1: {
         m_Trader = g_GameWorld != nullptr ? g_GameWorld->FindTraderAtLocation(m_Location) : nullptr;
@@ -304,7 +304,7 @@ int32_t GSSubTraderCameraState::Update() {
         return -1;
     }
     case 2: {
-        CareerState* career = Career();
+        CareerState* career = TraderCareer();
         const bool cargo = career != nullptr && career->GetCargoSpace(nullptr) >= 1;
         m_LeaveText = cargo ? kLeaveCargoText : kLeaveEmptyText;
         auto* ask = new GSConfirmDialogState(&text::Get(uint32_t(m_LeaveText)),
@@ -327,31 +327,31 @@ int32_t GSSubTraderCameraState::Update() {
 void GSSubTraderCameraState::OnMessage(States::GSMessage* message) {
     if (message == nullptr) return;
     const char* text = message->text;
-    if (Is(message, "ENABLE")) {
+    if (IsTraderMessage(message, "ENABLE")) {
         m_CutSceneStarted = true;
         AskCount(LINE_IDLE, "NUM_IDLES");
     } else if (std::strncmp(text, "NUM_", 4) == 0) {
         // The cut-scene answers a count in the message's value.
         CountReply(text, message->value);
-    } else if (Is(message, "DONE_INTRO")) {
+    } else if (IsTraderMessage(message, "DONE_INTRO")) {
         m_IntroDone = 1;
         SendLine(LINE_NEUTRAL, nullptr);
         m_IdleCountdown = kIdleDelay;
-    } else if (Is(message, "DONE_IDLE")) {
+    } else if (IsTraderMessage(message, "DONE_IDLE")) {
         SendLine(LINE_NEUTRAL, nullptr);
         m_IdlePending = 0;
         m_IdleCountdown = kIdleDelay;
-    } else if (Is(message, "PL_VALUE")) {
+    } else if (IsTraderMessage(message, "PL_VALUE")) {
         const int32_t line = FarewellLine(message->code);
         if (line >= 0) m_ExitLine = RandNum::Rand(m_FarewellCounts[message->code]) * 256 + line;
-    } else if (Is(message, "CONFIRM:Y")) {
+    } else if (IsTraderMessage(message, "CONFIRM:Y")) {
         if (m_UpdateStep == 3) m_UpdateStep = 4;
-    } else if (Is(message, "CONFIRM:N") || Is(message, "CONFIRM:C")) {
+    } else if (IsTraderMessage(message, "CONFIRM:N") || IsTraderMessage(message, "CONFIRM:C")) {
         if (m_UpdateStep == 3) {
             OpenStore();
             m_UpdateStep = 1;
         }
-    } else if (Is(message, "DONE_EXIT")) {
+    } else if (IsTraderMessage(message, "DONE_EXIT")) {
         if (!m_Ending) {
             m_Ending = true;
             LeaveState();
@@ -366,7 +366,7 @@ void GSSubTraderCameraState::Stop() { PopConstructionFade(); }
 int32_t GSSubTraderCameraState::Unload() {
     g_HornPermission = 1;
     if (GSTopState::Instance() != nullptr && !GSTopState::IsFadeComplete()) return -1;
-    if (!LocalStateGone(kPoliceLocalType)) return -1;
+    if (!TraderLocalStateGone(kPoliceLocalType)) return -1;
     return 0;
 }
 

@@ -58,7 +58,8 @@ void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t dept
 }
 
 TextPrinter* MenuFont(const char* name) {
-    if (name == nullptr) return nullptr;
+    // No name is the shared menu text font.
+    if (name == nullptr) return GSMenuGraphics::DefaultMenuFont;
     const std::string_view n(name);
     if (n == "bigFont") return GSMenuGraphics::BigFont;
     if (n == "smallFont") return GSMenuGraphics::SmallFont;

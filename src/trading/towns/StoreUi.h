@@ -38,7 +38,8 @@ Sprite2D* Image(Archive* archive, const char* name);
 using BoxText::DrawText;
 // A filled rectangle of the 640 x 480 screen.
 void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t depth, uint32_t colour);
-// A menu font by name (null before the menu graphics are up).
+// A menu font by name; no name (null) is the shared menu text font. Null before the
+// menu graphics are up.
 TextPrinter* MenuFont(const char* name);
 // ARGB from an alpha and a colour's RGB.
 inline uint32_t WithAlpha(uint32_t rgb, uint32_t alpha) { return (rgb & 0x00FFFFFFu) | ((alpha & 0xFFu) << 24); }

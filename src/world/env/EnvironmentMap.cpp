@@ -9,7 +9,7 @@
 
 namespace {
 
-struct State {
+struct EnvMapState {
     Vec3 centre{0.0f, 0.0f, 0.0f};
     int32_t counters[EnvironmentMap::TARGETS] = {};
     bool refresh = false;
@@ -17,8 +17,8 @@ struct State {
     int32_t skyRenders = 0;
 };
 
-State& S() {
-    static State s;
+EnvMapState& EnvMapData() {
+    static EnvMapState s;
     return s;
 }
 
@@ -31,7 +31,7 @@ void Square() {
 }
 
 void Count(int32_t target, int32_t face) {
-    if (target >= 0 && target < EnvironmentMap::TARGETS) ++S().drawn[target][face];
+    if (target >= 0 && target < EnvironmentMap::TARGETS) ++EnvMapData().drawn[target][face];
 }
 
 // The sky and the loaded land blocks into one face.
@@ -65,11 +65,11 @@ void DrawFace(int32_t target, int32_t face) {
 namespace EnvironmentMap {
 
 void SetPosition(const PositionedObject* object) {
-    S().centre = object ? object->GetPosition() : Vec3{0.0f, 0.0f, 0.0f};
-    Sky::SetCentre(S().centre);
+    EnvMapData().centre = object ? object->GetPosition() : Vec3{0.0f, 0.0f, 0.0f};
+    Sky::SetCentre(EnvMapData().centre);
 }
 
-const Vec3& GetPosition() { return S().centre; }
+const Vec3& GetPosition() { return EnvMapData().centre; }
 
 bool IsFaceScheduled(int32_t capability, int32_t counter, int32_t face) {
     if (capability == 6) return true;
@@ -92,7 +92,7 @@ void Render(const Vec3& position, int32_t target) {
     GrSetOptionalState(0);
     GrSetRenderMode(2);
     const float lod = GrGetLodDistance();
-    int32_t& c = S().counters[target];
+    int32_t& c = EnvMapData().counters[target];
     c = c + 1 > 5 ? 0 : c + 1;
     for (int32_t face = 0; face < FACES; ++face) {
         if (!IsFaceScheduled(capability, c, face)) continue;
@@ -105,7 +105,7 @@ void Render(const Vec3& position, int32_t target) {
 }
 
 void RenderSky() {
-    State& s = S();
+    EnvMapState& s = EnvMapData();
     GrSetFarClip(SKY_FAR_CLIP);
     if (!s.refresh) s.refresh = GrTakeEnvMapRequest();
     const bool first = Sky::GetSet(0).model != nullptr, second = Sky::GetSet(1).model != nullptr;
@@ -125,7 +125,7 @@ void RenderSky() {
     GrEndRenderToTexture();
 }
 
-void RequestRefresh() { S().refresh = true; }
+void RequestRefresh() { EnvMapData().refresh = true; }
 
 void DrawSkyModel(T_INSTANCE* model) {
     if (model == nullptr) return;
@@ -140,16 +140,16 @@ void DrawSkyModel(T_INSTANCE* model) {
     GrSetEnvMapPass(0);
 }
 
-int32_t GetFaceCounter(int32_t target) { return target >= 0 && target < TARGETS ? S().counters[target] : 0; }
+int32_t GetFaceCounter(int32_t target) { return target >= 0 && target < TARGETS ? EnvMapData().counters[target] : 0; }
 int32_t GetFaceDrawCount(int32_t target, int32_t face) {
-    return target >= 0 && target < TARGETS && face >= 0 && face < FACES ? S().drawn[target][face] : 0;
+    return target >= 0 && target < TARGETS && face >= 0 && face < FACES ? EnvMapData().drawn[target][face] : 0;
 }
-int32_t GetSkyRenderCount() { return S().skyRenders; }
+int32_t GetSkyRenderCount() { return EnvMapData().skyRenders; }
 void ResetCounts() {
-    for (auto& t : S().drawn) {
+    for (auto& t : EnvMapData().drawn) {
         for (int32_t& f : t) f = 0;
     }
-    S().skyRenders = 0;
+    EnvMapData().skyRenders = 0;
 }
 
 } // namespace EnvironmentMap

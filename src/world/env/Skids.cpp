@@ -27,7 +27,7 @@ struct FootRecord {
     uint32_t foot = 0;
 };
 
-struct State {
+struct SkidsState {
     std::unique_ptr<WheelRecord[]> wheels;
     int32_t wheelCount = 0;
     std::unique_ptr<FootRecord[]> feet;
@@ -44,8 +44,8 @@ struct State {
     SpriteWorldVertex vertices[Skids::RING * 4] = {};
 };
 
-State& S() {
-    static std::unique_ptr<State> s(new State);
+SkidsState& SkidsData() {
+    static std::unique_ptr<SkidsState> s(new SkidsState);
     return *s;
 }
 
@@ -83,7 +83,7 @@ uint32_t Scaled(uint32_t colour, int32_t intensity) {
 }
 
 void Commit(const SkidQuad& quad) {
-    State& s = S();
+    SkidsState& s = SkidsData();
     s.ring[s.write] = quad;
     s.write = (s.write + 1) % Skids::RING;
     if (s.write == s.read) s.read = (s.read + 1) % Skids::RING;
@@ -166,7 +166,7 @@ void StepWheel(WheelRecord& r, SkidQuad& quad) {
 
 // The quads as one draw of the mark image, textured and tinted by their colours.
 void DrawQuads(Sprite2D* image, const SkidQuad* quads, int32_t count) {
-    State& s = S();
+    SkidsState& s = SkidsData();
     int32_t n = 0;
     for (int32_t q = 0; q < count; ++q) {
         for (const SkidVertex& v : quads[q].v) s.vertices[n++] = SpriteWorldVertex{v.x, v.y, v.z, v.colour, v.u, v.v};
@@ -194,7 +194,7 @@ uint32_t MarkColour(uint32_t ground) {
 }
 
 void Init(const char* archiveName, int32_t imageCount, T_ARCBANK* bank) {
-    State& s = S();
+    SkidsState& s = SkidsData();
     Release();
     s.imageCount = imageCount < 0 ? 0 : (imageCount > MAX_KINDS ? MAX_KINDS : imageCount);
     s.waitingForImages = true;
@@ -213,18 +213,18 @@ void Init(const char* archiveName, int32_t imageCount, T_ARCBANK* bank) {
 
 bool LoadArchive(const char* archiveName, int32_t imageCount, T_ARCBANK* bank) {
     Init(archiveName, imageCount, bank);
-    if (S().archive == nullptr) {
+    if (SkidsData().archive == nullptr) {
         DebugPrint("ERROR: Skids::LoadArchive: %s did not stream; no skid marks\n", archiveName);
         return false;
     }
-    DebugPrint("Skids::LoadArchive %s with %d kinds\n", archiveName, S().imageCount);
+    DebugPrint("Skids::LoadArchive %s with %d kinds\n", archiveName, SkidsData().imageCount);
     return true;
 }
 
-bool IsInitialised() { return S().wheels != nullptr; }
+bool IsInitialised() { return SkidsData().wheels != nullptr; }
 
 void RegisterWheel(SkidSource* wheel) {
-    State& s = S();
+    SkidsState& s = SkidsData();
     if (!s.wheels || wheel == nullptr) return;
     if (s.wheelCount >= MAX_WHEELS) {
         DebugPrint("ERROR too many wheels registered for skidding\n");
@@ -238,7 +238,7 @@ void RegisterWheel(SkidSource* wheel) {
 }
 
 void UnregisterWheel(SkidSource* wheel) {
-    State& s = S();
+    SkidsState& s = SkidsData();
     if (!s.wheels || wheel == nullptr) return;
     const int32_t slot = wheel->GetSkidSlot();
     if (slot == 0 || s.wheelCount <= 0 || slot > s.wheelCount || s.wheels[slot - 1].wheel != wheel) return;
@@ -255,7 +255,7 @@ void UnregisterWheel(SkidSource* wheel) {
 }
 
 uint8_t RegisterFoot(Character* character, uint32_t foot) {
-    State& s = S();
+    SkidsState& s = SkidsData();
     if (!s.feet) {
         DebugPrint("ERROR skids not initialised\n");
         return 0;
@@ -274,7 +274,7 @@ uint8_t RegisterFoot(Character* character, uint32_t foot) {
 }
 
 void UnregisterFoot(Character* character, uint8_t slot) {
-    State& s = S();
+    SkidsState& s = SkidsData();
     if (!s.feet || slot == 0 || slot > s.footCount || s.feet[slot - 1].character != character) return;
     --s.footCount;
     const int32_t last = s.footCount;
@@ -287,7 +287,7 @@ void UnregisterFoot(Character* character, uint8_t slot) {
 }
 
 void ResetMarks() {
-    State& s = S();
+    SkidsState& s = SkidsData();
     for (int32_t i = 0; s.wheels && i < s.wheelCount; ++i) {
         s.wheels[i].mark.state = 0;
         s.wheels[i].mark.intensity = 0.0f;
@@ -303,7 +303,7 @@ void ResetMarks() {
 }
 
 void UnregisterAll() {
-    State& s = S();
+    SkidsState& s = SkidsData();
     DebugPrint("Skids::UnregisterAll\n");
     for (int32_t i = 0; s.wheels && i < s.wheelCount; ++i) {
         if (s.wheels[i].wheel) s.wheels[i].wheel->SetSkidSlot(0);
@@ -320,7 +320,7 @@ void UnregisterAll() {
 }
 
 void Update() {
-    State& s = S();
+    SkidsState& s = SkidsData();
     if (s.waitingForImages) {
         if (s.archive == nullptr || !s.archive->IsLoaded()) return;
         s.waitingForImages = false;
@@ -337,7 +337,7 @@ void Update() {
 }
 
 void Render() {
-    State& s = S();
+    SkidsState& s = SkidsData();
     if (s.waitingForImages || s.archive == nullptr || s.images[0] == nullptr) return;
     static const D3DMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     GrSetWorldMatrix(kIdentity);
@@ -360,7 +360,7 @@ void Render() {
 }
 
 void Release() {
-    State& s = S();
+    SkidsState& s = SkidsData();
     UnregisterAll();
     if (s.archive) ReleaseArchive(&s.archive);
     s.waitingForImages = false;
@@ -369,27 +369,27 @@ void Release() {
     s.feet.reset();
 }
 
-int32_t GetWheelCount() { return S().wheelCount; }
-int32_t GetFootCount() { return S().footCount; }
+int32_t GetWheelCount() { return SkidsData().wheelCount; }
+int32_t GetFootCount() { return SkidsData().footCount; }
 SkidSource* GetWheel(int32_t index) {
-    return S().wheels && index >= 0 && index < S().wheelCount ? S().wheels[index].wheel : nullptr;
+    return SkidsData().wheels && index >= 0 && index < SkidsData().wheelCount ? SkidsData().wheels[index].wheel : nullptr;
 }
 Character* GetFootCharacter(int32_t index) {
-    return S().feet && index >= 0 && index < S().footCount ? S().feet[index].character : nullptr;
+    return SkidsData().feet && index >= 0 && index < SkidsData().footCount ? SkidsData().feet[index].character : nullptr;
 }
 const SkidMarkState* GetWheelMark(int32_t index) {
-    return S().wheels && index >= 0 && index < S().wheelCount ? &S().wheels[index].mark : nullptr;
+    return SkidsData().wheels && index >= 0 && index < SkidsData().wheelCount ? &SkidsData().wheels[index].mark : nullptr;
 }
 const SkidQuad* GetCurrentQuad(int32_t index) {
-    return index >= 0 && index < MAX_WHEELS ? &S().current[index] : nullptr;
+    return index >= 0 && index < MAX_WHEELS ? &SkidsData().current[index] : nullptr;
 }
-int32_t GetRingCount() { return (S().write - S().read + RING) % RING; }
+int32_t GetRingCount() { return (SkidsData().write - SkidsData().read + RING) % RING; }
 const SkidQuad* GetRingQuad(int32_t index) {
     if (index < 0 || index >= GetRingCount()) return nullptr;
-    return &S().ring[(S().read + index) % RING];
+    return &SkidsData().ring[(SkidsData().read + index) % RING];
 }
-Archive* GetArchive() { return S().archive; }
-void* GetImage(int32_t kind) { return kind >= 0 && kind < MAX_KINDS && !S().waitingForImages ? S().images[kind] : nullptr; }
-bool IsWaitingForImages() { return S().waitingForImages; }
+Archive* GetArchive() { return SkidsData().archive; }
+void* GetImage(int32_t kind) { return kind >= 0 && kind < MAX_KINDS && !SkidsData().waitingForImages ? SkidsData().images[kind] : nullptr; }
+bool IsWaitingForImages() { return SkidsData().waitingForImages; }
 
 } // namespace Skids

@@ -28,7 +28,7 @@ struct SkyState {
     SkyEnvLight lights[Sky::ENV_LIGHTS];
 };
 
-SkyState& S() {
+SkyState& SkyOf() {
     static SkyState s;
     return s;
 }
@@ -60,7 +60,7 @@ void SetModelNames(SkySet& set, const char* name) {
 uint8_t Byte(int value) { return static_cast<uint8_t>(value); }
 
 void ReadEnvLight(ScriptReader& reader) {
-    SkyState& s = S();
+    SkyState& s = SkyOf();
     const int32_t number = reader.ReadInt();
     const int32_t kind = reader.ReadInt();
     const float a = reader.ReadFloat(), b = reader.ReadFloat();
@@ -97,13 +97,13 @@ namespace Sky {
 void InstallDrawCalls() { GrSetSkyInstanceCalls(&kSkyInstanceCalls); }
 
 void Reset() {
-    SkyState& s = S();
+    SkyState& s = SkyOf();
     for (int32_t i = 0; i < SETS; ++i) ReleaseSet(i);
     s = SkyState{};
 }
 
 void ReadScript(ScriptReader& reader, int32_t setIndex) {
-    SkyState& s = S();
+    SkyState& s = SkyOf();
     SkySet& set = s.sets[ClampSet(setIndex)];
     GrSetSpecularBrightness(1.0f);
     const char* name = reader.NextToken();
@@ -215,7 +215,7 @@ void ReadScript(ScriptReader& reader, int32_t setIndex) {
 bool ReleaseStep() { return true; }
 
 bool StreamSet(int32_t setIndex, T_ARCBANK* bank) {
-    SkySet& set = S().sets[ClampSet(setIndex)];
+    SkySet& set = SkyOf().sets[ClampSet(setIndex)];
     if (set.archive != nullptr || set.archiveName[0] == '\0') return set.archive != nullptr;
     set.archive = bank ? bank->StreamArchive(set.archiveName, -1, -1, 0) : StreamArchive(set.archiveName, -1);
     if (set.archive == nullptr) DebugPrint("ERROR: Sky: the sky archive %s did not stream\n", set.archiveName);
@@ -223,7 +223,7 @@ bool StreamSet(int32_t setIndex, T_ARCBANK* bank) {
 }
 
 bool BindSet(int32_t setIndex) {
-    SkySet& set = S().sets[ClampSet(setIndex)];
+    SkySet& set = SkyOf().sets[ClampSet(setIndex)];
     if (set.archive == nullptr || !set.archive->IsLoaded()) return false;
     ArchivePC* a = static_cast<ArchivePC*>(set.archive);
     set.model = static_cast<T_INSTANCE*>(a->GetInstance(set.modelName, false));
@@ -239,7 +239,7 @@ bool BindSet(int32_t setIndex) {
 }
 
 void ReleaseSet(int32_t setIndex) {
-    SkySet& set = S().sets[ClampSet(setIndex)];
+    SkySet& set = SkyOf().sets[ClampSet(setIndex)];
     set.model = set.instance = set.clouds = nullptr;
     for (T_INSTANCE*& p : set.parts) p = nullptr;
     for (void*& g : set.gradients) g = nullptr;
@@ -247,21 +247,21 @@ void ReleaseSet(int32_t setIndex) {
 }
 
 void DrawModel() {
-    const SkySet& set = S().sets[S().current];
+    const SkySet& set = SkyOf().sets[SkyOf().current];
     if (set.model == nullptr) return;
     const SkyModelPair pair{set.model, nullptr};
     GrDrawSkyModels(&pair, set.rotation, set.rotation, 1.0f);
 }
 
 void DrawClouds() {
-    const SkySet& set = S().sets[S().current];
+    const SkySet& set = SkyOf().sets[SkyOf().current];
     if (set.clouds == nullptr) return;
     const SkyModelPair pair{set.clouds, nullptr};
     GrDrawSkyModels(&pair, set.rotation, set.rotation, 1.0f);
 }
 
 void DrawInstance() {
-    SkyState& s = S();
+    SkyState& s = SkyOf();
     T_INSTANCE* instance = s.sets[s.current].instance;
     if (instance == nullptr) return;
     GrSetLodDistance(5000.0f);
@@ -277,7 +277,7 @@ void DrawInstance() {
 }
 
 void Render() {
-    SkyState& s = S();
+    SkyState& s = SkyOf();
     if (s.sets[s.current].instance != nullptr) {
         DrawInstance();
     } else {
@@ -285,19 +285,19 @@ void Render() {
     }
 }
 
-SkySet& GetSet(int32_t set) { return S().sets[ClampSet(set)]; }
-int32_t GetCurrentSet() { return S().current; }
-void SetCurrentSet(int32_t set) { S().current = ClampSet(set); }
-const Vec3& GetCentre() { return S().centre; }
-void SetCentre(const Vec3& centre) { S().centre = centre; }
-int32_t GetTimeOfDay() { return S().timeOfDay; }
+SkySet& GetSet(int32_t set) { return SkyOf().sets[ClampSet(set)]; }
+int32_t GetCurrentSet() { return SkyOf().current; }
+void SetCurrentSet(int32_t set) { SkyOf().current = ClampSet(set); }
+const Vec3& GetCentre() { return SkyOf().centre; }
+void SetCentre(const Vec3& centre) { SkyOf().centre = centre; }
+int32_t GetTimeOfDay() { return SkyOf().timeOfDay; }
 void GetSunAngle(float* a, float* b) {
-    if (a) *a = S().sunAngle[0];
-    if (b) *b = S().sunAngle[1];
+    if (a) *a = SkyOf().sunAngle[0];
+    if (b) *b = SkyOf().sunAngle[1];
 }
-const SkyEnvLight& GetEnvLight(int32_t i) { return S().lights[i >= 0 && i < ENV_LIGHTS ? i : 0]; }
-const std::vector<SkyFlareDef>& GetFlareDefs() { return S().flares; }
-const char* GetFlareArchiveName() { return S().flareArchive; }
+const SkyEnvLight& GetEnvLight(int32_t i) { return SkyOf().lights[i >= 0 && i < ENV_LIGHTS ? i : 0]; }
+const std::vector<SkyFlareDef>& GetFlareDefs() { return SkyOf().flares; }
+const char* GetFlareArchiveName() { return SkyOf().flareArchive; }
 
 } // namespace Sky
 

@@ -27,6 +27,7 @@
 #include "world/rigidbody/Physics.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace Land {
@@ -153,8 +154,14 @@ void Init(int32_t blockCount, int32_t animatorCapacity) {
     ReleasePhysicsData(s.user);
     s.user.name[0] = '\0';
     s.tileOffset = Vec3{0.0f, 0.0f, 0.0f};
+    const char* noScenery = std::getenv("GV_NO_SCENERY");
+    s.sceneryShown = noScenery == nullptr || noScenery[0] == '\0' || std::strcmp(noScenery, "0") == 0;
+    if (!s.sceneryShown) DebugPrint("Land::Init, GV_NO_SCENERY: the blocks draw their ground alone\n");
     Reset();
 }
+
+bool SceneryShown() { return TheLand().sceneryShown; }
+void SetSceneryShown(bool shown) { TheLand().sceneryShown = shown; }
 
 void Reset() {
     State& s = TheLand();

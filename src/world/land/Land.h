@@ -110,6 +110,18 @@ void RenderReflection();
 // Whether the mirror view is being drawn (blocks then draw their reflection instances).
 bool IsReflectionPass();
 
+// ---- Scenery ------------------------------------------------------------------------------
+// Whether the blocks draw their scenery: every node under a block's ground instance (the
+// roadside objects, buildings and loose scenery), its camera-facing instances and its
+// cells' drawn objects, and the detail layers of the ground's materials. Without it a
+// block draws its ground's mesh alone, each material with its first layer; collisions,
+// sounds and the action points' work are the same either way. On, unless the
+// environment variable GV_NO_SCENERY is set (to anything but "" or "0") when the land is
+// made ready (Init): the frame-rate bench compares the frame without the scenery. Blocks
+// loaded without it keep their materials so until they are loaded again.
+bool SceneryShown();
+void SetSceneryShown(bool shown);
+
 // ---- Focus and the grid ---------------------------------------------------------------------
 void SetFocusMover(Mover* mover, int32_t viewer);
 // The mover the viewer follows; null when none (or no such viewer).

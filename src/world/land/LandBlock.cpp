@@ -13,7 +13,10 @@
 #include "core/DebugPrint.h"
 #include "core/ScriptReader.h"
 #include "gameplay/map/WorldMap.h"
+#include "scene/Mesh.h"
+#include "scene/PCMaterial.h"
 #include "scene/T_INSTANCE.h"
+#include "scene/T_MESHINSTANCE.h"
 #include "shell/GameClock.h"
 #include "sound/SampleArchive.h"
 #include "sound/SoundArcBank_c.h"
@@ -116,6 +119,7 @@ void LandBlock::SetUpFromGraphics() {
     if (m_TrackInstance == nullptr) m_TrackInstance = static_cast<T_INSTANCE*>(a->GetInstance(m_Name, false));
     if (m_TrackInstance == nullptr) m_TrackInstance = static_cast<T_INSTANCE*>(a->GetInstance("TRACK", false));
     if (m_TrackInstance == nullptr) return;
+    if (!Land::SceneryShown()) DropGroundDetail();
     m_TrackInstance->AdvanceAnim(0.0f);
     Vec3 lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
     if (m_TrackInstance->GetSubtreeWorldBounds(&lo, &hi)) {
@@ -129,6 +133,17 @@ void LandBlock::SetUpFromGraphics() {
     m_TrackInstance->GetWorldMatrix(world.m);
     SetMatrix(world);
     // (The block's lights are registered once the lights exist.)
+}
+
+void LandBlock::DropGroundDetail() {
+    auto* ground = dynamic_cast<T_MESHINSTANCE*>(m_TrackInstance);
+    Mesh* mesh = ground ? ground->GetMesh() : nullptr;
+    if (mesh == nullptr) return;
+    int32_t dropped = 0;
+    for (uint32_t g = 0; g < mesh->groupCount; ++g) {
+        if (PCMaterial* material = mesh->groups[g].material) dropped += material->DropDetailLayers() ? 1 : 0;
+    }
+    if (dropped > 0) DebugPrint("LandBlock %s: %d ground materials drawn without their detail layers\n", m_Name, dropped);
 }
 
 void LandBlock::RequestPhysicsAndSound() {

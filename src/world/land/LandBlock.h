@@ -195,6 +195,8 @@ private:
     // The steps of Activate.
     void RequestGraphics();
     void SetUpFromGraphics();
+    // Without the scenery: the ground mesh's materials lose their detail layers.
+    void DropGroundDetail();
     void RequestPhysicsAndSound();
     bool WaitForData();
     void Complete();

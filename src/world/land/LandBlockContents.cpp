@@ -66,12 +66,19 @@ bool LandBlock::Render() {
         }
         return true;
     }
+    // Without the scenery the ground's own mesh alone, none of the nodes under it.
+    const bool scenery = Land::SceneryShown();
     if (m_TrackInstance) {
         GrSetLightingEnable(0);
         GrSetLightingObject(m_WorldMap);
-        m_TrackInstance->Draw();
+        if (scenery) {
+            m_TrackInstance->Draw();
+        } else {
+            m_TrackInstance->DrawOwn();
+        }
         GrSetLightingEnable(1);
     }
+    if (!scenery) return true;
     D3DMATRIX identity;
     memcpy(identity.m, Matrix4::Identity().m, sizeof(identity.m));
     GrSetWorldMatrix(identity);

@@ -89,6 +89,7 @@ struct State {
     McdModel* collisionModel = nullptr;
     uint16_t thinkPhase = 0;
     bool reflectionPass = false;
+    bool sceneryShown = true;
     bool levelLoadUnderWay = false;
 };
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool Fits(uint64_t offset, uint64_t count, uint64_t item, size_t size) { return offset + count * item <= size; }
+bool PhybinFits(uint64_t offset, uint64_t count, uint64_t item, size_t size) { return offset + count * item <= size; }
 
 bool Fail(const char* why, const char** reason, PhybinLayout* out) {
     if (reason) *reason = why;
@@ -18,7 +18,7 @@ bool Fail(const char* why, const char** reason, PhybinLayout* out) {
 // The u32 entries of a table of `count` at `at` into `out`; false when it does not fit.
 bool ReadTable(const uint8_t* bytes, size_t size, uint32_t at, uint32_t count, std::vector<uint32_t>* out) {
     if (count == 0) return true;
-    if (!Fits(at, count, 4, size)) return false;
+    if (!PhybinFits(at, count, 4, size)) return false;
     out->resize(count);
     for (uint32_t i = 0; i < count; ++i) (*out)[i] = le::U32(bytes + at + 4 * static_cast<size_t>(i));
     return true;
@@ -47,12 +47,12 @@ bool DecodePhybin(const uint8_t* bytes, size_t size, PhybinLayout* out, const ch
     }
     if (width * height == 0 && cellCount > 0) return Fail("cells without a grid", reason, out);
     const size_t squares = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (!Fits(PhybinLayout::HEADER_SIZE, squares, 4, size)) return Fail("the grid runs past the end", reason, out);
-    if (cellCount > 0 && !Fits(cellsAt, cellCount, PhybinLayout::CELL_SIZE, size)) {
+    if (!PhybinFits(PhybinLayout::HEADER_SIZE, squares, 4, size)) return Fail("the grid runs past the end", reason, out);
+    if (cellCount > 0 && !PhybinFits(cellsAt, cellCount, PhybinLayout::CELL_SIZE, size)) {
         return Fail("the cell records run past the end", reason, out);
     }
     if (paths > 32767) return Fail("more paths than 16-bit indices reach", reason, out);
-    if (paths > 0 && !Fits(pathsAt, paths, LandPath::RECORD_SIZE, size)) {
+    if (paths > 0 && !PhybinFits(pathsAt, paths, LandPath::RECORD_SIZE, size)) {
         return Fail("the path records run past the end", reason, out);
     }
     if (out->meshAt != 0 && (out->meshAt < static_cast<uint32_t>(PhybinLayout::HEADER_SIZE) || out->meshAt > size)) {
@@ -84,7 +84,7 @@ bool DecodePhybin(const uint8_t* bytes, size_t size, PhybinLayout* out, const ch
         if (!le::AllFinite(r + 16, 3)) return Fail("a cell's origin is not a number", reason, out);
         cell.origin = Vec3{le::F32(r + 16), le::F32(r + 20), le::F32(r + 24)};
         const uint32_t segmentsAt = le::U32(r + 28), segments = le::U32(r + 32);
-        if (segments > 0 && !Fits(segmentsAt, segments, PhybinLayout::SEGMENT_SIZE, size)) {
+        if (segments > 0 && !PhybinFits(segmentsAt, segments, PhybinLayout::SEGMENT_SIZE, size)) {
             return Fail("a cell's path segments run past the end", reason, out);
         }
         cell.segments.resize(segments);
@@ -102,7 +102,7 @@ bool DecodePhybin(const uint8_t* bytes, size_t size, PhybinLayout* out, const ch
             return Fail("a cell's action-point table runs past the end", reason, out);
         }
         for (uint32_t point : cell.actionPoints) {
-            if (!Fits(point, 1, UserData::RECORD_SIZE, size) || !le::AllFinite(bytes + point + 16, 16)) {
+            if (!PhybinFits(point, 1, UserData::RECORD_SIZE, size) || !le::AllFinite(bytes + point + 16, 16)) {
                 return Fail("a cell's action-point record is damaged", reason, out);
             }
         }

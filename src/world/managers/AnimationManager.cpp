@@ -19,7 +19,7 @@ struct Record {
     Archive* archive = nullptr;
 };
 
-struct State {
+struct AnimationState {
     bool initialised = false;
     bool wait = false;
     int32_t maxArchives = 0;
@@ -35,8 +35,8 @@ struct State {
     int32_t archiveId = 0;
 };
 
-State& S() {
-    static State s;
+AnimationState& AnimationData() {
+    static AnimationState s;
     return s;
 }
 
@@ -49,7 +49,7 @@ const KeywordTable& Table() {
 }
 
 Record* At(int32_t index) {
-    State& s = S();
+    AnimationState& s = AnimationData();
     if (index < 0 || index >= s.archiveCount) return nullptr;
     const int32_t listed = static_cast<int32_t>(s.records.size());
     if (index < listed) return &s.records[static_cast<size_t>(index)];
@@ -60,7 +60,7 @@ Record* At(int32_t index) {
 
 // The bank's size per record, and the bank, then each record streamed into it.
 void StreamAll() {
-    State& s = S();
+    AnimationState& s = AnimationData();
     const int32_t count = s.archiveCount;
     const int32_t parentSlot = s.parent ? static_cast<int32_t>(s.parent->GetSlotSize()) : AnimationManager::UNIT;
     const bool bigSlots = parentSlot > AnimationManager::UNIT;
@@ -110,7 +110,7 @@ int32_t AnimationManager::SlotsFor(int32_t fileSize, int32_t unit) {
 }
 
 bool AnimationManager::Init(int32_t nodeCount) {
-    State& s = S();
+    AnimationState& s = AnimationData();
     if (s.initialised) Release(true);
     // An earlier pool (the program's start-up's) goes or waits for its nodes.
     AnimNodePool::FreeAll();
@@ -126,7 +126,7 @@ bool AnimationManager::Init(int32_t nodeCount) {
 }
 
 void AnimationManager::ReadScript(ScriptReader& reader) {
-    State& s = S();
+    AnimationState& s = AnimationData();
     reader.NextToken();
     if (!reader.TokenIs("{")) reader.Error("AnimationManager::ReadScript(ERROR) : Expected open scope, in AnimationManager scope");
     if (s.initialised) Release(false);
@@ -181,7 +181,7 @@ void AnimationManager::ReadScript(ScriptReader& reader) {
 }
 
 void AnimationManager::Load() {
-    State& s = S();
+    AnimationState& s = AnimationData();
     if (!s.loadPending) return;
     if (s.loadMode == 1) {
         StreamAll();
@@ -191,14 +191,14 @@ void AnimationManager::Load() {
 }
 
 void AnimationManager::RequestLoad() {
-    State& s = S();
+    AnimationState& s = AnimationData();
     s.loadMode = 1;
     s.loadPending = true;
     Load();
 }
 
 bool AnimationManager::Release(bool freeNodePools) {
-    State& s = S();
+    AnimationState& s = AnimationData();
     s.initialised = false;
     if (s.archiveCount > 0 || !s.records.empty() || !s.added.empty()) {
         for (Record& r : s.records) {
@@ -229,7 +229,7 @@ bool AnimationManager::Release(bool freeNodePools) {
 
 bool AnimationManager::FindArchive(const char* name, int32_t* index) {
     if (index) *index = -1;
-    for (int32_t i = 0; name && i < S().archiveCount; ++i) {
+    for (int32_t i = 0; name && i < AnimationData().archiveCount; ++i) {
         const Record* r = At(i);
         if (r && StrEqualNoCase(r->name, name)) {
             if (index) *index = i;
@@ -251,16 +251,16 @@ void* AnimationManager::GetArchiveItem(int32_t index, const char* name) {
 }
 
 int32_t AnimationManager::AddArchive(const char* name) {
-    State& s = S();
+    AnimationState& s = AnimationData();
     Record r;
     StrCopyCut(r.name, sizeof(r.name), name ? name : "");
     s.added.push_back(r);
     return ++s.archiveCount;
 }
 
-void AnimationManager::SetParentBank(T_ARCBANK* bank) { S().parent = bank; }
-T_ARCBANK* AnimationManager::GetBank() { return S().bank; }
-int32_t AnimationManager::GetArchiveCount() { return S().archiveCount; }
+void AnimationManager::SetParentBank(T_ARCBANK* bank) { AnimationData().parent = bank; }
+T_ARCBANK* AnimationManager::GetBank() { return AnimationData().bank; }
+int32_t AnimationManager::GetArchiveCount() { return AnimationData().archiveCount; }
 const char* AnimationManager::GetArchiveName(int32_t index) {
     const Record* r = At(index);
     return r ? r->name : nullptr;
@@ -269,6 +269,6 @@ Archive* AnimationManager::GetArchive(int32_t index) {
     const Record* r = At(index);
     return r ? r->archive : nullptr;
 }
-int32_t AnimationManager::GetArchiveId() { return S().archiveId; }
-bool AnimationManager::IsInitialised() { return S().initialised; }
-bool AnimationManager::IsWaiting() { return S().wait; }
+int32_t AnimationManager::GetArchiveId() { return AnimationData().archiveId; }
+bool AnimationManager::IsInitialised() { return AnimationData().initialised; }
+bool AnimationManager::IsWaiting() { return AnimationData().wait; }

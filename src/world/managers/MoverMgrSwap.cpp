@@ -56,6 +56,8 @@ bool MoverMgr::ReplaceTypeScripts(Mover* mover, int32_t id, const char* script, 
     WithArc(slot.oldSecondScriptName, slot.secondScriptName);
     CopyText(slot.scriptName, script);
     CopyText(slot.animationName, animation);
+    // A type made without animations (a vehicle) takes the set the swap names.
+    if (animation && animation[0]) slot.hasAnimation = 1;
     if (secondScript && secondScript[0]) CopyText(slot.secondScriptName, secondScript);
     if (secondAnimation) CopyText(slot.secondAnimationName, secondAnimation);
     {

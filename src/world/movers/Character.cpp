@@ -154,7 +154,7 @@ T_INSTANCE* FindChild(T_INSTANCE* scene, const char* name) {
 const char* NameOf(T_INSTANCE* instance) { return instance ? instance->GetName() : nullptr; }
 
 // The renderer's base draw priority.
-constexpr int32_t kBasePriority = 0;
+constexpr int32_t kCharacterBasePriority = 0;
 
 } // namespace
 
@@ -413,13 +413,13 @@ bool Character::RenderReflection() {
     m_Instance->SetWorldMatrix(mirrored);
     m_Instance->AdvanceAnim(0.0f);
     GrSetCullMode(1);
-    GrSetDrawPriority(static_cast<uint8_t>(kBasePriority + 5));
+    GrSetDrawPriority(static_cast<uint8_t>(kCharacterBasePriority + 5));
     m_Instance->SetParameter(0, static_cast<float>(m_ReflectionValue));
     const bool drawn = Render();
     m_Instance->SetWorldMatrix(saved);
     m_Instance->AdvanceAnim(0.0f);
     m_Instance->SetParameter(0, 0.0f);
-    GrSetDrawPriority(static_cast<uint8_t>(kBasePriority + 1));
+    GrSetDrawPriority(static_cast<uint8_t>(kCharacterBasePriority + 1));
     GrSetCullMode(2);
     return drawn;
 }

@@ -8,15 +8,15 @@
 
 namespace {
 
-struct State {
+struct LightsState {
     Lights::BlockSet sets[Lights::BLOCK_SETS];
     DynamicLight pool[Lights::DYNAMIC];
     DynamicLight sentinel;
     int32_t used = 0;
 };
 
-State& S() {
-    static State s;
+LightsState& LightsData() {
+    static LightsState s;
     return s;
 }
 
@@ -31,7 +31,7 @@ float Luminance(int32_t r, int32_t g, int32_t b) {
 
 void AddBlockLights(Archive* archive) {
     if (archive == nullptr) return;
-    State& s = S();
+    LightsState& s = LightsData();
     BlockSet* set = nullptr;
     for (BlockSet& b : s.sets) {
         if (b.owner == nullptr) {
@@ -72,7 +72,7 @@ void AddBlockLights(Archive* archive) {
 
 void RemoveBlockLights(Archive* archive) {
     if (archive == nullptr) return;
-    for (BlockSet& b : S().sets) {
+    for (BlockSet& b : LightsData().sets) {
         if (b.owner == archive) {
             delete[] b.lights;
             b = BlockSet{};
@@ -82,7 +82,7 @@ void RemoveBlockLights(Archive* archive) {
 }
 
 DynamicLight* AllocDynamicLight() {
-    State& s = S();
+    LightsState& s = LightsData();
     if (s.used >= DYNAMIC) return nullptr;
     for (DynamicLight& l : s.pool) {
         if (l.kind != DynamicLight::FREE) continue;
@@ -106,13 +106,13 @@ void FreeDynamicLight(DynamicLight* light) {
     light->next = light->prev = nullptr;
     light->kind = DynamicLight::FREE;
     light->on = 0;
-    --S().used;
+    --LightsData().used;
 }
 
-int32_t GetDynamicCount() { return S().used; }
+int32_t GetDynamicCount() { return LightsData().used; }
 
 void Reset() {
-    State& s = S();
+    LightsState& s = LightsData();
     for (BlockSet& b : s.sets) {
         delete[] b.lights;
         b = BlockSet{};
@@ -122,8 +122,8 @@ void Reset() {
     s.used = 0;
 }
 
-int32_t GetBlockLightCount(int32_t set) { return set >= 0 && set < BLOCK_SETS ? S().sets[set].count : 0; }
-const Archive* GetBlockSetOwner(int32_t set) { return set >= 0 && set < BLOCK_SETS ? S().sets[set].owner : nullptr; }
+int32_t GetBlockLightCount(int32_t set) { return set >= 0 && set < BLOCK_SETS ? LightsData().sets[set].count : 0; }
+const Archive* GetBlockSetOwner(int32_t set) { return set >= 0 && set < BLOCK_SETS ? LightsData().sets[set].owner : nullptr; }
 void GetBlockSetBounds(int32_t set, float out[4]) {
     const BlockSet& b = GetBlockSet(set);
     out[0] = b.minX;
@@ -131,7 +131,7 @@ void GetBlockSetBounds(int32_t set, float out[4]) {
     out[2] = b.minZ;
     out[3] = b.maxZ;
 }
-const BlockSet& GetBlockSet(int32_t set) { return S().sets[set >= 0 && set < BLOCK_SETS ? set : 0]; }
-DynamicLight* FirstDynamic() { return S().sentinel.next; }
+const BlockSet& GetBlockSet(int32_t set) { return LightsData().sets[set >= 0 && set < BLOCK_SETS ? set : 0]; }
+DynamicLight* FirstDynamic() { return LightsData().sentinel.next; }
 
 } // namespace Lights

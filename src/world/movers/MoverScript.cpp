@@ -53,10 +53,10 @@ KeywordPair g_Words[W_COUNT] = {
     {W_SPECIFIC_LODS, "SPECIFIC-LODS"}, {W_EXPSCALE, "EXPSCALE"}, {W_DAMTAKEN, "DAMTAKEN"},
     {W_DAMGIVEN, "DAMGIVEN"}, {W_USERVAL, "USERVAL"}, {W_ANIMON, "ANIMON"}, {W_RANDLOGO, "RANDLOGO"},
 };
-const KeywordPair* g_Index[W_COUNT];
+const KeywordPair* g_MoverIndex[W_COUNT];
 const char* const kMatanim = "MATANIM";
 
-const KeywordTable& Table() {
+const KeywordTable& MoverTable() {
     static const KeywordTable* table = [] {
         const char* const later[] = {kMatanim,
                                      "DAMAGE2",
@@ -73,7 +73,7 @@ const KeywordTable& Table() {
                                      "BRIDGE_PHYSICS",
                                      "BRIDGE_PHYSICS_AUTO"};
         for (uint32_t i = 0; i < W_COUNT - W_MATANIM; ++i) g_Words[W_MATANIM + i] = {W_MATANIM + i, later[i]};
-        static const KeywordTable built(g_Words, W_COUNT, g_Index, "Mover::ReadScript");
+        static const KeywordTable built(g_Words, W_COUNT, g_MoverIndex, "Mover::ReadScript");
         return &built;
     }();
     return *table;
@@ -103,7 +103,7 @@ void Mover::ReadScript(ScriptReader& reader) {
     s_ScriptReader = &reader;
     if (reader.TokenIs("MOVER")) reader.NextToken();
     if (!reader.TokenIs("{")) reader.Error("Mover::ReadScript(ERROR) : Expected open scope, in MOVER scope");
-    const KeywordTable& table = Table();
+    const KeywordTable& table = MoverTable();
     for (;;) {
         const char* token = reader.NextToken();
         if (!reader.HasToken()) {

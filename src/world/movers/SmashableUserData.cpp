@@ -28,7 +28,7 @@ namespace {
 // The smashables are made up front and reused; each list is an array of owned entries.
 using EntryList = std::vector<SmashableUserData*>;
 EntryList g_Lists[SmashableUserData::LISTS];
-EntryList g_Pool;
+EntryList g_SmashablePool;
 SampleArchive* g_DefaultArchive = nullptr;
 
 void FreeList(EntryList& list) {
@@ -153,7 +153,7 @@ void SmashableUserData::InitPools(int32_t perList, int32_t poolSize, int32_t typ
         FillList(g_Lists[k], perList);
         for (SmashableUserData* entry : g_Lists[k]) entry->m_List = k;
     }
-    FillList(g_Pool, poolSize);
+    FillList(g_SmashablePool, poolSize);
     delete[] g_SmashableTypes;
     g_SmashableTypes = types > 0 ? new SmashableType[static_cast<size_t>(types)] : nullptr;
     g_SmashableTypeCount = g_SmashableTypes ? types : 0;
@@ -163,7 +163,7 @@ void SmashableUserData::InitPools(int32_t perList, int32_t poolSize, int32_t typ
 
 void SmashableUserData::FreeAll() {
     for (EntryList& list : g_Lists) FreeList(list);
-    FreeList(g_Pool);
+    FreeList(g_SmashablePool);
     delete[] g_SmashableTypes;
     g_SmashableTypes = nullptr;
     g_SmashableTypeCount = 0;
@@ -172,10 +172,10 @@ void SmashableUserData::FreeAll() {
 
 int32_t SmashableUserData::GetListSize() { return static_cast<int32_t>(g_Lists[0].size()); }
 
-int32_t SmashableUserData::GetPoolSize() { return static_cast<int32_t>(g_Pool.size()); }
+int32_t SmashableUserData::GetPoolSize() { return static_cast<int32_t>(g_SmashablePool.size()); }
 
 SmashableUserData* SmashableUserData::GetEntry(int32_t list, int32_t i) {
-    const EntryList* entries = list == -1 ? &g_Pool : (list >= 0 && list < LISTS ? &g_Lists[list] : nullptr);
+    const EntryList* entries = list == -1 ? &g_SmashablePool : (list >= 0 && list < LISTS ? &g_Lists[list] : nullptr);
     return entries && i >= 0 && static_cast<size_t>(i) < entries->size() ? (*entries)[static_cast<size_t>(i)] : nullptr;
 }
 
@@ -267,7 +267,7 @@ void SmashableUserData::AttachToObject(Archive* archive) {
         T_INSTANCE* group = GroupOf(body);
         if (group == nullptr) return;
         SmashableUserData* entry = nullptr;
-        for (SmashableUserData* e : g_Pool) {
+        for (SmashableUserData* e : g_SmashablePool) {
             if (e->m_Group == group) {
                 entry = e;
                 break;
@@ -281,7 +281,7 @@ void SmashableUserData::AttachToObject(Archive* archive) {
             }
             entry->TakeBody(body);
         } else {
-            for (SmashableUserData* e : g_Pool) {
+            for (SmashableUserData* e : g_SmashablePool) {
                 if (e->m_Group == nullptr) {
                     entry = e;
                     break;
@@ -291,7 +291,7 @@ void SmashableUserData::AttachToObject(Archive* archive) {
                 if (!refused) {
                     DebugPrint("WARNING: SmashableUserData::AttachToObject: the pool of %d smashables is full; "
                                "further groups of %s are not smashable\n",
-                               static_cast<int>(g_Pool.size()), archive->GetFileName());
+                               static_cast<int>(g_SmashablePool.size()), archive->GetFileName());
                 }
                 refused = true;
                 return;
@@ -322,7 +322,7 @@ void SmashableUserData::DetachFromLandBlock(Archive* archive) {
 
 void SmashableUserData::DetachFromObject(Archive* archive) {
     if (archive == nullptr) return;
-    for (SmashableUserData* entry : g_Pool) {
+    for (SmashableUserData* entry : g_SmashablePool) {
         if (entry->m_Owner != archive) continue;
         if (entry->m_Type > 0) SmashableType::ReleaseUse(entry->m_Type);
         entry->Reset();

@@ -7,18 +7,18 @@ namespace {
 enum Array { LANES, NEGATIVE_OFFSETS, POSITIVE_OFFSETS, SPARE_A, SPARE_B, DISTANCES, CENTRE, NEGATIVE_EDGE,
              POSITIVE_EDGE };
 
-bool Fits(uint64_t offset, uint64_t count, uint64_t item, size_t size) { return offset + count * item <= size; }
+bool PathFits(uint64_t offset, uint64_t count, uint64_t item, size_t size) { return offset + count * item <= size; }
 
 // `count` f32s at `offset`, all numbers; false when they do not fit or are not numbers.
 bool ReadFloats(const uint8_t* file, size_t size, uint32_t offset, int32_t count, std::vector<float>* out) {
-    if (!Fits(offset, static_cast<uint64_t>(count), 4, size) || !le::AllFinite(file + offset, count)) return false;
+    if (!PathFits(offset, static_cast<uint64_t>(count), 4, size) || !le::AllFinite(file + offset, count)) return false;
     out->resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) (*out)[static_cast<size_t>(i)] = le::F32(file + offset + 4 * i);
     return true;
 }
 
 bool ReadPoints(const uint8_t* file, size_t size, uint32_t offset, int32_t count, std::vector<Vec3>* out) {
-    if (!Fits(offset, static_cast<uint64_t>(count), 12, size) || !le::AllFinite(file + offset, 3 * count)) {
+    if (!PathFits(offset, static_cast<uint64_t>(count), 12, size) || !le::AllFinite(file + offset, 3 * count)) {
         return false;
     }
     out->resize(static_cast<size_t>(count));
@@ -51,7 +51,7 @@ bool PathGeometry::Read(const uint8_t* file, size_t size, size_t record, int32_t
         at[i] = le::U32(file + record + PAIRS_AT + 8 * i);
         out->companions[i] = le::U32(file + record + PAIRS_AT + 8 * i + 4);
     }
-    if (!Fits(at[LANES], static_cast<uint64_t>(lanes), LANE_RECORD, size)) return fail("a path's lane table runs past the end");
+    if (!PathFits(at[LANES], static_cast<uint64_t>(lanes), LANE_RECORD, size)) return fail("a path's lane table runs past the end");
     out->lanes.resize(static_cast<size_t>(lanes));
     for (int32_t l = 0; l < lanes; ++l) {
         const uint8_t* lane = file + at[LANES] + LANE_RECORD * l;

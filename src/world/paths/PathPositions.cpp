@@ -14,7 +14,7 @@ namespace {
 // a.x b.z - a.z b.x on the ground plane.
 float Cross(const Vec3& a, const Vec3& b) { return a.x * b.z - a.z * b.x; }
 
-Vec3 Flat(const Vec3& v) { return Vec3{v.x, 0.0f, v.z}; }
+Vec3 FlatPosition(const Vec3& v) { return Vec3{v.x, 0.0f, v.z}; }
 
 } // namespace
 
@@ -86,15 +86,15 @@ PathPosition LandPath::WorldToPath(const Vec3& p, int32_t segment, bool clamp) c
     const PathGeometry& g = *m_Geometry;
     const size_t s = static_cast<size_t>(std::clamp(segment, 0, n - 2));
     const Vec3 a = g.centre[s];
-    const Vec3 d = Flat(g.centre[s + 1] - a);
-    const Vec3 v = Flat(p - a);
+    const Vec3 d = FlatPosition(g.centre[s + 1] - a);
+    const Vec3 v = FlatPosition(p - a);
     const float dd = d.Dot(d);
     // A segment of no length measures from its point.
     float t = dd > 0.0f ? v.Dot(d) / dd : 0.0f;
     const float sign = d.z * v.x - d.x * v.z > 0.0f ? -1.0f : 1.0f;
     const float offset = sign * (v - d * t).Length();
     const std::vector<Vec3>& edge = offset <= 0.0f ? g.negativeEdge : g.positiveEdge;
-    const Vec3 e0 = Flat(edge[s] - a), e1 = Flat(edge[s + 1] - a);
+    const Vec3 e0 = FlatPosition(edge[s] - a), e1 = FlatPosition(edge[s + 1] - a);
     if (dd > 0.0f && !(e0.x == 0.0f && e0.z == 0.0f)) {
         const float de0 = Cross(d, e0), e0d = Cross(e0, d);
         if (de0 != 0.0f && e0d != 0.0f) {
@@ -142,7 +142,7 @@ void LandPath::GetMoverBoundsInSegmentFrame(const Mover& mover, int32_t s, Vec3*
     if (!IsEnabled() || s < 0 || s + 1 >= n) return;
     const PathGeometry& g = *m_Geometry;
     const Vec3 start = g.centre[static_cast<size_t>(s)];
-    const Vec3 d = Flat(g.centre[static_cast<size_t>(s) + 1] - start);
+    const Vec3 d = FlatPosition(g.centre[static_cast<size_t>(s) + 1] - start);
     const float l = d.Length();
     if (!(l > 0.0f)) return; // a segment of no length has no frame
     const Vec3 side{-d.z / l, 0.0f, d.x / l}, up{0.0f, 1.0f, 0.0f}, along{d.x / l, 0.0f, d.z / l};

@@ -18,7 +18,7 @@ namespace {
 Spawn::State g_State;
 SpawnFocus g_Entries[Spawn::FOCI];
 
-Vec3 Flat(const Vec3& v) { return Vec3{v.x, 0.0f, v.z}; }
+Vec3 SpawnFlat(const Vec3& v) { return Vec3{v.x, 0.0f, v.z}; }
 
 bool Usable(const LandPath* path, const LandPath* current) {
     return path && path != current && path->IsEnabled() && !path->m_Closed && path->IsOpen();
@@ -344,7 +344,7 @@ void Spawn::Pass(SpawnFocus& e) {
     if (!road->IsEnabled() || points < 2) {
         s.straight = 0;
     } else if (two >= 0 && e.m_Point >= 0 && e.m_Point < points) {
-        s.heading = Flat(g->centre[static_cast<size_t>(two)] - g->centre[static_cast<size_t>(e.m_Point)]).Normalised();
+        s.heading = SpawnFlat(g->centre[static_cast<size_t>(two)] - g->centre[static_cast<size_t>(e.m_Point)]).Normalised();
     } else {
         s.heading = forward.Normalised();
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-RigidBody* BodyOf(ListNode* node) { return static_cast<RigidBody::Link*>(node)->body; }
+RigidBody* SweepBodyOf(ListNode* node) { return static_cast<RigidBody::Link*>(node)->body; }
 
 // A chain never holds more collision bodies than the world does; the bound stops a walk
 // over a chain that loops.
@@ -129,7 +129,7 @@ void Physics::DetectCollisions() {
     int shapes = 0;
     int saved = 0;
     for (ListNode* n = m_RigidBodies.next; n != &m_RigidBodies && bodies < physics_limits::RIGID_BODIES; n = n->next) {
-        RigidBody* body = BodyOf(n);
+        RigidBody* body = SweepBodyOf(n);
         if (!body->IsEnabled() || body->HasFlags(RB_OUT_OF_RANGE)) {
             continue;
         }
@@ -207,7 +207,7 @@ void Physics::UpdateActivation() {
         if (m_ActivationCursor == &m_RigidBodies) {
             m_ActivationCursor = m_RigidBodies.next;
         }
-        RigidBody* body = BodyOf(m_ActivationCursor);
+        RigidBody* body = SweepBodyOf(m_ActivationCursor);
         m_ActivationCursor = m_ActivationCursor->next;
         CollisionBody* first = body->GetFirstCollisionBody();
         if (first == nullptr || (first->GetGroup() != GROUP_SCENERY && first->GetGroup() != GROUP_SCENERY_2)) {

@@ -17,7 +17,6 @@ constexpr float kMinInverseMass = 0.0005f;
 // A body that fell this far below the viewer stops.
 constexpr float kFallOutDepth = 100.0f;
 
-Vec3 Row(const Matrix4& m, int r) { return Vec3{m.m[r * 4], m.m[r * 4 + 1], m.m[r * 4 + 2]}; }
 
 // The quaternion of a rotation held in rows (row k is the body's axis k in world
 // space), by the trace method; the largest diagonal element picks the branch when
@@ -284,7 +283,7 @@ void RigidBody::ApplyExternalForces() {
 }
 
 void RigidBody::AccumulateLocal() {
-    const Vec3 x = Row(m_Matrix, 0), y = Row(m_Matrix, 1), z = Row(m_Matrix, 2);
+    const Vec3 x = MatrixRow(m_Matrix, 0), y = MatrixRow(m_Matrix, 1), z = MatrixRow(m_Matrix, 2);
     m_Force += x * m_BodyForce.x + y * m_BodyForce.y + z * m_BodyForce.z;
     m_Torque += x * m_BodyTorque.x + y * m_BodyTorque.y + z * m_BodyTorque.z;
     m_BodyForce = m_BodyTorque = Vec3{};

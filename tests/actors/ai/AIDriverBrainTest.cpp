@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace ai_driver_brain_test {
+
 namespace {
 
 // A brain whose per-step work is left to the test; the protected steps are opened.
@@ -443,3 +445,5 @@ TEST_F(Drivers, AHootsHeadlightFlashEndsAfterItsTimeAndTheVehicleMayFlashAgain) 
     EXPECT_EQ(v->m_Ai.mayFlash, 1);
     EXPECT_EQ(v->m_Ai.lightState, 0);
 }
+
+} // namespace ai_driver_brain_test

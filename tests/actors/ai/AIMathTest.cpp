@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace ai_math_test {
+
 TEST(AIMath, FastArcFunctionsMatchThePolynomialAtItsEdges) {
     struct Case {
         float x;
@@ -83,3 +85,5 @@ TEST(AIMath, TheTangentCircleLiesOnTheSideTheRadiusSignPicks) {
     EXPECT_FLOAT_EQ(left.centre.x, 5.0f);
     EXPECT_FLOAT_EQ(left.radius, 5.0f);
 }
+
+} // namespace ai_math_test

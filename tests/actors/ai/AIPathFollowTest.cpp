@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ai_path_follow_test {
+
 namespace {
 
 struct PathFollow : BlockFixture {
@@ -201,3 +203,5 @@ TEST_F(PathFollow, ARouteLongerThanThePlanHoldsIsRefused) {
     EXPECT_EQ(f.planRoute(&start, 1, &goal, 1, true), 0);
     EXPECT_EQ(f.routeCount, 0);
 }
+
+} // namespace ai_path_follow_test

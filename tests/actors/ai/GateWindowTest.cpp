@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace gate_window_test {
+
 namespace {
 
 // Facing +x.
@@ -89,3 +91,5 @@ TEST_F(GateWindows, TheSpanIsTheRacingLimitsNarrowedByTheVehicleOrItsMiddleWhenT
 }
 
 } // namespace
+
+} // namespace gate_window_test

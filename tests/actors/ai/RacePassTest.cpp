@@ -14,6 +14,8 @@
 #include <cmath>
 #include <string>
 
+namespace race_pass_test {
+
 namespace {
 
 // Facing +x.
@@ -125,3 +127,5 @@ TEST_F(RacePass, EachBrainGivesASpawnedVehicleItsLandCollisionsBackOnItsRoute) {
 }
 
 } // namespace
+
+} // namespace race_pass_test

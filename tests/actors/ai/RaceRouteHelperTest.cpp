@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace race_route_helper_test {
+
 namespace {
 
 class RingBrain : public AIBrainHighLevel {
@@ -399,3 +401,5 @@ TEST_F(RaceHelper, AVehicleAheadIsCutOutOfTheSpansAndMarksItsProximity) {
 }
 
 } // namespace
+
+} // namespace race_route_helper_test

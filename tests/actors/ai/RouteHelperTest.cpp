@@ -14,6 +14,8 @@
 #include <cmath>
 #include <string>
 
+namespace route_helper_test {
+
 namespace {
 
 // Facing +x.
@@ -260,3 +262,5 @@ TEST_F(RouteHelper, OnAStraightTheGapToAVehicleAheadNeedsNoBendCorrection) {
 }
 
 } // namespace
+
+} // namespace route_helper_test

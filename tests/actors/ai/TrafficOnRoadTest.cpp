@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+namespace traffic_on_road_test {
+
 namespace {
 
 struct TrafficOnRoad : BlockFixture {
@@ -107,3 +109,5 @@ TEST_F(TrafficOnRoad, WithoutPhysicsTheVehicleIsPlacedOnTheLineBetweenThePathsEn
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[4 * row + k], expected[row][k], 1e-5f) << "row " << row << " " << k;
     }
 }
+
+} // namespace traffic_on_road_test

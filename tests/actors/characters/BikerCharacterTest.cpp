@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace biker_character_test {
+
 namespace {
 
 class Gang : public BikerOwner {
@@ -187,3 +189,5 @@ TEST_F(Biker, HisLeftFootIsFoundUnderHisRootBoneOnceThatIsKnown) {
 }
 
 } // namespace
+
+} // namespace biker_character_test

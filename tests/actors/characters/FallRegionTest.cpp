@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace fall_region_test {
+
 namespace {
 
 class Listening : public States::BaseState {
@@ -92,3 +94,5 @@ TEST_F(FallRegion, InsideARegionOfKindTenItSaysFallLeftEveryUpdateAndKeepsItsHis
 }
 
 } // namespace
+
+} // namespace fall_region_test

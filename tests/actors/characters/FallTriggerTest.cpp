@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace fall_trigger_test {
+
 namespace {
 
 Vec3 g_Reading{0, 0, 0};
@@ -140,3 +142,5 @@ TEST_F(FallTrigger, ThePlayerTrucksSwayIsItsChangeOfVelocityInItsOwnAxes) {
 }
 
 } // namespace
+
+} // namespace fall_trigger_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace flying_mover_test {
+
 namespace {
 
 constexpr float kDt = 0.02f;
@@ -375,3 +377,5 @@ TEST_F(Helicopter, ReadsItsScopeAndLogsWhatIsMissing) {
 }
 
 } // namespace
+
+} // namespace flying_mover_test

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace hobo_character_test {
+
 namespace {
 
 class Owner : public HoboOwner {
@@ -290,3 +292,5 @@ TEST_F(Hobo, WithoutATrailerOrWithAnIncompleteNetworkHeStaysWhereHeStands) {
 }
 
 } // namespace
+
+} // namespace hobo_character_test

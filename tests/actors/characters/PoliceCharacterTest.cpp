@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace police_character_test {
+
 namespace {
 
 const std::vector<std::pair<int32_t, int32_t>> kLinks = {{500, 501}, {501, 502}, {502, 503}, {502, 504}};
@@ -220,3 +222,5 @@ TEST_F(Officer, ReadsHisScopeLoggingWrongWordsAndKeepsAtMostThirtyOneCharacters)
 }
 
 } // namespace
+
+} // namespace police_character_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <set>
 
+namespace roadside_encounter_test {
+
 namespace {
 
 class Owner : public HoboOwner {
@@ -122,3 +124,5 @@ TEST_F(Roadside, ARollingTrailerTakesTheHoboOnHeRidesUntilHisBalanceRunsOutAndFa
 }
 
 } // namespace
+
+} // namespace roadside_encounter_test

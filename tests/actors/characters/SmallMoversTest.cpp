@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace small_movers_test {
+
 namespace {
 
 // The rotation of `degrees` about the y axis, as three rows.
@@ -165,3 +167,5 @@ TEST(CollectableMover, IsMadeForItsOwnKeywordOnly) {
 }
 
 } // namespace
+
+} // namespace small_movers_test

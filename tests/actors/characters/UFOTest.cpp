@@ -20,6 +20,8 @@
 #include <cmath>
 #include <memory>
 
+namespace ufo_test {
+
 namespace {
 
 constexpr float kDt = 0.02f;
@@ -343,3 +345,5 @@ TEST_F(Saucer, TheRimLightsChaseTwoAtATimeEveryQuarterSecond) {
 }
 
 } // namespace
+
+} // namespace ufo_test

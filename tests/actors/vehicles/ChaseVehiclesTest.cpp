@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace chase_vehicles_test {
+
 namespace {
 
 class RecordingState : public States::BaseState {
@@ -632,24 +634,32 @@ TEST_F(Chase, TheChasersShowOnTheMapWhileSpawnedAndLeaveItWhenUnspawnedOrDestroy
     bike->gangState = &gang;
     auto* truckIt = Make(new GSTruckItTruck, Body());
     auto* powerup = Make(new GSPowerupTruck, Body());
+    auto* traffic = Make(new GSTraffic(true, 0), Body());
     EXPECT_TRUE(map.icons.empty()) << "none before the spawner puts them on the road";
 
     // Police car and bike: the 12 x 12 traffic icon (kind 2); the two action trucks the
-    // magenta one (kind 6).
+    // magenta one (kind 6); a traffic car the 8 x 8 one (kind 1).
     const struct {
         GSVehicle* vehicle;
         int32_t kind;
-    } spawned[] = {{cop, 2}, {bike, 2}, {truckIt, 6}, {powerup, 6}};
+    } spawned[] = {{cop, 2}, {bike, 2}, {truckIt, 6}, {powerup, 6}, {traffic, 1}};
     for (const auto& s : spawned) {
         s.vehicle->RandomisePerformance();
         EXPECT_EQ(map.KindOf(s.vehicle), s.kind);
     }
-    EXPECT_EQ(map.icons.size(), 4u);
+    EXPECT_EQ(map.icons.size(), 5u) << "one each (the power-up truck, a traffic car too, shows only its own)";
     for (const auto& s : spawned) {
         s.vehicle->ResetDamage();
         EXPECT_EQ(map.KindOf(s.vehicle), 0) << "unspawned";
     }
     EXPECT_TRUE(map.icons.empty());
+
+    // A traffic car that stalled for good leaves the map when its removal sequence
+    // takes it off the road.
+    traffic->RandomisePerformance();
+    ASSERT_EQ(map.KindOf(traffic), 1);
+    traffic->Unspawn();
+    EXPECT_EQ(map.KindOf(traffic), 0);
 
     // A bike that its gang refuses keeps no icon; one deleted while on the map leaves it.
     gang.take = false;
@@ -661,3 +671,5 @@ TEST_F(Chase, TheChasersShowOnTheMapWhileSpawnedAndLeaveItWhenUnspawnedOrDestroy
     delete cop;
     EXPECT_TRUE(map.icons.empty());
 }
+
+} // namespace chase_vehicles_test

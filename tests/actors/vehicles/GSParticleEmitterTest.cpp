@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace gs_particle_emitter_test {
+
 namespace {
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -162,3 +164,5 @@ TEST_F(VehicleEffects, WithoutAManagerTheCallsAreSkippedWithOneLog) {
 }
 
 } // namespace
+
+} // namespace gs_particle_emitter_test

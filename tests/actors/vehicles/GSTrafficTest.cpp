@@ -15,6 +15,8 @@
 #include <cmath>
 #include <string>
 
+namespace gs_traffic_test {
+
 namespace {
 
 struct Traffic : GameVehicleFixture {
@@ -260,3 +262,5 @@ TEST_F(Explosive, ItExplodesOnceHoweverItIsHitAndAMoverOnTopIsNotPushed) {
 }
 
 } // namespace
+
+} // namespace gs_traffic_test

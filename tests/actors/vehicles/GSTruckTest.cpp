@@ -2,13 +2,20 @@
 // the engine and trailer hand-over before the drive step, the reverse warning, the cab
 // scene and its render swap; the rival's blast horn and its push pulse.
 
+#include "ArchiveSettle.h"
+#include "ArchiveWriter.h"
 #include "GameVehicleFixture.h"
 #include "Headless.h"
 #include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
 #include "actors/vehicles/GSPlayerTruck.h"
 #include "actors/vehicles/GSTraffic.h"
 #include "actors/vehicles/GSTrailer.h"
+#include "core/ArchivePC.h"
+#include "core/FileList.h"
+#include "scene/SceneArchiveTypes.h"
 #include "scene/T_NODE.h"
+#include "scene/anim/AnimNode.h"
+#include "shell/pc/PCArchiveFileManager.h"
 #include "trading/world/CareerState.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
@@ -16,11 +23,14 @@
 #include "vehicle/Gearbox.h"
 #include "vehicle/TruckChassis.h"
 #include "vehicle/Vehicles.h"
+#include "world/managers/MoverTypeDesc.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+
+namespace gs_truck_test {
 
 namespace {
 
@@ -222,15 +232,15 @@ TEST_F(Trucks, LinkingATrailerTakesItsChassisAndTheShareOfTheTrailerBrakesUpgrad
 }
 
 // The animation set is named after the vehicle file without its last four characters;
-// a request no mover manager takes (a truck made outside the managers) leaves the truck
-// enabled rather than waiting for a swap that never comes.
-TEST_F(Trucks, ARefusedAnimationSetLeavesTheTruckEnabled) {
+// a set whose archives are not there leaves the truck enabled rather than waiting for a
+// swap that never comes.
+TEST_F(Trucks, AMissingAnimationSetLeavesTheTruckEnabled) {
     GSPlayerTruck* t = Truck();
     t->Enable();
     LogCapture log;
     t->LoadAnimations("TRUCK1.veh");
     EXPECT_TRUE(t->IsEnabled());
-    EXPECT_NE(log.text().find("TRUCK1ANIMS.veh from TRUCK1_ANM refused"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("TRUCK1ANIMS.veh or TRUCK1_ANM is missing"), std::string::npos) << log.text();
 }
 
 // ---- The cab --------------------------------------------------------------------------------
@@ -335,6 +345,49 @@ TEST_F(Cab, WithoutItsSceneTheCabsStepsAreSkipped) {
     EXPECT_EQ(t->m_Instance, &root);
 }
 
+// The cab's part nodes take their animations from the animation set of the truck's type,
+// which its manager hands on while the truck's script is read (a swapped-in set): the
+// steering wheel is bound to the set's "SteerWheel"; without a set it stays unbound.
+TEST_F(Cab, TheCabsPartsTakeTheirAnimationsFromTheTypesAnimationSet) {
+    ArchivePC::Install();
+    ArchivePC::ResetTypes();
+    RegisterSceneArchiveTypes();
+    TempDir dir;
+    std::vector<arcwriter::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(arcwriter::ParseManifest("animation SteerWheel 60 30\n"
+                                         "ftrack SteerWheel 60 pos=0,0,0,0;60,0,0,0 rot=0,0,0,0,1;60,0,0,0,1\n",
+                                         dir.path(), &entries, &error))
+        << error;
+    Archive* set = StreamWrittenArchive(dir, "TESTCAB_ANM", arcwriter::Build(entries));
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->IsLoaded());
+    T_NODE wheel;
+    ASSERT_TRUE(wheel.CreateRecord());
+    wheel.SetName("SteerWheel");
+    interior.AddChild(&wheel);
+    const std::string incab = "SCENE interior ANIMATOR { NUMANIMNODES 4 EMPTYGROUPNODE 0 2 } STEERINGNODE 1 SteerWheel";
+    for (Archive* current : {set, static_cast<Archive*>(nullptr)}) {
+        MoverTypeContext::animation = current;
+        GSPlayerTruck* t = CabTruck(incab);
+        MoverTypeContext::animation = nullptr;
+        auto* steering = dynamic_cast<StaticAnimNode*>(t->cabScene.steering);
+        ASSERT_NE(steering, nullptr);
+        if (current != nullptr) {
+            ASSERT_NE(steering->GetAnimation(), nullptr);
+            EXPECT_FLOAT_EQ(steering->GetLength() / steering->GetFrameRate(), 2.0f) << "60 frames at 30";
+        } else {
+            EXPECT_EQ(steering->GetAnimation(), nullptr);
+        }
+    }
+    interior.RemoveChild(&wheel);
+    UnloadAllArchives();
+    ArchivePC::ResetTypes();
+    SetArchiveCreator(nullptr);
+    FileList::GetInstance()->Close();
+    PCArchiveFileManager::closeManager();
+}
+
 // ---- The rival's blast horn ----------------------------------------------------------------
 
 // A traffic car that keeps the forces it is given.
@@ -413,3 +466,5 @@ TEST_F(Blast, APulsePushesTrafficAheadWithinFiftyOnly) {
 }
 
 } // namespace
+
+} // namespace gs_truck_test

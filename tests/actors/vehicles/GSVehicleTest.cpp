@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace gs_vehicle_test {
+
 namespace {
 
 struct GSVehicleTest : GameVehicleFixture {
@@ -230,3 +232,5 @@ TEST_F(GSVehicleTest, ASpawnWithoutDrivingLinesTakesAQuarterAcrossByDirectionAnd
 }
 
 } // namespace
+
+} // namespace gs_vehicle_test

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <vector>
 
+namespace race_brains_test {
+
 namespace {
 
 struct Brains : GameVehicleFixture {
@@ -517,3 +519,5 @@ TEST_F(Brains, ALeaderBehindItsAimPointIsWaitedForAheadNotDrivenBackTo) {
 }
 
 } // namespace
+
+} // namespace race_brains_test

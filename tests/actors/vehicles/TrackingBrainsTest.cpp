@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tracking_brains_test {
+
 namespace {
 
 struct TrackingBrains : GameVehicleFixture {
@@ -76,3 +78,5 @@ TEST_F(TrackingBrains, ATrailerSectionIsReadWhateverItsName) {
 }
 
 } // namespace
+
+} // namespace tracking_brains_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace cut_scene_command_test {
+
 namespace {
 
 class Recorder : public CutSceneContext {
@@ -286,3 +288,5 @@ TEST(CutSceneCommands, ASkippedBlockStillSwitchesTheEnginesItHadNotReached) {
 }
 
 } // namespace
+
+} // namespace cut_scene_command_test

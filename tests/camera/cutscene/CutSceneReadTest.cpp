@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace cut_scene_read_test {
+
 namespace {
 
 struct LogCapture {
@@ -251,3 +253,5 @@ TEST(CutSceneRead, ACopyTakesTheCommandsAndFreshBlocks) {
 }
 
 } // namespace
+
+} // namespace cut_scene_read_test

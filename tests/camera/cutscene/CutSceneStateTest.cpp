@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace cut_scene_state_test {
+
+using States::BaseState;
+using States::GSMessage;
+
 namespace {
 
 using namespace cutscenetest;
@@ -231,3 +236,5 @@ TEST(CutSceneOverrides, NamesAreBuiltBoundedAndShortNamesKept) {
 }
 
 } // namespace
+
+} // namespace cut_scene_state_test

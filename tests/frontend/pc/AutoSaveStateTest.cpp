@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <string>
 
+namespace auto_save_state_test {
+
 namespace {
 
 using StatesTest::Journal;
@@ -303,3 +305,5 @@ TEST_F(AutoSave, TheNameCheckAndSpaceCheckHooks) {
 }
 
 } // namespace
+
+} // namespace auto_save_state_test

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace load_game_state_test {
+
 namespace {
 
 using StatesTest::Journal;
@@ -229,3 +231,5 @@ TEST_F(LoadGame, AReadOnlyFolderStillLoadsTheGoodCopy) {
 }
 
 } // namespace
+
+} // namespace load_game_state_test

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace save_check_test {
+
 namespace {
 
 class CallerState : public States::BaseState {
@@ -125,3 +127,5 @@ TEST_F(NoSpaceTest, BackClosesTheAlertAndKeepsAutoSaving) {
 }
 
 } // namespace
+
+} // namespace save_check_test

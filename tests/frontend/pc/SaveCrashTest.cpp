@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace save_crash_test {
+
 namespace {
 
 constexpr int32_t kOldCash = 1000;
@@ -302,3 +304,5 @@ TEST_F(PowerLoss, FirstSaveLoadsNothingOrTheNewCareer) { RunPowerLoss(true); }
 TEST_F(PowerLoss, OverwriteNeverBringsAnOlderCareerBack) { RunPowerLoss(false); }
 
 } // namespace
+
+} // namespace save_crash_test

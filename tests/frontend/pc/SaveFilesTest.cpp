@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 
+namespace save_files_test {
+
 namespace {
 
 using Check = SaveFiles::Check;
@@ -366,3 +368,5 @@ TEST_F(SaveFilesTest, FreeSpaceAsksForFourSaves) {
 }
 
 } // namespace
+
+} // namespace save_files_test

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <iostream>
 
+namespace save_list_test {
+
 namespace {
 
 // The state a screen would be: the launcher's caller.
@@ -380,3 +382,5 @@ TEST_F(SaveListTest, ASecondAutoSaveRequestWhileOneRunsStartsNothing) {
 }
 
 } // namespace
+
+} // namespace save_list_test

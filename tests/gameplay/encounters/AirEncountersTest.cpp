@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace air_encounters_test {
+
 namespace {
 
 using encountertest::StateTree;
@@ -475,3 +477,5 @@ TEST_F(Saucer, AHoveringUfoTakesTheCargoAndTheBananaMenMissionIsToldOfTheLock) {
 }
 
 } // namespace
+
+} // namespace air_encounters_test

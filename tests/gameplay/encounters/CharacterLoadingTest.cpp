@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+namespace character_loading_test {
+
 namespace {
 
 using encountertest::StateTree;
@@ -236,3 +238,5 @@ TEST_F(Makers, TheTradingPostStartsWithTheTownsCharacterBesideIt) {
 }
 
 } // namespace
+
+} // namespace character_loading_test

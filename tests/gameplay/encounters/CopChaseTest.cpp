@@ -10,7 +10,9 @@
 #include "gameplay/encounters/GSCopState.h"
 #include "gameplay/ingame/BlockCounters.h"
 #include "shell/GameClock.h"
+#include "trading/world/CheatTable.h"
 #include "trading/world/WorldRecords.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace cop_chase_test {
 
 namespace {
 
@@ -147,8 +151,9 @@ TEST_F(Chase, SpawnMessagesDecideWhichPoliceMaySpawn) {
     cop->StepHook();
     ASSERT_EQ(cop->GetPhase(), GSCopState::CHASE);
     EXPECT_EQ(cop->GetVansToSpawn(), 3) << "a player with a record gets vans";
-    EXPECT_EQ(car->m_Spawnable, 1);
-    EXPECT_EQ(van->m_Spawnable, 0) << "vans come only when no car may";
+    // The may-spawn byte is the one the route tracker hands vehicles out by.
+    EXPECT_EQ(car->m_SpawnReady, 1);
+    EXPECT_EQ(van->m_SpawnReady, 0) << "vans come only when no car may";
     struct Step_ {
         const char* message;
         int carsSpawned;
@@ -163,11 +168,59 @@ TEST_F(Chase, SpawnMessagesDecideWhichPoliceMaySpawn) {
     for (const Step_& s : steps) {
         Tell(s.message);
         EXPECT_EQ(cop->GetCarsSpawned(), s.carsSpawned) << s.message;
-        EXPECT_EQ(car->m_Spawnable, s.carFlag) << s.message;
-        EXPECT_EQ(van->m_Spawnable, s.vanFlag) << s.message;
+        EXPECT_EQ(car->m_SpawnReady, s.carFlag) << s.message;
+        EXPECT_EQ(van->m_SpawnReady, s.vanFlag) << s.message;
     }
     EXPECT_EQ(cop->GetVansSpawned(), 1);
     EXPECT_EQ(cop->GetVansToSpawn(), 2);
+}
+
+TEST_F(Chase, ThePoliceCheatKeepsEveryPoliceCarAndVanFromSpawning) {
+    // The police found in the world when the chase is ready (a car, mover 150, and a
+    // van, mover 156) may enter play at once unless the cheat is on; whatever the chase
+    // then does, the cheat keeps both out.
+    trade.profile().m_CopLevel = 1;
+    for (bool cheat : {false, true}) {
+        CheatTable::Reset();
+        if (cheat) CheatTable::Toggle(CheatTable::POLICE);
+        ASSERT_EQ(CheatTable::IsOn(CheatTable::POLICE), cheat);
+        GSCopCar* car = Car(10.0f, 0.0f);
+        GSCopCar* van = Car(20.0f, 0.0f);
+        car->m_Id = GSCopState::kCarId;
+        van->m_Id = GSCopState::kVanId;
+        car->SetSpawnReady(1); // as a script's SPAWNABLE leaves it
+        ASSERT_TRUE(g_World.AddMover(car));
+        ASSERT_TRUE(g_World.AddMover(van));
+        TestCop* cop = Start<TestCop>();
+        ASSERT_EQ(cop->GetVehicleCount(), 2);
+        struct Moment {
+            const char* what;
+            uint8_t carFlag, vanFlag; // with the cheat off
+        };
+        const Moment moments[] = {
+            {"ready", 1, 0},
+            {"Spawned:Policecar", 1, 0},
+            {"CameraTripped", 1, 0},      // the chase starts: two cars to spawn
+            {"Spawned:Policecar", 0, 0},  // two out
+            {"Unspawned:Policecar", 1, 0},
+            {"Spawned:Policecar", 0, 0},  // the chase's two cars used up
+            {"Unspawned:Policecar", 0, 1}, // a van may come instead
+        };
+        for (const Moment& m : moments) {
+            if (std::strcmp(m.what, "ready") != 0) Tell(m.what);
+            if (std::strcmp(m.what, "CameraTripped") == 0) {
+                cop->StepHook();
+                ASSERT_EQ(cop->GetPhase(), GSCopState::CHASE);
+            }
+            EXPECT_EQ(car->m_SpawnReady, cheat ? 0 : m.carFlag) << m.what << (cheat ? " with the cheat" : "");
+            EXPECT_EQ(van->m_SpawnReady, cheat ? 0 : m.vanFlag) << m.what << (cheat ? " with the cheat" : "");
+        }
+        root.KillChildState();
+        Step();
+        for (GSCopCar* c : cars) delete c;
+        cars.clear();
+    }
+    CheatTable::Reset();
 }
 
 TEST_F(Chase, DrivingOffEscapesAfterTwelveAndAHalfSecondsWithTheBonusAndACopLevelMore) {
@@ -307,3 +360,5 @@ TEST_F(Fine, TheFineFollowsThePurseAndTheCabAndAConfiscationEmptiesTheWholeCab) 
 }
 
 } // namespace
+
+} // namespace cop_chase_test

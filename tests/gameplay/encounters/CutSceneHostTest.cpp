@@ -13,6 +13,8 @@
 
 #include <set>
 
+namespace cut_scene_host_test {
+
 namespace {
 
 using encountertest::StateTree;
@@ -150,3 +152,5 @@ TEST_F(OutroFlashes, MenuButtonZeroGoesToTheCreditsOnTheNextTick) {
 }
 
 } // namespace
+
+} // namespace cut_scene_host_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace encounter_bases_test {
+
 namespace {
 
 using encountertest::StateTree;
@@ -233,3 +235,5 @@ TEST_F(Encounters, ARoamingStateGoesOnWithoutVehiclesThatNeverComeAndReleasesBot
 }
 
 } // namespace
+
+} // namespace encounter_bases_test

@@ -28,6 +28,8 @@
 #include <cstring>
 #include <string>
 
+namespace roadside_encounters_test {
+
 namespace {
 
 using encountertest::StateTree;
@@ -403,3 +405,5 @@ TEST_F(Rocks, ATrailerWithOneUnitOrLessGivesNoChosenCargoAndHitsCostNothing) {
 }
 
 } // namespace
+
+} // namespace roadside_encounters_test

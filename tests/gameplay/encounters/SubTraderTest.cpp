@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 
+namespace sub_trader_test {
+
 namespace {
 
 std::set<int32_t> g_Running;
@@ -204,3 +206,5 @@ TEST(SubTraderVisit, AVisitNeedsTheSpotWithinTenAtTenOrSlowerWithoutAChaseAndCom
 }
 
 } // namespace
+
+} // namespace sub_trader_test

@@ -24,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace trading_post_test {
 
 namespace {
 
@@ -216,6 +219,30 @@ TEST_F(TradingPost, LeavingAsksFirstAndTheAnswerTakesTheTruckBackToTheRoad) {
     ASSERT_GE(StepUntil([&] { return root.GetChild() == nullptr; }, 60), 0);
 }
 
+TEST_F(TradingPost, AfterNoTheMenuComesBackOnTheEntryThatAsked) {
+    struct Case {
+        const char* message;
+        int32_t entry;
+    };
+    const Case cases[] = {{"EXIT:LEAVE", GSTradingPostMenuState::LEAVE}, {"EXIT:QUIT", GSTradingPostMenuState::QUIT}};
+    Post* post = Open(true);
+    ASSERT_GE(StepUntil([&] { return !seen.menus.empty(); }, 400), 0);
+    for (const Case& c : cases) {
+        States::GSMessage ask;
+        ask.SetText(c.message);
+        post->OnMessage(&ask);
+        ASSERT_GE(StepUntil([&] { return post->GetChild() != nullptr &&
+                                          std::strcmp(post->GetChild()->GetName(), "GSConfirmDialogState") == 0; },
+                            20),
+                  0)
+            << c.message;
+        const size_t menusBefore = seen.menus.size();
+        post->GetChild()->LeaveState(); // "No"
+        ASSERT_GE(StepUntil([&] { return seen.menus.size() > menusBefore; }, 60), 0) << c.message;
+        EXPECT_EQ(seen.menus.back(), c.entry) << c.message;
+    }
+}
+
 TEST_F(TradingPost, TheMenuSetsUpAndCleansUpItsSliderOnce) {
     // The slider belongs to the menu state; its strip only lists it (a second delete of
     // it on clean-up is caught by the sanitizer).
@@ -260,3 +287,5 @@ TEST(TradingPostMenu, SelectPostsTheEntrysMessageAndBackLeaves) {
 }
 
 } // namespace
+
+} // namespace trading_post_test

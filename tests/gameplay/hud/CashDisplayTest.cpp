@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace cash_display_test {
+
 using namespace hudtest;
 
 namespace {
@@ -403,3 +405,5 @@ TEST_F(CashTest, ReleasingWhatIsHeldLetsGoOfAMovieStillStreaming) {
     for (int i = 0; i < 200 && IsArchiveListed("BANNER"); ++i) UpdateArchives();
     EXPECT_FALSE(IsArchiveListed("BANNER"));
 }
+
+} // namespace cash_display_test

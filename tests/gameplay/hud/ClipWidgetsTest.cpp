@@ -6,8 +6,12 @@
 #include "HudFixture.h"
 #include "gameplay/hud/ChaseHuds.h"
 #include "gameplay/hud/EventClips.h"
+#include "gameplay/hud/QuadDamage.h"
+#include "shell/GameClock.h"
 #include "FakeGameLink.h"
 #include "states/flash/GameplayServices.h"
+
+namespace clip_widgets_test {
 
 using namespace hudtest;
 
@@ -401,3 +405,45 @@ TEST_F(ClipTest, AResourceFlashWithoutItsMoviesEndsAtOnce) {
     EXPECT_TRUE(flash.IsFinished());
     EXPECT_TRUE(Poll([&] { return flash.Unload(); }));
 }
+
+TEST_F(ClipTest, TheQuadIconsWaitWithTheirClipWhileAHigherFlashPlays) {
+    WriteMovie("QUAD_DMG", MovieSource(50, 10, "0 intro_start;30 intro_end;31 timer_start;41 timer_end;"
+                                               "42 outro_start;48 outro_end"));
+    WriteFile("icon.bin", Picture(32, 32, 0xFFFF8000u));
+    std::string icons;
+    for (int k = 1; k <= 5; ++k) {
+        icons += "entry 1 quad" + std::to_string(k) + "a icon.bin\nentry 1 quad" + std::to_string(k) + "i icon.bin\n";
+    }
+    WriteArchive("QUADFLASHMATERIALS", icons);
+    GSQuadDisplay quad;
+    quad.Load(nullptr);
+    ASSERT_TRUE(Poll([&] { return quad.IsReady(); }));
+    GameClock::SetTimeSeconds(1.0f);
+    quad.Start(GSQuadDamage::kDuration);
+    // 3.5 s: the intro lights the five icons, the timer runs.
+    FlashDialog police;
+    int step = 0;
+    auto run = [&](int steps, bool higher) {
+        for (int i = 0; i < steps; ++i) {
+            GameClock::SetTimeSeconds(1.0f + float(++step) / 60.0f);
+            if (higher) g_Hud.GetFlashPriority().UpdatePriority(GSPoliceChaseHud::kPriority, &police);
+            Step(quad);
+        }
+    };
+    auto drawn = [&] {
+        renderer->resetQueues(true);
+        renderer->beginFrame(7);
+        quad.Draw();
+        return renderer->screenBatchCount();
+    };
+    run(210, false);
+    ASSERT_EQ(quad.GetState(), GSQuadDisplay::TIMER);
+    EXPECT_GT(drawn(), 0u) << "the lit icons";
+    run(3, true);
+    EXPECT_EQ(drawn(), 0u) << "the police chase's clip holds the HUD";
+    run(3, false);
+    EXPECT_GT(drawn(), 0u) << "back with their clip";
+    GameClock::ResetAll();
+}
+
+} // namespace clip_widgets_test

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace clocks_test {
+
 using namespace hudtest;
 
 namespace {
@@ -276,3 +278,5 @@ TEST_F(ClockTest, ASlidePanelPopsInFlashingWhiteAndFadesOut) {
     EXPECT_EQ(panel.GetState(), GSSlidePanel::HIDDEN);
     EXPECT_FALSE(panel.IsSlidingOut());
 }
+
+} // namespace clocks_test

@@ -36,6 +36,8 @@
 #include <functional>
 #include <thread>
 
+namespace hud_render_test {
+
 namespace {
 
 struct Truck : HudLinks {
@@ -199,3 +201,5 @@ TEST_F(HudRenderTest, TheSpeedometerMapAndCashShowWhereTheyBelong) {
     EXPECT_TRUE(IsBlack(hidden.at(int(px), int(py) - 30)));
     g_HudVisible = 1;
 }
+
+} // namespace hud_render_test

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace hud_test {
+
 using namespace hudtest;
 
 namespace {
@@ -493,3 +495,5 @@ TEST_F(HudTest, TheSpeedometerFollowsTheVehicleOnlyWhileTheHudShows) {
     EXPECT_NEAR(g_Hud.GetSpeedo().Damage().value, 50.0f, 1e-3f) << "from 100 at 50 a second";
     ASSERT_TRUE(Poll([] { return g_Hud.Unload(); }));
 }
+
+} // namespace hud_test

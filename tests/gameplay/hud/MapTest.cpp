@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 
+namespace map_test {
+
 using namespace hudtest;
 
 namespace {
@@ -592,3 +594,5 @@ TEST_F(MapTest, ABeaconOwnsOneIconOnTheHudsMap) {
     beacon.Update();
     EXPECT_EQ(beacon.GetState(), MapBeacon::DONE);
 }
+
+} // namespace map_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace radio_player_test {
+
 using namespace streamtest;
 
 namespace {
@@ -110,3 +112,5 @@ TEST_F(RadioPlay, AStationPicksUpWhereTheBroadcastHasGotToWhateverWasOn) {
     EXPECT_NEAR(at[2] - first, 40.0f + 3.0f * kStep, 0.02f);
     EXPECT_NEAR(radio.m_Clock - first, 40.0f + 4.0f * kStep, 0.02f) << "and it keeps growing";
 }
+
+} // namespace radio_player_test

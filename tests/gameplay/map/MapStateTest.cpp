@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace map_state_test {
+
 namespace {
 
 std::string RouteName() {
@@ -45,3 +47,5 @@ TEST(MapStateRoute, ACareerJourneyShowsTheRouteFromTheTownToTheDestination) {
 }
 
 } // namespace
+
+} // namespace map_state_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace pause_test {
+
 namespace {
 
 // The pause with the quit's local message kept.
@@ -200,3 +202,5 @@ TEST_F(PauseTest, HideWithoutShowStopsTheBackdropUntilAnotherShow) {
 }
 
 } // namespace
+
+} // namespace pause_test

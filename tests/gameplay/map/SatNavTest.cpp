@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace sat_nav_test {
+
 namespace {
 
 // Stands where the planner stands for its menus: keeps the texts and values it is sent.
@@ -390,3 +392,5 @@ TEST(SatNavRoute, SpeechLinesAreNamedByTheTownsNameIds) {
 }
 
 } // namespace
+
+} // namespace sat_nav_test

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace checkpoint_mission_test {
+
 namespace {
 
 constexpr float kMph = 1.0f / 2.23704f; // metres a second per mile an hour
@@ -314,3 +316,5 @@ TEST(Banner, ATwentyByTwoBannerIsAFortyByFourGridOfWaveTableQuads) {
 }
 
 } // namespace
+
+} // namespace checkpoint_mission_test

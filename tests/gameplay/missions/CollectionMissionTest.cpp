@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace collection_mission_test {
+
 namespace {
 
 class Root : public States::BaseState {
@@ -364,3 +366,5 @@ TEST(ColdBeer, TheNthKegGoesOnTheTrucksNodeNumberedNMinusOneAtSevenTenths) {
 }
 
 } // namespace
+
+} // namespace collection_mission_test

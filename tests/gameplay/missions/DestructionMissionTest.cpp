@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace destruction_mission_test {
+
 namespace {
 
 class TestDestruction : public GSDestructionMission {
@@ -189,3 +191,5 @@ TEST(BananaMen, TheUfoIsForgottenWhenTheMissionStopsSoItsUnloadDoesNotWaitOnIt) 
 }
 
 } // namespace
+
+} // namespace destruction_mission_test

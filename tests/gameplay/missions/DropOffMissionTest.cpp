@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace drop_off_mission_test {
+
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
@@ -221,3 +223,5 @@ TEST(Downhill, TheWhiteFlashLastsThreeFrames) {
 }
 
 } // namespace
+
+} // namespace drop_off_mission_test

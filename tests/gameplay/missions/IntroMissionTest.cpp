@@ -18,6 +18,8 @@
 
 #include <vector>
 
+namespace intro_mission_test {
+
 namespace {
 
 class Root : public States::BaseState {
@@ -203,3 +205,5 @@ TEST_F(IntroMission, LeftMidStoryItLeavesNoBlockForcedAndTheCountsAtRest) {
 }
 
 } // namespace
+
+} // namespace intro_mission_test

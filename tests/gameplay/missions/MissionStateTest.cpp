@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace mission_state_test {
+
 namespace {
 
 class Root : public States::BaseState {
@@ -288,3 +290,5 @@ TEST(MissionFactory, TheDropOffMissionsNameTheirPhysicsAndTheirVehicle) {
 }
 
 } // namespace
+
+} // namespace mission_state_test

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+namespace numbered_target_mission_test {
+
 namespace {
 
 // Booths along +z every 40 units with bonus bytes 3, 4, 5 and 6; "dummy-phoneX" has a
@@ -328,3 +330,5 @@ TEST(TelephoneBooths, TheMissionNamesItsArchivesPrefixAndTheCareersTruck) {
 }
 
 } // namespace
+
+} // namespace numbered_target_mission_test

@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+namespace outro_mission_test {
+
 namespace {
 
 class TestOutro : public GSOutroMission {
@@ -236,3 +238,5 @@ TEST_F(OutroMission, ALostDuelPlaysNoStoryAndLeavesTheCharacterUnfinished) {
 }
 
 } // namespace
+
+} // namespace outro_mission_test

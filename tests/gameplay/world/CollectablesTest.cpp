@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace collectables_test {
+
 namespace {
 
 GSCollectable* At(float x, float z = 0.0f) {
@@ -398,3 +400,5 @@ TEST_F(PlacementChain, TheRouteBufferHoldsThirtyTwoRoadsAndTheWalkStopsThere) {
 }
 
 } // namespace
+
+} // namespace collectables_test

@@ -24,6 +24,8 @@
 
 #include <cmath>
 
+namespace crate_pickup_test {
+
 namespace {
 
 constexpr int32_t kCrateType = 42;
@@ -275,3 +277,5 @@ TEST_F(Crates, ACrateTheFullManagerRefusesIsDeletedByItsThrowerAndNothingIsLaunc
 }
 
 } // namespace
+
+} // namespace crate_pickup_test

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace point_highlight_test {
+
 namespace {
 
 // Image entries (type 1) become a sprite each, as the renderer's type makes them
@@ -210,3 +212,5 @@ TEST_F(Highlights, TheGroundPictureIsTheArchivesPointHighlightImageAndAMissingOn
     FileList::GetInstance()->Close();
     PCArchiveFileManager::closeManager();
 }
+
+} // namespace point_highlight_test

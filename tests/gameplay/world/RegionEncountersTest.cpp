@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace region_encounters_test {
+
 namespace {
 
 constexpr int16_t kUfoRegion = 3;
@@ -261,3 +263,5 @@ TEST_P(NoUfo, UnderAnyOtherMissionOrWithNothingAboardNoUfoComes) {
 INSTANTIATE_TEST_SUITE_P(MissionKinds, NoUfo, ::testing::Values(-1, 0, 6, 11));
 
 } // namespace
+
+} // namespace region_encounters_test

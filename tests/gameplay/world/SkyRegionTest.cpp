@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace sky_region_test {
+
 namespace {
 
 constexpr int16_t kSky = SkyBanks::SKY_REGION_KIND;
@@ -193,3 +195,5 @@ TEST(SkyBorders, TheScopeFillsTheTableAndDamagedScopesAreReportedWithNothingPast
 }
 
 } // namespace
+
+} // namespace sky_region_test

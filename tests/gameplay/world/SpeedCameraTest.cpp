@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace speed_camera_test {
+
 namespace {
 
 class Listener : public States::BaseState {
@@ -252,3 +254,5 @@ TEST(SpeedCameraSave, TheCountIsSevenAndAnyOtherCountIsReadThroughWithoutOverrun
 }
 
 } // namespace
+
+} // namespace speed_camera_test

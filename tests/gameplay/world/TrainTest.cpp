@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace train_test {
+
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
@@ -236,3 +238,5 @@ TEST(TrainModelTest, WithoutItsArchivesTheTrainIsDoneLoadingAtOnceLoggedAndHasNo
 }
 
 } // namespace
+
+} // namespace train_test

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <memory>
 
+namespace transporter_test {
+
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
@@ -298,3 +300,5 @@ TEST_F(Transporter, ATruckWaitingAtTheEndWithoutTheDeckFetchesIt) {
 }
 
 } // namespace
+
+} // namespace transporter_test

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+namespace d3_dx9_test {
 
 namespace {
 
@@ -88,3 +89,5 @@ TEST(D3DXMatrix, MultiplyTransposeIsTheTransposedProduct) {
 }
 
 }  // namespace
+
+} // namespace d3_dx9_test

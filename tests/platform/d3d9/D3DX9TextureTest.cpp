@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace d3_dx9_texture_test {
+
 namespace {
 
 class CapsDevice : public IDirect3DDevice9 {
@@ -202,3 +204,5 @@ TEST(D3DXLoadSurfaceFromMemory, RefusesWhatItDoesNotDo) {
 }
 
 }  // namespace
+
+} // namespace d3_dx9_texture_test

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <thread>
 
+namespace gl_device_test {
+
 namespace {
 
 
@@ -653,3 +655,5 @@ TEST_F(GLDeviceTest, TheWindowShowsThePictureThroughTheGammaRamp) {
 }
 
 }  // namespace
+
+} // namespace gl_device_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace d_input_test {
+
 namespace {
 
 uint64_t g_FakeNs = 1'000'000'000ull;
@@ -458,3 +460,5 @@ TEST_F(DInputTest, OnlyAFailedEventSubsystemFailsCreation) {
     DInputSetFailCreate(false);
     EXPECT_NE(DirectInput8Create(nullptr, 0x0700, IID_IDirectInput8, &object, nullptr), DI_OK);
 }
+
+} // namespace d_input_test

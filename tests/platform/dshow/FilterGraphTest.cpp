@@ -19,6 +19,8 @@
 #include <mutex>
 #include <vector>
 
+namespace filter_graph_test {
+
 namespace {
 
 std::atomic<uint64_t> g_Now{0};
@@ -490,3 +492,5 @@ TEST_F(FilterGraphTest, PicturesKeepTimeWithTheSoundHeard) {
 }
 
 } // namespace
+
+} // namespace filter_graph_test

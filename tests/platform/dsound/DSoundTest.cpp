@@ -16,6 +16,8 @@
 #include <cmath>
 #include <vector>
 
+namespace d_sound_test {
+
 using namespace dsoundtest;
 
 TEST(DsCoordinates, DirectSoundsForwardIsOpenALsMinusZ) {
@@ -416,3 +418,5 @@ TEST_F(DSoundFixture, TheHrtfAlgorithmsSwitchTheDevicesHrtfMixing) {
     make(DS3DALG_HRTF_LIGHT);
     EXPECT_TRUE(DirectSoundHrtfEnabled());
 }
+
+} // namespace d_sound_test

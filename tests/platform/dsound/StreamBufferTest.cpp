@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace stream_buffer_test {
+
 using namespace dsoundtest;
 
 namespace {
@@ -219,3 +221,5 @@ TEST_F(StreamBuffers, ThePlayCursorFollowsTheMix) {
     ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), DS_OK);
     EXPECT_EQ(play, 2 * kSegmentBytes);
 }
+
+} // namespace stream_buffer_test

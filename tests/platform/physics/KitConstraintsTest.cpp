@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace kit_constraints_test {
+
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
@@ -263,3 +265,5 @@ TEST_F(Cone, DoesNothingWhileDisabledAndLetsGoOfADestroyedBody) {
 }
 
 } // namespace
+
+} // namespace kit_constraints_test

@@ -14,6 +14,8 @@
 
 #include "KitFixture.h"
 
+namespace kit_test {
+
 namespace {
 
 using Kit = KitFixture;
@@ -280,3 +282,5 @@ TEST_F(KitFixture, ABallJointHoldsTwoPointsTogetherAndItsBodiesPassThroughEachOt
 }
 
 } // namespace
+
+} // namespace kit_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+namespace kit_triangles_test {
+
 namespace {
 
 // A 20 x 20 square at height 2 (from -10 to 10 on x and z), as two triangles facing up,
@@ -143,3 +145,5 @@ TEST_F(KitTriangles, ASegmentMeetsTheNearestModelsFirstAndOnlyTheTypesItTests) {
 }
 
 } // namespace
+
+} // namespace kit_triangles_test

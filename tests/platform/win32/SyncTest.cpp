@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+namespace sync_test {
+
 TEST(Events, ManualAndAutoResetAndNamedSharing) {
     HANDLE manual = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
@@ -103,3 +105,5 @@ TEST(Files, ReadSeekSizeAndMissingFile) {
               INVALID_HANDLE_VALUE); // a folder is not a file
     EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, buf, 1, &got, nullptr));
 }
+
+} // namespace sync_test

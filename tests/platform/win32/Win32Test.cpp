@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <vector>
 
+namespace win32_test {
+
 TEST(Registry, ReadsValuesOfTheNamedKeyOnly) {
     TempDir dir;
     dir.write("registry.ini",
@@ -254,3 +256,5 @@ TEST(Shell, DocumentsAndProgramFolders) {
     ASSERT_TRUE(GetProgramFolder(path, sizeof(path)));
     EXPECT_TRUE(std::filesystem::exists(std::string(path) + "/win32_tests"));
 }
+
+} // namespace win32_test

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace pc_archive_file_manager_test {
+
 namespace {
 
 std::string Pattern(size_t n) {
@@ -252,3 +254,5 @@ TEST(WorkerNotRunning, ReadsEndAtOnceWithNothingAndMissingFileIsReported) {
     PCArchiveFileManager::resume();
     PCArchiveFileManager::closeManager();
 }
+
+} // namespace pc_archive_file_manager_test

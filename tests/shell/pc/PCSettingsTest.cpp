@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace pc_settings_test {
+
 namespace {
 
 std::string U32(uint32_t v) {
@@ -258,3 +260,5 @@ TEST_F(PCSettingsTest, AFailedSaveIsLoggedAndKeepsNoHalfFile) {
     EXPECT_TRUE(log.contains("not saved"));
     EXPECT_FALSE(std::filesystem::exists(FilePath()));
 }
+
+} // namespace pc_settings_test

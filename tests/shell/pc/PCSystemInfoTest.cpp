@@ -6,6 +6,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
+
+namespace pc_system_info_test {
+
 #endif
 
 namespace {
@@ -144,3 +147,5 @@ TEST(PCSystemInfo, FlushToZeroFlushesDenormalResults) {
     _mm_setcsr(saved);
 }
 #endif
+
+} // namespace pc_system_info_test

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace music_test {
+
 using namespace streamtest;
 
 namespace {
@@ -229,3 +231,5 @@ TEST_F(Music_, ATrackThatEndsCallsTheCallbackAndALoopingTrackPlaysOn) {
     }
     EXPECT_EQ(player->GetStream().GetState(), SoundStream::STATE_PLAY) << "three times through and still playing";
 }
+
+} // namespace music_test

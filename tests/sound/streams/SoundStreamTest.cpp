@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace sound_stream_test {
+
 using namespace streamtest;
 
 namespace {
@@ -310,3 +312,5 @@ TEST_F(Streams, AMemoryStreamPlaysItsRangeAndEndsItsWorkerWhenStopped) {
         EXPECT_TRUE(bad.HasFailed());
     }
 }
+
+} // namespace sound_stream_test

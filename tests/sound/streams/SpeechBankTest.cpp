@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+namespace speech_bank_test {
+
 using namespace streamtest;
 using namespace speechtest;
 
@@ -247,3 +249,5 @@ TEST_F(SpeechBanks, TheLeastPlayedVariantIsChosenAndTiesAreDrawnEvenly) {
     EXPECT_EQ(bank.FindLine("hi_05A")->playCount, 42);
     EXPECT_FALSE(bank.SerializePlayCount("nope", &one, true));
 }
+
+} // namespace speech_bank_test

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+namespace speech_player_test {
+
 using namespace streamtest;
 
 namespace {
@@ -153,3 +155,5 @@ TEST_F(SpeechPlayer, ATakeThatCannotPlayCutsItsConversation) {
     EXPECT_EQ(g_Finished[0].second, "chat_00A");
     EXPECT_EQ(bank->FindLine("chat_00B")->playCount, 0);
 }
+
+} // namespace speech_player_test

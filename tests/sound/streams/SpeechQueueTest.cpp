@@ -7,6 +7,8 @@
 #include "core/RandNum.h"
 #include "shell/GameClock.h"
 
+namespace speech_queue_test {
+
 using namespace streamtest;
 using namespace speechtest;
 
@@ -309,3 +311,5 @@ TEST_F(SpeechQueue, AMouthThatIsForgottenIsWrittenNoMore) {
     EXPECT_EQ(mouth.blend, 0.25f);
     GameClock::SetTimeMs(0);
 }
+
+} // namespace speech_queue_test

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace arc_image_list_test {
+
 namespace {
 
 struct ImageList : DemoMovies {
@@ -116,3 +118,5 @@ TEST_F(ImageList, AFailedArchiveFreesItsEntry) {
 }
 
 }  // namespace
+
+} // namespace arc_image_list_test

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace flash_demo_test {
+
 namespace {
 
 struct Recorder : FlashCanvas {
@@ -179,3 +181,5 @@ TEST_F(DemoMovies, AMovieThatFailsIsReadyEmptyAndDrawsNothing) {
 }
 
 }  // namespace
+
+} // namespace flash_demo_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace flash_dialog_test {
+
 namespace {
 
 // 20 frames at 4 per second (5 s); labels at 0.5, 1.0, 1.5, 2.0 and 3.0 s. Frame 6
@@ -246,3 +248,5 @@ TEST(FlashData, QueriesWaitForTheMovie) {
 }
 
 }  // namespace
+
+} // namespace flash_dialog_test

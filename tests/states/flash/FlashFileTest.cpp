@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace flash_file_test {
+
 namespace {
 
 using fl1writer::Movie;
@@ -532,3 +534,5 @@ TEST(Fl1Writer, RejectsWhatTheFormatCannotHold) {
 }
 
 }  // namespace
+
+} // namespace flash_file_test

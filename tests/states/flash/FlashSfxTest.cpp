@@ -4,6 +4,8 @@
 #include "SoundTestSupport.h"
 #include "states/flash/FlashSfx.h"
 
+namespace flash_sfx_test {
+
 using namespace soundtest;
 
 namespace {
@@ -79,3 +81,5 @@ TEST_F(FlashSfxTest, CategoryZeroIsLoweredWhilePlayingAndRestoredAfter) {
 }
 
 }  // namespace
+
+} // namespace flash_sfx_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace flash_transition_test {
+
 namespace {
 
 struct NullCanvas : FlashCanvas {
@@ -168,3 +170,5 @@ TEST_F(Transition, TheHintComesBackAfterTwentySecondsWithoutAGame) {
 }
 
 }  // namespace
+
+} // namespace flash_transition_test

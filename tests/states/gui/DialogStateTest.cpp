@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace dialog_state_test {
+
 namespace {
 
 struct CountingDialog : MenuDialog {
@@ -187,3 +189,5 @@ TEST_F(DialogStateTest, ALongOwnerNameIsCutToAStateNameWithALog) {
 }
 
 }  // namespace
+
+} // namespace dialog_state_test

@@ -6,6 +6,8 @@
 #include "GuiFixture.h"
 #include "states/gui/Dialog.h"
 
+namespace dialog_test {
+
 namespace {
 
 using DialogTest = GuiFixture;
@@ -170,3 +172,5 @@ TEST_F(DialogTest, ADialogPutsItsFontBackOnItsOwnStyleWhenItGoes) {
 }
 
 }  // namespace
+
+} // namespace dialog_test

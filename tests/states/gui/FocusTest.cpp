@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 
+namespace focus_test {
+
 namespace {
 
 // A controller whose buttons the test sets: `down` buttons report a value of 1.0 and
@@ -208,6 +210,63 @@ TEST_F(FocusTest, AHeldDirectionMovesAtOnceThenAboutTheTenthStepThenEveryFifth) 
     EXPECT_EQ(moved, 1);
 }
 
+TEST_F(FocusTest, ADirectionHeldFromBeforeTheGroupWasCurrentWaitsForAFreshPress) {
+    FakeController pad;
+    Column(3);
+    group.SetFocus(At(0));
+    // Up goes down on the road (no group) and stays held while a menu comes up.
+    FocusManager::SetCurrentGroup(nullptr);
+    pad.Press(MenuInput::BUTTON_UP);
+    MenuInput::NavigateFocus(true, &pad);
+    pad.NextStep();
+    FocusManager::SetCurrentGroup(&group);
+    int moved = 0;
+    for (int step = 0; step < 40; ++step) {
+        Step();
+        MenuInput::NavigateFocus(true, &pad);
+        moved += FocusManager::FocusChanged() ? 1 : 0;
+    }
+    EXPECT_EQ(moved, 0) << "the held key is not the player's answer to the new menu";
+    EXPECT_EQ(group.GetFocused(), At(0));
+    // Let go and pressed again: it moves at once and repeats while held.
+    pad.Release(MenuInput::BUTTON_UP);
+    MenuInput::NavigateFocus(true, &pad);
+    pad.Press(MenuInput::BUTTON_DOWN);
+    std::vector<int> moves;
+    for (int step = 1; step <= 20; ++step) {
+        FocusManager::BeginFrame(800, 600);
+        for (auto& c : controls) FocusManager::Add(c.get(), true);
+        MenuInput::NavigateFocus(true, &pad);
+        if (FocusManager::FocusChanged()) moves.push_back(step);
+        FocusManager::EndFrame();
+        pad.NextStep();
+    }
+    ASSERT_GE(moves.size(), 2u);
+    EXPECT_EQ(moves[0], 1);
+    // A key held while another group takes over does not move that one either.
+    ControlGroup other;
+    FocusControl a, b;
+    a.SetRect(100, 100, 200, 30);
+    b.SetRect(100, 150, 200, 30);
+    other.Add(&b, true);
+    other.Add(&a, true);
+    other.SetFocus(&a);
+    FocusManager::SetCurrentGroup(&other);
+    moved = 0;
+    for (int step = 0; step < 30; ++step) {
+        FocusManager::BeginFrame(800, 600);
+        FocusManager::Add(&a, true);
+        FocusManager::Add(&b, true);
+        MenuInput::NavigateFocus(true, &pad);
+        moved += FocusManager::FocusChanged() ? 1 : 0;
+        FocusManager::EndFrame();
+    }
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(other.GetFocused(), &a);
+    FocusManager::SetCurrentGroup(&group);
+    other.Clear();
+}
+
 TEST_F(FocusTest, SelectPressesTheFocusedControlForOneStepAndTwoDirectionsMoveDiagonally) {
     FakeController pad;
     FocusManager::SetCurrentGroup(&group);
@@ -294,3 +353,5 @@ TEST_F(FocusTest, ReleasingTheCurrentGroupEmptiesItAndEveryCallWithoutAGroupDoes
 }
 
 }  // namespace
+
+} // namespace focus_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace gui_element_test {
+
 namespace {
 
 using GUIElementTest = GuiFixture;
@@ -286,3 +288,5 @@ TEST_F(GUIElementTest, RectSetInflateAndContains) {
 }
 
 }  // namespace
+
+} // namespace gui_element_test

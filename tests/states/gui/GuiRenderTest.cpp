@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+namespace gui_render_test {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
@@ -286,3 +288,5 @@ TEST_F(GuiRenderTest, ATriangleListDrawsWholeTrianglesOnly) {
 }
 
 }  // namespace
+
+} // namespace gui_render_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace menu_item_test {
+
 namespace {
 
 using MenuItemTest = GuiFixture;
@@ -249,3 +251,5 @@ TEST_F(MenuMessages, AMessageWithoutAnItemIdTakesTheDialogsAndADetachedDialogRea
 }
 
 }  // namespace
+
+} // namespace menu_item_test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace value_tween_test {
+
 namespace {
 
 TEST(ValueTweenTest, MovesAtItsRateAndLandsExactlyOnTheTarget) {
@@ -109,3 +111,5 @@ TEST(PulseTest, WrapOutOfBoundsPausedAndSettling) {
 }
 
 }  // namespace
+
+} // namespace value_tween_test

@@ -10,6 +10,8 @@
 #include "states/menu/FESounds.h"
 #include "states/menu/MenuButtons.h"
 
+namespace fe_sounds_test {
+
 using namespace soundtest;
 
 namespace {
@@ -206,3 +208,5 @@ TEST_F(FESoundsTest, MenuButtonsPlaySelectAndCancel) {
 }
 
 } // namespace
+
+} // namespace fe_sounds_test

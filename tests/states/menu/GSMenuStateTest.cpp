@@ -8,6 +8,8 @@
 #include "states/StateServices.h"
 #include "states/menu/GSMenuState.h"
 
+namespace gs_menu_state_test {
+
 namespace {
 
 class LogoMenu : public GSMenuState {
@@ -150,3 +152,5 @@ TEST_F(GSMenuStateTest, AScreenWithoutALogoTouchesNoArchiveAndPlacesItsLogoClear
 }
 
 } // namespace
+
+} // namespace gs_menu_state_test

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace menu_button_test {
+
 namespace {
 
 using MenuButtonTest = GuiFixture;
@@ -305,3 +307,5 @@ TEST_F(ListInput, AnEmptyListPressedForwardsNothing) {
 }
 
 } // namespace
+
+} // namespace menu_button_test

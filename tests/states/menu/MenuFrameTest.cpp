@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace menu_frame_test {
+
 namespace {
 
 using MenuFrameTest = GuiFixture;
@@ -276,3 +278,5 @@ TEST_F(ButtonStackTest, LayoutSpawnsThePanelStateWhichEndsAtLeastATenthOfASecond
 }
 
 } // namespace
+
+} // namespace menu_frame_test

@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace menu_graphics_test {
+
 namespace {
 
 TEST(FormatNumber, ThousandsSeparatorsSignAndPrefix) {
@@ -421,3 +423,5 @@ TEST_F(FontManagerTest, SwitchingTheCurrentSetReleasesAndWaitsThreeCalls) {
 }
 
 } // namespace
+
+} // namespace menu_graphics_test

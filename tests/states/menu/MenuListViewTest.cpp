@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace menu_list_view_test {
+
 using menutest::FakeController;
 
 namespace {
@@ -331,3 +333,5 @@ TEST_F(ListViewTest, CountIsHeldToTheSourceCapacityAndSelectClamps) {
 }
 
 } // namespace
+
+} // namespace menu_list_view_test

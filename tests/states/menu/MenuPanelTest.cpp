@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace menu_panel_test {
+
 namespace {
 
 // An item of a fixed preferred size.
@@ -296,3 +298,5 @@ TEST_F(StripTest, AnInstantShowThatCannotFinishIsForcedOpenWithALog) {
 }
 
 } // namespace
+
+} // namespace menu_panel_test

@@ -15,6 +15,8 @@
 #include "states/menu/ResourceIcons.h"
 #include "trading/world/WorldRecords.h"
 
+namespace resource_icons_test {
+
 namespace {
 
 struct ResourceIconsTest : menutest::MenuArchiveTest {
@@ -119,3 +121,5 @@ TEST_F(ResourceIconsTest, UnloadDoesNotWaitForAnArchiveAnotherHolderKeeps) {
 }
 
 } // namespace
+
+} // namespace resource_icons_test

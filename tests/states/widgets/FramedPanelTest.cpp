@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace framed_panel_test {
+
 namespace {
 
 using widgettest::FakePrinter;
@@ -172,3 +174,5 @@ TEST_F(FramedPanelTest, PicturesSitBesideTheHeadingAndAlongTheBottomEdge) {
 }
 
 } // namespace
+
+} // namespace framed_panel_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gsfe_speech_test {
+
 namespace {
 
 // A listed bank of hand-made tables whose load state the test moves on; once ready and
@@ -120,3 +122,5 @@ TEST_F(FESpeech, ReleaseDoesNotWaitForABankAnotherHolderStillReferences) {
 }
 
 } // namespace
+
+} // namespace gsfe_speech_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace help_icon_test {
+
 namespace {
 
 using widgettest::FakePicture;
@@ -160,3 +162,5 @@ TEST_F(HelpIconTest, UnloadDoesNotWaitForAnArchiveThatAnotherHolderKeeps) {
 }
 
 } // namespace
+
+} // namespace help_icon_test

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace menu_backdrop_test {
+
 namespace {
 
 using widgettest::FakePicture;
@@ -272,3 +274,5 @@ TEST_F(BackdropTest, ScatterDrawsFourValuesPerStarInOrderAndHoldsAtMostThirty) {
 }
 
 } // namespace
+
+} // namespace menu_backdrop_test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+namespace menu_bar_slider_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -246,3 +248,5 @@ TEST_F(BarSlider, DrawsTheArrowsOnlyWithTheFocusThenTheBoxTheTrackAndTheFill) {
 }
 
 } // namespace
+
+} // namespace menu_bar_slider_test

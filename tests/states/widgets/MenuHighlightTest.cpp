@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace menu_highlight_test {
+
 namespace {
 
 struct Picture : PCMaterial {
@@ -344,3 +346,5 @@ TEST_F(SmallWidgets, ThePadMovesItsCursorWithTheStickTheLabelFollowsItsFocusTheG
 }
 
 } // namespace
+
+} // namespace menu_highlight_test

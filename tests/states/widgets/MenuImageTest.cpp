@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace menu_image_test {
+
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
@@ -200,3 +202,5 @@ TEST_F(WidgetTest, GlowOfNoCycleJumpsToItsEndAlpha) {
 }
 
 } // namespace
+
+} // namespace menu_image_test

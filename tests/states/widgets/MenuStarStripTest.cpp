@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace menu_star_strip_test {
+
 namespace {
 
 // A star picture of a given size that records what it is asked to draw.
@@ -169,3 +171,5 @@ TEST_F(StarStripTest, ArrowsAreShownAfter06SecondsPulseThenAndAreGone04SecondsAf
 }
 
 } // namespace
+
+} // namespace menu_star_strip_test

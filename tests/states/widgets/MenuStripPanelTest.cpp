@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace menu_strip_panel_test {
+
 namespace {
 
 using widgettest::FakePrinter;
@@ -244,3 +246,5 @@ TEST_F(PanelTest, WithoutAnArchiveTheLookStaysUnsetAndTheBodyDrawsNothing) {
 }
 
 } // namespace
+
+} // namespace menu_strip_panel_test

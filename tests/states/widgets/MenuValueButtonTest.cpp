@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 
+namespace menu_value_button_test {
+
 namespace {
 
 // Twelve lines "A" to "L".
@@ -254,3 +256,5 @@ TEST_F(ScrollText, TheTextDrawsClippedToTheBoxFromTheFirstLine) {
 }
 
 } // namespace
+
+} // namespace menu_value_button_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace press_start_prompt_test {
+
 namespace {
 
 using widgettest::FakePicture;
@@ -71,3 +73,5 @@ TEST_F(PressStartTest, APromptNeverStartedStaysInvisibleAndItsTimersNeverRun) {
 }
 
 } // namespace
+
+} // namespace press_start_prompt_test

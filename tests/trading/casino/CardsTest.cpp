@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace cards_test {
+
 namespace {
 
 // The global deck flags as a test wants them, put back afterwards.
@@ -223,3 +225,5 @@ TEST(CardRow, ThePulseFallsBy5BelowHalfAndClimbsBackTo255) {
     EXPECT_EQ(seen[51], 255);
     EXPECT_EQ(seen[52], 250);
 }
+
+} // namespace cards_test

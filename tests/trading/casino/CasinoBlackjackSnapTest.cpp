@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace casino_blackjack_snap_test {
+
 using casinotest::TableFixture;
 using BJ = GSCasinoBlackJackState;
 
@@ -273,3 +275,5 @@ TEST_F(SnapTest, AfterTheFiftyCardsOfTheDeckThePilesClearAndAFreshDeckIsShuffled
     EXPECT_LT(inOrder, 50) << "the deck was shuffled";
     EXPECT_EQ(Cash(), 98);
 }
+
+} // namespace casino_blackjack_snap_test

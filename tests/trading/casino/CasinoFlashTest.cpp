@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace casino_flash_test {
+
 namespace {
 
 // A movie archive that failed: the movie is there at once, with no frames.
@@ -147,3 +149,5 @@ TEST_F(FlashStateTest, AMovieThatNeverComesEndsAfterTheLoadBackstop) {
     movie.Stop();
     EXPECT_EQ(movie.Unload(), 0);
 }
+
+} // namespace casino_flash_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace casino_panel_test {
+
 using casinotest::CasinoFixture;
 using Panel = GSCasinoControlPanelState;
 
@@ -249,3 +251,5 @@ TEST(CasinoOddsPanel, TheHighlightWalksDownOneRowEvery60Ms) {
     EXPECT_EQ(odds.GetTarget(), 9);
     States::SetStepTimeSource(nullptr);
 }
+
+} // namespace casino_panel_test

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace casino_rules_test {
+
 namespace {
 
 PokerRow::Result Rank(const std::string& text) {
@@ -285,3 +287,5 @@ TEST(Blackjack, JudgingAndWhatEachHandGetsBack) {
             << c.hand << " against " << c.dealer;
     }
 }
+
+} // namespace casino_rules_test

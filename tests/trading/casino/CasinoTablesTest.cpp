@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+namespace casino_tables_test {
 
 using casinotest::TableFixture;
 
@@ -278,3 +279,5 @@ TEST_F(HiLoTest, AWrongGuessEndsTheGameWithTheLaterCardsHidden) {
     EXPECT_EQ(LastMovie(game), "loseanim");
     EXPECT_EQ(Cash(), 98);
 }
+
+} // namespace casino_tables_test

@@ -6,6 +6,8 @@
 #include "trading/towns/GSBuyState.h"
 #include "trading/towns/GSPickAmountState.h"
 
+namespace amount_picker_test {
+
 using namespace storetest;
 
 TEST(StoreOffer, TheMaximumIsTheSmallestOfCashStockAndSpaceWithTheReason) {
@@ -80,18 +82,18 @@ TEST_F(Picker, OpensAtTheMaximumAndATryAboveItFlashesTheReasonWithAnError) {
     EXPECT_FALSE(owner->HasActiveChild()) << "the picker leaves once faded out";
 }
 
-TEST_F(Picker, DownToZeroIsSilentAtZeroAndSelectThenAnswersZeroWithoutTheSample) {
+TEST_F(Picker, DownStopsAtOneUnitSoSelectAlwaysBuysWhatTheReadOutShows) {
     GSPickAmountState* picker = Open(2);
     sounds.clear();
-    Tap(25);
-    Tap(25);
-    Tap(25);
-    EXPECT_EQ(picker->GetCurrentAmount(), 0);
-    EXPECT_EQ(Heard(FESounds::SOUND_ROTATE), 1) << "a sound at 1, none at 0";
+    for (int i = 0; i < 4; ++i) Tap(25);
+    EXPECT_EQ(picker->GetCurrentAmount(), 1) << "a pick of nothing is back's job";
+    EXPECT_EQ(Heard(FESounds::SOUND_ROTATE), 1) << "a sound for the one move, none at the floor";
+    EXPECT_FALSE(picker->GetPanel().GetSlider()->GetDownArrow().lit);
+    EXPECT_EQ(picker->GetPanel().GetBuyReadout().amount, 1);
     Tap(28);
     Steps(2);
-    EXPECT_EQ(owner->Last("PICKAMOUNTRESULT"), 0);
-    EXPECT_EQ(store->Count("PLAYRESSND"), 0);
+    EXPECT_EQ(owner->Last("PICKAMOUNTRESULT"), 1);
+    EXPECT_EQ(store->Count("PLAYRESSND"), 1);
 }
 
 TEST_F(Picker, BackAnswersZeroWhateverTheSliderShows) {
@@ -112,3 +114,5 @@ TEST_F(Picker, AMaximumOfZeroStartsAtZeroWithBothArrowsUnlit) {
     EXPECT_FALSE(slider->GetDownArrow().lit);
     EXPECT_FALSE(slider->GetUpArrow().lit);
 }
+
+} // namespace amount_picker_test

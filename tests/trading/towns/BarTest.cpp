@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace bar_test {
+
 using namespace bartest;
 
 TEST(BarLines, TheJurorLineFollowsRivalCheatCashAndMeeting) {
@@ -386,3 +388,5 @@ TEST_F(Bar, TheTradingPostsBarEntryMakesTheTownsBarOnceInstalled) {
     EXPECT_EQ(town->GetLocation(), Town(0));
     EXPECT_STREQ(town->GetName(), "GSBarState");
 }
+
+} // namespace bar_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace notice_board_test {
+
 using namespace bartest;
 
 namespace {
@@ -62,3 +64,5 @@ TEST_F(NoticeBoard, AMessageStoredWhileItShowsIsDeliveredOnlyAtItsUnload) {
     Steps(2);
     EXPECT_EQ(bar->Count("BARMAN2"), 1);
 }
+
+} // namespace notice_board_test

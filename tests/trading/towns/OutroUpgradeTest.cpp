@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace outro_upgrade_test {
+
 using namespace bartest;
 
 namespace {
@@ -83,3 +85,5 @@ TEST_F(OutroShop, BuyingTheLastUpgradeOnOfferHandsOverToTheOutroMission) {
     EXPECT_TRUE(shop->HasHandedOver());
     EXPECT_TRUE(menu->HasActiveChild()) << "the game's local states replace the town, not the shop";
 }
+
+} // namespace outro_upgrade_test

@@ -3,6 +3,8 @@
 #include "StoreFixture.h"
 #include "trading/towns/PriceGraph.h"
 
+namespace price_graph_test {
+
 using namespace storetest;
 
 TEST(PriceChart, ThisTraderTakesRowZeroAndBarsScaleToTheHighestPrice) {
@@ -79,3 +81,5 @@ TEST(PriceChart, RowsAppearOneEvery50msAndTheBackdropWaitsBeforeShrinking) {
     for (int i = 0; i < 100; ++i) chart.Update(dt);
     EXPECT_TRUE(chart.IsGone());
 }
+
+} // namespace price_graph_test

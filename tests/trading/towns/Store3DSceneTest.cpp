@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace store3_d_scene_test {
+
 using namespace storetest;
 
 namespace {
@@ -274,3 +276,5 @@ TEST_F(StoreScene, WithoutItsSceneTheStoreTakesInputAndLeavesWithoutAFarewell) {
     GSStoreState::SetServices(StoreServices{});
     s_FailingScene = nullptr;
 }
+
+} // namespace store3_d_scene_test

@@ -5,6 +5,8 @@
 #include "trading/towns/StoreList.h"
 #include "trading/towns/TrailerGauge.h"
 
+namespace store_list_test {
+
 using namespace storetest;
 
 namespace {
@@ -124,3 +126,5 @@ TEST(StoreIcons, WithoutArchivesTheTablesFillOnTheSecondCallAndUnloadingLetsItLo
     EXPECT_TRUE(icons.Unload());
     EXPECT_EQ(icons.GetLoadStep(), 0) << "ready to load again";
 }
+
+} // namespace store_list_test

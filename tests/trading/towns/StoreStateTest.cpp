@@ -19,6 +19,8 @@
 
 #include <functional>
 
+namespace store_state_test {
+
 using namespace storetest;
 
 TEST(StoreVisit, TheResultFollowsSalesPurchasesAndTheProfitBand) {
@@ -433,3 +435,5 @@ TEST_F(Store, WithASceneTheFirstBuyChoiceHidesTheMenuUntilItsOwnMessageOpensTheT
     EXPECT_EQ(store->GetCurrentTab(), 0);
     EXPECT_TRUE(store->IsMenuShown());
 }
+
+} // namespace store_state_test

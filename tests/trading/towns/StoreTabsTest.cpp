@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace store_tabs_test {
+
 using namespace storetest;
 
 namespace {
@@ -98,3 +100,5 @@ TEST_F(Tabs, BackingOutOfThePickerTradesNothingAndTellsTheStoreNothing) {
     EXPECT_EQ(store->Count("TRAILERSWAP"), 0);
     EXPECT_TRUE(buy->GetList()->IsShown()) << "the list is back";
 }
+
+} // namespace store_tabs_test

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace sub_trader_visit_test {
+
 using namespace bartest;
 
 namespace {
@@ -206,3 +208,5 @@ TEST_F(SubTraderVisit, AVisitWithoutItsTrailerEndsAtOnceAndGivesEverythingBack) 
     EXPECT_EQ(g_HornPermission, 1);
     EXPECT_EQ(cut->Count("CHANGELINE"), 0);
 }
+
+} // namespace sub_trader_visit_test

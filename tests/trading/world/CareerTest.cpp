@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace career_test {
+
 namespace {
 
 // A state that keeps the texts of the messages it handles.
@@ -312,3 +314,5 @@ TEST_F(Career, APaintDesignSetsTheCabsDesignAndTellsTheStore) {
     EXPECT_TRUE(w().m_Trucks[0].m_Designs[0].Buy(&t.profile(), nullptr, nullptr));
     EXPECT_EQ(c.m_CabHold.GetDesignNameId(), 700);
 }
+
+} // namespace career_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cargo_hold_test {
+
 namespace {
 
 // A tanker with 4 slots and room 10 (13 compressed), the cab, resources of unit sizes 3,
@@ -241,3 +243,5 @@ TEST(CabHold, TheTruckAndItsDesign) {
     EXPECT_EQ(cab.m_DesignIndex, 0) << "unchanged for a design the truck lacks";
     EXPECT_FALSE(cab.IsCab()) << "no container yet";
 }
+
+} // namespace cargo_hold_test

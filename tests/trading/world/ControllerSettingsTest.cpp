@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+namespace controller_settings_test {
+
 namespace {
 
 // Records what the profile asks of it.
@@ -96,3 +98,5 @@ TEST_F(ControllerSettings, AResetAndALoadApplyTheSettings) {
 }
 
 } // namespace
+
+} // namespace controller_settings_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace deal_rating_test {
+
 namespace {
 
 // Eight located traders (0 to 7) dealing in tanker resources A, B, C, fridge resource D
@@ -203,3 +205,5 @@ TEST_F(Deals, AveragePricesOfResourcesAndTheBestPlaceToSell) {
     EXPECT_EQ(w().FindBestSellingLocation(nullptr), &w().m_Locations[7]);
     EXPECT_EQ(w().FindBestSellingLocation(&w().m_Locations[7]), &w().m_Locations[6]);
 }
+
+} // namespace deal_rating_test

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 
+namespace game_world_load_test {
+
 namespace {
 
 std::string ArchiveWith(const std::string& fileName, const std::string& content) {
@@ -277,3 +279,5 @@ TEST_F(WorldLoad, KeepingProgressKeepsTheGalleryTheTipsAndTwoMissionBits) {
     EXPECT_EQ(world->m_Missions[3].m_status.bits, MISSION_STARTED) << "the text's own status";
     EXPECT_STREQ(world->m_TipControl.m_Text.Get(), "");
 }
+
+} // namespace game_world_load_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace journey_test {
+
 namespace {
 
 // Every quoted price and stock of every entry with a resource, in table order.
@@ -214,3 +216,5 @@ TEST(Journeys, TheBenchmarkSizedWorldRunsAJourney) {
         EXPECT_LE(best, 1) << "one container type";
     }
 }
+
+} // namespace journey_test

@@ -10,6 +10,8 @@
 #include <climits>
 #include <string>
 
+namespace launch_test {
+
 namespace {
 
 // The demo world with character 29's career (truck 1, tanker: trailer type 1) at town A.
@@ -227,3 +229,5 @@ TEST_F(Launch, MapNamesAndTheContinueSetUp) {
 }
 
 } // namespace
+
+} // namespace launch_test

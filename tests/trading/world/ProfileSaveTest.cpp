@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace profile_save_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -417,3 +419,5 @@ TEST(HiddenObjectTable, EntriesAreFoundByBlockAndNameAndTheTableHoldsFive) {
 }
 
 } // namespace
+
+} // namespace profile_save_test

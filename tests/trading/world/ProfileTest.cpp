@@ -9,6 +9,8 @@
 
 #include <climits>
 
+namespace profile_test {
+
 namespace {
 
 class ProfileLife : public ::testing::Test {
@@ -264,3 +266,5 @@ TEST_F(ProfileLife, ALoadedProfileIsUnchangedUntilTheCashOrTownChanges) {
 }
 
 } // namespace
+
+} // namespace profile_test

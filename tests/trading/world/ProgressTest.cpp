@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace progress_test {
+
 namespace {
 
 // Six jurors (name ids 900 + i, bribes of 100 except juror 5's 0) in two towns, the
@@ -223,3 +225,5 @@ TEST_F(Progress, MissionStatesComeFromTheInstalledFactory) {
 }
 
 } // namespace
+
+} // namespace progress_test

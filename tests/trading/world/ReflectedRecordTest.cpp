@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace reflected_record_test {
+
 namespace {
 
 int32_t g_StaticValue = 0;
@@ -377,3 +379,5 @@ TEST_F(Records, WrittenTextReadsBackToTheSameValues) {
     EXPECT_EQ(back.status[1], 3);
     EXPECT_EQ(back.blockStore[1], 77);
 }
+
+} // namespace reflected_record_test

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace trade_arithmetic_test {
+
 namespace {
 
 // One town, one trader with one entry, a tanker (size 100, 130 compressed), a fridge of
@@ -466,3 +468,5 @@ TEST_F(Trade, HostileValuesLoadWithReportsAndTradeWithinRange) {
     }
     EXPECT_EQ(RandNum::GetLevel(), 0);
 }
+
+} // namespace trade_arithmetic_test

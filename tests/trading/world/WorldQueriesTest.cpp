@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace world_queries_test {
+
 TEST(WorldQueries, LookupsOnTheDemoWorld) {
     TradeWorld t;
     ASSERT_EQ(t.ReadDemo(), 0);
@@ -231,3 +233,5 @@ TEST(WorldQueries, TownsCoolAwayFromThePlayerAndWarmWhenLeft) {
     career.SetCurrentLocation(nullptr);
     EXPECT_EQ(career.GetCurrentLocation(), b);
 }
+
+} // namespace world_queries_test

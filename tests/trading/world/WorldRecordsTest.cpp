@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace world_records_test {
+
 namespace {
 
 struct Read {
@@ -327,3 +329,5 @@ TEST(WorldRecords, ResettingTheWorldReleasesTheTipTextAndRestoresDefaults) {
     EXPECT_EQ(w->m_JourneyCount, 0u);
     EXPECT_EQ(w->m_Traders[3].m_Stock[0].m_Owner, &w->m_Traders[3]);
 }
+
+} // namespace world_records_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace world_texts_test {
+
 namespace {
 
 std::string Plain(const lstring& s) {
@@ -86,3 +88,5 @@ TEST_F(WorldTexts, NamesAndDescriptionsOfTheRecords) {
 }
 
 } // namespace
+
+} // namespace world_texts_test

@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 
+namespace vehicle_paths_test {
+
 namespace {
 
 struct VehiclePaths : BlockFixture {
@@ -272,3 +274,5 @@ TEST_F(VehiclePaths, ThinkTurnsTheLightsOnByTheSkysTimeOfDayUnlessForced) {
 }
 
 } // namespace
+
+} // namespace vehicle_paths_test

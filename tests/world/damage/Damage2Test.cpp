@@ -16,6 +16,8 @@
 
 #include <string>
 
+namespace damage2_test {
+
 namespace {
 
 // A part with display box (-1..1)^3 and collision box (-3..3)^3.
@@ -410,3 +412,5 @@ TEST_F(WorldFixture, TheUnfreezeLimitIsSkippedWithoutATableAndKeepsTheNearestFir
     EXPECT_EQ(bit->m_DetachedMover, nullptr);
     DetachedPartPool::Destroy();
 }
+
+} // namespace damage2_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+namespace explosion_test {
+
 namespace {
 
 // A mover that records the forces and damage it is given.
@@ -146,3 +148,5 @@ TEST_F(ExplosionFixture, TheCurrentCameraIsShakenAndThePoolHoldsSixteenForces) {
     EXPECT_TRUE(log.contains("ERROR: Out of forces from force pool"));
     EXPECT_GE(ForcePool::BLOCK_SIZE, sizeof(Explosion));
 }
+
+} // namespace explosion_test

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace point_sound_test {
+
 namespace {
 
 void Read(PointSound* p, const std::string& text) {
@@ -161,3 +163,5 @@ TEST_F(Focus, OneShotNodesWaitAnIntervalWhenTheBlockComesAndPlayAtOnceWhenWalked
     EXPECT_EQ(PointSound::GetListHead(), nullptr);
     EXPECT_EQ(PointSound::GetListTail(), nullptr);
 }
+
+} // namespace point_sound_test

@@ -8,6 +8,8 @@
 #include "scene/anim/AnimNodePool.h"
 #include "world/managers/AnimationManager.h"
 
+namespace animation_manager_test {
+
 namespace {
 
 struct AnimationBank : BlockFixture {
@@ -95,3 +97,5 @@ TEST_F(AnimationBank, AnUnknownWordEndsTheScopeAndTheNodePoolComesWithInit) {
 }
 
 } // namespace
+
+} // namespace animation_manager_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace environment_map_test {
+
 namespace {
 
 TEST(EnvironmentMapSchedule, SixRendersDrawFace2SixTimesTheSidesThreeTimesAndTheDownFaceNever) {
@@ -38,3 +40,5 @@ TEST(EnvironmentMapSchedule, TheCentreFollowsTheObject) {
 }
 
 } // namespace
+
+} // namespace environment_map_test

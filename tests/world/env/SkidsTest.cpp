@@ -9,6 +9,8 @@
 #include <cmath>
 #include <memory>
 
+namespace skids_test {
+
 namespace {
 
 class FakeWheel : public SkidSource {
@@ -205,3 +207,5 @@ TEST_F(SkidMarks, NothingIsMarkedWhileTheArchiveLoadsOrBeforeInit) {
 }
 
 } // namespace
+
+} // namespace skids_test

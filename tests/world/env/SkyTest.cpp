@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sky_test {
+
 namespace {
 
 struct SkyScope : testing::Test {
@@ -168,3 +170,5 @@ TEST_F(SkyScope, TheModelAndTheCloudsDrawAroundTheCamera) {
     Sky::GetSet(0).model = Sky::GetSet(0).clouds = nullptr;
     GrSetSkyInstanceCalls(nullptr);
 }
+
+} // namespace sky_test

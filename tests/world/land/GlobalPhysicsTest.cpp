@@ -12,6 +12,8 @@
 #include <functional>
 #include <limits>
 
+namespace global_physics_test {
+
 namespace {
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
@@ -352,3 +354,5 @@ TEST_F(LandFixture, UserPhysicsDataTakeActionPointsAndRegionsButNoJunctions) {
 }
 
 } // namespace
+
+} // namespace global_physics_test

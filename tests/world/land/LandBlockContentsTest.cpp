@@ -12,7 +12,10 @@
 #include "world/movers/UserData.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <new>
+
+namespace land_block_contents_test {
 
 namespace {
 
@@ -36,6 +39,13 @@ struct Recording : T_NODE {
     void SetDrawChildren(bool draw) override { drawn = draw; }
     void SetParameter(int32_t index, float value) override { parameters[index] = value; }
     void ApplyParameters() override { ++applied; }
+};
+
+// A node that counts how a block draws it: whole (its children with it) or alone.
+struct Drawn : T_NODE {
+    int whole = 0, alone = 0;
+    bool Draw() override { return ++whole > 0; }
+    bool DrawOwn() override { return ++alone > 0; }
 };
 
 struct BlockContents : BlockFixture {
@@ -121,6 +131,46 @@ TEST_F(BlockContents, WaterPatchesAreReadInFullAndOnlyTheCountedHandlesKept) {
     EXPECT_EQ(block->m_DrawSettings[LandBlock::DRAW_DISTANCE], 123) << "the scope was read to its end";
     // Two handles and the end marker; the water service makes none on this platform.
     EXPECT_EQ(block->m_WaterPatches, (std::vector<int32_t>{-1, -1, -1}));
+}
+
+// The scenery is shown unless GV_NO_SCENERY is set to something other than "" or "0"
+// when the land is made ready; a block without it draws its ground alone (not the nodes
+// under it, its camera-facing instances or its cells' objects) and with it everything.
+TEST_F(BlockContents, WithoutTheSceneryABlockDrawsItsGroundAlone) {
+    struct Case {
+        const char* value; // null: not set
+        bool shown;
+    } cases[] = {{nullptr, true}, {"", true}, {"0", true}, {"1", false}, {"yes", false}};
+    for (const Case& c : cases) {
+        if (c.value) {
+            setenv("GV_NO_SCENERY", c.value, 1);
+        } else {
+            unsetenv("GV_NO_SCENERY");
+        }
+        TearDown();
+        SetUp();
+        EXPECT_EQ(Land::SceneryShown(), c.shown) << (c.value ? c.value : "not set");
+    }
+    unsetenv("GV_NO_SCENERY");
+    TearDown();
+    SetUp();
+    BringBlock(1);
+    LandBlock* block = Land::GetBlockRecord(0);
+    T_INSTANCE* const track = block->m_TrackInstance;
+    Drawn ground, billboard;
+    block->m_TrackInstance = &ground;
+    block->m_VObjects.push_back(&billboard);
+    block->Render();
+    EXPECT_EQ(ground.whole, 1);
+    EXPECT_EQ(ground.alone, 0);
+    EXPECT_EQ(billboard.whole, 1);
+    Land::SetSceneryShown(false);
+    block->Render();
+    EXPECT_EQ(ground.whole, 1) << "not with the nodes under it";
+    EXPECT_EQ(ground.alone, 1);
+    EXPECT_EQ(billboard.whole, 1) << "no camera-facing instances";
+    block->m_VObjects.pop_back();
+    block->m_TrackInstance = track;
 }
 
 TEST_F(BlockContents, AnAlternativeListShowsOnlyItsChosenInstance) {
@@ -247,3 +297,5 @@ TEST_F(BlockContents, AnExtraWithAnAnimatorTakesAListWhichTheLandScriptFills) {
 }
 
 } // namespace
+
+} // namespace land_block_contents_test

@@ -12,6 +12,8 @@
 #include "world/rigidbody/Physics.h"
 #include "world/rigidbody/PhysicsArchiveChunks.h"
 
+namespace land_block_test {
+
 namespace {
 
 // Block 0 over cells (0, 0) to (1, 1), a road through it from (4, 0, 100) to (120, 0,
@@ -230,3 +232,5 @@ TEST_F(BlockLife, ItsLooseSceneryWaitsForItsGroundThenFallsOntoIt) {
 }
 
 } // namespace
+
+} // namespace land_block_test

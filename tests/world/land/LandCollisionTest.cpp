@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace land_collision_test {
+
 namespace {
 
 // Block 0 over cells (0, 0) to (1, 1), its ground raised to 3 everywhere, material 5;
@@ -217,3 +219,5 @@ TEST_F(LandCollision, ACamerasProbeStopsAtAMoverButPassesItsOwnVehicleAndWhatItO
 }
 
 } // namespace
+
+} // namespace land_collision_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace land_mesh_test {
+
 namespace {
 
 // A square of ground from (x0, z0) to (x1, z1) at height y, its corners in the order
@@ -290,3 +292,5 @@ TEST(LandMesh, ATreeFifteenLevelsDeepIsReadAndOneSixteenDeepIsNot) {
 }
 
 } // namespace
+
+} // namespace land_mesh_test

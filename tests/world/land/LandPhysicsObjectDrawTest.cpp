@@ -6,6 +6,8 @@
 #include "RecordingRenderer.h"
 #include "world/land/LandPhysicsObject.h"
 
+namespace land_physics_object_draw_test {
+
 namespace {
 
 using PhysicsObjectDraw = RecordingRendererTest;
@@ -29,3 +31,5 @@ TEST_F(PhysicsObjectDraw, AnEnabledObjectDrawsItsBoxAndADisabledOneNothing) {
 }
 
 } // namespace
+
+} // namespace land_physics_object_draw_test

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace land_physics_object_test {
+
 namespace {
 
 using physicsobjectfile::FileOf;
@@ -210,3 +212,5 @@ TEST_F(PhysicsObjectCollision, ABodyMeetsAnObjectOnlyWhileItIsEnabled) {
 }
 
 } // namespace
+
+} // namespace land_physics_object_test

@@ -8,6 +8,8 @@
 #include "world/paths/LandPath.h"
 #include "world/paths/PathGeometry.h"
 
+namespace land_query_test {
+
 namespace {
 
 // A road along z = 100 from x 4 to 120 (2 lanes, edges at z 96 and 104) through block 0
@@ -151,3 +153,5 @@ TEST_F(LandQueries, TheUserPointsAnswerFalseWhileTheirArchiveIsAbsent) {
 }
 
 } // namespace
+
+} // namespace land_query_test

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace land_rigid_body_test {
+
 namespace {
 
 // A 16 x 16 square of ground at height y over (-8, -8)-(8, 8), in four by four quads of
@@ -101,4 +103,4 @@ TEST_F(LandRigidBodyTest, ABoxAndAHullDroppedOnTheMeshRestAtTheirHalfHeights) {
 
 } // namespace
 
-
+} // namespace land_rigid_body_test

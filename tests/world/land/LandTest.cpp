@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace land_test {
+
 namespace {
 
 // Block i's region is the square from x = 100 i to 100 (i + 1), z 0 to 100.
@@ -269,3 +271,5 @@ TEST_F(LandFixture, TheLandsModelStandsFrozenInTheSpaceAndLeavesBeforeTheKit) {
 }
 
 } // namespace
+
+} // namespace land_test

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace level_script_test {
+
 namespace {
 
 std::vector<std::string> g_Seen;
@@ -316,3 +318,5 @@ TEST(LevelScriptSprites, PropertiesFollowTheAnglesGiven) {
 }
 
 } // namespace
+
+} // namespace level_script_test

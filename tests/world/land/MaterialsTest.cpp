@@ -7,6 +7,8 @@
 #include "world/PhysicsMaterials.h"
 #include "world/rigidbody/Physics.h"
 
+namespace materials_test {
+
 namespace {
 
 TEST_F(LandFixture, NumMaterialsMakesBothTablesAndEveryPairReadsTheDefaultInteraction) {
@@ -146,3 +148,5 @@ TEST_F(LandFixture, PhysicsMaterialNamesARigidBodyMaterialAndUnknownIdsAreReport
 }
 
 } // namespace
+
+} // namespace materials_test

@@ -8,6 +8,8 @@
 #include "world/damage/Damage2Bit.h"
 #include "world/land/LandCell.h"
 
+namespace mover_query_test {
+
 namespace {
 
 struct Vehicle : Mover {
@@ -102,3 +104,5 @@ TEST_F(MoverQueries, AModelTreesBoxTakesEveryEnabledDescendantInWorldSpace) {
 }
 
 } // namespace
+
+} // namespace mover_query_test

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace mover_script_test {
+
 namespace {
 
 struct MoverScript : LandFixture {
@@ -337,3 +339,5 @@ TEST_F(MoverScript, TheFirstLandBlockChildIsTheSmallestNumberAfterThePrefix) {
 }
 
 } // namespace
+
+} // namespace mover_script_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace phybin_test {
+
 namespace {
 
 // Block 3 over cells (2, 1) to (3, 2): x 128 to 256, z 64 to 192; a road from (130, 0,
@@ -194,3 +196,5 @@ TEST(Phybin, DamagedFilesAreRefused) {
 }
 
 } // namespace
+
+} // namespace phybin_test

@@ -12,6 +12,8 @@
 #include "world/rigidbody/PhysicsArchiveChunks.h"
 #include "world/rigidbody/RigidBody.h"
 
+namespace smashable_test {
+
 namespace {
 
 // Three groups: a fence of two posts (the first of no type, the second of type 5) under
@@ -202,3 +204,5 @@ TEST(MoverBodyLinks, LinksTakeTheFirstFreeRecordAndAFullTableRefuses) {
 }
 
 } // namespace
+
+} // namespace smashable_test

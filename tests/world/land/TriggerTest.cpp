@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace trigger_test {
+
 namespace {
 
 // A user-data record of `size` bytes: placement at (x, 0, z), keys, and for a gate the
@@ -306,3 +308,5 @@ TEST_F(LandFixture, ThreeApproachesOpenOneAtATimeAndNoneGivesOneEmptyPhase) {
 }
 
 } // namespace
+
+} // namespace trigger_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace mover_mgr_test {
+
 TEST(MoverMgrBanks, ParentSlotsRoundUpForAnySlotSize) {
     struct Case {
         int types, bytes, slot, slots;
@@ -322,3 +324,5 @@ TEST_F(ManagerFixture, ATypesScriptIsFramedByTheVehicleHooksWithItsPartsAndValue
     EXPECT_EQ(calls.value, 77u);
     EXPECT_TRUE(mgr->IsIdle());
 }
+
+} // namespace mover_mgr_test

@@ -5,6 +5,8 @@
 
 #include "core/RandNum.h"
 
+namespace regional_mover_mgr_test {
+
 namespace {
 
 // Two groups over four entries: "A" of entries 1 and 2, "B" of entries 2 and 3.
@@ -189,3 +191,5 @@ TEST_F(RegionalFixture, AReleasedRegionGoesWithItsInnerManager) {
     EXPECT_EQ(ManagerBanks::GetRegionalManager(0), nullptr);
     EXPECT_EQ(ManagerBanks::FindRegionalManager("TRAFFIC"), -1);
 }
+
+} // namespace regional_mover_mgr_test

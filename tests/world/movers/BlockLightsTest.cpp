@@ -7,6 +7,8 @@
 #include "world/movers/Lights.h"
 #include "world/movers/Mover.h"
 
+namespace block_lights_test {
+
 namespace {
 
 const char* kLevel = "block 0 blk00 cells 0 0 1 1 step 16\n"
@@ -71,3 +73,5 @@ TEST_F(BlockLights, ABlocksLampsLightTheMoversNearThemWhileItIsIn) {
 }
 
 } // namespace
+
+} // namespace block_lights_test

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace character_test {
+
 namespace {
 
 // Block 0 over cells (0, 0) to (1, 1), its ground at height 3, material 5.
@@ -262,3 +264,5 @@ TEST_F(Characters, TheScopeReadsItsWordsAndDropsWhatDoesNotFit) {
 }
 
 } // namespace
+
+} // namespace character_test

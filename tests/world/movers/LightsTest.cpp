@@ -19,6 +19,8 @@
 #include <cmath>
 #include <string>
 
+namespace lights_test {
+
 namespace {
 
 struct MoverLights : testing::Test {
@@ -249,3 +251,5 @@ TEST_F(MoverLights, TheProjectorsAreAimedAlongTheLightsOfTheTimeOfDay) {
 }
 
 } // namespace
+
+} // namespace lights_test

@@ -15,6 +15,8 @@
 
 #include <string>
 
+namespace move_network_test {
+
 namespace {
 
 // An animation that plays while told to.
@@ -233,3 +235,5 @@ TEST_F(MoveNetworks, TheScriptKeepsSevenLinksANodeAndReadsEveryMultiAnimationId)
 }
 
 } // namespace
+
+} // namespace move_network_test

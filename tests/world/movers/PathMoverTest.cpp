@@ -10,6 +10,8 @@
 #include "world/paths/LandPath.h"
 #include "world/paths/PathGeometry.h"
 
+namespace path_mover_test {
+
 namespace {
 
 // Junction j at (100, 100) joins west (arriving from w), east (one-way, leaving), south
@@ -169,3 +171,5 @@ TEST_F(PathMovers, TheScopeTheSpawnFlagsAndTheCopy) {
 }
 
 } // namespace
+
+} // namespace path_mover_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace path_geometry_test {
+
 namespace {
 
 // A path over the given centre points with edges `half` either side of each segment's
@@ -211,3 +213,5 @@ TEST(PathCursors, CursorsJoinAPathsListAndLeaveItOnResetOrWhenThePathGoes) {
 }
 
 } // namespace
+
+} // namespace path_geometry_test

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace path_network_test {
+
 namespace {
 
 // Junction j at (100, 100) joins, in slot order: west (arriving from w, sign -1), east
@@ -234,3 +236,5 @@ TEST_F(PathNetwork, TheNearestPathAndItsPosition) {
 }
 
 } // namespace
+
+} // namespace path_network_test

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <memory>
 
+namespace route_tracker_test {
+
 namespace {
 
 // A straight road along z = 100: a (8) - b (200) - c (392) - e (504), and a closed road
@@ -328,3 +330,5 @@ TEST(RouteTrackerFocusTest, AnObjectsSpeedIsInUnitsPerSecond) {
 }
 
 } // namespace
+
+} // namespace route_tracker_test

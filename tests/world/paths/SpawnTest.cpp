@@ -8,6 +8,8 @@
 #include "world/paths/LandPath.h"
 #include "world/paths/Spawn.h"
 
+namespace spawn_test {
+
 namespace {
 
 // A road along z = 100 from a (8) to b (200) with no lanes either way (edges 4 either
@@ -97,3 +99,5 @@ TEST_F(SpawnSearch, TheRadiiGrowOverTwentyUpdatesAndALanelessRoadTakesAQuarterOf
 }
 
 } // namespace
+
+} // namespace spawn_test

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+namespace archive_chunks_test {
+
 namespace {
 
 // Two crates on nodes (one turned and scaled), an octagonal hull barrel, a body without
@@ -349,3 +351,5 @@ TEST_F(ArchiveChunksTest, TheDecodersCheckEveryReferenceAgainstTheArchivesCounts
 }
 
 } // namespace
+
+} // namespace archive_chunks_test

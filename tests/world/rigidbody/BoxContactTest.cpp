@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace box_contact_test {
+
 namespace {
 
 // A box of half extents `half` at `centre`, turned by `degrees` about the y axis.
@@ -195,3 +197,5 @@ TEST(BoxContactTest, EdgesMeetFacesAndEachOther) {
 }
 
 } // namespace
+
+} // namespace box_contact_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace land_contact_test {
+
 namespace {
 
 class LandContactTest : public RigidWorldTest {
@@ -337,3 +339,5 @@ TEST_F(LandContactTest, HullsMeetHullsWhenClosingInAndNeverMeetBoxes) {
 }
 
 } // namespace
+
+} // namespace land_contact_test

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+namespace physics_world_test {
+
 namespace {
 
 std::vector<std::string> g_Reports;
@@ -332,3 +334,5 @@ TEST_F(PhysicsWorldTest, ReleasingAnArchiveTakesAllItsBodiesWhereverTheyLie) {
 }
 
 } // namespace
+
+} // namespace physics_world_test

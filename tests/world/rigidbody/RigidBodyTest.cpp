@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace rigid_body_test {
+
 namespace {
 
 class RigidBodyTest : public RigidWorldTest {
@@ -245,3 +247,5 @@ TEST_F(RigidBodyTest, ATimedBodyBlinksAfterItsBlinkStartAndGoesAtItsLifetime) {
 }
 
 } // namespace
+
+} // namespace rigid_body_test

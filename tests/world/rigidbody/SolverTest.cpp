@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace solver_test {
+
 namespace {
 
 class SolverTest : public RigidWorldTest {
@@ -269,3 +271,5 @@ TEST_F(SolverTest, ImpactCallbacksRunForEachApproachingCollisionAboveTheThreshol
 }
 
 } // namespace
+
+} // namespace solver_test

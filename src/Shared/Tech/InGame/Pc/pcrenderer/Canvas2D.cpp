@@ -10,10 +10,9 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr float kPi = 3.14159265358979323846f;
+constexpr uint32_t kCanvasWhite = 0xFFFFFFFFu;
+constexpr float kCanvasPi = 3.14159265358979323846f;
 
-GameRendererImpl* Renderer() { return g_GrRenderer ? g_GrRenderer : GameRendererImpl::getInstance(); }
 
 uint32_t Pack(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
     return (alpha & 0xFFu) << 24 | (red & 0xFFu) << 16 | (green & 0xFFu) << 8 | (blue & 0xFFu);
@@ -55,7 +54,7 @@ void Canvas2D::Invalidate() {
 }
 
 void Canvas2D::DrawRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t depth, uint32_t colour) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->setTexture(m_Texture);
     const float z = float(depth);
     const float x0 = float(x), y0 = float(y), x1 = float(x + width), y1 = float(y + height);
@@ -71,13 +70,13 @@ void Canvas2D::DrawAt(int32_t x, int32_t y, uint32_t depth, uint32_t colour) {
     DrawRect(x, y, int32_t(GetWidth()), int32_t(GetHeight()), depth, colour);
 }
 
-void Canvas2D::DrawAtWhite(int32_t x, int32_t y, uint32_t depth) { DrawAt(x, y, depth, kWhite); }
+void Canvas2D::DrawAtWhite(int32_t x, int32_t y, uint32_t depth) { DrawAt(x, y, depth, kCanvasWhite); }
 
 void Canvas2D::DrawRotated(int32_t x, int32_t y, uint32_t depth, float degrees) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->setTexture(m_Texture);
     // Screen y grows downwards, so turning by -angle here turns the picture clockwise.
-    const float a = degrees * (-kPi / 180.0f);
+    const float a = degrees * (-kCanvasPi / 180.0f);
     const float c = std::cos(a), s = std::sin(a);
     const float hw = float(GetWidth()) / 2.0f, hh = float(GetHeight()) / 2.0f;
     const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
@@ -85,7 +84,7 @@ void Canvas2D::DrawRotated(int32_t x, int32_t y, uint32_t depth, float degrees) 
     r->beginPrimitive(D3DPT_TRIANGLEFAN, kScreenBatchClassAuto);
     for (int i = 0; i < 4; ++i) {
         const float cx = corners[i][0], cy = corners[i][1];
-        r->addScreenVertex({float(x) + c * cx + s * cy, float(y) - s * cx + c * cy, float(depth), kWhite, uv[i][0],
+        r->addScreenVertex({float(x) + c * cx + s * cy, float(y) - s * cx + c * cy, float(depth), kCanvasWhite, uv[i][0],
                             uv[i][1], 0.0f, 0.0f});
     }
     r->endPrimitive();

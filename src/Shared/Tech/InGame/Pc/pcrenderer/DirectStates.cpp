@@ -9,7 +9,7 @@
 
 namespace {
 
-void Identity(D3DMATRIX* m) {
+void DirectIdentity(D3DMATRIX* m) {
     std::memset(m, 0, sizeof *m);
     m->m[0][0] = m->m[1][1] = m->m[2][2] = m->m[3][3] = 1.0f;
 }
@@ -28,7 +28,7 @@ bool SameStream(const StateStreamSource& a, const StateStreamSource& b) {
 void Direct3D::initStateRecord(StateRecord* record) {
     std::memset(record, 0, sizeof *record);
     for (D3DMATRIX& m : record->transforms) {
-        Identity(&m);
+        DirectIdentity(&m);
     }
 }
 
@@ -289,7 +289,7 @@ void Direct3D::resetStates() {
     m_Forcing = true;
 
     D3DMATRIX identity;
-    Identity(&identity);
+    DirectIdentity(&identity);
     setTransform(D3DTS_WORLD, identity);
     setTransform(D3DTS_VIEW, identity);
     setTransform(D3DTS_PROJECTION, identity);
@@ -298,7 +298,7 @@ void Direct3D::resetStates() {
     material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
     setMaterial(material);
 
-    static const std::pair<D3DRENDERSTATETYPE, DWORD> kStates[] = {
+    static const std::pair<D3DRENDERSTATETYPE, DWORD> kDirectStates[] = {
         {D3DRS_DIFFUSEMATERIALSOURCE, 0}, {D3DRS_SPECULARMATERIALSOURCE, 0}, {D3DRS_AMBIENTMATERIALSOURCE, 0},
         {D3DRS_EMISSIVEMATERIALSOURCE, 0}, {D3DRS_LASTPIXEL, 0}, {D3DRS_ALPHAREF, 0},
         {D3DRS_ALPHAFUNC, D3DCMP_LESS}, {D3DRS_FOGSTART, 0}, {D3DRS_FOGEND, 0}, {D3DRS_FOGDENSITY, 0},
@@ -314,7 +314,7 @@ void Direct3D::resetStates() {
         {D3DRS_SPECULARENABLE, 0}, {D3DRS_COLORVERTEX, 0}, {D3DRS_WRAP0, 0}, {D3DRS_WRAP1, 0}, {D3DRS_WRAP2, 0},
         {D3DRS_WRAP3, 0}, {D3DRS_WRAP4, 0}, {D3DRS_WRAP5, 0}, {D3DRS_WRAP6, 0}, {D3DRS_WRAP7, 0},
     };
-    for (const auto& [state, value] : kStates) {
+    for (const auto& [state, value] : kDirectStates) {
         setRenderState(state, value);
     }
     setSoftwareVertexProcessing(0);

@@ -16,7 +16,6 @@ Rect s_ClipRect = {0, 0, 0, 0};
 bool s_ClipSet = false;
 TextPrinter* s_GlyphFont = nullptr;
 
-GameRendererImpl* Renderer() { return g_GrRenderer ? g_GrRenderer : GameRendererImpl::getInstance(); }
 
 }  // namespace
 
@@ -215,14 +214,14 @@ float Font::GetPairAdvance(uint32_t character, uint32_t next) const {
 // ---- Drawing ----
 
 void Font::BeginDraw() {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->setBlendMode2D(m_BlendMode);
     r->m_TextureWrap = 0;
     m_BatchTexture = nullptr;
 }
 
 void Font::EndDraw() {
-    if (m_BatchTexture) Renderer()->endPrimitive();
+    if (m_BatchTexture) GrRenderer()->endPrimitive();
     m_BatchTexture = nullptr;
 }
 
@@ -230,7 +229,7 @@ void Font::EndDraw() {
 // the page changes or the open one is full.
 void Font::EmitCell(const Glyph& glyph, float x, float y, float w, float h, float left, float right, float top,
                     float bottom, uint32_t depth, uint32_t colour) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     TextureObject* page = glyph.texture;
     if (page != m_BatchTexture || r->stagedVertexCount() + 6 > GameRendererImpl::kStagingCapacity) {
         if (m_BatchTexture) r->endPrimitive();

@@ -24,7 +24,7 @@ GameRendererImpl* g_Renderer = nullptr;
 int32_t s_EnvMapSize = 256;
 int32_t s_EnvMapMode = 1;
 
-void Identity(D3DMATRIX* m) {
+void RendererIdentity(D3DMATRIX* m) {
     std::memset(m, 0, sizeof *m);
     m->m[0][0] = m->m[1][1] = m->m[2][2] = m->m[3][3] = 1.0f;
 }
@@ -90,10 +90,10 @@ void GameRendererImpl::destroyInstance() {
 }
 
 GameRendererImpl::GameRendererImpl() {
-    Identity(&m_World);
-    Identity(&m_View);
-    Identity(&m_Projection);
-    Identity(&m_Matrix2D);
+    RendererIdentity(&m_World);
+    RendererIdentity(&m_View);
+    RendererIdentity(&m_Projection);
+    RendererIdentity(&m_Matrix2D);
     m_Options.materialOption = 1;
     m_Options.textureFilter = 1;
     m_Options.displayWidth = 640;

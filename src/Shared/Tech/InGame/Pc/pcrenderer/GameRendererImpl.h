@@ -522,3 +522,6 @@ private:
 };
 
 extern GameRendererImpl* g_GrRenderer;
+// The renderer the drawing functions use: the program's (g_GrRenderer) once it is set,
+// else the one instance.
+inline GameRendererImpl* GrRenderer() { return g_GrRenderer ? g_GrRenderer : GameRendererImpl::getInstance(); }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kBillboardType = 1;
 
-void Transform(const float p[3], const D3DMATRIX& m, float out[3]) {
+void GlowTransform(const float p[3], const D3DMATRIX& m, float out[3]) {
     for (int j = 0; j < 3; ++j) out[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
 }
 
@@ -37,10 +37,10 @@ void Cross(const float a[3], const float b[3], float out[3]) {
 float Facing(const GlowParams& g, float c) { return g.doubleSided ? std::fabs(c) : std::max(c, 0.0f); }
 
 // Six vertices of the quad K0-K3 (K0, K1, K2, K0, K2, K3).
-void AddQuad(GameRendererImpl* r, const float k[4][3], uint32_t colour) {
-    static const float kUV[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
-    static const int kOrder[6] = {0, 1, 2, 0, 2, 3};
-    for (int i : kOrder) r->addWorldVertex({k[i][0], k[i][1], k[i][2], colour, kUV[i][0], kUV[i][1], 0.0f, 0.0f});
+void AddGlowQuad(GameRendererImpl* r, const float k[4][3], uint32_t colour) {
+    static const float kGlowUV[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+    static const int kGlowOrder[6] = {0, 1, 2, 0, 2, 3};
+    for (int i : kGlowOrder) r->addWorldVertex({k[i][0], k[i][1], k[i][2], colour, kGlowUV[i][0], kGlowUV[i][1], 0.0f, 0.0f});
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ void GlowList::draw(uint32_t batchClass, uint32_t key) {
     D3DMATRIX inverseWorld = w;
     Matrix4Invert(&inverseWorld.m[0][0]);
     float eye[3];
-    Transform(cameraPosition, inverseWorld, eye);
+    GlowTransform(cameraPosition, inverseWorld, eye);
     const float lodScale = GrGetLodScale();
     const bool trailsOn = r->getLightTrailOption() != 0;
 
@@ -139,11 +139,11 @@ void GlowList::draw(uint32_t batchClass, uint32_t key) {
                     objectSpace[2][i] = light.position[i] - h;
                     objectSpace[3][i] = light.position[i] - h + length;
                 }
-                for (int c = 0; c < 4; ++c) Transform(objectSpace[c], w, k[c]);
+                for (int c = 0; c < 4; ++c) GlowTransform(objectSpace[c], w, k[c]);
             } else {
                 if (d > params.maximumDistance) continue;
                 float p[3];
-                Transform(light.position, w, p);
+                GlowTransform(light.position, w, p);
                 const float scale = std::max(1.0f, d / (params.distanceScale * lodScale));
                 const float c = Dot(v, light.direction);
                 const float t = Facing(params, c);
@@ -186,7 +186,7 @@ void GlowList::draw(uint32_t batchClass, uint32_t key) {
                 }
                 colour = (light.colour & 0x00FFFFFFu) | alpha << 24;
             }
-            AddQuad(r, k, colour);
+            AddGlowQuad(r, k, colour);
         }
         r->endPrimitive3D();
     }

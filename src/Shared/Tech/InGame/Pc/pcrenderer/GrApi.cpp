@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kApiPi = 3.14159265358979323846f;
 
 float g_CameraPosition[3] = {};
 float g_CameraOrientation[12] = {};
@@ -35,7 +35,6 @@ float g_BlurStrength = 0.0f;
 uint32_t g_ReservedWord = 0;
 uint32_t g_RendererMode = 0;
 
-GameRendererImpl* Renderer() { return g_GrRenderer ? g_GrRenderer : GameRendererImpl::getInstance(); }
 
 // The tangent of half a 75-degree field of view, computed on first use.
 float TanHalf75() {
@@ -58,11 +57,11 @@ void BuildView(const float orientation[12], const float position[3]) {
         view.m[3][j] = -(position[0] * view.m[0][j] + position[1] * view.m[1][j] + position[2] * view.m[2][j]);
     }
     view.m[3][3] = 1.0f;
-    Renderer()->setViewMatrix(view);
+    GrRenderer()->setViewMatrix(view);
 }
 
 void UpdateLod() {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     float half = std::tan(r->fieldOfView() * 0.5f);
     g_LodScale = half != 0.0f ? TanHalf75() / half : 1.0f;
     g_LodDistance = std::max(g_LodReference * g_LodScale, g_LodReference);
@@ -86,11 +85,11 @@ void ColourToBytes(const float c[4], int32_t* r, int32_t* g, int32_t* b) {
 void SetLightColour(int index, int32_t r, int32_t g, int32_t b) {
     float colour[4];
     ColourFromBytes(r, g, b, colour);
-    Renderer()->setLight(index, nullptr, colour);
+    GrRenderer()->setLight(index, nullptr, colour);
 }
 
 void DirectionFromAngles(float heading, float elevation, float out[3]) {
-    float h = heading * kPi / 180.0f, e = elevation * kPi / 180.0f;
+    float h = heading * kApiPi / 180.0f, e = elevation * kApiPi / 180.0f;
     out[0] = std::sin(h) * std::cos(e);
     out[1] = std::sin(e);
     out[2] = std::cos(h) * std::cos(e);
@@ -102,9 +101,9 @@ constexpr int kShadow = 3;
 void SetLightVector(int index, float x, float y, float z) {
     const float d[3] = {x, y, z};
     if (index == kShadow) {
-        Renderer()->setShadowDirection(d);
+        GrRenderer()->setShadowDirection(d);
     } else {
-        Renderer()->setLight(index, d, nullptr);
+        GrRenderer()->setLight(index, d, nullptr);
     }
 }
 
@@ -141,7 +140,7 @@ const float kCubeFaceAxes[6][3][3] = {
 // ---- Device ----
 
 void GrOpen(int32_t windowed, HWND window) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     if (r->open(windowed != 0, window)) {
         r->setNearClip(1.0f);
         r->computeProjection();
@@ -150,14 +149,14 @@ void GrOpen(int32_t windowed, HWND window) {
     }
 }
 
-void GrClose() { Renderer()->releaseDeviceResources(); }
+void GrClose() { GrRenderer()->releaseDeviceResources(); }
 
-bool GrIsOpen() { return Renderer()->isOpen(); }
+bool GrIsOpen() { return GrRenderer()->isOpen(); }
 
 // ---- Camera, matrices and projection ----
 
 void GrSetViewport(float x, float y, float width, float height, float minZ, float maxZ) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->setViewport(x, y, width, height, minZ, maxZ, !r->renderTargetActive(), true);
     const float last[6] = {x, y, width, height, minZ, maxZ};
     std::memcpy(g_LastViewport, last, sizeof g_LastViewport);
@@ -169,12 +168,12 @@ void GrSetWorldMatrix(const D3DMATRIX& world) {
     D3DMATRIX m = world;
     m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0f;
     m.m[3][3] = 1.0f;
-    Renderer()->setWorldMatrix(m);
+    GrRenderer()->setWorldMatrix(m);
 }
 
 void GrGetWorldMatrix(D3DMATRIX* world) {
     if (!world) return;
-    *world = Renderer()->worldMatrix();
+    *world = GrRenderer()->worldMatrix();
     world->m[0][3] = world->m[1][3] = world->m[2][3] = world->m[3][3] = 0.0f;
 }
 
@@ -214,41 +213,41 @@ void GrSetCameraMatrices(const D3DMATRIX& camera) {
 GrCameraGrid& GrCameraGridCell() { return g_CameraGrid; }
 
 void GrSetFieldOfView(float degrees, float, float) {
-    GameRendererImpl* r = Renderer();
-    float radians = degrees * kPi / 180.0f;
+    GameRendererImpl* r = GrRenderer();
+    float radians = degrees * kApiPi / 180.0f;
     r->setFieldOfView(radians);
-    r->setFieldOfViewRatio(radians * 3.0f / kPi);
+    r->setFieldOfViewRatio(radians * 3.0f / kApiPi);
     UpdateLod();
     r->computeProjection();
 }
 
-float GrGetFieldOfView() { return Renderer()->fieldOfView() * 180.0f / kPi; }
+float GrGetFieldOfView() { return GrRenderer()->fieldOfView() * 180.0f / kApiPi; }
 
 void GrSetNearClip(float distance) {
-    Renderer()->setNearClip(distance);
-    Renderer()->computeProjection();
+    GrRenderer()->setNearClip(distance);
+    GrRenderer()->computeProjection();
 }
 
-float GrGetNearClip() { return Renderer()->nearClip(); }
+float GrGetNearClip() { return GrRenderer()->nearClip(); }
 
 void GrSetFarClip(float distance) {
-    Renderer()->setFarClip(distance);
-    Renderer()->computeProjection();
+    GrRenderer()->setFarClip(distance);
+    GrRenderer()->computeProjection();
 }
 
-float GrGetFarClip() { return Renderer()->farClip(); }
+float GrGetFarClip() { return GrRenderer()->farClip(); }
 
 void GrSetLodDistance(float distance) {
     g_LodReference = distance;
     UpdateLod();
 }
 
-float GrGetLodDistance() { return Renderer()->lodDistance(); }
+float GrGetLodDistance() { return GrRenderer()->lodDistance(); }
 
 float GrGetLodScale() { return g_LodScale; }
 
 bool GrProjectToScreen(const float point[3], int32_t out[3]) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->computeProjection();
     r->computeWorldViewProjection();
     float c[4];
@@ -258,7 +257,7 @@ bool GrProjectToScreen(const float point[3], int32_t out[3]) {
 }
 
 bool GrProjectToScreenFront(const float point[3], int32_t out[3]) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->computeProjection();
     r->computeWorldViewProjection();
     float c[4];
@@ -302,13 +301,13 @@ void GrSetUser2Colour(int32_t r, int32_t g, int32_t b) { SetLightColour(2, r, g,
 void GrSetAmbientColour(int32_t r, int32_t g, int32_t b) {
     float colour[4];
     ColourFromBytes(r, g, b, colour);
-    Renderer()->setAmbient(colour);
+    GrRenderer()->setAmbient(colour);
 }
 
-void GrGetLightColour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(Renderer()->lightColour(0), r, g, b); }
-void GrGetUserColour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(Renderer()->lightColour(1), r, g, b); }
-void GrGetUser2Colour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(Renderer()->lightColour(2), r, g, b); }
-void GrGetAmbientColour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(Renderer()->ambient(), r, g, b); }
+void GrGetLightColour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(GrRenderer()->lightColour(0), r, g, b); }
+void GrGetUserColour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(GrRenderer()->lightColour(1), r, g, b); }
+void GrGetUser2Colour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(GrRenderer()->lightColour(2), r, g, b); }
+void GrGetAmbientColour(int32_t* r, int32_t* g, int32_t* b) { ColourToBytes(GrRenderer()->ambient(), r, g, b); }
 
 void GrSetSunAngle(float heading, float elevation) { SetLightAngles(0, heading, elevation); }
 void GrSetUserDir(float heading, float elevation) { SetLightAngles(1, heading, elevation); }
@@ -320,20 +319,20 @@ void GrSetUserDirVector(float x, float y, float z) { SetLightVector(1, x, y, z);
 void GrSetUser2DirVector(float x, float y, float z) { SetLightVector(2, x, y, z); }
 void GrSetShadowDirVector(float x, float y, float z) { SetLightVector(kShadow, x, y, z); }
 
-void GrGetLightDir(float out[3]) { CopyDirection(Renderer()->lightDirection(0), out); }
-void GrGetUserDir(float out[3]) { CopyDirection(Renderer()->lightDirection(1), out); }
-void GrGetUser2Dir(float out[3]) { CopyDirection(Renderer()->lightDirection(2), out); }
-void GrGetShadowDir(float out[3]) { CopyDirection(Renderer()->shadowDirection(), out); }
+void GrGetLightDir(float out[3]) { CopyDirection(GrRenderer()->lightDirection(0), out); }
+void GrGetUserDir(float out[3]) { CopyDirection(GrRenderer()->lightDirection(1), out); }
+void GrGetUser2Dir(float out[3]) { CopyDirection(GrRenderer()->lightDirection(2), out); }
+void GrGetShadowDir(float out[3]) { CopyDirection(GrRenderer()->shadowDirection(), out); }
 
 void GrSetLightingEnable(uint32_t word) {
     g_LightingEnable = word;
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->setLighting(r->lightingAllowed() ? uint8_t(word != 0) : 0);
 }
 
 uint32_t GrGetLightingEnable() { return g_LightingEnable; }
 
-void GrSetLightingObject(const WorldMap* map) { Renderer()->setWorldMap(map); }
+void GrSetLightingObject(const WorldMap* map) { GrRenderer()->setWorldMap(map); }
 
 void GrSetSpecularBrightness(float brightness) { g_SpecularBrightness = brightness; }
 
@@ -341,27 +340,27 @@ float GrGetSpecularBrightness() { return g_SpecularBrightness; }
 
 // ---- State the next queued items record ----
 
-void GrSetCullMode(int32_t code) { Renderer()->setCullMode(code == 1 ? 2 : code == 2 ? 3 : 1); }
+void GrSetCullMode(int32_t code) { GrRenderer()->setCullMode(code == 1 ? 2 : code == 2 ? 3 : 1); }
 
-void GrSetRenderLayer(uint8_t layer) { Renderer()->m_Layer = layer; }
-void GrSetSkyPass(bool on) { Renderer()->setSkyPass(on ? 1 : 0); }
+void GrSetRenderLayer(uint8_t layer) { GrRenderer()->m_Layer = layer; }
+void GrSetSkyPass(bool on) { GrRenderer()->setSkyPass(on ? 1 : 0); }
 
 void GrSetMirrorView(uint8_t on) { g_MirrorView = on ? 1 : 0; }
 
 uint8_t GrGetMirrorView() { return g_MirrorView; }
 
-void GrSetDrawPriority(uint8_t priority) { Renderer()->setDrawPriority(int8_t(priority)); }
+void GrSetDrawPriority(uint8_t priority) { GrRenderer()->setDrawPriority(int8_t(priority)); }
 
-void GrSetRenderMode(uint32_t mode) { Renderer()->setRenderMode(mode, nullptr); }
+void GrSetRenderMode(uint32_t mode) { GrRenderer()->setRenderMode(mode, nullptr); }
 
 void GrSetRenderModePoint(float x, float y, float z) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     const float point[4] = {x, y, z, 1.0f};
     r->setRenderMode(r->renderMode(), point);
 }
 
 void GrSetBlendMode(int32_t code) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     switch (code) {
     case -1: r->setBlendMode2D(-1); break;
     case 0:
@@ -373,18 +372,18 @@ void GrSetBlendMode(int32_t code) {
     }
 }
 
-void GrSetLandObjectPass(uint8_t on) { Renderer()->setLandObjectPass(on); }
+void GrSetLandObjectPass(uint8_t on) { GrRenderer()->setLandObjectPass(on); }
 
-void GrSetShaderOverridePass(uint8_t on) { Renderer()->setShaderOverridePass(on); }
+void GrSetShaderOverridePass(uint8_t on) { GrRenderer()->setShaderOverridePass(on); }
 
-void GrSetMaskSegment(uint32_t keyA, uint32_t keyB) { Renderer()->setScreenLayer(keyA, keyB); }
+void GrSetMaskSegment(uint32_t keyA, uint32_t keyB) { GrRenderer()->setScreenLayer(keyA, keyB); }
 
-void GrSetMaskMode(uint32_t mode) { Renderer()->setMaskMode(mode); }
+void GrSetMaskMode(uint32_t mode) { GrRenderer()->setMaskMode(mode); }
 
 // ---- Off-screen and cube-map passes ----
 
 void GrFlushRenderTarget() {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     if (IDirect3DDevice9* device = r->device()) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     }
@@ -396,7 +395,7 @@ void GrFlushRenderTarget() {
 void GrSetCubeFaceView(int32_t face) {
     static const float kNone[3][3] = {};
     const float(*axes)[3] = face >= 0 && face < 6 ? kCubeFaceAxes[face] : kNone;
-    Renderer()->setCullMode(2);
+    GrRenderer()->setCullMode(2);
     for (int i = 0; i < 3; ++i) {
         g_CameraOrientation[i * 4 + 0] = -axes[0][i];
         g_CameraOrientation[i * 4 + 1] = axes[1][i];
@@ -410,27 +409,27 @@ void GrSetCubeFaceView(int32_t face) {
 bool GrCubeFacePassActive() { return g_CubeFacePass != 0; }
 
 void GrSetCubeMapFace(int32_t target, int32_t face) {
-    Renderer()->setCullMode(2);
-    if (target >= 0 && face >= 0) Renderer()->selectEnvMapFace(uint32_t(target), uint32_t(face));
+    GrRenderer()->setCullMode(2);
+    if (target >= 0 && face >= 0) GrRenderer()->selectEnvMapFace(uint32_t(target), uint32_t(face));
     GrSetCubeFaceView(face);
 }
 
 void GrBeginRenderToTexture() {
-    Renderer()->beginRenderTarget();
+    GrRenderer()->beginRenderTarget();
     g_SavedFieldOfView = GrGetFieldOfView();
     std::memcpy(g_SavedViewport, g_LastViewport, sizeof g_SavedViewport);
 }
 
 void GrEndRenderToTexture() {
-    Renderer()->endRenderTarget();
+    GrRenderer()->endRenderTarget();
     GrSetFieldOfView(g_SavedFieldOfView);
-    Renderer()->setCullMode(3);
+    GrRenderer()->setCullMode(3);
     std::memcpy(g_LastViewport, g_SavedViewport, sizeof g_LastViewport);
 }
 
-void GrSetEnvMapPass(uint8_t on) { Renderer()->setEnvMapPass(on); }
+void GrSetEnvMapPass(uint8_t on) { GrRenderer()->setEnvMapPass(on); }
 
-bool GrTakeEnvMapRequest() { return Renderer()->takeEnvMapRefresh(); }
+bool GrTakeEnvMapRequest() { return GrRenderer()->takeEnvMapRefresh(); }
 
 // ---- Global switches ----
 
@@ -438,26 +437,26 @@ void GrSetBrightness(float brightness) { g_Brightness = Direct3D::clampBrightnes
 
 float GrGetBrightness() { return g_Brightness; }
 
-void GrSetFilterStrength(float a, float b) { Renderer()->setPostFilterStrength(std::max(a, b)); }
+void GrSetFilterStrength(float a, float b) { GrRenderer()->setPostFilterStrength(std::max(a, b)); }
 
 float GrSetFilterStrengthScaled(float factor) {
     float previous = g_FilterFactor;
     g_FilterFactor = factor;
-    Renderer()->setPostFilterStrength(std::min(factor * 1.1f, 0.95f));
+    GrRenderer()->setPostFilterStrength(std::min(factor * 1.1f, 0.95f));
     return previous;
 }
 
 void GrRequestFilter(uint32_t kind) {
     static constexpr int kFilterOfKind[12] = {-1, 8, 2, 3, 4, 5, 6, 7, 2, 1, 1, 10};
     if (kind >= 12 || kFilterOfKind[kind] < 0) return;
-    Renderer()->enableFilterIfAllowed(uint32_t(kFilterOfKind[kind]));
+    GrRenderer()->enableFilterIfAllowed(uint32_t(kFilterOfKind[kind]));
 }
 
-void GrSetPostFilterKind(uint32_t kind) { Renderer()->setPostFilterKind(kind); }
+void GrSetPostFilterKind(uint32_t kind) { GrRenderer()->setPostFilterKind(kind); }
 
 void GrSetBlurStrength(float strength) {
     g_BlurStrength = strength;
-    Renderer()->setSecondPostFilterStrength(strength);
+    GrRenderer()->setSecondPostFilterStrength(strength);
 }
 
 int32_t GrGetCapabilityClass() {

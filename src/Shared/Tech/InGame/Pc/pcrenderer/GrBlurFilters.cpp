@@ -32,7 +32,7 @@ struct ReductionVertex {
 static_assert(sizeof(ReductionVertex) == 24, "the reduction stride");
 constexpr DWORD kReductionFvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kBlurWhite = 0xFFFFFFFFu;
 
 // A texture-coordinate span: (u0, v0) at the top-left corner, (u1, v1) at the bottom-right.
 struct Span {
@@ -54,7 +54,7 @@ void BuildTwoSetStrip(GrFilterVertexBuffer& buffer, float w, float h, const Span
                 bottom ? h : 0.0f,
                 0.0f,
                 1.0f,
-                kWhite,
+                kBlurWhite,
                 {{right ? set0.u1 : set0.u0, bottom ? set0.v1 : set0.v0},
                  {right ? set1.u1 : set1.u0, bottom ? set1.v1 : set1.v0}}};
     }

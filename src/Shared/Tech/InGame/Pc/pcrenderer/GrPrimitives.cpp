@@ -13,7 +13,6 @@
 
 namespace {
 
-GameRendererImpl* Renderer() { return g_GrRenderer ? g_GrRenderer : GameRendererImpl::getInstance(); }
 
 void AddScreen(GameRendererImpl* r, float x, float y, float depth, uint32_t colour) {
     r->addScreenVertex({x, y, depth, colour, 0.0f, 0.0f, 0.0f, 0.0f});
@@ -22,7 +21,7 @@ void AddScreen(GameRendererImpl* r, float x, float y, float depth, uint32_t colo
 template <class Vertex>
 void DrawQuads(const Vertex* vertices, int32_t count) {
     if (!vertices) return;
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->setTexture(nullptr);
     for (int32_t q = 0; q + 4 <= count; q += 4) {
         r->beginPrimitive(D3DPT_TRIANGLEFAN, kScreenBatchClassAuto);
@@ -34,7 +33,7 @@ void DrawQuads(const Vertex* vertices, int32_t count) {
 }
 
 void DrawWorld(const GrWorldVertex* vertices, int32_t count) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->beginPrimitive3D(D3DPT_TRIANGLELIST, 16);
     for (int32_t i = 0; vertices && i < count; ++i) {
         const GrWorldVertex& v = vertices[i];
@@ -58,7 +57,7 @@ bool IsDxt(uint32_t format) {
 
 void GrDrawTriangle(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2,
                     int32_t z2, uint32_t colour0, uint32_t colour1, uint32_t colour2, uint32_t, uint32_t) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->setTexture(nullptr);
     r->beginPrimitive(D3DPT_TRIANGLELIST, kScreenBatchClassAuto);
     AddScreen(r, float(x0), float(y0), float(z0), colour0);
@@ -68,7 +67,7 @@ void GrDrawTriangle(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, 
 }
 
 void GrDrawLine(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1, uint32_t colour) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->setTexture(nullptr);
     r->setMaterial(nullptr);
     r->beginPrimitive(D3DPT_LINELIST, kScreenBatchClassAuto);
@@ -96,7 +95,7 @@ void GrDrawColouredQuads(const GrScreenVertex* vertices, int32_t count) { DrawQu
 void GrDrawColouredQuadsWide(const GrScreenVertexWide* vertices, int32_t count) { DrawQuads(vertices, count); }
 
 void GrDrawScreenTriangles(const GrScreenVertex* vertices, int32_t count) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->setTexture(nullptr);
     // With no vertex the batch stays empty and nothing is queued.
     r->beginPrimitive(D3DPT_TRIANGLELIST, kScreenBatchClassAuto);
@@ -146,7 +145,7 @@ uint32_t GrGetStandardColour(int32_t index) {
 void GrDrawWorldTriangles(const GrWorldVertex* vertices, int32_t count) { DrawWorld(vertices, count); }
 
 void GrDrawColouredTriangles3D(const GrWorldVertex* vertices, int32_t count) {
-    Renderer()->setTexture(nullptr);
+    GrRenderer()->setTexture(nullptr);
     DrawWorld(vertices, count);
 }
 

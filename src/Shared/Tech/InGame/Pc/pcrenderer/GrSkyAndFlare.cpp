@@ -20,9 +20,8 @@ Sprite2D* g_PointerSprite = nullptr;
 int32_t g_PointerLast[2] = {0, 0};
 int32_t g_PointerCountdown = 180;
 
-GameRendererImpl* Renderer() { return g_GrRenderer ? g_GrRenderer : GameRendererImpl::getInstance(); }
 
-void Identity(D3DMATRIX* m) {
+void SkyIdentity(D3DMATRIX* m) {
     *m = {};
     m->m[0][0] = m->m[1][1] = m->m[2][2] = m->m[3][3] = 1.0f;
 }
@@ -30,7 +29,7 @@ void Identity(D3DMATRIX* m) {
 // The camera-centred matrix of a sky model turned by `angle` about the vertical axis.
 D3DMATRIX SkyMatrix(float angle) {
     D3DMATRIX m;
-    Identity(&m);
+    SkyIdentity(&m);
     const float c = std::cos(angle), s = std::sin(angle);
     m.m[0][0] = c;
     m.m[0][2] = -s;
@@ -44,7 +43,7 @@ D3DMATRIX SkyMatrix(float angle) {
 }
 
 void DrawSkyModel(T_INSTANCE* model, float angle, float alpha) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     g_SkyCalls->setMatrix(model, SkyMatrix(angle));
     GrSetLightingEnable(0);
     g_SkyCalls->setAlpha(model, alpha);
@@ -58,7 +57,7 @@ void DrawSkyModel(T_INSTANCE* model, float angle, float alpha) {
 void GrSetSkyInstanceCalls(const SkyInstanceCalls* calls) { g_SkyCalls = calls; }
 
 void GrDrawSkyModels(const SkyModelPair* models, float angle1, float angle2, float blend) {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->setSkyPass(1);
     r->setWorldMap(nullptr);
     const float farClip = r->farClip();
@@ -87,7 +86,7 @@ uint32_t GrGetFlareFrameCount() { return g_FlareFrames; }
 
 void GrDrawLensFlare(const LensFlareElement* elements, int32_t count, int32_t depth, const float sunDirection[3]) {
     if (!g_LensFlareOn || !elements || count < 1 || !sunDirection || GrCubeFacePassActive()) return;
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     const D3DMATRIX savedWorld = r->worldMatrix(), savedView = r->viewMatrix();
     const float* o = GrGetCameraOrientation();
     const float d = o[2] * sunDirection[0] + o[6] * sunDirection[1] + o[10] * sunDirection[2];
@@ -98,7 +97,7 @@ void GrDrawLensFlare(const LensFlareElement* elements, int32_t count, int32_t de
         const float sun[3] = {camera[0] - sunDirection[0] * 1000000.0f, camera[1] - sunDirection[1] * 1000000.0f,
                               camera[2] - sunDirection[2] * 1000000.0f};
         D3DMATRIX identity;
-        Identity(&identity);
+        SkyIdentity(&identity);
         r->setWorldMatrix(identity);
         int32_t screen[3];
         GrProjectToScreen(sun, screen);

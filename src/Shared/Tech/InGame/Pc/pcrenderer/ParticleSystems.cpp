@@ -28,7 +28,7 @@ void TransformPoint(const D3DMATRIX& m, const float p[3], float out[3]) {
     for (int j = 0; j < 3; ++j) out[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
 }
 
-void Identity(D3DMATRIX* m) {
+void SetIdentity(D3DMATRIX* m) {
     std::memset(m, 0, sizeof *m);
     m->m[0][0] = m->m[1][1] = m->m[2][2] = m->m[3][3] = 1.0f;
 }
@@ -36,11 +36,11 @@ void Identity(D3DMATRIX* m) {
 bool RoomForQuad(GameRendererImpl* r) { return r->stagedVertexCount() + kQuadVertices <= GameRendererImpl::kStagingCapacity; }
 
 // Corners 0-3 of a quad (view space) as two triangles 0, 1, 2 and 0, 2, 3.
-void AddQuad(GameRendererImpl* r, const float corners[4][3], uint32_t colour) {
-    static const float kUV[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    static const int kOrder[kQuadVertices] = {0, 1, 2, 0, 2, 3};
-    for (int k : kOrder) {
-        r->addWorldVertex({corners[k][0], corners[k][1], corners[k][2], colour, kUV[k][0], kUV[k][1], 0.0f, 0.0f});
+void AddParticleQuad(GameRendererImpl* r, const float corners[4][3], uint32_t colour) {
+    static const float kParticleUV[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    static const int kParticleOrder[kQuadVertices] = {0, 1, 2, 0, 2, 3};
+    for (int k : kParticleOrder) {
+        r->addWorldVertex({corners[k][0], corners[k][1], corners[k][2], colour, kParticleUV[k][0], kParticleUV[k][1], 0.0f, 0.0f});
     }
 }
 
@@ -200,7 +200,7 @@ uint32_t ParticleStore::colourAt(const Particle& p, int32_t opacity) const {
 
 void ParticleStore::render(GameRendererImpl* r) {
     D3DMATRIX identity;
-    Identity(&identity);
+    SetIdentity(&identity);
     r->setWorldMatrix(identity);
     const D3DMATRIX savedWorld = r->worldMatrix();
     const D3DMATRIX savedView = r->viewMatrix();
@@ -267,7 +267,7 @@ void ParticleStore::drawSimple(GameRendererImpl* r, int32_t n) {
                 corners[k][2] = c[2];
             }
         }
-        AddQuad(r, corners, Opaque(s.material, colourAt(*p, opacity)));
+        AddParticleQuad(r, corners, Opaque(s.material, colourAt(*p, opacity)));
     }
     r->endPrimitive3D();
 }
@@ -312,7 +312,7 @@ void ParticleStore::drawStreaks(GameRendererImpl* r, int32_t n) {
             behind = behind || corners[k][2] <= 0.0f;
         }
         if (behind) continue;
-        AddQuad(r, corners, Opaque(s.material, colourAt(*p, opacity)));
+        AddParticleQuad(r, corners, Opaque(s.material, colourAt(*p, opacity)));
     }
     r->endPrimitive3D();
 }
@@ -348,7 +348,7 @@ void ParticleStore::drawBlurred(GameRendererImpl* r, int32_t n) {
             if (c[2] <= 0.0f) continue;
             float corners[4][3];
             AxisAlignedQuad(c, hw, hh, corners);
-            AddQuad(r, corners, colour);
+            AddParticleQuad(r, corners, colour);
         }
     }
     r->endPrimitive3D();

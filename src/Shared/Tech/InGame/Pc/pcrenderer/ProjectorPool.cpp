@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kProjectorPi = 3.14159265358979323846f;
 // The group bits of the projector passes: kinds 2, 1 and 4.
 constexpr uint32_t kHighlightMask = 0x10, kTextureMask = 0x20, kShadowMask = 0x40;
 
@@ -91,7 +91,7 @@ void Projector::ComputeMatrices() {
     view = Placement();
     Matrix4Invert(&view.m[0][0]);
 
-    const float xs = 1.0f / std::tan(fieldOfView * kPi / 180.0f * 0.5f);
+    const float xs = 1.0f / std::tan(fieldOfView * kProjectorPi / 180.0f * 0.5f);
     const float zs = farClip / (farClip - nearClip);
     projection = {};
     projection.m[0][0] = xs;
@@ -143,7 +143,7 @@ bool Projector::IsBoxVisible(const float corners[8][3], const D3DMATRIX& world) 
 
 void Projector::DrawFrustum() {
     GrSetWorldMatrix(Placement());
-    const float t = std::tan(fieldOfView * kPi / 180.0f * 0.5f);
+    const float t = std::tan(fieldOfView * kProjectorPi / 180.0f * 0.5f);
     const float a = aspect != 0.0f ? aspect : 1.0f;
     float c[2][4][3];
     const float depths[2] = {nearClip, farClip};

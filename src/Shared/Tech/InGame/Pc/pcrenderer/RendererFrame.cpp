@@ -24,7 +24,7 @@ namespace {
 
 float s_VisiblePixelScale = 0.5f;
 
-void Identity(D3DMATRIX* m) {
+void FrameIdentity(D3DMATRIX* m) {
     std::memset(m, 0, sizeof *m);
     m->m[0][0] = m->m[1][1] = m->m[2][2] = m->m[3][3] = 1.0f;
 }
@@ -532,7 +532,7 @@ void GameRendererImpl::drawDebugLines() {
         m_D3D->setRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
         m_D3D->setTexture(0, nullptr);
         D3DMATRIX identity;
-        Identity(&identity);
+        FrameIdentity(&identity);
         m_D3D->setTransform(D3DTS_WORLD, identity);
         m_D3D->setTransform(D3DTS_VIEW, m_View);
         m_D3D->setTransform(D3DTS_PROJECTION, m_Projection);

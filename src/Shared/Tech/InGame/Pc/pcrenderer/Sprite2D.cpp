@@ -9,10 +9,9 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr float kPi = 3.14159265358979323846f;
+constexpr uint32_t kSpriteWhite = 0xFFFFFFFFu;
+constexpr float kSpritePi = 3.14159265358979323846f;
 
-GameRendererImpl* Renderer() { return g_GrRenderer ? g_GrRenderer : GameRendererImpl::getInstance(); }
 
 }  // namespace
 
@@ -63,7 +62,7 @@ void Sprite2D::GetSize(int32_t* width, int32_t* height) const {
 }
 
 void Sprite2D::Prepare() const {
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->m_TextureWrap = m_Blend;
     r->setTexture(m_Material);
     r->setBlendMode2D(2);
@@ -72,7 +71,7 @@ void Sprite2D::Prepare() const {
 void Sprite2D::Quad(int32_t x, int32_t y, uint32_t depth, int32_t w, int32_t h, float left, float right, float top,
                     float bottom, uint32_t colour) {
     Prepare();
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     const float z = float(depth);
     const float x0 = float(x), y0 = float(y), x1 = float(x + w), y1 = float(y + h);
     left *= m_ScaleU;
@@ -94,7 +93,7 @@ void Sprite2D::DrawStretched(int32_t x, int32_t y, uint32_t depth, int32_t w, in
 
 void Sprite2D::DrawStretchedWhite(int32_t x, int32_t y, uint32_t depth, int32_t w, int32_t h, float left,
                                   float right, float top, float bottom) {
-    Quad(x, y, depth, w, h, left, right, top, bottom, kWhite);
+    Quad(x, y, depth, w, h, left, right, top, bottom, kSpriteWhite);
 }
 
 void Sprite2D::DrawSized(int32_t x, int32_t y, uint32_t depth, int32_t w, int32_t h, uint32_t colour) {
@@ -106,14 +105,14 @@ void Sprite2D::DrawColoured(int32_t x, int32_t y, uint32_t depth, uint32_t colou
 }
 
 void Sprite2D::DrawAt(int32_t x, int32_t y, uint32_t depth) {
-    Quad(x, y, depth, GetWidth(), GetHeight(), 0.0f, 1.0f, 0.0f, 1.0f, kWhite);
+    Quad(x, y, depth, GetWidth(), GetHeight(), 0.0f, 1.0f, 0.0f, 1.0f, kSpriteWhite);
 }
 
 void Sprite2D::DrawRotated(int32_t x, int32_t y, uint32_t depth, int32_t w, int32_t h, float angle,
                            uint32_t colour) {
     Prepare();
-    GameRendererImpl* r = Renderer();
-    const float a = angle * kPi / 180.0f;
+    GameRendererImpl* r = GrRenderer();
+    const float a = angle * kSpritePi / 180.0f;
     const float c = std::cos(a), s = std::sin(a);
     const float hw = float(w / 2), hh = float(h / 2);
     const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
@@ -135,7 +134,7 @@ template <class Vertex>
 void Sprite2D::Triangles(const Vertex* vertices, int32_t count) {
     if (!vertices || count < 1) return;
     Prepare();
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     r->beginPrimitive(D3DPT_TRIANGLELIST, kScreenBatchClassAuto);
     for (int32_t i = 0; i < count; ++i) {
         const Vertex& v = vertices[i];
@@ -148,7 +147,7 @@ void Sprite2D::Triangles(const Vertex* vertices, int32_t count) {
 template <class Vertex>
 void Sprite2D::Quads(const Vertex* vertices, int32_t count) {
     if (!vertices) return;
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     for (int32_t q = 0; q + 4 <= count; q += 4) {
         Prepare();
         r->beginPrimitive(D3DPT_TRIANGLEFAN, kScreenBatchClassAuto);
@@ -172,13 +171,13 @@ void Sprite2D::DrawQuadsPacked(const SpriteVertexPacked* vertices, int32_t count
 void Sprite2D::DrawWorldQuads(const SpriteWorldVertex* vertices, int32_t count) {
     if (!vertices || count < 4) return;
     Prepare();
-    GameRendererImpl* r = Renderer();
+    GameRendererImpl* r = GrRenderer();
     // The world batch class of textured primitives.
     constexpr uint32_t kTexturedWorldBatch = 18;
     r->beginPrimitive3D(D3DPT_TRIANGLELIST, kTexturedWorldBatch);
-    static const int kOrder[6] = {0, 1, 2, 0, 2, 3};
+    static const int kSpriteOrder[6] = {0, 1, 2, 0, 2, 3};
     for (int32_t q = 0; q + 4 <= count; q += 4) {
-        for (int k : kOrder) {
+        for (int k : kSpriteOrder) {
             const SpriteWorldVertex& v = vertices[q + k];
             r->addWorldVertex({v.x, v.y, v.z, v.colour, v.u * m_ScaleU, v.v * m_ScaleV, 0.0f, 0.0f});
         }

@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+namespace api_render_test {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
@@ -265,3 +267,5 @@ TEST_F(ArchiveImageTest, ADamagedFontRecordRefusesTheArchive) {
 }
 
 }  // namespace
+
+} // namespace api_render_test

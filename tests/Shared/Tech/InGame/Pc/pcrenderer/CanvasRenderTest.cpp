@@ -18,6 +18,8 @@
 
 #include <memory>
 
+namespace canvas_render_test {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
@@ -247,3 +249,5 @@ TEST_F(CanvasRenderTest, DrawnAtItsSizeTurnedAndThroughAMaterial) {
     EXPECT_EQ(texture->m_RefCount, 1);
     EXPECT_EQ(material.stage().texture, texture);
 }
+
+} // namespace canvas_render_test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace direct3_d_test {
+
 namespace {
 
 HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t(0x1000)); }
@@ -263,3 +265,5 @@ TEST_F(Direct3DTest, GammaGoesToTheDevice) {
 }
 
 }  // namespace
+
+} // namespace direct3_d_test

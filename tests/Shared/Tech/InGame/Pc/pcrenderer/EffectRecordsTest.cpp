@@ -21,6 +21,8 @@
 #include <cstring>
 #include <limits>
 
+namespace effect_records_test {
+
 namespace {
 
 void Word(std::vector<uint8_t>& b, uint32_t v) {
@@ -290,3 +292,5 @@ TEST(EffectManifestTest, BadEffectLinesAreRefusedWithTheirLine) {
         EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
     }
 }
+
+} // namespace effect_records_test

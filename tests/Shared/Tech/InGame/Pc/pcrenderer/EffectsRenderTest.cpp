@@ -30,6 +30,8 @@
 #include <cstring>
 #include <memory>
 
+namespace effects_render_test {
+
 namespace {
 
 D3DMATRIX Identity() {
@@ -611,3 +613,5 @@ TEST_F(EffectsRenderTest, AnEditableTextureUploadsOncePerChange) {
 }
 
 }  // namespace
+
+} // namespace effects_render_test

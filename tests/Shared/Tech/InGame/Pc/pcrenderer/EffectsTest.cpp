@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace effects_test {
+
 namespace {
 
 HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t(0x1000)); }
@@ -765,3 +767,5 @@ TEST_F(GlowTest, TrailFeedingGlowsReportTheirLightsToTheSlotsManager) {
 }
 
 }  // namespace
+
+} // namespace effects_test

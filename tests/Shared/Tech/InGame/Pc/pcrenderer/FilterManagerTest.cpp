@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace filter_manager_test {
+
 namespace {
 
 TEST(FilterManagerTest, PowersOfTwoCoverTheScreen) {
@@ -208,3 +210,5 @@ TEST_F(FilterPassTest, RequestKindsMapOntoFiltersOnlyWhileRequestsAreAllowed) {
 }
 
 }  // namespace
+
+} // namespace filter_manager_test

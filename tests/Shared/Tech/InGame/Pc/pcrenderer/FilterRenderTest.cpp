@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 
+namespace filter_render_test {
+
 namespace {
 
 class FilterRenderTest : public testing::Test {
@@ -218,3 +220,5 @@ TEST_F(FilterRenderTest, BloomAddsWhatIsAboveItsThreshold) {
 }
 
 }  // namespace
+
+} // namespace filter_render_test

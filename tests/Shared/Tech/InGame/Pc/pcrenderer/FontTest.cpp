@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace font_test {
+
 namespace {
 
 HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t(0x1000)); }
@@ -439,3 +441,5 @@ TEST_F(FontTest, APairDrawsItsSecondFontUnderTheMainOne) {
 }
 
 }  // namespace
+
+} // namespace font_test

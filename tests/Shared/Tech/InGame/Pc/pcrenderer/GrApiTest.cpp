@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace gr_api_test {
+
 namespace {
 
 D3DMATRIX Identity() {
@@ -51,6 +53,11 @@ struct GrApiTest : RecordingRendererTest {
         GrSetLightingEnable(1);
         renderer->setLightingAllowed(1);
         GrSetLensFlareEnable(true);
+        // The renderer outlives the test: its post filters are put back off, so that a
+        // later test's frame draws no filter pass.
+        renderer->setPostFilterKind(0);
+        renderer->setPostFilterStrength(0.0f);
+        renderer->setSecondPostFilterStrength(0.0f);
         GrFlushRenderTarget();
         RecordingRendererTest::TearDown();
     }
@@ -589,3 +596,5 @@ TEST_F(GrApiTest, PointerSpriteHidesAfter180StillDraws) {
 }
 
 }  // namespace
+
+} // namespace gr_api_test

@@ -3,6 +3,8 @@
 #include "BatchReader.h"
 #include "RecordingRenderer.h"
 
+namespace gr_palette_test {
+
 namespace {
 
 struct GrPaletteTest : RecordingRendererTest {
@@ -51,3 +53,5 @@ TEST_F(GrPaletteTest, TheStandardPaletteScalesItsColoursByTheIntensity) {
 }
 
 }  // namespace
+
+} // namespace gr_palette_test

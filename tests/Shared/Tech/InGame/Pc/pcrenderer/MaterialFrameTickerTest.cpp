@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace material_frame_ticker_test {
+
 namespace {
 
 struct Target : FrameTickTarget {
@@ -57,3 +59,5 @@ TEST(MaterialFrameTickerTest, ARegistrationBeyondSixtyFourIsRefused) {
 }
 
 }  // namespace
+
+} // namespace material_frame_ticker_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace outlined_font_test {
+
 namespace {
 
 struct OutlinedFontTest : testing::Test {
@@ -89,3 +91,5 @@ TEST_F(OutlinedFontTest, WithoutBothFontsNothingIsDrawnAndWithoutTheInnerEveryMe
 }
 
 }  // namespace
+
+} // namespace outlined_font_test

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <memory>
 
+namespace pass_render_test {
+
 namespace {
 
 D3DMATRIX Identity() {
@@ -355,3 +357,5 @@ TEST_F(PassRenderTest, CubeFacesAreSampledUprightAlongTheirAxes) {
 }
 
 }  // namespace
+
+} // namespace pass_render_test

@@ -20,6 +20,8 @@
 #include <functional>
 #include <string>
 
+namespace render_list_test {
+
 namespace {
 
 HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t(0x1000)); }
@@ -528,3 +530,5 @@ TEST_F(NoStencilTest, MaskedSegmentsAreNotDrawn) {
 }
 
 }  // namespace
+
+} // namespace render_list_test

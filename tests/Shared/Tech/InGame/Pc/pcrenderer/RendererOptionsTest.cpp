@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace renderer_options_test {
+
 namespace {
 
 std::vector<uint8_t> Blob(std::initializer_list<int32_t> words) {
@@ -168,3 +170,5 @@ TEST_F(RendererOptionsTest, ResetOfAClosedRendererDoesNothingToTheDevice) {
 }
 
 }  // namespace
+
+} // namespace renderer_options_test

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+namespace renderer_render_test {
 
 namespace {
 
@@ -199,3 +200,5 @@ TEST(RendererOpenFailures, GiveTheirErrorStates) {
 }
 
 }  // namespace
+
+} // namespace renderer_render_test

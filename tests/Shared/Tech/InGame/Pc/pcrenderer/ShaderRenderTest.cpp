@@ -23,6 +23,8 @@
 #include <map>
 #include <unistd.h>
 
+namespace shader_render_test {
+
 namespace {
 
 using Colour = std::array<float, 4>;  // r, g, b, a in 0..1
@@ -559,3 +561,5 @@ TEST_F(ShaderRenderTest, RebuildsFromTheSourceFilesOfTheGameTree) {
 }
 
 }  // namespace
+
+} // namespace shader_render_test

@@ -14,6 +14,8 @@
 
 #include <set>
 
+namespace shader_table_test {
+
 namespace {
 
 HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t(0x1000)); }
@@ -195,3 +197,5 @@ TEST_F(ShaderTableTest, CubeTargetsSwapOnlyAfterAllSixFaces) {
 }
 
 }  // namespace
+
+} // namespace shader_table_test

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace sprite_test {
+
 namespace {
 
 struct SpriteTest : RecordingRendererTest {
@@ -155,3 +157,5 @@ TEST_F(SpriteTest, TheBlendFlagWrapsTheTextureAndMaterialsAreCounted) {
 }
 
 }  // namespace
+
+} // namespace sprite_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace state_command_test {
+
 namespace {
 
 HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t(0x1000)); }
@@ -245,3 +247,5 @@ TEST_F(WriterTest, FrameDefaultsQueueOnlyWhatChanged) {
 }
 
 }  // namespace
+
+} // namespace state_command_test

@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+namespace text_render_test {
+
 namespace {
 
 const char* const kDemoFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -235,3 +237,5 @@ TEST_F(TextRenderTest, ClippedTextShowsOnlyInsideTheClipRectangle) {
 }
 
 }  // namespace
+
+} // namespace text_render_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vertex_pool_test {
+
 namespace {
 
 struct VertexPoolTest : testing::Test {
@@ -118,3 +120,5 @@ TEST_F(VertexPoolTest, TheStagingAreaRefusesVerticesBeyondItsSize) {
 }
 
 }  // namespace
+
+} // namespace vertex_pool_test

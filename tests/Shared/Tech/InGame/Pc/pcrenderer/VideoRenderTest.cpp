@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace video_render_test {
+
 namespace {
 
 std::atomic<uint64_t> g_Now{0};
@@ -387,3 +389,5 @@ TEST_F(VideoRenderTest, TheBlendModeIsZeroOneOrTwoElseOff) {
 }
 
 } // namespace
+
+} // namespace video_render_test

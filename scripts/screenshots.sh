@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the release game tree (when needed), plays the game headless by keys with the
+# autoplay shim and writes the README's screenshots into docs/screens/ (each scaled down
+# and compressed to under 200 KB).
+#
+# The shim is the shared tool autoplay.c of the shared/tools/ folder beside the checkout
+# (../shared, or ../../shared for a worktree one folder deeper; AUTOPLAY_SOURCE overrides
+# the path); it and the PNG shrinker are compiled into the build folder. The run uses a
+# documents folder of its own, so it starts a new career and touches no saves.
+# JOBS sets the number of build jobs; KEEP_RAW=1 keeps the full-size pictures in the
+# build folder's screenshots/ folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/release
+shim_source=${AUTOPLAY_SOURCE:-}
+if [ -z "$shim_source" ]; then
+  for candidate in "$root/../shared/tools/autoplay.c" "$root/../../shared/tools/autoplay.c"; do
+    if [ -f "$candidate" ]; then shim_source=$candidate; break; fi
+  done
+fi
+if [ ! -f "$shim_source" ]; then
+  echo "screenshots.sh: the autoplay shim autoplay.c is not in ../shared/tools (set AUTOPLAY_SOURCE)" >&2
+  exit 1
+fi
+
+bash scripts/install-deps.sh
+cmake --preset release -DGV_BUILD_TESTS=OFF -DGV_BUILD_BENCH=OFF >/dev/null
+cmake --build --preset release -j"${JOBS:-$(nproc)}" --target game_tree
+
+gcc -O2 -shared -fPIC "$shim_source" -o "$build/autoplay.so" $(pkg-config --cflags --libs sdl2) -ldl -lpng
+gcc -O2 -Wall -Wextra scripts/pngshrink.c -o "$build/pngshrink" $(pkg-config --cflags --libs libpng)
+
+raw=$build/screenshots
+rm -rf "$raw"
+mkdir -p "$raw/documents" "$raw/runtime" "$root/docs/screens"
+chmod 700 "$raw/runtime"
+
+# Frames count presented pictures (tuned on a software-rendered run at about 30 frames a
+# second). The logos are skipped, a new career is begun with the next driver to the right, "Play"
+# starts the opening mission (its story skipped), the throttle is held along the road
+# until the mission is passed (the camera key picks the chase view behind the truck), and
+# the starting town's trading post opens.
+play=${SCREENSHOTS_AUTOPLAY:-"\
+40 key Escape; 80 key Escape; 120 key Escape; 160 key Escape; \
+450 shot $raw/title.png; 600 key Return; \
+900 key Return; \
+1100 key Right; 1200 shot $raw/drivers.png; 1250 key Return; \
+1350 type trucker; 1450 key Return; \
+1750 key Return; \
+2100 key Return; 2150 key Return; 2200 key Return; 2250 key Return; \
+2400 down Up; 2450 key C; 2500 shot $raw/drive.png; 2650 up Up; \
+3000 shot $raw/post.png; 3010 exit"}
+
+(cd "$build/game/pc/bin" &&
+  XDG_DOCUMENTS_DIR="$raw/documents" XDG_RUNTIME_DIR="$raw/runtime" \
+  SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null AUTOPLAY="$play" \
+  LD_PRELOAD="$build/autoplay.so" ./gravonne) 2>&1 | grep -E "^AUTOPLAY|ERROR" || true
+
+status=0
+for name in title drivers drive post; do
+  if [ -f "$raw/$name.png" ]; then
+    "$build/pngshrink" "$raw/$name.png" "$root/docs/screens/$name.png" 800 200000 || status=1
+  else
+    echo "screenshots.sh: $name.png was not taken" >&2
+    status=1
+  fi
+done
+[ "${KEEP_RAW:-0}" = 1 ] || rm -rf "$raw"
+exit $status
