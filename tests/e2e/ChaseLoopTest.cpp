@@ -9,9 +9,10 @@
 //    state named "GSCopState" "Spawned:Policecar", and that state starts a chase of the
 //    three; while the player drives on at 11 they close up on the truck and queue behind
 //    it in their order, the second and third to either side of the first, with their
-//    lights flashing (a frame read back while the camera looks back shows the blue and
-//    the red lights, a frame before the chase neither) and their sirens sounding; then
-//    the state ends the chase and the sirens and lights stop.
+//    lights flashing (frames read back while the camera looks back show the blue and
+//    the red lights; a frame read back looking the same way once the lights are off, the
+//    cars still in their places, shows them gone) and their sirens sounding; then the
+//    state ends the chase and the sirens and lights stop.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -91,7 +92,9 @@ Vec3 Local(const VehicleMover* v, const Vec3& p) {
                 d.x * m.m[8] + d.y * m.m[9] + d.z * m.m[10]};
 }
 
-// Pixels of a frame that are plainly the flash parts' blue (or red).
+// Pixels of a frame that are plainly the flash parts' blue (or red). Other things are
+// red too (a car's rear lamps, a red traffic car), so the lights are told apart by
+// comparing frames of the same view with them on and off.
 int FlashPixels(const TestImage& image, bool blue) {
     int n = 0;
     for (uint32_t p : image.argb) {
@@ -149,7 +152,7 @@ struct Seen {
     int flashToggles = 0;
     int sirenFrames = 0;
     int bluePixels = 0, redPixels = 0;
-    int bluePixelsBefore = -1, redPixelsBefore = -1;
+    int bluePixelsDark = -1, redPixelsDark = -1; // the same view once the lights are off
     bool quietAfter = false;
     bool darkAfter = false;
     bool patrolAfter = false;
@@ -254,8 +257,6 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
                 // The police: three cars 22, 30 and 38 behind the truck, all moving
                 // east at 11 with the rig, spawned.
                 levelrun::SetRig(70.0f, 11.0f);
-                seen.bluePixelsBefore = FlashPixels(Presented(), true);
-                seen.redPixelsBefore = FlashPixels(Presented(), false);
                 // The police chase state's stand-in, beside the game under the top state.
                 GSTopState::Instance()->SpawnSubState(40, new CopState(&cops, copCars, &seen.spawnedMessages), false,
                                                       false);
@@ -308,11 +309,16 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
                 seen.bluePixels = std::max(seen.bluePixels, FlashPixels(frame, true));
                 seen.redPixels = std::max(seen.redPixels, FlashPixels(frame, false));
             }
-            if (seen.since == 150) {
+            // The chase ends while the camera still looks back: the frame drawn after the
+            // lights went out, from the same place, is the one without them.
+            if (seen.since == 150 && cops) cops->EndChase();
+            if (seen.since == 153) {
+                const TestImage frame = Presented();
+                seen.bluePixelsDark = FlashPixels(frame, true);
+                seen.redPixelsDark = FlashPixels(frame, false);
                 PushKey(SDL_SCANCODE_W, false);
-                if (cops) cops->EndChase();
             }
-            if (seen.since == 152) {
+            if (seen.since == 154) {
                 seen.quietAfter = true;
                 seen.darkAfter = true;
                 seen.patrolAfter = true;
@@ -349,10 +355,11 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
     EXPECT_GE(seen.flashToggles, 25);
     EXPECT_LE(seen.flashToggles, 45);
     EXPECT_GT(seen.sirenFrames, seen.chaseFrames / 2);
-    EXPECT_EQ(seen.bluePixelsBefore, 0);
-    EXPECT_EQ(seen.redPixelsBefore, 0);
-    EXPECT_GT(seen.bluePixels, 20) << "the blue lights seen looking back";
-    EXPECT_GT(seen.redPixels, 20) << "the red lights seen looking back";
+    // Looking back, the lit frames hold plainly more of the lights' blue and red than the
+    // frame of the same view with the lights off.
+    ASSERT_GE(seen.bluePixelsDark, 0);
+    EXPECT_GT(seen.bluePixels - seen.bluePixelsDark, 20) << "the blue lights seen looking back";
+    EXPECT_GT(seen.redPixels - seen.redPixelsDark, 20) << "the red lights seen looking back";
     EXPECT_TRUE(seen.quietAfter);
     EXPECT_TRUE(seen.darkAfter);
     EXPECT_TRUE(seen.patrolAfter);
