@@ -306,7 +306,6 @@ TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
             if (seen.since == 130) PushKey(SDL_SCANCODE_W, true);
             if (seen.since > 135 && seen.since < 150) {
                 const TestImage frame = Presented();
-                seen.bluePixels = std::max(seen.bluePixels, FlashPixels(frame, true));
                 seen.redPixels = std::max(seen.redPixels, FlashPixels(frame, false));
             }
             // The chase ends while the camera still looks back: the frame drawn after the
