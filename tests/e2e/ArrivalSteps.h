@@ -55,12 +55,14 @@ struct Seen {
     int summaryFocusLost = 0;
 };
 
-// Yellow pixels (the parking box's paint) in the frame's middle, where the road ahead of
-// the truck lies.
+// Yellow pixels (the parking box's paint) on the road round the truck. The truck stands in
+// the box, and its box trailer hides the box's middle and front from the chase camera: the
+// box shows as its long sides beside the trailer's rear wheels, down to the frame's foot.
+// The band between the radar and the speedometer keeps the HUD's colours out.
 inline int YellowPixels(const TestImage& image) {
     int n = 0;
-    for (int y = image.height / 3; y < image.height * 5 / 6; ++y) {
-        for (int x = image.width / 6; x < image.width * 5 / 6; ++x) {
+    for (int y = image.height / 3; y < image.height; ++y) {
+        for (int x = image.width / 3; x < image.width * 2 / 3; ++x) {
             const int r = Channel(image, x, y, 16), g = Channel(image, x, y, 8), b = Channel(image, x, y, 0);
             n += r > 180 && g > 150 && b < 90 && r - b > 120;
         }

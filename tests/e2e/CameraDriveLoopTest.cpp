@@ -436,33 +436,39 @@ TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheR
     EXPECT_NEAR(seen.cab.y, 2.35f, 0.05f);
     EXPECT_NEAR(seen.cab.z, 0.45f, 0.05f);
 
-    // Looking back: LOOK-BACK-OFFSET-TOP (0, 2.5, 2) of the chase definition, 2 ahead of
-    // the truck's origin (east) and 2.5 above it, over its cab: looking back, the bottom
-    // of the frame shows the pale roof of its cargo box (1.4 above the origin, from 1.1
-    // ahead to the back). Then the camera key moved the camera on from the chase view.
+    // Looking back: LOOK-BACK-OFFSET-TOP (0, 6, 2) of the chase definition, 2 ahead of
+    // the truck's origin (east) and 6 above it, high enough over the cab to see the road
+    // behind over a trailer's roof (the truck's small tilt moves it a few cm across):
+    // looking back, the bottom of the frame shows the pale roof of its cargo box (1.4
+    // above the origin, from 1.1 ahead to the back), the middle the asphalt behind it.
+    // Then the camera key moved the camera on from the chase view.
     EXPECT_TRUE(seen.lookingBack);
-    EXPECT_NEAR(seen.lookBack.x, 2.0f, 0.05f);
-    EXPECT_NEAR(seen.lookBack.y, 2.5f, 0.05f);
-    EXPECT_NEAR(seen.lookBack.z, 0.0f, 0.05f);
+    EXPECT_NEAR(seen.lookBack.x, 2.0f, 0.1f);
+    EXPECT_NEAR(seen.lookBack.y, 6.0f, 0.05f);
+    EXPECT_NEAR(seen.lookBack.z, 0.0f, 0.1f);
     ASSERT_NE(look.width, 0);
-    for (const uint32_t roof : {look.at(look.width * 9 / 10, look.height * 9 / 10), look.at(look.width / 10, look.height * 9 / 10)}) {
-        for (int shift : {0, 8, 16}) EXPECT_GT(static_cast<int>((roof >> shift) & 0xFF), 200) << std::hex << roof;
-    }
+    const uint32_t roof = look.at(look.width / 2, look.height * 95 / 100);
+    for (int shift : {0, 8, 16}) EXPECT_GT(static_cast<int>((roof >> shift) & 0xFF), 200) << std::hex << roof;
+    const uint32_t asphalt = look.at(look.width * 45 / 100, look.height / 2);
+    const int br = (asphalt >> 16) & 0xFF, bg = (asphalt >> 8) & 0xFF, bb = asphalt & 0xFF;
+    EXPECT_LT(std::abs(br - bg) + std::abs(bg - bb), 30) << "asphalt behind " << std::hex << asphalt;
+    EXPECT_GT(bg, 40) << std::hex << asphalt;
+    EXPECT_LT(bg, 140) << std::hex << asphalt;
     EXPECT_EQ(seen.modeBeforeButton, 4);
     EXPECT_NE(seen.modeAfterButton, 4);
     EXPECT_GE(seen.modeAfterButton, 0);
 
-    // Both frames: the ground in the lower half, the road under its middle with grass
-    // on its right (facing east the right is south; the road reaches further to the
+    // Both frames: the ground in the lower half, the road's dark asphalt under its middle
+    // (grey, not black) with textured grass on its right (facing east the right is south; the road reaches further to the
     // truck's left, north of its lane); no ground at the top (no sky is drawn yet).
     for (const TestImage* frame : {&chase, &cab}) {
         ASSERT_NE(frame->width, 0);
         const uint32_t road = frame->at(frame->width / 2, frame->height * 8 / 10);
         const uint32_t grass = frame->at(frame->width * 9 / 10, frame->height * 8 / 10);
         const uint32_t top = frame->at(frame->width / 2, frame->height / 20);
-        EXPECT_GT(Greenness(grass), 100) << std::hex << grass;
+        EXPECT_GT(Greenness(grass), 20) << std::hex << grass;
         EXPECT_LT(Greenness(road), Greenness(grass) / 2) << std::hex << road;
-        EXPECT_GT((road >> 8) & 0xFF, 100u) << std::hex << road;
+        EXPECT_GT((road >> 8) & 0xFF, 40u) << std::hex << road;
         EXPECT_NE(top, road);
     }
 

@@ -93,8 +93,9 @@ Vec3 Local(const VehicleMover* v, const Vec3& p) {
 }
 
 // Pixels of a frame that are plainly the flash parts' blue (or red). Other things are
-// red too (a car's rear lamps, a red traffic car), so the lights are told apart by
-// comparing frames of the same view with them on and off.
+// red too (a car's rear lamps, a red traffic car) and blue (the truck's arrow on the
+// radar), so the lights are told apart by comparing frames of the same view with them on
+// and off.
 int FlashPixels(const TestImage& image, bool blue) {
     int n = 0;
     for (uint32_t p : image.argb) {

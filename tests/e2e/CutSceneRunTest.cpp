@@ -398,25 +398,27 @@ std::pair<float, float> PathProjection(const Vec3& eye, const Vec3& point) {
     return {320.0f * (1.0f + d.Dot(right) / depth / halfWidth), 240.0f * (1.0f - d.Dot(up) / depth / halfHeight)};
 }
 
-// The demo land's flat green ground, against the black where nothing is drawn.
-bool IsLand(const TestImage& image, int x, int y) {
+// The demo land's grass: green well over blue and over red, unlike the railway's grey
+// ballast and its rails.
+bool IsGrass(const TestImage& image, int x, int y) {
     const uint32_t c = image.at(x * image.width / 640, y * image.height / 480);
-    const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF);
-    return green > 100 && green > red + 40;
+    const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+    return green > blue + 40 && green > red + 10;
 }
 
-// Along the land's two edges through the origin (south, z = 0, and west, x = 0), each
-// point on the screen has the land just above it and nothing just below.
-void ExpectLandEdgesOnPath(const TestImage& image, const Vec3& eye, const char* when) {
+// Along the railway on the level ground south of the road (its rails on z = 16 from
+// x = 20), each point on the screen has the ballast's grey within a few pixels and the
+// grass a little nearer to the eye, below it on the screen.
+void ExpectRailwayOnPath(const TestImage& image, const Vec3& eye, const char* when) {
     int checked = 0;
-    for (float s = 1.0f; s <= 40.0f; s += 3.0f) {
-        for (const Vec3& point : {Vec3{s, 0, 0}, Vec3{0, 0, s}}) {
-            const auto [x, y] = PathProjection(eye, point);
-            if (x < 4.0f || x > 636.0f || y < 12.0f || y > 468.0f) continue;
-            ++checked;
-            EXPECT_TRUE(IsLand(image, int(x), int(y) - 8)) << when << " above (" << x << ", " << y << ")";
-            EXPECT_FALSE(IsLand(image, int(x), int(y) + 8)) << when << " below (" << x << ", " << y << ")";
-        }
+    for (float s = 21.0f; s <= 120.0f; s += 1.0f) {
+        const auto [x, y] = PathProjection(eye, Vec3{s, 0, 16});
+        if (x < 4.0f || x > 636.0f || y < 12.0f || y > 450.0f) continue;
+        ++checked;
+        bool ballast = false;
+        for (int dy = -3; dy <= 3; ++dy) ballast = ballast || !IsGrass(image, int(x), int(y) + dy);
+        EXPECT_TRUE(ballast) << when << " on the rails (" << x << ", " << y << ")";
+        EXPECT_TRUE(IsGrass(image, int(x), int(y) + 16)) << when << " nearer (" << x << ", " << y << ")";
     }
     EXPECT_GE(checked, 6) << when;
 }
@@ -496,15 +498,15 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     // YARDPAN moves the eye from x -12 towards x 2 over its 120 frames.
     EXPECT_LT(played.cameraEarly.x, -9.0f);
     EXPECT_GT(played.cameraLate.x, played.cameraEarly.x + 3.0f);
-    // The frames read back at those two times show the land's south-west corner (the
-    // world's origin) and its two near edges where YARDPAN's pose at that time puts them.
+    // The frames read back at those two times show the railway south of the road where
+    // YARDPAN's pose at that time puts it, and the world's origin moves on the screen.
     ASSERT_NE(early.width, 0);
     ASSERT_NE(late.width, 0);
-    ExpectLandEdgesOnPath(early, played.cameraEarly, "early");
-    ExpectLandEdgesOnPath(late, played.cameraLate, "late");
+    ExpectRailwayOnPath(early, played.cameraEarly, "early");
+    ExpectRailwayOnPath(late, played.cameraLate, "late");
     const auto [earlyX, earlyY] = PathProjection(played.cameraEarly, Vec3{0, 0, 0});
     const auto [lateX, lateY] = PathProjection(played.cameraLate, Vec3{0, 0, 0});
-    EXPECT_GT(std::hypot(lateX - earlyX, lateY - earlyY), 8.0f) << "the corner moves on the screen";
+    EXPECT_GT(std::hypot(lateX - earlyX, lateY - earlyY), 8.0f) << "the origin moves on the screen";
 
     // The hand: its look taken at once, then its wave once its line was said; its mouth
     // followed the line, its eyes were set up on its head; let go at the end.

@@ -9,7 +9,8 @@
 //  - the UFO swoops onto the truck, settles over it with its beam out, hovers (telling
 //    "GSUFOState" "TAKESTOCK") and flies away until it is gone.
 // Frames read back show the helicopter's cyan rotor on every second frame, the UFO's
-// magenta beam sheet and its red rim lights, none of which is there before.
+// magenta beam sheet and its red rim lights, beyond what the frame before them shows (the
+// trailer's red rear lamps are in the chase view from the start).
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -133,7 +134,6 @@ TEST_F(FlyingMoversLoop, TheHelicopterDropsItsOfficerAndTheUFOTakesStockAndFlies
                 break;
             }
             if (seen.since < 40) break; // the camera settles behind the rig
-            seen.before = Count(Presented());
             heli = MakeFromScript<GSPoliceHelicopter>("POLICEHELI_SCR", "POLICEHELI.chr");
             officer = MakeFromScript<GSPoliceCharacter>("POLICEMAN_SCR", "POLICEMAN.chr");
             ufo = MakeFromScript<GSUFO>("UFO_SCR", "UFO.chr");
@@ -227,7 +227,7 @@ TEST_F(FlyingMoversLoop, TheHelicopterDropsItsOfficerAndTheUFOTakesStockAndFlies
     // What the frames showed.
     EXPECT_EQ(seen.before.rotor, 0);
     EXPECT_EQ(seen.before.beam, 0);
-    EXPECT_EQ(seen.before.rim, 0);
+    EXPECT_LT(seen.before.rim, 400) << "no more red than the trailer's rear lamps";
     EXPECT_GT(seen.rotorFrames, 3) << "the rotor drawn " << seen.most.rotor;
     EXPECT_GT(seen.rotorlessFrames, 3) << "and not drawn on the frames between";
     // The beam deployed, aimed at the camera, its magenta sheet in the picture; the
@@ -236,7 +236,7 @@ TEST_F(FlyingMoversLoop, TheHelicopterDropsItsOfficerAndTheUFOTakesStockAndFlies
     EXPECT_FLOAT_EQ(seen.beamSize, GSUFO::BEAM_SIZE);
     EXPECT_GT(seen.most.beam, 50) << "the beam's sheet";
     EXPECT_TRUE(seen.beamPicture);
-    EXPECT_GT(seen.most.rim, 5) << "the rim lights";
+    EXPECT_GT(seen.most.rim, seen.before.rim + 5) << "the rim lights";
 }
 
 } // namespace flying_movers_loop_test

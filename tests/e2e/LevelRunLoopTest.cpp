@@ -114,7 +114,7 @@ struct Seen {
     bool smashesNameSignAAndCrate = true;
     float smashImpact = 0.0f;
     bool signASmashed = false, signBSmashed = true;
-    int sceneryLeft = -1; // bodies of any archive once block 0 has gone
+    int sceneryLeft = -1; // bodies of any archive but block 1's once block 0 has gone
 };
 
 // A mover that holds one stop line as a vehicle does (the vehicles' own stop-line
@@ -190,9 +190,11 @@ public:
         }
         if (m_Step == kBlock0Until + 60) {
             m_Seen->inBlock1 = LoadedTable();
+            // Block 1's own scenery (its roadside's smashable objects) stays with it.
+            const Archive* block1 = Land::GetBlockRecord(1)->m_GraphicsArchive;
             m_Seen->sceneryLeft = 0;
             for (RigidBody* b = g_PhysicsWorld.GetFirstRigidBody(); b; b = g_PhysicsWorld.GetNextRigidBody(b)) {
-                m_Seen->sceneryLeft += b->GetArchive() ? 1 : 0;
+                m_Seen->sceneryLeft += b->GetArchive() && b->GetArchive() != block1 ? 1 : 0;
             }
             m_Seen->done = true;
         }
@@ -308,6 +310,20 @@ private:
     }
 
     // Body n of block 0's graphics archive (null while it is not loaded).
+    // The loose scenery's bodies in a block's archive, by name: the roadside's own
+    // smashable objects (lamps, poles, signs) are bodies of the archive too.
+    static int CountLooseScenery(Archive* a) {
+        static const char* const kNames[] = {"CRATE_1", "CRATE_2", "CRATE_3", "CRATE_4", "CRATE_5",
+                                             "CRATE_6", "BARREL",  "SIGN_A",  "SIGN_B",  "FENCE"};
+        int n = 0;
+        for (int32_t i = 0; i < a->GetEntryCount(); ++i) {
+            const ArchiveEntry* e = a->GetEntry(i);
+            if (e->type != ARCHIVE_TYPE_RIGID_BODY) continue;
+            for (const char* name : kNames) n += strcmp(e->name, name) == 0 ? 1 : 0;
+        }
+        return n;
+    }
+
     static RigidBody* Scenery(int n) {
         LandBlock* block = Land::GetBlockRecord(0);
         Archive* a = block ? block->m_GraphicsArchive : nullptr;
@@ -347,7 +363,7 @@ private:
             }
         }
         if (m_Step == 195) {
-            m_Seen->sceneryBodies = block->m_GraphicsArchive->CountEntriesOfType(ARCHIVE_TYPE_RIGID_BODY);
+            m_Seen->sceneryBodies = CountLooseScenery(block->m_GraphicsArchive);
             for (int n = 0; n < 9; ++n) {
                 RigidBody* b = Scenery(n);
                 if (b == nullptr) continue;
@@ -522,8 +538,9 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_EQ(seen.grassMaterial, 1);
     EXPECT_EQ(seen.roadMaterial, 0);
     EXPECT_NEAR(seen.kerbHeight, 0.25f, 1e-4f);
-    // The frame shows the block's ground drawn by the land: grass green in the frame's
-    // corners (world (30, 30) and (220, 220)), the road's grey across its middle.
+    // The frame shows the block's ground drawn by the land: grass in the frame's corners
+    // (world (30, 30) and (220, 220)), its painted greens running from lush to dry meadow
+    // (no redder than green, far greener than blue), the road's grey across its middle.
     ASSERT_TRUE(seen.drawing);
     ASSERT_NE(ground.width, 0);
     auto at = [&](float x, float z) {
@@ -532,7 +549,7 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     };
     for (uint32_t grass : {at(30, 30), at(220, 220)}) {
         const int r = (grass >> 16) & 0xFF, g = (grass >> 8) & 0xFF, b = grass & 0xFF;
-        EXPECT_GT(g, r + 40) << std::hex << grass;
+        EXPECT_GT(g, r) << std::hex << grass;
         EXPECT_GT(g, b + 40) << std::hex << grass;
     }
     const uint32_t road = at(30, 128);
@@ -580,7 +597,8 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_EQ(seen.blockEvents.front(), (std::pair<int, int>{0, 0}));
     EXPECT_EQ(block0Events, (std::vector<int>{0, 3}));
     EXPECT_EQ(block1Events, (std::vector<int>{0}));
-    // Block 0's loose scenery (and its fence, the tenth body) waited for its ground, then
+    // Block 0's loose scenery (and its fence, the tenth body; the roadside's smashable
+    // objects are further bodies of its archive) waited for its ground, then
     // settled on it: the stack's three layers of 1-unit crates, the barrel (a hull 1 unit
     // tall) and the signs (1 unit tall) resting at their half heights.
     EXPECT_EQ(seen.sceneryBodies, 10);
@@ -608,7 +626,7 @@ TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesT
     EXPECT_FALSE(seen.signBSmashed);
     EXPECT_GT(seen.stackFastest, 2.0f);
     EXPECT_LT(seen.topCrateLowest, 2.0f);
-    // Block 0's going took its bodies out of the world.
+    // Block 0's going took its bodies out of the world (block 1's own stay).
     EXPECT_EQ(seen.sceneryLeft, 0);
     // The exit released the land and the world.
     EXPECT_TRUE(log.contains("Land::Release"));

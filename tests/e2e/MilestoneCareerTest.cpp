@@ -62,6 +62,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A screen box of the level's painted grass, lush to dry meadow, with whatever stands on
+// the verge: far greener than blue and greener than red (the road's grey is neither, the
+// sky is bluer, bare earth redder).
+bool IsGrass(const TestImage& frame, int x0, int y0, int x1, int y1) {
+    const double red = MeanChannel(frame, x0, y0, x1, y1, 16), green = MeanChannel(frame, x0, y0, x1, y1, 8);
+    return green > MeanChannel(frame, x0, y0, x1, y1, 0) + 40.0 && green > red;
+}
+
 // The deepest state below the top state: along the children, else into the first
 // sub-state that is there (the boot states run their logos as sub-states).
 std::string DeepestName(GSTopState* top) {
@@ -520,10 +528,7 @@ struct MilestoneCareer : GameLoopTest {
                     const TestImage frame = Presented();
                     ++r.driveFramesLooked;
                     bool grass = true;
-                    for (int x : {40, 520}) {
-                        grass = grass && MeanChannel(frame, x, 270, x + 80, 330, 8) >
-                                             MeanChannel(frame, x, 270, x + 80, 330, 16) + 50.0;
-                    }
+                    for (int x : {40, 520}) grass = grass && IsGrass(frame, x, 270, x + 80, 330);
                     if (grass) ++r.driveFramesOnGrass;
                     // Above the horizon, between the HUD's panels, a lit sky (block 1's is a warm
                     // amber), not the black of a frame with no sky around it.
@@ -745,15 +750,16 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     EXPECT_TRUE(one.heldBeforeGo);
     EXPECT_TRUE(one.goFromMovie);
     EXPECT_EQ(one.controlAfterGo, VehicleMover::CONTROL_PLAYER);
-    // The frame through the game camera: the red truck ahead of the camera on the road,
-    // the level's green ground on either side (above the HUD's map and speedometer).
+    // The frame through the game camera: the rig ahead of the camera on the road, the
+    // trailer's white box with the red roof of the cab over its front, the level's grass on
+    // either side (above the HUD's map and speedometer).
     ASSERT_GT(one.game.width, 0);
-    EXPECT_GT(MeanChannel(one.game, 305, 285, 335, 325, 16), 200.0) << "the truck's red body";
-    EXPECT_LT(MeanChannel(one.game, 305, 285, 335, 325, 8), 170.0) << "the truck's red body";
-    for (const int x : {40, 520}) {
-        EXPECT_GT(MeanChannel(one.game, x, 270, x + 80, 330, 8), MeanChannel(one.game, x, 270, x + 80, 330, 16) + 50.0)
-            << "the grass at x " << x;
+    for (const int shift : {16, 8, 0}) {
+        EXPECT_GT(MeanChannel(one.game, 305, 285, 335, 325, shift), 200.0) << "the trailer's white box";
     }
+    EXPECT_GT(MeanChannel(one.game, 300, 264, 340, 274, 16), 200.0) << "the cab's red roof";
+    EXPECT_LT(MeanChannel(one.game, 300, 264, 340, 274, 8), 120.0) << "the cab's red roof";
+    for (const int x : {40, 520}) EXPECT_TRUE(IsGrass(one.game, x, 270, x + 80, 330)) << "the grass at x " << x;
     // The journey starts outside Dunmore, the starting town, on the westbound lane facing
     // west: three seconds of throttle take it along the road, and braked and left standing
     // it stays within 5 cm for a second.

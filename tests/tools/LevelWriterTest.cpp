@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,16 @@ TEST(LevelWriter, BlockLinesAreCheckedAndAMissingBlockIsRefused) {
         "patch 1 0 0 10 10\n",
         "kerb 1 0 0 10 10 1 material 300\n",
         "place spot 600 1 2\n",
+        "hill 0 0 0 10 5\n",
+        "hill 0 0 10 10 nan\n",
+        "hill 0 0 10 10 5 steep\n",
+        "roughness 1 0\n",
+        "flat 10 0 0 10\n",
+        "flat 0 0 10 10 margin -1\n",
+        "solid 0 0 4 0 3\n",
+        "solid 0 0 4 4 3 material 256\n",
+        "solid 0 0 4 4 3 tilt 5\n",
+        "include other.level\n",
     };
     for (const char* source : sources) {
         levelwriter::Level level;
@@ -327,6 +338,65 @@ TEST(LevelWriter, TheGroundLineDrawsTheSquaresOfTheCollisionMesh) {
     EXPECT_EQ(entries[3].type, 9);
     EXPECT_EQ(entries[3].name, "G");
     EXPECT_FALSE(arcwriter::ParseManifest("ground G ground.level 3 M\n", folder, &entries, &error));
+}
+
+// The relief lifts the ground away from the roads and the flats and leaves both at their own
+// height: a road's paved width and 4 units beside it stay level, the flat's rectangle too.
+TEST(LevelWriter, TheReliefRisesOffTheRoadsAndFlatsAndLeavesThemLevel) {
+    levelwriter::Level level;
+    std::string error;
+    ASSERT_TRUE(levelwriter::ParseSource("junction a 0 0 0\njunction b 200 0 0\npath road a b lanes 2\n"
+                                         "hill 100 60 80 80 10\nhill 100 -60 80 80 -6\n"
+                                         "flat 150 30 170 50 margin 8\n",
+                                         &level, &error))
+        << error;
+    struct Case {
+        float x, z;
+        const char* where;
+        float low, high;
+    } cases[] = {
+        {100, 0, "the road's middle", 0, 0},
+        {100, 7.9f, "4 units beyond the paved edge (4 wide)", 0, 0},
+        {100, 60, "the hill's top, 36 beyond the road's level strip", 9.9f, 10.1f},
+        {100, -60, "the hollow's bottom", -6.1f, -5.9f},
+        {160, 40, "inside the flat", 0, 0},
+        {100, 140, "beyond the hill's rim", 0, 0},
+        {100, 20, "where the hill comes back beside the road", 0.01f, 9.9f},
+    };
+    for (const Case& c : cases) {
+        const float h = levelwriter::ReliefHeight(level, c.x, c.z);
+        EXPECT_GE(h, c.low) << c.where;
+        EXPECT_LE(h, c.high) << c.where;
+    }
+}
+
+// A source's include lines bring in the named files from its folder; a missing file or
+// includes nested too deep are refused with the reason.
+TEST(LevelWriter, IncludedSourcesAreReadFromTheIncludingFilesFolder) {
+    const std::string folder = testing::TempDir() + "/include_test";
+    std::filesystem::create_directories(folder + "/more");
+    auto write = [&](const std::string& name, const std::string& text) {
+        FILE* f = fopen((folder + "/" + name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(text.c_str(), f);
+        fclose(f);
+    };
+    write("main.level", "junction a 0 0 0\ninclude more/land.level\n");
+    write("more/land.level", "hill 5 5 3 3 2\njunction b 9 0 0\n");
+    write("loop.level", "include loop.level\n");
+    write("missing.level", "include nowhere.level\n");
+    levelwriter::Level level;
+    std::string error;
+    ASSERT_TRUE(levelwriter::ReadSourceFile(folder + "/main.level", &level, &error)) << error;
+    EXPECT_EQ(level.junctions.size(), 2u);
+    ASSERT_EQ(level.relief.hills.size(), 1u);
+    EXPECT_FLOAT_EQ(level.relief.hills[0].height, 2.0f);
+    for (const char* bad : {"loop.level", "missing.level", "absent.level"}) {
+        levelwriter::Level other;
+        error.clear();
+        EXPECT_FALSE(levelwriter::ReadSourceFile(folder + "/" + bad, &other, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
 }
 
 } // namespace

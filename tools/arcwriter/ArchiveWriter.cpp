@@ -2,6 +2,7 @@
 
 #include "CreditWriter.h"
 #include "Fl1Writer.h"
+#include "Landscape.h"
 #include "LevelWriter.h"
 #include "ShapeWriter.h"
 #include "tools/ToolFiles.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace arcwriter {
@@ -259,24 +261,15 @@ namespace {
 
 // The level description at `file`; false with the reason.
 bool ReadLevel(const std::string& file, levelwriter::Level* level, std::string* reason) {
-    std::string source, why;
-    if (!toolfiles::ReadText(file, &source)) {
-        *reason = "cannot read " + file;
-        return false;
-    }
-    if (!levelwriter::ParseSource(source, level, &why)) {
-        *reason = file + ": " + why;
-        return false;
-    }
-    return true;
+    return levelwriter::ReadSourceFile(file, level, reason);
 }
 
 // The manifest with every "ground MESH SOURCE BLOCK MATERIAL" line replaced by the lines
 // of that land block's drawn ground (its index, vertex, mesh, group and list lines), and
 // every "include MANIFEST" line by that manifest's lines (its paths taken from the same
 // folder; at most four includes deep).
-bool ExpandGroundLines(const std::string& text, const std::string& folder, std::string* out, std::string* error,
-                       int depth = 0) {
+bool ExpandGroundLines(const std::string& text, const std::string& folder, std::string* out,
+                       std::map<std::string, landscape::Picture>* painted, std::string* error, int depth = 0) {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -298,8 +291,16 @@ bool ExpandGroundLines(const std::string& text, const std::string& folder, std::
                 *error = "line " + std::to_string(number) + ": cannot read " + name;
                 return false;
             }
-            if (!in.is_open() || !ExpandGroundLines(included.str(), folder, out, error, depth + 1)) {
+            if (!in.is_open() || !ExpandGroundLines(included.str(), folder, out, painted, error, depth + 1)) {
                 if (!in.is_open()) *error = "line " + std::to_string(number) + ": cannot read " + name;
+                return false;
+            }
+            continue;
+        }
+        if (kind == "landscape") {
+            std::string why;
+            if (!landscape::ExpandLine(words, folder, out, painted, &why)) {
+                *error = "line " + std::to_string(number) + ": " + why;
                 return false;
             }
             continue;
@@ -330,7 +331,8 @@ bool ExpandGroundLines(const std::string& text, const std::string& folder, std::
 bool ParseManifest(const std::string& manifest, const std::string& folder, std::vector<Entry>* entries,
                    std::string* error) {
     std::string grounds, text;
-    if (!ExpandGroundLines(manifest, folder, &grounds, error) || !ExpandModelLines(grounds, &text, error)) {
+    std::map<std::string, landscape::Picture> painted;
+    if (!ExpandGroundLines(manifest, folder, &grounds, &painted, error) || !ExpandModelLines(grounds, &text, error)) {
         return false;
     }
     std::istringstream lines(text);
@@ -344,6 +346,7 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
     uint32_t glowBase = 0;
     std::vector<GlowGroupDesc> glowGroups;
     MaterialLines materials;
+    materials.SetPainted(&painted);
     struct FontLine {
         std::string name, file;
         int pixels;

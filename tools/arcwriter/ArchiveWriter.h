@@ -16,6 +16,12 @@
 //                              built from its description (tools/levelwriter)
 //   block NAME SOURCE BLOCK    embedded file (type 0): the physics file "phybin" of
 //                              land block BLOCK of the level described in SOURCE
+//   landscape PART LEVEL SCENERY ARG...
+//                              a land block's generated ground, scenery, scene nodes or
+//                              bodies, or a sky (tools/landscape, Landscape.h): replaced by
+//                              the lines it becomes before the manifest is read
+//   painted NAME FORMAT LEVELS an image (type 1) of a picture a landscape line drew, in
+//                              FORMAT with LEVELS levels (as picture)
 //   ground MESH SOURCE BLOCK MATERIAL
 //                              that land block's ground as a drawn mesh MESH in the
 //                              material line MATERIAL: replaced by its index, vertex,

@@ -137,6 +137,27 @@ bool MaterialLines::Parse(const std::string& kind, std::istringstream& words, co
         m_MaterialAt = m_MeshAt = -1;
         return true;
     }
+    if (kind == "painted") {
+        std::string format;
+        uint32_t levels = 1;
+        if (!(words >> name >> format)) return fail("expected NAME FORMAT");
+        words >> levels;
+        const uint32_t f = picturewriter::ParsePictureFormat(format);
+        if (!f || f == picturewriter::kFormatPaletted) return fail("unknown or paletted picture format " + format);
+        const auto found = m_Painted ? m_Painted->find(name) : decltype(m_Painted->end()){};
+        if (!m_Painted || found == m_Painted->end()) return fail("no painted picture " + name);
+        const landscape::Picture& p = found->second;
+        Entry e;
+        e.type = 1;
+        e.name = name;
+        std::string why;
+        if (!picturewriter::EncodePicture(uint32_t(p.width), uint32_t(p.height), p.argb, f, levels, 1, &e.record, &why)) {
+            return fail(why);
+        }
+        entries->push_back(std::move(e));
+        m_MaterialAt = m_MeshAt = -1;
+        return true;
+    }
     if (kind == "material") {
         if (!(words >> name)) return fail("expected NAME");
         m_Material = Material{};

@@ -1,6 +1,8 @@
 #pragma once
 // Picture, material and mesh lines of the archive manifest.
 //
+//   painted NAME FORMAT [LEVELS]
+//                  an image (type 1) of a picture drawn by a landscape line, in FORMAT
 //   picture NAME FILE.png FORMAT [LEVELS [PALETTES]]
 //                  an image (type 1) in FORMAT: 21, 22, 23, 25, 26, 41 (paletted, up
 //                  to 16 palettes, the last the reference) or DXT1, DXT3, DXT5
@@ -27,6 +29,9 @@
 // Header words 1-3 of meshes (base numbers) are written as 0.
 
 #include "ArchiveWriter.h"
+#include "Painter.h"
+
+#include <map>
 
 #include <sstream>
 #include <string>
@@ -36,6 +41,8 @@ namespace arcwriter {
 
 class MaterialLines {
 public:
+    // The pictures "painted" lines name (drawn by the landscape lines), or none.
+    void SetPainted(const std::map<std::string, landscape::Picture>* painted) { m_Painted = painted; }
     // True when the line's kind is one of the above (then *handled is set); the line
     // either adds an entry to `entries` or rewrites the last material or mesh record.
     bool Parse(const std::string& kind, std::istringstream& words, const std::string& folder,
@@ -71,6 +78,7 @@ private:
     std::vector<uint8_t> MaterialRecord() const;
     std::vector<uint8_t> MeshRecord() const;
 
+    const std::map<std::string, landscape::Picture>* m_Painted = nullptr;
     long m_MaterialAt = -1;
     long m_MeshAt = -1;
     Material m_Material;

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 
 namespace arcwriter {
 
@@ -302,6 +304,26 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
         if ((hasMesh && key == "mesh") || (hasLods && key == "lods")) {
             std::vector<std::vector<double>> groups;
             const size_t width = key == "mesh" ? 1 : 4;
+            // Names of mesh lines, resolved once every line is read; numbers as given.
+            std::vector<std::string> words;
+            std::string word;
+            std::istringstream list(text);
+            while (std::getline(list, word, ',')) words.push_back(word);
+            bool named = false;
+            for (const std::string& w : words) {
+                named = named || (!w.empty() && !std::isdigit(static_cast<unsigned char>(w[0])) && w[0] != '-');
+            }
+            if (named && words.size() == width) {
+                for (size_t i = 0; i < width; ++i) {
+                    const bool number = !words[i].empty() && (std::isdigit(static_cast<unsigned char>(words[i][0])) || words[i][0] == '-');
+                    if (number) {
+                        (key == "mesh" ? &meshOrdinal : lods)[i] = static_cast<int32_t>(std::stol(words[i]));
+                    } else {
+                        line.meshNames[i] = words[i];
+                    }
+                }
+                continue;
+            }
             if (!ParseKeyGroups(text, width, &groups) || groups.size() != 1) {
                 *error = "bad value in \"" + option + "\" (mesh=ORDINAL, lods=L0,L1,L2,L3; -1 none)";
                 return false;
@@ -470,6 +492,26 @@ bool SceneNodeLines::Parse(const std::string& kind, std::istringstream& words, s
 }
 
 bool SceneNodeLines::Place(std::vector<Entry>* entries, std::string* error) {
+    // Meshes named by their lines: their ordinals among the mesh entries.
+    std::map<std::string, int32_t> meshOrdinals;
+    int32_t meshes = 0;
+    for (const Entry& e : *entries) {
+        if (e.type == 9 || e.type == 21) meshOrdinals.emplace(e.name, meshes++);
+    }
+    for (Line& l : m_Lines) {
+        for (size_t k = 0; k < 4; ++k) {
+            if (l.meshNames[k].empty()) continue;
+            const auto found = meshOrdinals.find(l.meshNames[k]);
+            if (found == meshOrdinals.end()) {
+                *error = "node \"" + l.desc.name + "\": no mesh \"" + l.meshNames[k] + "\"";
+                return false;
+            }
+            // The mesh field (a mesh instance's) or level k's entry of the table (a LOD
+            // instance's) in the record's tail.
+            Put32(l.desc.tail, l.desc.type == 30 || l.desc.type == 32 ? 100 + 16 * k : 0,
+                  static_cast<uint32_t>(found->second));
+        }
+    }
     std::map<std::string, size_t> byName; // line of each name
     for (size_t i = 0; i < m_Lines.size(); ++i) {
         if (!byName.emplace(m_Lines[i].desc.name, i).second) {

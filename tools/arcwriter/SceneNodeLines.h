@@ -10,7 +10,7 @@
 //                                 mesh entries, -1 none) or mesh=NAME (the mesh entry
 //                                 of that name), its box's corners from box=
 //   lodinst NAME PARENT [OPTIONS] LOD instance (type 30): lods=L0,L1,L2,L3 (mesh
-//                                 ordinals of variant 0 of each level, -1 none)
+//                                 ordinals or names of variant 0 of each level, -1 none)
 //   keymesh NAME PARENT [OPTIONS] key-framed mesh instance (type 31): as meshinst, with
 //                                 the key options of keynode
 //   keylod NAME PARENT [OPTIONS]  key-framed LOD instance (type 32): as lodinst, with
@@ -92,6 +92,8 @@ private:
     struct Line {
         NodeDesc desc;
         size_t index;
+        // Meshes given by name (mesh=NAME, lods=A,B,C,D): resolved to ordinals by Place.
+        std::string meshNames[4];
     };
     std::vector<Line> m_Lines;
 };

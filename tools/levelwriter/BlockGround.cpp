@@ -29,7 +29,7 @@ const Block* BlockAt(const Level& level, float x, float z) {
 }
 
 float Height(const Level& level, const Block& block, float x, float z) {
-    float h = 0.0f;
+    float h = ReliefHeight(level, x, z);
     for (const Feature& f : level.features) {
         if (f.block != block.number || !Inside(f, x, z)) continue;
         if (f.kind == Feature::RAMP && f.area[2] > f.area[0]) h += (x - f.area[0]) / (f.area[2] - f.area[0]) * f.value;
@@ -81,7 +81,7 @@ struct Square {
 
 float GroundHeight(const Level& level, float x, float z) {
     const Block* b = BlockAt(level, x, z);
-    return b ? Height(level, *b, x, z) : 0.0f;
+    return b ? Height(level, *b, x, z) : ReliefHeight(level, x, z);
 }
 
 bool BlockGround::Build(const Level& level, int16_t number, std::string* error) {
@@ -109,6 +109,28 @@ bool BlockGround::Build(const Level& level, int16_t number, std::string* error) 
             const float x = origin[0] + static_cast<float>(ix) * b.step, z = origin[1] + static_cast<float>(iz) * b.step;
             vertices.insert(vertices.end(), {x, Height(level, b, x, z), z});
         }
+    }
+    // The solids standing in the block: eight corners each after the grid's vertices.
+    std::vector<const Solid*> solids;
+    for (const Solid& s : level.solids) {
+        if (BlockAt(level, s.x, s.z) != &b) continue;
+        const float a = s.turn * 3.14159265f / 180.0f, c = std::cos(a), sn = std::sin(a);
+        const float lx[4] = {-s.width * 0.5f, s.width * 0.5f, s.width * 0.5f, -s.width * 0.5f};
+        const float lz[4] = {-s.depth * 0.5f, -s.depth * 0.5f, s.depth * 0.5f, s.depth * 0.5f};
+        float px[4], pz[4], foot = 1e30f;
+        for (int k = 0; k < 4; ++k) {
+            px[k] = s.x + lx[k] * c + lz[k] * sn;
+            pz[k] = s.z - lx[k] * sn + lz[k] * c;
+            foot = std::min(foot, Height(level, b, px[k], pz[k]));
+        }
+        const float top = Height(level, b, s.x, s.z) + s.height;
+        for (int k = 0; k < 4; ++k) vertices.insert(vertices.end(), {px[k], foot - 0.5f, pz[k]});
+        for (int k = 0; k < 4; ++k) vertices.insert(vertices.end(), {px[k], top, pz[k]});
+        solids.push_back(&s);
+    }
+    if (VertexCount() > 32767) {
+        *error = "block " + b.name + "'s ground and solids have too many corners for its mesh";
+        return false;
     }
     auto at = [&](int32_t ix, int32_t iz) { return &vertices[3 * static_cast<size_t>(iz * width + ix)]; };
     std::vector<Square> squares(static_cast<size_t>(columns * rows));
@@ -190,6 +212,45 @@ bool BlockGround::Build(const Level& level, int16_t number, std::string* error) 
             const int32_t second[4][2] = {{v0[0], v0[1]}, {v2[0], v2[1]}, {v3[0], v3[1]}, {0, 0}};
             const uint16_t secondBits[4] = {1, east, south, 0};
             add(second, secondBits, 3, s.pieces[2]);
+        }
+    }
+    // The solids' four sides and tops, each edge outer, each face's normal outward.
+    const int32_t grid = GridVertexCount();
+    for (size_t n = 0; n < solids.size(); ++n) {
+        const uint16_t first = static_cast<uint16_t>(grid + 8 * static_cast<int32_t>(n));
+        // Corners 0-3 round the foot, 4-7 above them; the sides run 0-1, 1-2, 2-3, 3-0.
+        const uint16_t faces[5][4] = {{0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}, {4, 7, 6, 5}};
+        const float centre[3] = {solids[n]->x, 0.0f, solids[n]->z};
+        for (const auto& f : faces) {
+            const float* v0 = &vertices[3 * static_cast<size_t>(first + f[0])];
+            const float* v1 = &vertices[3 * static_cast<size_t>(first + f[1])];
+            const float* v2 = &vertices[3 * static_cast<size_t>(first + f[2])];
+            Plane p = PlaneOf(v0, v1, v2);
+            const float mid[3] = {(v0[0] + v2[0]) * 0.5f - centre[0], 0.0f, (v0[2] + v2[2]) * 0.5f - centre[2]};
+            const bool top = f[0] == 4;
+            const bool inward = top ? p.n[1] < 0.0f : p.n[0] * mid[0] + p.n[2] * mid[2] < 0.0f;
+            uint16_t order[4] = {f[0], f[1], f[2], f[3]};
+            if (inward) {
+                std::swap(order[1], order[3]);
+                p = PlaneOf(&vertices[3 * static_cast<size_t>(first + order[0])],
+                            &vertices[3 * static_cast<size_t>(first + order[1])],
+                            &vertices[3 * static_cast<size_t>(first + order[2])]);
+            }
+            Polygon poly{};
+            for (int k = 0; k < 4; ++k) poly.vertices[k] = static_cast<uint16_t>((first + order[k]) * 2 + 1);
+            poly.plane = planeRecord(p);
+            poly.d = p.d;
+            poly.material = solids[n]->material;
+            for (int j = 0; j < 3; ++j) {
+                poly.min[j] = 1e30f;
+                poly.max[j] = -1e30f;
+                for (int k = 0; k < 4; ++k) {
+                    const float v = vertices[3 * static_cast<size_t>(first + order[k]) + static_cast<size_t>(j)];
+                    poly.min[j] = std::min(poly.min[j], v);
+                    poly.max[j] = std::max(poly.max[j], v);
+                }
+            }
+            polygons.push_back(poly);
         }
     }
     for (int j = 0; j < 3; ++j) {

@@ -1,8 +1,9 @@
 #pragma once
 // The ground of one land block as the level writer builds it: heights and materials
-// from the block's ramps, kerbs and patches, the squares of its grid as polygons (a quad
-// where its corners lie in one plane, else two triangles), which of their edges are
-// outer, the plane records they share and a kd-tree over them. The physics file's
+// from the level's relief and the block's ramps, kerbs and patches, the squares of its grid
+// as polygons (a quad where its corners lie in one plane, else two triangles), which of
+// their edges are outer, the solids standing on it (their sides and tops as quads, every
+// edge outer), the plane records they share and a kd-tree over them. The physics file's
 // collision mesh and the drawn ground are both made from it.
 
 #include "LevelWriter.h"
@@ -49,6 +50,8 @@ public:
     float min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
 
     int32_t VertexCount() const { return static_cast<int32_t>(vertices.size() / 3); }
+    // The grid's vertices (the solids' follow them).
+    int32_t GridVertexCount() const { return (columns + 1) * (rows + 1); }
     // The collision-mesh block's bytes.
     std::vector<uint8_t> MeshBytes() const;
 

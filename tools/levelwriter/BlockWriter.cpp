@@ -185,6 +185,22 @@ bool ParseBlockLine(const std::string& kind, std::istringstream& words, Level* l
         level->features.push_back(f);
         return true;
     }
+    if (kind == "solid") {
+        Solid solid;
+        if (!(words >> solid.x >> solid.z >> solid.width >> solid.depth >> solid.height) || !(solid.width > 0.0f) ||
+            !(solid.depth > 0.0f) || !(solid.height > 0.0f)) {
+            return fail("expected X Z WIDTH DEPTH HEIGHT, each size above 0");
+        }
+        while (words >> option) {
+            int material = 0;
+            const bool ok = (option == "turn" && (words >> solid.turn)) ||
+                            (option == "material" && (words >> material) && material >= 0 && material < 256);
+            if (option == "material") solid.material = static_cast<uint8_t>(material);
+            if (!ok) return fail("bad solid option " + option);
+        }
+        level->solids.push_back(solid);
+        return true;
+    }
     if (kind == "place") {
         Point p;
         if (!(words >> p.name >> p.type >> p.position[0] >> p.position[1] >> p.position[2])) {
@@ -412,7 +428,7 @@ bool BlockGroundManifest(const Level& level, int16_t number, const std::string& 
         }
     }
     text += "\nvertex " + mesh + "_V 24";
-    for (int32_t v = 0; v < ground.VertexCount(); ++v) {
+    for (int32_t v = 0; v < ground.GridVertexCount(); ++v) {
         const float* p = &ground.vertices[3 * static_cast<size_t>(v)];
         snprintf(word, sizeof(word), "  %g %g %g 0x%08X %g %g", static_cast<double>(p[0]), static_cast<double>(p[1]),
                  static_cast<double>(p[2]), colour(p[0], p[2]), static_cast<double>(p[0] / 16.0f),
@@ -421,8 +437,8 @@ bool BlockGroundManifest(const Level& level, int16_t number, const std::string& 
     }
     const int32_t indices = 6 * ground.columns * ground.rows;
     text += "\nmesh " + mesh + " flags=1\n";
-    text += "group " + material + " " + mesh + "_I " + mesh + "_V 0 " + std::to_string(ground.VertexCount()) + "\n";
-    text += "list 0 " + std::to_string(indices) + " 0 " + std::to_string(ground.VertexCount()) + "\n";
+    text += "group " + material + " " + mesh + "_I " + mesh + "_V 0 " + std::to_string(ground.GridVertexCount()) + "\n";
+    text += "list 0 " + std::to_string(indices) + " 0 " + std::to_string(ground.GridVertexCount()) + "\n";
     *lines = std::move(text);
     return true;
 }

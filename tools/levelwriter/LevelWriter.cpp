@@ -272,8 +272,12 @@ bool ParseSource(const std::string& text, Level* level, std::string* error) {
             }
             if (!Convex(r.vertices)) return fail("the region is not convex");
             level->regions.push_back(r);
+        } else if (kind == "include") {
+            return fail("an include is expanded by ReadSourceFile, not read here");
         } else {
-            return ParseBlockLine(kind, words, level, why);
+            bool relief = false;
+            if (!ParseReliefLine(kind, words, level, &relief, why)) return false;
+            return relief || ParseBlockLine(kind, words, level, why);
         }
         return true;
     });

@@ -67,6 +67,29 @@
 //                                           the ground of the rectangle stands HEIGHT
 //                                           higher
 //   patch BLOCK X0 Z0 X1 Z1 material M      the ground of the rectangle is material M
+//   hill X Z RX RZ HEIGHT                   level-wide relief: a smooth rise of HEIGHT
+//                                           (a hollow when negative) over the ellipse of
+//                                           half axes RX and RZ around (X, Z); it falls
+//                                           to 0 at the rim with zero slope
+//   roughness AMPLITUDE WAVELENGTH          level-wide low undulation of the relief:
+//                                           value noise of that amplitude and wavelength
+//   flat X0 Z0 X1 Z1 [margin M]             the relief is 0 inside the rectangle and
+//                                           comes back over M units around it (16);
+//                                           every road keeps its paved width and 4 units
+//                                           either side level, the relief coming back
+//                                           over the 24 units beyond
+//   solid X Z WIDTH DEPTH HEIGHT [turn DEGREES] [material M]
+//                                           something solid standing on the ground (a
+//                                           building): a box of WIDTH along x and DEPTH
+//                                           along z, turned about y, from below the
+//                                           ground (its lowest corner's ground, less half
+//                                           a unit) to HEIGHT above the ground at its
+//                                           middle; its four sides and top are polygons
+//                                           of the collision mesh of the block it stands
+//                                           in (material M, 0)
+//   include FILE                            the lines of another source (its path from
+//                                           this one's folder), as if written here; read
+//                                           by ReadSourceFile, at most four deep
 //   place NAME TYPE X Y Z [turn DEGREES] [kind K] [radius R] [index I]
 //                                           an action point of type number TYPE in the
 //                                           cell (and block) under it; R is the record's
@@ -169,6 +192,32 @@ struct Feature {
     int32_t material = -1;        // -1: the ground's own
 };
 
+struct Solid {
+    float x = 0.0f, z = 0.0f;
+    float width = 1.0f, depth = 1.0f, height = 1.0f;
+    float turn = 0.0f; // degrees about y
+    uint8_t material = 0;
+};
+
+struct Hill {
+    float x = 0.0f, z = 0.0f;
+    float radius[2] = {1.0f, 1.0f}; // half axes along x and z
+    float height = 0.0f;
+};
+
+struct Flat {
+    float area[4] = {0, 0, 0, 0}; // x0, z0, x1, z1
+    float margin = 16.0f;
+};
+
+// The level-wide relief added to every block's ground (and drawn beyond the blocks).
+struct Relief {
+    std::vector<Hill> hills;
+    std::vector<Flat> flats;
+    float roughness = 0.0f;
+    float wavelength = 32.0f;
+};
+
 struct Level {
     std::vector<Junction> junctions;
     std::vector<Point> points;
@@ -177,11 +226,27 @@ struct Level {
     std::vector<Block> blocks;
     std::vector<Feature> features;
     std::vector<Point> places;
+    std::vector<Solid> solids;
+    Relief relief;
 };
 
 // False (with the line number and the reason) on a bad line, an unknown junction, a
 // junction with more than seven paths, or a region that is not convex.
 bool ParseSource(const std::string& text, Level* level, std::string* error);
+// The source at PATH with its "include" lines replaced by the files they name (paths from
+// the including file's folder, at most four deep), parsed; false with the file and the
+// reason.
+bool ReadSourceFile(const std::string& path, Level* level, std::string* error);
+// The source text at PATH with its includes expanded; false with the reason.
+bool ExpandIncludes(const std::string& path, std::string* text, std::string* error, int depth = 0);
+
+// The relief at a point of the ground plane: the hills and the undulation, brought down
+// to 0 on the flats and along the roads.
+float ReliefHeight(const Level& level, float x, float z);
+// Reads the relief lines above; false (with the reason) for a wrong one. `handled` tells
+// whether the line was one of them.
+bool ParseReliefLine(const std::string& kind, std::istringstream& words, Level* level, bool* handled,
+                     std::string* why);
 // False (with the reason) when the level breaks a rule the source parser enforces;
 // levels built in code (tests, the benchmark) are checked here.
 bool Check(const Level& level, std::string* error);

@@ -14,14 +14,10 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: levelwriter SOURCE OUTPUT_FILE [BLOCK]\n");
         return 2;
     }
-    std::string text, error;
+    std::string error;
     levelwriter::Level level;
-    if (!toolfiles::ReadText(argv[1], &text)) {
-        fprintf(stderr, "levelwriter: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    if (!levelwriter::ParseSource(text, &level, &error)) {
-        fprintf(stderr, "levelwriter: %s: %s\n", argv[1], error.c_str());
+    if (!levelwriter::ReadSourceFile(argv[1], &level, &error)) {
+        fprintf(stderr, "levelwriter: %s\n", error.c_str());
         return 1;
     }
     std::vector<uint8_t> bytes = levelwriter::Build(level);
