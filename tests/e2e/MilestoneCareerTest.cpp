@@ -757,8 +757,11 @@ TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack
     for (const int shift : {16, 8, 0}) {
         EXPECT_GT(MeanChannel(one.game, 305, 285, 335, 325, shift), 200.0) << "the trailer's white box";
     }
-    EXPECT_GT(MeanChannel(one.game, 300, 264, 340, 274, 16), 200.0) << "the cab's red roof";
+    // (Heading west under block 1's low amber sun, the roof is in its own shade.)
+    EXPECT_GT(MeanChannel(one.game, 300, 264, 340, 274, 16), 140.0) << "the cab's red roof";
     EXPECT_LT(MeanChannel(one.game, 300, 264, 340, 274, 8), 120.0) << "the cab's red roof";
+    EXPECT_GT(MeanChannel(one.game, 300, 264, 340, 274, 16), MeanChannel(one.game, 300, 264, 340, 274, 8) + 60.0)
+        << "the cab's red roof";
     for (const int x : {40, 520}) EXPECT_TRUE(IsGrass(one.game, x, 270, x + 80, 330)) << "the grass at x " << x;
     // The journey starts outside Dunmore, the starting town, on the westbound lane facing
     // west: three seconds of throttle take it along the road, and braked and left standing
