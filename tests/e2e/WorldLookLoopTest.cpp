@@ -7,8 +7,8 @@
 //   roadside objects (the frame with the land blocks' scenery nodes hidden differs from it
 //   in the colours of trees, wood and stone) and the truck's wheels (hiding them changes
 //   the frame, in the tyres' near-black);
-// - arriving at town A: its buildings and its name board (hiding the blocks' buildings
-//   takes away a large patch of wall and roof colours, the board among them).
+// - arriving at each of the four towns: its buildings and its name board (hiding the blocks'
+//   buildings takes away a large patch of wall and roof colours, the board among them).
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -171,15 +171,31 @@ void Dump(const char* name, const TestImage& image) {
     if (const char* folder = std::getenv("GV_WORLD_FRAMES")) WritePpm(std::string(folder) + "/" + name + ".ppm", image);
 }
 
+// Where the rig is set down to arrive at each town, its buildings ahead and the town's
+// region (whose entry is an arrival, with its parking and summary) just ahead too: Ashford
+// from the west on the main road, Bramley from the main road down its spur, Calder Wharf
+// up the side road, Dunmore from the west.
+struct Arrival {
+    const char* town;
+    float x, z, heading;
+};
+constexpr Arrival kArrivals[] = {
+    {"Ashford", 178.0f, 128.0f, 90.0f},
+    {"Bramley", 312.0f, 112.0f, 180.0f},
+    {"Calder Wharf", 260.0f, 178.0f, 0.0f},
+    {"Dunmore", 426.0f, 124.0f, 90.0f},
+};
+constexpr int kTowns = static_cast<int>(std::size(kArrivals));
+
 struct Seen {
-    TestImage road, roadBare, side, sideNoWheels, town, townBare;
-    int roadsideNodes = 0, buildingNodes = 0;
+    TestImage road, roadBare, side, sideNoWheels, town[kTowns], townBare[kTowns];
+    int roadsideNodes = 0, buildingNodes[kTowns] = {};
     float roadY = 0.0f;
 };
 
 } // namespace
 
-TEST_F(WorldLookLoop, TheRoadShowsItsLinesHillsRoadsideAndWheelsAndTownAShowsItsBuildingsAndBoard) {
+TEST_F(WorldLookLoop, TheRoadShowsItsLinesHillsRoadsideAndWheelsAndEachTownShowsItsBuildingsAndBoard) {
     Seen seen;
     ScriptedRun run;
     auto truck = [] { return GSGameState::GetPlayerTruck(); };
@@ -226,21 +242,24 @@ TEST_F(WorldLookLoop, TheRoadShowsItsLinesHillsRoadsideAndWheelsAndTownAShowsIts
             [&seen] {
                 seen.sideNoWheels = Presented();
                 ShowWheels(true);
-            })
-        // Arriving at town A from the west, its buildings on either side of the road ahead.
-        .Do("town", [] { levelrun::PlaceRig(Vec3{192.0f, 1.0f, 128.0f}, 90.0f, 0.0f); })
-        .Wait(Held(30), "in town")
-        .Do("town frame",
-            [&seen] {
-                levelrun::KeepRigMoving(0.0f);
-                seen.town = Presented();
-                seen.buildingNodes = ShowScenery({"S"}, false);
-            })
-        .Wait(Held(2), "bare town")
-        .Do("bare town", [&seen] {
-            seen.townBare = Presented();
-            ShowScenery({"S"}, true);
-        });
+            });
+    // Arriving at each town, its buildings ahead.
+    for (int t = 0; t < kTowns; ++t) {
+        const Arrival a = kArrivals[t];
+        run.Do(a.town, [a] { levelrun::PlaceRig(Vec3{a.x, 1.0f, a.z}, a.heading, 0.0f); })
+            .Wait(Held(60), "in town")
+            .Do("town frame",
+                [&seen, t] {
+                    levelrun::KeepRigMoving(0.0f);
+                    seen.town[t] = Presented();
+                    seen.buildingNodes[t] = ShowScenery({"S"}, false);
+                })
+            .Wait(Held(2), "bare town")
+            .Do("bare town", [&seen, t] {
+                seen.townBare[t] = Presented();
+                ShowScenery({"S"}, true);
+            });
+    }
     OnFramesAfterBoot([&](uint32_t frame) { run.Frame(frame); });
     EXPECT_EQ(RunApp(), 0);
     ASSERT_TRUE(run.Done()) << run.Failure();
@@ -248,8 +267,10 @@ TEST_F(WorldLookLoop, TheRoadShowsItsLinesHillsRoadsideAndWheelsAndTownAShowsIts
     Dump("roadBare", seen.roadBare);
     Dump("side", seen.side);
     Dump("sideNoWheels", seen.sideNoWheels);
-    Dump("town", seen.town);
-    Dump("townBare", seen.townBare);
+    for (int t = 0; t < kTowns; ++t) {
+        Dump((std::string("town") + std::to_string(t)).c_str(), seen.town[t]);
+        Dump((std::string("townBare") + std::to_string(t)).c_str(), seen.townBare[t]);
+    }
 
     const TestImage& road = seen.road;
     const int w = road.width, h = road.height;
@@ -268,10 +289,12 @@ TEST_F(WorldLookLoop, TheRoadShowsItsLinesHillsRoadsideAndWheelsAndTownAShowsIts
     EXPECT_GT(scenery.grey, 30) << "stone, signs' backs, lamp posts";
     // The wheels: hiding them takes away patches of near-black tyre.
     EXPECT_GT(Difference(seen.side, seen.sideNoWheels).nearBlack, 150);
-    // The town: its buildings' batches take a large patch of the frame with them.
-    EXPECT_GT(seen.buildingNodes, 0);
-    const Changed town = Difference(seen.town, seen.townBare);
-    EXPECT_GT(town.total, w * h / 20) << "the town's buildings and board";
+    // Each town: its buildings' batches take a large patch of the frame with them.
+    for (int t = 0; t < kTowns; ++t) {
+        EXPECT_GT(seen.buildingNodes[t], 0) << kArrivals[t].town;
+        const Changed town = Difference(seen.town[t], seen.townBare[t]);
+        EXPECT_GT(town.total, w * h / 20) << kArrivals[t].town << "'s buildings and board";
+    }
 }
 
 } // namespace world_look_test
