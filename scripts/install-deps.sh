@@ -3,7 +3,7 @@
 # Checks with dpkg first and runs apt-get only when something is missing.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config ccache lld
+  build-essential cmake ninja-build pkg-config ccache lld
   libsdl2-dev libepoxy-dev libopenal-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libode-dev libfreetype-dev libsquish-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+. scripts/generator.sh
+use_ninja_folder build/release
 cmake --preset release -DGV_BUILD_TESTS=OFF -DGV_BUILD_BENCH=OFF >/dev/null
 cmake --build --preset release -j"${JOBS:-$(nproc)}" --target game_tree
 exec build/release/game/pc/bin/gravonne "$@"

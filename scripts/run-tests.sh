@@ -10,6 +10,8 @@ case ${1:-} in
 esac
 if [ "$mode" != test ]; then
   bash scripts/install-deps.sh
+  . scripts/generator.sh
+  use_ninja_folder build/debug
   cmake --preset debug
   cmake --build --preset debug -j"$(nproc)"
 fi

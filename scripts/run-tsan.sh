@@ -3,6 +3,8 @@
 # worker, the sound streams' workers) with ThreadSanitizer and runs its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/generator.sh
+use_ninja_folder build/tsan
 cmake --preset tsan
 cmake --build --preset tsan -j"$(nproc)"
 cd build/tsan

@@ -25,6 +25,8 @@ if [ ! -f "$shim_source" ]; then
 fi
 
 bash scripts/install-deps.sh
+. scripts/generator.sh
+use_ninja_folder build/release
 cmake --preset release -DGV_BUILD_TESTS=OFF -DGV_BUILD_BENCH=OFF >/dev/null
 cmake --build --preset release -j"${JOBS:-$(nproc)}" --target game_tree
 

@@ -7,7 +7,9 @@ set -euo pipefail
 seconds=${1:-20}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build/fuzz"
-cmake -S "$root" -B "$build" -G "Unix Makefiles" \
+. "$root/scripts/generator.sh"
+use_ninja_folder "$build"
+cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
@@ -19,7 +21,7 @@ cmake -S "$root" -B "$build" -G "Unix Makefiles" \
 # Every fuzz_* target of tests/fuzz (and what it links) is built; each one found is run
 # on its seeds in tests/fuzz/corpus/<name without fuzz_>.
 jobs=${GV_JOBS:-$(nproc)}
-make -C "$build/tests/fuzz" -j"$jobs" >/dev/null
+ninja -C "$build" -j"$jobs" tests/fuzz/all >/dev/null
 # The fuzzers run side by side, one a core; each one's output goes to its own log, which
 # is printed when it finds something.
 run_one() {
