@@ -3,7 +3,8 @@
 // town with the camera following the truck, for each of the four drivers; the default
 // driver's career on from the first town's post through the journey planner, the next
 // drive and its parking to the second town's post; and the window's close button pressed
-// on each screen of a career, which asks, and on "yes" ends the program cleanly.
+// on each screen of a career, which asks, and on "yes" ends the program cleanly. The
+// career to the second town asks for no data the game tree lacks.
 
 #include "GameLoop.h"
 #include "ArrivalSteps.h"
@@ -13,6 +14,7 @@
 #include "MainMenuSteps.h"
 #include "QuestionKeys.h"
 #include "StateFind.h"
+#include "tests/support/Headless.h"
 
 #include "frontend/GSPCQuitConfirm.h"
 #include "frontend/GSSummaryMenuState.h"
@@ -60,6 +62,28 @@ void ExpectFollowed(const drive::Follow& follow, const char* drive) {
     EXPECT_GT(follow.frames, 20) << drive;
     EXPECT_EQ(follow.outside, 0) << drive << ": frames with the truck out of the picture";
     EXPECT_GE(follow.smallest, follow.firstSize * 0.5f) << drive << ": the truck shrinks away from the camera";
+}
+
+// Every log line that names data the game asked for and did not find: a file the data
+// index lacks, an archive or sound bank that did not stream or load, a sample missing
+// from its archive.
+std::string MissingDataLines(const std::string& log) {
+    static const char* const kPhrases[] = {"not found in filelist", "could not be streamed", "did not load",
+                                           "not found in SampleArchive"};
+    std::string lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        for (const char* phrase : kPhrases)
+            if (line.find(phrase) != std::string::npos) {
+                lines += line + "\n";
+                break;
+            }
+        start = end + 1;
+    }
+    return lines;
 }
 
 TEST_F(PlayThroughLoop, EveryDriverWinsTheOpeningMissionAlongTheRoadsWithTheTruckInThePicture) {
@@ -139,7 +163,9 @@ TEST_F(PlayThroughLoop, TheDefaultDriversCareerDeliversItsFirstJourneyToThePropo
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSTradingPost>() != nullptr; }, "summary closed", 40)
         .Wait(arrival::PostMenuSettled, "the second town's post", 1800)
         .Do("the second town", [&journey] { journey.postTown = g_PlayerProfile->GetCareer().m_CurrentLocation; });
+    LogCapture log;
     Play(run);
+    EXPECT_EQ(MissingDataLines(log.text()), "") << "data the career asked for and did not find";
     EXPECT_TRUE(run.Done()) << run.Failure();
     EXPECT_TRUE(story.won) << "driver 29 wins the opening mission at Ashford";
     EXPECT_EQ(story.town, 1);

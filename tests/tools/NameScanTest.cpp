@@ -42,6 +42,10 @@ TEST(NameScan, EachLoaderGivesItsNameFromALiteralOrAConstant) {
         {"void f() { w.Load(\"hobometer\", \"hobogauge\", GetGraphicsBank()); b.Load(image ? image : \"\", \"x\", "
          "g_GraphicsBank); }",
          {"movie hobometer @1", "movie hobogauge @1", "movie x @1"}},
+        // A movie loaded with a sound bank asks for its own bank too (its NAME_sfx).
+        {"void f() { c.LoadOwnMovie(\"CountdownFlash\", g_GraphicsBank, GameBank(GSGameState::ON_ROAD_SOUND), "
+         "nullptr); t.Load(\"turbo\", g_GraphicsBank, m_Slots.soundBank); }",
+         {"movie CountdownFlash @1", "movie sound bank CountdownFlash @1", "movie turbo @1", "movie sound bank turbo @1"}},
         {"const char kMovie[] = \"QUAD_DMG\";\nvoid f() {\n  HudClipWidget::Load(kMovie, bank);\n}", {"movie QUAD_DMG @3"}},
         {"void f() { SpeechBank::Reference(\"FESpeech_IN\"); }", {"speech FESpeech_IN @1"}},
         {"void f() { encounter::PlayAudioTip(\"TipCopsW\"); tips.TriggerAudioTip(\"TipBusted\"); }",

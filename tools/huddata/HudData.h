@@ -12,8 +12,8 @@
 //                             "DialsOffset" layout
 //   <A>-<B>                   the journey maps between the demo towns (BoundsFile and
 //                             IMG_MAP; "AA-BB" also holds a world map)
-//   miss0map, miss2map        the opening mission's and the publicity tour's maps (as the
-//                             journey maps)
+//   miss0map ... miss11map    each mission's map, and GVX, the map a launch falls back to
+//   GVX                       when its route map is missing (as the journey maps)
 //   left_title                the cash icon's movie
 //   right_title               the delivery clip's movie
 //   potWarning_ENG ... _SPA   the mission countdown, its word in each language

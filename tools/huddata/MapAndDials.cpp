@@ -16,6 +16,8 @@ constexpr float kPi = 3.14159265f;
 constexpr float kWorldMin = -2048.0f;
 constexpr int kMapSide = 256;
 constexpr float kUnitsPerPixel = 16.0f;
+// The missions are numbered 0 (the opening mission) to 11.
+constexpr int kLastMission = 11;
 
 struct Town {
     const char* tag;
@@ -183,11 +185,14 @@ bool WriteMapAndDials(Output& out) {
             if (!SaveManifest(out, name, m)) return false;
         }
     }
-    // The opening mission's map ("miss0map.arc", which its launch names) and the publicity
-    // tour's ("miss2map.arc"): the same picture, since the demo has one world.
+    // Each mission's map ("miss<N>map.arc", which its launch names) and the fallback map
+    // "GVX" that a launch takes when its route map is missing: the same picture, since
+    // the demo has one world.
     const std::string mission = "# A mission's map: its bounds script and picture.\n"
                                 "file BoundsFile BoundsFile.txt\npicture IMG_MAP pictures/journey_map.png 23\n";
-    return SaveManifest(out, "miss0map", mission) && SaveManifest(out, "miss2map", mission);
+    for (int n = 0; n <= kLastMission; ++n)
+        if (!SaveManifest(out, "miss" + std::to_string(n) + "map", mission)) return false;
+    return SaveManifest(out, "GVX", mission);
 }
 
 } // namespace huddata

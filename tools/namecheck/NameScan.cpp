@@ -14,6 +14,7 @@ const char* KindName(Kind kind) {
     case Kind::MOVIE: return "movie";
     case Kind::SPEECH: return "speech";
     case Kind::TIP: return "tip";
+    case Kind::MOVIE_SOUNDS: return "movie sound bank";
     }
     return "?";
 }
@@ -102,10 +103,20 @@ std::vector<std::string> Arguments(const std::string& code, size_t open) {
     return {};
 }
 
-bool MentionsBank(const std::string& arg) {
+bool Mentions(const std::string& arg, const char* word) {
     std::string lower(arg);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower.find("bank") != std::string::npos;
+    return lower.find(word) != std::string::npos;
+}
+
+bool MentionsBank(const std::string& arg) { return Mentions(arg, "bank"); }
+
+// Whether an argument from `from` on is a sound bank: the movies' loaders stream a
+// movie's own sound bank beside it when they are given one.
+bool SoundBankFrom(const std::vector<std::string>& args, size_t from) {
+    for (size_t a = from; a < args.size(); ++a)
+        if (Mentions(args[a], "sound")) return true;
+    return false;
 }
 
 // Whether the declaration that names a variable at `at` says "const" (or "constexpr"):
@@ -298,11 +309,17 @@ std::vector<FixedName> ScanSource(const std::string& text, const std::string& fi
             add(Kind::ARCHIVE, call.args[0], call.at);
         } else if (c == "LoadOwnMovie" || c == "LoadClip" || c == "SetIntroMovie" || c == "SetHitClip") {
             add(Kind::MOVIE, call.args[0], call.at);
+            if (SoundBankFrom(call.args, 1)) add(Kind::MOVIE_SOUNDS, call.args[0], call.at);
         } else if (c == "Load") {
             size_t bank = 1;
             while (bank < call.args.size() && !MentionsBank(call.args[bank])) ++bank;
-            if (bank < call.args.size())
-                for (size_t a = 0; a < bank; ++a) add(Kind::MOVIE, call.args[a], call.at);
+            if (bank < call.args.size()) {
+                const bool sounds = SoundBankFrom(call.args, bank + 1);
+                for (size_t a = 0; a < bank; ++a) {
+                    add(Kind::MOVIE, call.args[a], call.at);
+                    if (sounds) add(Kind::MOVIE_SOUNDS, call.args[a], call.at);
+                }
+            }
         } else if (c == "Reference") {
             if (call.qualifier == "SpeechBank") add(Kind::SPEECH, call.args[0], call.at);
         } else {

@@ -14,6 +14,9 @@
 //                    any other Load call whose later argument is a bank (the movie loaders
 //                    take their movie names first and the archive bank after them): each
 //                    argument before that bank
+//   movie sound bank a movie of those loaders whose call has a sound bank after the
+//                    movie names (an argument that says "sound", any case): the bank
+//                    named after the movie, NAME_sfx
 //   speech           SpeechBank::Reference: the first argument
 //   tip              PlayAudioTip, TriggerAudioTip: the first argument
 
@@ -23,7 +26,7 @@
 
 namespace namescan {
 
-enum class Kind { ARCHIVE, SAMPLE_ARCHIVE, MOVIE, SPEECH, TIP };
+enum class Kind { ARCHIVE, SAMPLE_ARCHIVE, MOVIE, SPEECH, TIP, MOVIE_SOUNDS };
 
 const char* KindName(Kind kind);
 

@@ -1,11 +1,12 @@
-// namecheck: lists every archive, movie, sample archive, speech bank and audio tip the
-// game's source asks for by a fixed name (see NameScan.h) and fails (exit 1) when the
+// namecheck: lists every archive, movie, movie sound bank, sample archive, speech bank
+// and audio tip the game's source asks for by a fixed name (see NameScan.h) and fails (exit 1) when the
 // demo game tree lacks one that is not in the known-missing table (KnownMissing.cpp).
 //
 //   namecheck SOURCE-FOLDER GameWorld.txt DATA-FOLDER...
 //
 // An archive or a movie is the file its name makes (NAME.arc unless the name has an
-// extension); a sample archive or a speech bank is NAME.hdr; a tip is a tip record of
+// extension); a movie's sound bank is NAME_sfx.hdr; a sample archive or a speech bank
+// is NAME.hdr; a tip is a tip record of
 // the world text with that audio name whose speech bank (NAME.hdr) is there. File names
 // are compared ignoring case, as the data-file index finds them.
 
@@ -78,6 +79,7 @@ std::string Missing(const FixedName& n, const std::set<std::string>& files, cons
     }
     case Kind::SAMPLE_ARCHIVE:
     case Kind::SPEECH: return files.count(Lower(n.name + ".hdr")) ? "" : n.name + ".hdr";
+    case Kind::MOVIE_SOUNDS: return files.count(Lower(n.name + "_sfx.hdr")) ? "" : n.name + "_sfx.hdr";
     case Kind::TIP:
         if (!tips.count(n.name)) return "tip record with this audio name";
         return files.count(Lower(n.name + ".hdr")) ? "" : n.name + ".hdr (its speech bank)";
@@ -163,9 +165,9 @@ int main(int argc, char** argv) {
         if (!missingNow.count({int(k.kind), k.name}))
             std::printf("namecheck: %s \"%s\" is no longer missing: take it out of the known-missing table\n",
                         namescan::KindName(k.kind), k.name);
-    std::printf("namecheck: %zu fixed names (%d archives, %d movies, %d sample archives, %d speech banks, %d tips); "
-                "%d known missing, %d missing\n",
-                names.size(), counts[Kind::ARCHIVE], counts[Kind::MOVIE], counts[Kind::SAMPLE_ARCHIVE],
-                counts[Kind::SPEECH], counts[Kind::TIP], known, failures);
+    std::printf("namecheck: %zu fixed names (%d archives, %d movies, %d movie sound banks, %d sample archives, "
+                "%d speech banks, %d tips); %d known missing, %d missing\n",
+                names.size(), counts[Kind::ARCHIVE], counts[Kind::MOVIE], counts[Kind::MOVIE_SOUNDS],
+                counts[Kind::SAMPLE_ARCHIVE], counts[Kind::SPEECH], counts[Kind::TIP], known, failures);
     return failures == 0 ? 0 : 1;
 }
