@@ -230,6 +230,13 @@ TEST(TextTableCompiler, TheDemoTextsHoldWhatTheGameAsksFor) {
             EXPECT_GT(text::Get(index).Length(), 0) << language << " " << index;
         }
         EXPECT_EQ(Text(text::Get(25)), "#C1");
+        // The main menu's two quit buttons (318 to the title, 0x05000052 out of the game)
+        // say where they go: two texts, neither the bare "Quit" of the post's menu (178).
+        const std::string toTitle = Text(text::Get(318)), outOfGame = Text(text::Get(0x05000052));
+        EXPECT_NE(toTitle, outOfGame) << language;
+        for (const std::string& quit : {toTitle, outOfGame}) {
+            EXPECT_GT(quit.size(), Text(text::Get(178)).size()) << language << " " << quit;
+        }
         // F11 and a button name come out of their formats.
         lstring key;
         text::Format(&key, text::Get(0x05000034), 11);
