@@ -348,6 +348,7 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
         std::string name, file;
         int pixels;
         uint32_t format;
+        int tracking;
     };
     std::vector<FontLine> fonts; // the font lines so far, for the outline lines
     auto fail = [&](const std::string& why) {
@@ -646,18 +647,28 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
                 return fail("expected NAME FILE.ttf PIXELS [FORMAT]");
             }
             uint32_t format = picturewriter::kFormatA8R8G8B8;
-            if (std::string formatName; words >> formatName) {
-                format = picturewriter::ParsePictureFormat(formatName);
+            int tracking = 0;
+            for (std::string option; words >> option;) {
+                if (option.rfind("track=", 0) == 0) {
+                    const std::string value = option.substr(6);
+                    if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos ||
+                        std::stoi(value) > 16) {
+                        return fail("expected track=N with N from 0 to 16");
+                    }
+                    tracking = std::stoi(value);
+                    continue;
+                }
+                format = picturewriter::ParsePictureFormat(option);
                 if (format == 0 || format == picturewriter::kFormatPaletted) {
-                    return fail("font pages cannot be stored as \"" + formatName + "\"");
+                    return fail("font pages cannot be stored as \"" + option + "\"");
                 }
             }
             e.type = 12;
             std::string why;
-            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why, format)) {
+            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why, format, tracking)) {
                 return fail(why);
             }
-            fonts.push_back({name, path(file), pixels, format});
+            fonts.push_back({name, path(file), pixels, format, tracking});
         } else if (kind == "outline") {
             std::string inner;
             float radius = 0.0f;
@@ -670,7 +681,8 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
             }
             e.type = 12;
             std::string why;
-            if (!fontbuilder::BuildOutlineFont(it->file, it->pixels, radius, &e.record, &why, it->format)) {
+            if (!fontbuilder::BuildOutlineFont(it->file, it->pixels, radius, &e.record, &why, it->format,
+                                               it->tracking)) {
                 return fail(why);
             }
         } else {
