@@ -284,49 +284,6 @@ TEST(FontBuilder, AnOutlineLineStrokesItsInnerFontsGlyphsInTheSameCells) {
     }
 }
 
-// A font line's tracking widens every advance and every kerned pair by its pixels (the
-// cells with it), and its outline line takes the same layout; a bad tracking is refused.
-TEST(FontBuilder, TrackingWidensEveryAdvanceAndPairAndTheOutlineTakesIt) {
-    TempDir dir;
-    std::vector<arcwriter::Entry> entries;
-    std::string error;
-    ASSERT_TRUE(arcwriter::ParseManifest(std::string("font PLAIN ") + kFontFile + " 12\nfont WIDE " + kFontFile +
-                                             " 12 26 track=3\noutline WIDEOUT WIDE 1\n",
-                                         dir.path(), &entries, &error))
-        << error;
-    ASSERT_EQ(entries.size(), 3u);
-    struct Layout {
-        uint32_t n;
-        size_t kerning, map;
-    };
-    auto layout = [](const std::vector<uint8_t>& r) {
-        const uint32_t n = Half(r, 0);
-        const size_t kerning = 6 + 28 * size_t(n);
-        return Layout{n, kerning, kerning + size_t(n) * n};
-    };
-    const Layout plain = layout(entries[0].record), wide = layout(entries[1].record), out = layout(entries[2].record);
-    ASSERT_EQ(plain.n, wide.n);
-    auto advance = [](const std::vector<uint8_t>& r, const Layout& l, uint8_t c) {
-        return Word(r, 6 + 28 * size_t(r[l.map + c]) + 4);
-    };
-    auto pair = [](const std::vector<uint8_t>& r, const Layout& l, uint8_t a, uint8_t b) {
-        return int(r[l.kerning + r[l.map + a] * l.n + r[l.map + b]]);
-    };
-    for (uint8_t c : {'o', 'H', 'l', 'W', '<', ':'}) {
-        EXPECT_EQ(advance(entries[1].record, wide, c), advance(entries[0].record, plain, c) + 3) << c;
-        EXPECT_EQ(advance(entries[2].record, out, c), advance(entries[1].record, wide, c)) << c;
-    }
-    for (const auto& [a, b] : {std::pair<uint8_t, uint8_t>{'A', 'V'}, {'o', 'l'}, {'T', 'o'}}) {
-        EXPECT_EQ(pair(entries[1].record, wide, a, b), pair(entries[0].record, plain, a, b) + 3) << a << b;
-    }
-    for (const char* option : {" track=17", " track=x", " track=", " track=-1"}) {
-        std::vector<arcwriter::Entry> ignored;
-        EXPECT_FALSE(arcwriter::ParseManifest(std::string("font F ") + kFontFile + " 12" + option + "\n", dir.path(),
-                                              &ignored, &error))
-            << option;
-    }
-}
-
 // Every outline face of the demo's menu assets is its inner face stroked, so that an
 // outlined text's two layers lay out alike.
 TEST(FontBuilder, TheDemoOutlineFacesAreTheirInnerFacesStroked) {

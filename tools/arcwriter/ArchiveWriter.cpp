@@ -348,7 +348,6 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
         std::string name, file;
         int pixels;
         uint32_t format;
-        int tracking;
     };
     std::vector<FontLine> fonts; // the font lines so far, for the outline lines
     auto fail = [&](const std::string& why) {
@@ -647,28 +646,18 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
                 return fail("expected NAME FILE.ttf PIXELS [FORMAT]");
             }
             uint32_t format = picturewriter::kFormatA8R8G8B8;
-            int tracking = 0;
-            for (std::string option; words >> option;) {
-                if (option.rfind("track=", 0) == 0) {
-                    const std::string value = option.substr(6);
-                    if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos ||
-                        std::stoi(value) > 16) {
-                        return fail("expected track=N with N from 0 to 16");
-                    }
-                    tracking = std::stoi(value);
-                    continue;
-                }
-                format = picturewriter::ParsePictureFormat(option);
+            if (std::string formatName; words >> formatName) {
+                format = picturewriter::ParsePictureFormat(formatName);
                 if (format == 0 || format == picturewriter::kFormatPaletted) {
-                    return fail("font pages cannot be stored as \"" + option + "\"");
+                    return fail("font pages cannot be stored as \"" + formatName + "\"");
                 }
             }
             e.type = 12;
             std::string why;
-            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why, format, tracking)) {
+            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why, format)) {
                 return fail(why);
             }
-            fonts.push_back({name, path(file), pixels, format, tracking});
+            fonts.push_back({name, path(file), pixels, format});
         } else if (kind == "outline") {
             std::string inner;
             float radius = 0.0f;
@@ -681,8 +670,7 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
             }
             e.type = 12;
             std::string why;
-            if (!fontbuilder::BuildOutlineFont(it->file, it->pixels, radius, &e.record, &why, it->format,
-                                               it->tracking)) {
+            if (!fontbuilder::BuildOutlineFont(it->file, it->pixels, radius, &e.record, &why, it->format)) {
                 return fail(why);
             }
         } else {

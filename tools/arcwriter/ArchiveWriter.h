@@ -48,15 +48,14 @@
 //   entry TYPE NAME PATH       any entry type with the record read from PATH
 //   image NAME FILE.png        screen image (type 1): the PNG as an A8R8G8B8 picture of
 //                              one level (tools/picturewriter)
-//   font  NAME FILE.ttf PIXELS [FORMAT] [track=N]
+//   font  NAME FILE.ttf PIXELS [FORMAT]
 //                              font (type 12) of a TrueType file at PIXELS pixels per
 //                              em (tools/fontbuilder), its pages A8R8G8B8 or in FORMAT
-//                              (a stored format of the picture line, not paletted),
-//                              every advance N pixels wider (0 to 16; default 0)
+//                              (a stored format of the picture line, not paletted)
 //   outline NAME INNER RADIUS  font (type 12): the outline face of the font line INNER
 //                              before it, its glyphs stroked RADIUS pixels wide, with
-//                              INNER's file, size, page format, tracking, advances,
-//                              kerning and line height
+//                              INNER's file, size, page format, advances, kerning and
+//                              line height
 //   particles NAME MATERIAL FLAGS LIFE WIDTH HEIGHT WGROWTH HGROWTH ROTATION R G B A [RR RG RB RA]
 //                              particle system (type 55); MATERIAL is an ordinal
 //                              among the materials (-1 none), FLAGS bit 0 motion-blur

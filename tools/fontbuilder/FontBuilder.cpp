@@ -125,7 +125,7 @@ bool PutStroke(FT_Face face, FT_Stroker stroker, const Glyph& g, int ascender, i
 }
 
 bool Build(const std::string& path, int pixels, float outline, std::vector<uint8_t>* record, std::string* error,
-           uint32_t pageFormat, int tracking) {
+           uint32_t pageFormat) {
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = why;
@@ -172,7 +172,7 @@ bool Build(const std::string& path, int pixels, float outline, std::vector<uint8
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
             return -1;
         }
-        const long advance = ((face->glyph->advance.x + 32) >> 6) + tracking;
+        const long advance = (face->glyph->advance.x + 32) >> 6;
         glyphs.push_back({index, static_cast<uint32_t>(std::max(0L, advance))});
         return static_cast<int>(glyphs.size() - 1);
     };
@@ -309,27 +309,19 @@ bool Build(const std::string& path, int pixels, float outline, std::vector<uint8
 } // namespace
 
 bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error,
-               uint32_t pageFormat, int tracking) {
-    if (tracking < 0 || tracking > 16) {
-        if (error) *error = "font " + path + ": a tracking of " + std::to_string(tracking) + " is not 0 to 16 pixels";
-        return false;
-    }
-    return Build(path, pixels, 0.0f, record, error, pageFormat, tracking);
+               uint32_t pageFormat) {
+    return Build(path, pixels, 0.0f, record, error, pageFormat);
 }
 
 bool BuildOutlineFont(const std::string& path, int pixels, float radius, std::vector<uint8_t>* record,
-                      std::string* error, uint32_t pageFormat, int tracking) {
-    if (tracking < 0 || tracking > 16) {
-        if (error) *error = "font " + path + ": a tracking of " + std::to_string(tracking) + " is not 0 to 16 pixels";
-        return false;
-    }
+                      std::string* error, uint32_t pageFormat) {
     if (!(radius > 0.0f && radius <= 8.0f)) {
         if (error) {
             *error = "font " + path + ": an outline of " + std::to_string(radius) + " pixels is not above 0 and up to 8";
         }
         return false;
     }
-    return Build(path, pixels, radius, record, error, pageFormat, tracking);
+    return Build(path, pixels, radius, record, error, pageFormat);
 }
 
 } // namespace fontbuilder

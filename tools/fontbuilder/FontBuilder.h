@@ -12,10 +12,6 @@
 // (the control codes among them) to 255, and code 1 to a replacement glyph (U+FFFD, or
 // '?' when the face has no U+FFFD).
 //
-// A tracking of N pixels widens every glyph's advance (and each kerned pair) by N, the
-// cell taking N blank columns at its right: room for text styles whose spacing draws
-// letters closer together than the face's own advances.
-//
 // An outline face (the back half of an outlined text, drawn under its inner face) is
 // the same face at the same size with each glyph's outline stroked: its glyphs, cells,
 // advances, kerning, line height and character map are the inner face's own, so that
@@ -38,13 +34,13 @@ uint32_t Cp1252ToUnicode(uint8_t code);
 // The pages are A8R8G8B8 pictures, or pictures of another stored format (A4R4G4B4
 // takes half the memory) when asked.
 bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error,
-               uint32_t pageFormat = 21, int tracking = 0);
+               uint32_t pageFormat = 21);
 
 // The outline face of the font file at `pixels` pixels per em: each glyph rendered with
 // its outline stroked `radius` pixels to either side (round joins) laid over it, cut
 // to the glyph's cell. False as BuildFont, and for a radius that is not above 0 and up
 // to 8 pixels.
 bool BuildOutlineFont(const std::string& path, int pixels, float radius, std::vector<uint8_t>* record,
-                      std::string* error, uint32_t pageFormat = 21, int tracking = 0);
+                      std::string* error, uint32_t pageFormat = 21);
 
 } // namespace fontbuilder
