@@ -2,6 +2,7 @@
 
 #include "frontend/ConfirmDialog.h"
 
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 #include "core/LString.h"
 #include "scene/PCMaterial.h"
 #include "states/StateServices.h"
@@ -184,6 +185,16 @@ void ConfirmDialogWindow::Draw() {
     MenuPanel::Draw();
     stars.Draw();
     const uint32_t textDepth = depth + 2;
+    // A dark plate behind the title and the body: the window's pale sunburst lets a pale
+    // sky through, on which white and light yellow letters would not read.
+    const int32_t plateTop = std::min(titleRect.y, bodyRect.y) - kPlateMargin;
+    const int32_t plateLeft = std::min(titleRect.x, bodyRect.x) - kPlateMargin;
+    const int32_t plateRight = std::max(titleRect.x + titleRect.w, bodyRect.x + bodyRect.w) + kPlateMargin;
+    const int32_t plateBottom = std::max(titleRect.y + titleRect.h, bodyRect.y + bodyRect.h) + kPlateMargin;
+    if (plateRight > plateLeft && plateBottom > plateTop) {
+        GrDrawFilledRect(plateLeft, plateTop, int32_t(depth + 1), plateRight - plateLeft, plateBottom - plateTop,
+                         ScaleAlpha(kTextPlateColour, opacity));
+    }
     DrawText(desc.titleFont, desc.titleStyle, desc.title, titleRect, textDepth, nullptr);
     // The whole body, moved up by its scroll and cut to its visible area.
     const Rect fullBody{bodyRect.x, bodyRect.y - BodyScrollPixels(), bodyRect.w, std::max(bodyHeight, 1)};

@@ -54,6 +54,9 @@ public:
     static constexpr int32_t kWidth = 380;
     static constexpr uint32_t kDepth = 65403;
     static constexpr int32_t kDefaultBodyLimit = 1000;
+    // The plate under the title and body texts (ARGB) and its margin round them.
+    static constexpr uint32_t kTextPlateColour = 0xB4182028u;
+    static constexpr int32_t kPlateMargin = 4;
     // The content area is this much narrower than the client area, and this high.
     static constexpr int32_t kContentInset = 56;
     static constexpr int32_t kContentHeight = 480;

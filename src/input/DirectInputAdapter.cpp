@@ -56,7 +56,7 @@ void DirectInputAdapter::DestroyInstance() {
 
 DirectInputAdapter::DirectInputAdapter()
     : m_Devices{}, m_DeviceCount(0), m_DirectInput(nullptr), m_Initialised(0), m_Window(nullptr), m_Instance(nullptr),
-      m_Keyboard{}, m_Mouse{}, m_GameControllers(nullptr), m_TypedCharWaiting(0), m_TypedChar(0) {}
+      m_Keyboard{}, m_Mouse{}, m_GameControllers(nullptr), m_Typed{}, m_TypedFirst(0), m_TypedCount(0) {}
 
 DirectInputAdapter::~DirectInputAdapter() { Release(); }
 
@@ -98,8 +98,7 @@ void DirectInputAdapter::Release() {
     m_Instance = nullptr;
     memset(m_Keyboard, 0, sizeof(m_Keyboard));
     memset(&m_Mouse, 0, sizeof(m_Mouse));
-    m_TypedCharWaiting = 0;
-    m_TypedChar = 0;
+    ClearTypedChars();
 }
 
 bool DirectInputAdapter::CreateSystemDevice(const GUID& guid, const DIDATAFORMAT* format, DWORD cooperation,
@@ -370,14 +369,16 @@ void DirectInputAdapter::GetKeyName(int32_t code, char* buffer, int32_t length) 
 }
 
 void DirectInputAdapter::PutTypedChar(uint8_t character) {
-    m_TypedChar = character;
-    m_TypedCharWaiting = 1;
+    if (m_TypedCount >= TYPED_QUEUE) return;
+    m_Typed[(m_TypedFirst + m_TypedCount) % TYPED_QUEUE] = character;
+    ++m_TypedCount;
 }
 
 uint8_t DirectInputAdapter::TakeTypedChar() {
-    const uint8_t c = m_TypedChar;
-    m_TypedCharWaiting = 0;
-    m_TypedChar = 0;
+    if (m_TypedCount == 0) return 0;
+    const uint8_t c = m_Typed[m_TypedFirst];
+    m_TypedFirst = (m_TypedFirst + 1) % TYPED_QUEUE;
+    --m_TypedCount;
     return IsTakenTypedChar(c) ? c : 0;
 }
 

@@ -14,7 +14,7 @@
 //                            unscaled (-10000 to 10000, with a dead zone of 2500)
 //
 // A code outside its device's table reads 0. It also keeps the keyboard's key names,
-// the one typed character that the frame window hands over, and whether a
+// the characters typed that the frame window hands over, and whether a
 // force-feedback device is attached. Main thread only.
 
 #include "platform/dinput/dinput.h"
@@ -86,12 +86,18 @@ public:
     // The key's name, at most length - 1 characters and always terminated.
     void GetKeyName(int32_t code, char* buffer, int32_t length) const;
 
-    // The character the frame window hands over; a new one replaces one not yet taken.
+    // A character the frame window hands over. The characters wait in the order typed,
+    // so that a burst typed within one frame (a fast typist, a slow frame) is taken one
+    // by one in later frames instead of each replacing the last; past TYPED_QUEUE
+    // waiting characters the newest are dropped.
+    static constexpr int32_t TYPED_QUEUE = 32;
     void PutTypedChar(uint8_t character);
-    bool HasTypedChar() const { return m_TypedCharWaiting != 0; }
-    // Takes the waiting character: it when it is a letter, a digit, '@', '.', '_', '-'
-    // or '%', else 0.
+    bool HasTypedChar() const { return m_TypedCount != 0; }
+    // Takes the oldest waiting character: it when it is a letter, a digit, '@', '.', '_',
+    // '-' or '%', else 0 (also 0 when none waits).
     uint8_t TakeTypedChar();
+    // Drops every waiting character.
+    void ClearTypedChars() { m_TypedCount = 0; m_TypedFirst = 0; }
 
     // The four enumeration wrappers: they log when the enumeration fails and return its result.
     static HRESULT EnumObjects(IDirectInputDevice8* device, LPDIENUMDEVICEOBJECTSCALLBACK callback, void* context,
@@ -123,6 +129,7 @@ private:
     uint8_t m_Keyboard[256];
     DIMOUSESTATE2 m_Mouse;
     DIJOYSTATE* m_GameControllers; // device count - 2 states
-    uint8_t m_TypedCharWaiting;
-    uint8_t m_TypedChar;
+    uint8_t m_Typed[TYPED_QUEUE];
+    int32_t m_TypedFirst; // the oldest waiting character's slot
+    int32_t m_TypedCount;
 };

@@ -3,7 +3,8 @@
 // stats box dressed from the "CHARSELECT" archive, a load-screen hint panel and a help
 // icon streamed from its own archive. The frames read back show the backdrop's
 // gradient and star rows, the panel's body plate and texts, the hint's frame and the
-// icon at the panel's top right corner; the archives are let go when the state ends.
+// icon at the panel's top right corner, the choice arrows pointing outward; the
+// archives are let go when the state ends.
 
 #include "GameLoop.h"
 #include "core/ArcBank.h"
@@ -145,7 +146,7 @@ TEST_F(FrontEndWidgetsLoop, BackdropCharacterPanelHintAndHelpIconAreDrawn) {
     Phase phase = WAIT;
     uint32_t since = 0;
     TestImage shown;
-    Rect panelRect, plateRect, hintRect;
+    Rect panelRect, plateRect, hintRect, arrowRects[2];
     bool dressed = false, iconLoaded = false;
     int contentWhenShot = -1;
     onFrame = [&](uint32_t at) {
@@ -178,6 +179,7 @@ TEST_F(FrontEndWidgetsLoop, BackdropCharacterPanelHintAndHelpIconAreDrawn) {
                 panelRect = menu->panel.GetClientRect();
                 plateRect = menu->panel.BodyPlate().GetClientRect();
                 hintRect = menu->hint.GetClientRect();
+                for (int i = 0; i < 2; ++i) arrowRects[i] = menu->panel.Arrow(i).Arrow().GetClientRect();
                 dressed = menu->panel.BodyPlate().GetMiddleMaterial() != nullptr &&
                           menu->panel.Stats().GetLabelFont() != nullptr;
                 iconLoaded = menu->help.GetIcon() != nullptr && menu->help.GetBase() != nullptr;
@@ -236,6 +238,21 @@ TEST_F(FrontEndWidgetsLoop, BackdropCharacterPanelHintAndHelpIconAreDrawn) {
     const auto yellowText = [](int r, int g, int b) { return r > 180 && g > 180 && b < 90; };
     EXPECT_GT(Count(shown, hintRect.x, hintRect.y, hintRect.x + hintRect.w / 2, hintRect.y + hintRect.h, yellowText),
               5);
+
+    // The choice arrows point away from the panel's middle: the left one's tip (the
+    // narrow end of the white triangle) at its left, the right one's at its right. The
+    // wide base holds far more white than the tip's end.
+    const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    for (int i = 0; i < 2; ++i) {
+        const Rect& a = arrowRects[i];
+        ASSERT_GT(a.w, 16) << "arrow " << i;
+        const int cx = a.x + a.w / 2, third = a.w / 3;
+        const int leftEnd = Count(shown, a.x, a.y, a.x + third, a.y + a.h, white);
+        const int rightEnd = Count(shown, a.x + a.w - third, a.y, a.x + a.w, a.y + a.h, white);
+        const int tipEnd = i == 0 ? leftEnd : rightEnd, baseEnd = i == 0 ? rightEnd : leftEnd;
+        EXPECT_GT(baseEnd, 2 * tipEnd) << (i == 0 ? "the left arrow points left" : "the right arrow points right");
+        EXPECT_EQ(i == 0, cx < panelRect.x + panelRect.w / 2) << "arrow " << i;
+    }
 
     // The help icon: its yellow "?" at the panel's top right corner, raised by 25.
     const int ax = panelRect.x + panelRect.w, ay = panelRect.y - 25;

@@ -253,6 +253,13 @@ TEST_F(MenuStripLoop, KeysSkipTheOpeningChangeTheSliderPressAButtonAndShowThePro
     EXPECT_GT(LitShare(shown, 60, 200, 280, 400), 0.5f) << "the strip";
     EXPECT_GT(LitShare(shown, 330, 225, 405, 250), 0.5f) << "the logo";
     EXPECT_GT(LitShare(shown, 25, 455, 200, 470, 128), 0.02f) << "the hint line";
+    // "Hold <: Controls" at its letters' own advances reaches past x = 110; with its
+    // letters run together it ended near x = 90.
+    int hintRight = 0;
+    for (int x = 25; x < 300; ++x) {
+        if (LitShare(shown, x, 455, x + 1, 470, 128) > 0.0f) hintRight = x;
+    }
+    EXPECT_GT(hintRight, 110) << "the hint line's letters keep their gaps";
     ASSERT_GT(panel.width, 0);
     EXPECT_GT(LitShare(panel, 35, 430, 150, 462), 0.3f) << "the prompt panel";
     EXPECT_GT(LitShare(panel, 35, 430, 150, 462), LitShare(shown, 35, 430, 150, 462) + 0.2f);

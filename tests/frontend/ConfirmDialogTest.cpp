@@ -275,6 +275,31 @@ TEST_F(ConfirmWindow, ATallBodyIsCutAtItsLimitWithAPulsingArrowBelow) {
     window.SetArrow(nullptr);
 }
 
+// The title and body stand on a dark plate in front of the window's pale background,
+// so that light letters read over a pale sky; the plate fades with the window.
+TEST_F(ConfirmWindow, TheTitleAndBodyStandOnADarkPlate) {
+    window.Layout();
+    for (float opacity : {1.0f, 0.5f}) {
+        window.SetOpacity(opacity, true);
+        TakeRects();
+        window.Draw();
+        const Rect body = window.GetBodyRect(), title = window.GetTitleRect();
+        bool plated = false;
+        for (const QueuedRect& r : TakeRects()) {
+            const uint32_t c = r.colour;
+            const bool dark = ((c >> 16) & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40 && (c & 0xFF) < 0x40;
+            const bool covers = r.x <= std::min(body.x, title.x) && r.y <= std::min(body.y, title.y) &&
+                                r.x + r.w >= std::max(body.x + body.w, title.x + title.w) &&
+                                r.y + r.h >= std::max(body.y + body.h, title.y + title.h);
+            const uint32_t alpha = c >> 24;
+            if (dark && covers && alpha >= uint32_t(0x90 * opacity) && r.depth < int32_t(window.GetDepth() + 2)) {
+                plated = true;
+            }
+        }
+        EXPECT_TRUE(plated) << "opacity " << opacity;
+    }
+}
+
 TEST_F(ConfirmWindow, NothingIsDrawnBelowATenthOfOpacityAndTheTextsFadeWithIt) {
     window.SetOpacity(0.05f, true);
     window.Layout();

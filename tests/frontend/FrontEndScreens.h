@@ -92,7 +92,7 @@ struct ScreenTest : menutest::MenuArchiveTest {
         PlayerProfile::Destroy();
         FESounds::Reset();
         g_Controllers[0] = saved;
-        DirectInputAdapter::GetInstance()->TakeTypedChar();
+        DirectInputAdapter::GetInstance()->ClearTypedChars();
         GamePaths::destroyInstance();
         unsetenv("XDG_DOCUMENTS_DIR");
         States::SetStepTimeSource(nullptr);

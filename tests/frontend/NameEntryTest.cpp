@@ -146,6 +146,14 @@ TEST_F(NameEntryTest, ABurstOfTypingInOneFrameAddsOneCharacterAtMost) {
     EXPECT_TRUE(ErrorSounded()) << "a full box refuses with the error sound";
 }
 
+TEST_F(NameEntryTest, LettersTypedWithinOneFrameAllReachTheBoxInOrder) {
+    for (char c : std::string("trucker")) Type(c);
+    for (int i = 0; i < 7; ++i) Step();
+    EXPECT_STREQ(entry->GetText(), "TRUCKER");
+    Step({28});
+    EXPECT_STREQ(g_PlayerProfile->m_PlayerName, "TRUCKER");
+}
+
 TEST_F(NameEntryTest, ThePresetIsAcceptedAsItIsAndAWrittenSaveOpensTheMainMenu) {
     Step({28});
     EXPECT_STREQ(g_PlayerProfile->m_PlayerName, "PLAYER");

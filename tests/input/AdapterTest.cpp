@@ -137,7 +137,7 @@ TEST_F(InputTest, FindDeviceAnswersTheKeyboardAndTheFlagForAnUnknownGuid) {
     EXPECT_TRUE(notFound);
 }
 
-TEST_F(InputTest, TypedCharactersAreFilteredAndTheLastOneWins) {
+TEST_F(InputTest, TypedCharactersAreFilteredAndWaitInTheOrderTyped) {
     Start();
     DirectInputAdapter* adapter = Adapter();
     EXPECT_FALSE(adapter->HasTypedChar());
@@ -152,9 +152,25 @@ TEST_F(InputTest, TypedCharactersAreFilteredAndTheLastOneWins) {
         EXPECT_EQ(adapter->TakeTypedChar(), c.taken) << int(c.typed);
         EXPECT_FALSE(adapter->HasTypedChar());
     }
-    adapter->PutTypedChar('x');
-    adapter->PutTypedChar('y');
-    EXPECT_EQ(adapter->TakeTypedChar(), 'y');
+    // Typed before any is taken: each waits its turn, none replaces another.
+    for (char c : {'x', 'y', '#', 'z'}) adapter->PutTypedChar(uint8_t(c));
+    for (uint8_t expected : {uint8_t('x'), uint8_t('y'), uint8_t(0), uint8_t('z')}) {
+        ASSERT_TRUE(adapter->HasTypedChar());
+        EXPECT_EQ(adapter->TakeTypedChar(), expected);
+    }
+    EXPECT_FALSE(adapter->HasTypedChar());
+    EXPECT_EQ(adapter->TakeTypedChar(), 0) << "none waiting";
+    // A full queue drops the newest characters and keeps the order of the rest.
+    for (int i = 0; i < DirectInputAdapter::TYPED_QUEUE + 5; ++i) adapter->PutTypedChar(uint8_t('a' + i % 26));
+    int taken = 0;
+    while (adapter->HasTypedChar()) {
+        EXPECT_EQ(adapter->TakeTypedChar(), uint8_t('a' + taken % 26)) << taken;
+        ++taken;
+    }
+    EXPECT_EQ(taken, DirectInputAdapter::TYPED_QUEUE);
+    adapter->PutTypedChar('q');
+    adapter->ClearTypedChars();
+    EXPECT_FALSE(adapter->HasTypedChar());
 }
 
 TEST_F(InputTest, TheKeysAndInputsTheControllerScreenLearnsFrom) {

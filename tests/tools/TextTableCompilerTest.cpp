@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cctype>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +40,24 @@ std::string Text(const lstring& s) {
         out.push_back(static_cast<char>(s.GetChar(i)));
     }
     return out;
+}
+
+// The argument codes of a format ("#S1", "#D2", "#*1", ...), the kind letter folded
+// to the code it reads as (D and I are one kind).
+std::multiset<std::string> ArgumentCodes(const std::string& format) {
+    std::multiset<std::string> codes;
+    for (size_t i = 0; i + 2 < format.size(); ++i) {
+        if (format[i] != '#') continue;
+        if (format[i + 1] == '#') {
+            ++i;
+            continue;
+        }
+        char kind = char(std::toupper(static_cast<unsigned char>(format[i + 1])));
+        if (kind == 'I') kind = 'D';
+        if (std::string("DFS*C").find(kind) == std::string::npos) continue;
+        codes.insert(std::string(1, kind) + format[i + 2]);
+    }
+    return codes;
 }
 
 // Runs in the folder the tables are in, without a data-file index, so the text
@@ -217,6 +238,7 @@ TEST(TextTableCompiler, TheDemoTextsHoldWhatTheGameAsksFor) {
     // The game tree's tables, as the build made them.
     InFolder in(GV_GAME_LANG_DIR);
     int wideTables = 0;
+    std::map<uint32_t, std::multiset<std::string>> englishCodes;
     for (int language = 0; language < text::LANGUAGE_COUNT; ++language) {
         ASSERT_EQ(SetLanguage(language), 0);
         for (int section : {0, 3, 5}) {
@@ -230,6 +252,31 @@ TEST(TextTableCompiler, TheDemoTextsHoldWhatTheGameAsksFor) {
             EXPECT_GT(text::Get(index).Length(), 0) << language << " " << index;
         }
         EXPECT_EQ(Text(text::Get(25)), "#C1");
+        if (language == 0) {
+            for (uint32_t section : {0u, 3u, 5u}) {
+                for (uint32_t index = 0; index < 4000; ++index) {
+                    const uint32_t id = text::MakeId(section, index);
+                    englishCodes[id] = ArgumentCodes(Text(text::Get(id)));
+                }
+            }
+        }
+        // Every translated format takes the arguments of the English one, code for code
+        // (the callers pass one set of arguments whatever the language).
+        for (uint32_t section : {0u, 3u, 5u}) {
+            for (uint32_t index = 0; index < 4000; ++index) {
+                const uint32_t id = text::MakeId(section, index);
+                const std::string here = Text(text::Get(id));
+                if (here.empty() || here == "undefined") continue;
+                EXPECT_EQ(ArgumentCodes(here), englishCodes[id]) << language << " " << std::hex << id << ": " << here;
+            }
+        }
+        // The main menu's two quit buttons (318 to the title, 0x05000052 out of the game)
+        // say where they go: two texts, neither the bare "Quit" of the post's menu (178).
+        const std::string toTitle = Text(text::Get(318)), outOfGame = Text(text::Get(0x05000052));
+        EXPECT_NE(toTitle, outOfGame) << language;
+        for (const std::string& quit : {toTitle, outOfGame}) {
+            EXPECT_GT(quit.size(), Text(text::Get(178)).size()) << language << " " << quit;
+        }
         // F11 and a button name come out of their formats.
         lstring key;
         text::Format(&key, text::Get(0x05000034), 11);

@@ -25,7 +25,6 @@ const BannerWords kBanners[] = {
     {"bonus_lost", {"BONUS LOST", "BONUS PERDU", "BONUS WEG", "BONUS PERSO", "BONO PERDIDO"}, Rgb(160, 20, 20)},
 };
 
-const char* const kCityOptions[5] = {"TOWN", "VILLE", "STADT", "CITT\xC3\x80", "CIUDAD"};
 
 Canvas Banner(const std::string& text, uint32_t colour) {
     Canvas c(200, 40);
@@ -36,11 +35,11 @@ Canvas Banner(const std::string& text, uint32_t colour) {
     return c;
 }
 
-Canvas Logo(const std::string& text) {
+// A dark rounded plate with a yellow rim, for the town's name drawn over it.
+Canvas HeadingPlate() {
     Canvas c(256, 64);
-    int pixels = 40;
-    while (pixels > 12 && Canvas::TextWidth(kBoldFace, pixels, text) > 240) --pixels;
-    c.DrawText(kBoldFace, pixels, text, 128, 32, Rgb(250, 210, 30), 2, Rgb(40, 20, 0));
+    c.FillRoundRect(0, 6, 256, 52, 24, Argb(235, 250, 210, 30));
+    c.FillRoundRect(3, 9, 250, 46, 21, Argb(220, 40, 28, 10));
     return c;
 }
 
@@ -82,9 +81,11 @@ bool WriteArrival(Output& out) {
             if (!SaveManifest(out, archive, m)) return false;
         }
     }
+    // The town options' logo is the plate under the heading; the menu writes the town's
+    // name on it.
     for (int language = 0; language < 5; ++language) {
         const std::string archive = std::string("CITYOPTSLOGO") + kSuffixes[language];
-        if (!SavePicture(out, Logo(kCityOptions[language]), "logo_" + archive)) return false;
+        if (!SavePicture(out, HeadingPlate(), "logo_" + archive)) return false;
         std::string m = "# The town options' logo: the material \"logo\".\n";
         m += "picture LOGO_IMG pictures/logo_" + archive + ".png 26\n" + Material("logo", "LOGO_IMG");
         if (!SaveManifest(out, archive, m)) return false;

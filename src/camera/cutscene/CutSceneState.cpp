@@ -5,6 +5,8 @@
 
 #include "camera/cutscene/CutSceneState.h"
 
+#include <algorithm>
+
 #include "core/Archive.h"
 #include "core/ArcBank.h"
 #include "core/DebugPrint.h"
@@ -59,6 +61,19 @@ void CutSceneBarTimer::StartFalling(float d) {
     rising = 0;
     elapsed = 0.0f;
     phase = FALLING;
+}
+
+void CutSceneBarTimer::Head(bool up, float d) {
+    if (up && (phase == FULL || phase == RISING)) return;
+    if (!up && (phase == OFF || phase == FALLING)) return;
+    const float share = topLevel > 0 ? std::clamp(float(level) / float(topLevel), 0.0f, 1.0f) : 0.0f;
+    if (up) {
+        StartRising(d);
+        elapsed = share * d;
+    } else {
+        StartFalling(d);
+        elapsed = (1.0f - share) * d;
+    }
 }
 
 void CutSceneBarTimer::Step(float stepTime, bool rendererPaused) {
@@ -489,13 +504,7 @@ CutSceneBlock* CutSceneState::BlockOf(const CutSceneCommand& command) {
 
 float CutSceneState::StepTime() const { return g_StepTime; }
 
-void CutSceneState::StartBars(bool rising, float duration) {
-    if (rising) {
-        bars.StartRising(duration);
-    } else {
-        bars.StartFalling(duration);
-    }
-}
+void CutSceneState::StartBars(bool rising, float duration) { bars.Head(rising, duration); }
 
 void CutSceneState::SetAmbient(int32_t red, int32_t green, int32_t blue) { GrSetAmbientColour(red, green, blue); }
 

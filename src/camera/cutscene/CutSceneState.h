@@ -41,6 +41,11 @@ struct CutSceneBarTimer {
     enum Phase : int32_t { OFF = 0, FULL = 1, RISING = 2, FALLING = 3 };
     void StartRising(float d);
     void StartFalling(float d);
+    // A bars command's ramp as the scene runs it: bars that are already up (or rising)
+    // stay on their course when asked to rise again, and likewise down (or falling) when
+    // asked to fall, so that a looping block that repeats its bars command does not
+    // flash them; a change of direction ramps on from the current level.
+    void Head(bool up, float d);
     // One step (nothing while the renderer is paused).
     void Step(float stepTime, bool rendererPaused);
 

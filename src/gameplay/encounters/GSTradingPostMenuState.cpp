@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/encounters/GSTradingPost.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/OutlinedFont.h"
 #include "shell/GameClock.h"
 #include "states/GSMessage.h"
 #include "states/gui/MenuItem.h"
@@ -18,6 +19,12 @@ namespace {
 constexpr int32_t kSoundCancel = 0;
 constexpr int32_t kSoundSelect = 1;
 constexpr int32_t kSoundError = 4;
+// The heading: yellow letters outlined in dark brown at twice the medium font's size,
+// shrunk to fit the logo less a margin on each side.
+constexpr uint32_t kHeadingColour = 0xFFFAD21Eu;
+constexpr uint32_t kHeadingOutline = 0xFF281400u;
+constexpr float kHeadingScale = 2.0f;
+constexpr int32_t kHeadingMargin = 12;
 
 } // namespace
 
@@ -56,6 +63,7 @@ void GSTradingPostMenuState::Setup() {
     PlayerProfile* profile = g_PlayerProfile;
     const Location* here = profile ? profile->GetCareer().m_CurrentLocation : nullptr;
     m_MissionHere = g_GameWorld && here && g_GameWorld->HasAvailableMissionAt(here) ? 1 : 0;
+    m_HeadingTextId = here != nullptr && here->m_NameId > 0 ? here->m_NameId : 0;
 }
 
 int32_t GSTradingPostMenuState::Load() {
@@ -78,8 +86,35 @@ int32_t GSTradingPostMenuState::Update() {
     return GSMenuState::Update();
 }
 
+void GSTradingPostMenuState::DrawHeading() {
+    MenuAnimImage& logo = GetLogo();
+    if (m_HeadingTextId <= 0 || !LogoImageSet() || logo.scaleX <= 0.05f) return;
+    const lstring& name = text::Get(uint32_t(m_HeadingTextId));
+    OutlinedFont& font = OutlinedFont::Medium();
+    const uint32_t alpha = logo.GetCurrentColour() >> 24;
+    TextStyle style;
+    style.Init((kHeadingColour & 0x00FFFFFFu) | alpha << 24, TextStyle::ALIGN_CENTRE | TextStyle::ALIGN_MIDDLE,
+               kHeadingScale, 0xFF00u);
+    style.shadowColour = (kHeadingOutline & 0x00FFFFFFu) | alpha << 24;
+    font.UseStyle(&style);
+    const int32_t room = int32_t(logo.GetWidth()) - 2 * kHeadingMargin;
+    const int32_t width = font.GetWidth(name);
+    if (width > room && width > 0 && room > 0) style.scale = kHeadingScale * float(room) / float(width);
+    style.scale *= logo.scaleX;
+    // A band wider than the logo about its centre, so that the pop's overshoot never
+    // wraps the name.
+    const Rect client = logo.GetClientRect();
+    Rect band = client;
+    band.x = client.x + client.w / 2 - 320;
+    band.w = 640;
+    TextSize size{};
+    font.Draw(&size, name, band, logo.GetDepth() + 1);
+    font.UseStyle(nullptr);
+}
+
 void GSTradingPostMenuState::Draw() {
     GSMenuState::Draw();
+    DrawHeading();
     if (m_MissionHere && m_Slider && m_Slider->IsSettled()) m_HelpIcon.Draw(m_Slider->GetClientRect(), kHelpDepth);
 }
 

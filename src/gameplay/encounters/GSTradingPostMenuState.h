@@ -3,7 +3,8 @@
 // foot of the screen over the town's cut-scene. Select posts the entry's message to the
 // post ("EXIT:SHOP", "EXIT:BAR", "EXIT:LEAVE", "EXIT:QUIT"); back leaves like the leave
 // entry. A locked leave entry refuses with the error sound. Where a mission can be taken
-// in the town, the help icon shows over the bar entry.
+// in the town, the help icon shows over the bar entry. The town's name stands on the
+// logo as the screen's heading.
 
 #include "states/menu/GSMenuState.h"
 #include "states/menu/MenuPanel.h"
@@ -43,18 +44,24 @@ public:
     MenuSlider* GetSlider() const { return m_Slider.get(); }
     int32_t GetEntry() const;
     bool IsMissionHere() const { return m_MissionHere != 0; }
+    // The text id of the heading: the name of the player's current town (0: none).
+    int32_t GetHeadingTextId() const { return m_HeadingTextId; }
 
 protected:
     // Posts to the trading post and plays the front-end sound.
     virtual void Post(const char* text, int32_t sound);
 
 private:
+    // The town's name, centred on the logo and growing and fading with it.
+    void DrawHeading();
+
     MenuStrip m_Strip;
     std::unique_ptr<MenuSlider> m_Slider;
     uint8_t m_FirstTipShown = 0;
     HelpIcon m_HelpIcon;
     int32_t m_Selection = 0;
     uint8_t m_MissionHere = 0;
+    int32_t m_HeadingTextId = 0;
     std::u16string m_Texts[ENTRY_COUNT];
     const char16_t* m_Values[ENTRY_COUNT] = {};
     bool m_IconLoaded = false;

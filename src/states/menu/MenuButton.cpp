@@ -16,6 +16,10 @@ namespace {
 // Five 0.2 steps of a float fall a hair short of 0 or 1; they still count as done.
 constexpr float kFadeSlack = 1e-4f;
 constexpr uint8_t kLabelFlags = TextStyle::ALIGN_CENTRE | TextStyle::ALIGN_MIDDLE;
+// The label styles' first word: proportional, no extra spacing, and a space width of -1
+// (bits 8-15), so that a blank between words is a third of the line height. A space
+// width of 0 would run the words of "New career" together.
+constexpr uint32_t kLabelFirstWord = 0xFF00u;
 
 uint32_t WithAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0x00FFFFFFu) | (std::min(alpha, 255u) << 24); }
 
@@ -43,10 +47,10 @@ MenuButton::MenuButton(const char16_t* text, bool selectable, int32_t capacity) 
 void MenuButton::InitLook() {
     SetMaterials(GSMenuGraphics::LoadMaterial("BUTTONEDGE"), GSMenuGraphics::LoadMaterial("BUTTONMID"));
     font = GSMenuGraphics::DefaultMenuFont;
-    pressedStyle.Init(look.highlightText, kLabelFlags, 1.0f, 0);
-    focusedStyle.Init(look.highlightText, kLabelFlags, 1.0f, 0);
-    normalStyle.Init(look.normalText, kLabelFlags, 1.0f, 0);
-    inactiveStyle.Init(look.inactiveText, kLabelFlags, 1.0f, 0);
+    pressedStyle.Init(look.highlightText, kLabelFlags, 1.0f, kLabelFirstWord);
+    focusedStyle.Init(look.highlightText, kLabelFlags, 1.0f, kLabelFirstWord);
+    normalStyle.Init(look.normalText, kLabelFlags, 1.0f, kLabelFirstWord);
+    inactiveStyle.Init(look.inactiveText, kLabelFlags, 1.0f, kLabelFirstWord);
     appearSpeed = 500;
     SetResizeSpeed(0.0f, MOVE_EASE);
     SetFlags(false, false, false, false);

@@ -88,7 +88,7 @@ void StatsBox::Draw() {
         SetAlphaByte(&labelStyle, rowAlpha[row]);
         SetAlphaByte(&valueStyle, rowAlpha[row]);
         TextSize label{0, 0}, value{0, 0};
-        labelFont->Draw(&label, text::Get(kFirstLabelText + uint32_t(row)), layoutRect, depth);
+        labelFont->Draw(&label, text::Get(kLabelTexts[row]), layoutRect, depth);
         if (row < 2) {
             // The value on the label's line, 2 pixels after it.
             if (values[row] != nullptr) {

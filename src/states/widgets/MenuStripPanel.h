@@ -1,7 +1,7 @@
 #pragma once
 // The character-select screen's driver panel and its box of driver facts.
 //
-// StatsBox: four labelled lines (labels: texts 140 to 143), revealed one after another
+// StatsBox: four labelled lines (labels: texts 1608, 141 to 143), revealed one after another
 // by 32 of alpha per update (8 updates a row, 32 for all four) and hidden together.
 // Rows 1 and 2 put the value beside its label, rows 3 and 4 under it.
 //
@@ -33,7 +33,9 @@ class lstring;
 class StatsBox : public GUIElement {
 public:
     enum RevealState : int32_t { IDLE = 0, HIDING = 5 };
-    static constexpr uint32_t kFirstLabelText = 140;
+    // The row labels: the first row's (the driver's trait) is a text of its own, since
+    // text 140 names the look-around prompt; then 141 to 143.
+    static constexpr uint32_t kLabelTexts[4] = {1608, 141, 142, 143};
     static constexpr int32_t kRows = 4;
 
     StatsBox();

@@ -20,6 +20,7 @@
 #include "sound/Sound.h"
 #include "sound/SoundArcBank_c.h"
 #include "states/StateHooks.h"
+#include "states/menu/GSMenuGraphics.h"
 #include "states/menu/MenuSlider.h"
 #include "states/menu/ResourceIcons.h"
 #include "trading/towns/GSBuyState.h"
@@ -42,6 +43,10 @@ constexpr int32_t kSceneLocalState = 9;
 constexpr int32_t kTipTrader = 106;
 // The juror's payment tip (the juror's town and name formatted in).
 constexpr int32_t kJurorTip = 662;
+// The cash readout: "Cash #S1" with the amount in cash format, right-aligned at the top
+// right of the screen in front of the tabs.
+constexpr int32_t kCashText = 1607;
+constexpr uint32_t kCashDepth = 65420;
 
 CareerState* StoreCareer() { return g_PlayerProfile != nullptr ? &g_PlayerProfile->GetCareer() : nullptr; }
 
@@ -323,6 +328,7 @@ void GSStoreState::PollTrailerSwaps() {
 }
 
 int32_t GSStoreState::Update() {
+    if (CareerState* career = StoreCareer()) shownCash = career->GetCash();
     if (slider != nullptr) {
         CareerState* career = StoreCareer();
         slider->SetValueLocked(ACTION_SELL, career == nullptr || !career->HasCargo());
@@ -363,10 +369,22 @@ void GSStoreState::AddPrompts() {
     }
 }
 
+bool GSStoreState::IsCashShown() const {
+    const bool phaseShows = !townMode || !hasScene || (phase >= 4 && phase <= 6);
+    return phaseShows && !leaving && (menuShown || currentTab != -1);
+}
+
 void GSStoreState::Draw() {
     const bool phaseShows = !townMode || !hasScene || (phase >= 4 && phase <= 6);
     if (currentTab == -1 && menuShown && phaseShows) {
         GSDialogState::Draw();
+    }
+    if (IsCashShown()) {
+        lstring cash;
+        const lstring amount(GSMenuGraphics::FormatCash(shownCash), false);
+        cash.Format(text::Get(uint32_t(kCashText)), amount);
+        StoreUi::DrawText(StoreUi::MenuFont("smallFont"), cash, Rect{400, 8, 228, 16}, kCashDepth, 0xFFFFFFFFu, 1.0f,
+                          TextStyle::ALIGN_RIGHT);
     }
 }
 

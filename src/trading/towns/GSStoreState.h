@@ -104,6 +104,11 @@ public:
     int32_t GetWantedTab() const { return wantedTab; }
     bool IsInputEnabled() const { return inputEnabled; }
     bool IsMenuShown() const { return menuShown; }
+    // The player's cash stands at the screen's top right while the store's menu or one
+    // of its tabs shows (the HUD with its cash is off in town); the amount follows the
+    // career every frame.
+    bool IsCashShown() const;
+    int32_t GetShownCash() const { return shownCash; }
     bool IsLeaving() const { return leaving; }
     bool HasScene() const { return hasScene; }
     float GetCountdown() const { return countdown; }
@@ -168,6 +173,7 @@ private:
     bool townMode = true;
     bool inputEnabled = false;
     bool menuShown = false;
+    int32_t shownCash = 0;
     bool leaving = false;
     bool hasScene = false;
     bool withoutArchives = false;

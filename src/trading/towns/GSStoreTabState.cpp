@@ -9,6 +9,7 @@
 #include "trading/world/CareerState.h"
 #include "trading/world/PlayerProfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 // --- Panel -------------------------------------------------------------------------------
@@ -127,10 +128,16 @@ void GSStoreTabState::CreateList(int32_t type) {
     list->SetAlignment(0, 0);
     list->SetRect(x, y, panel.GetDepth() + 8, 640 - c.x - x, int32_t(float(c.h) * 0.56f), true);
     list->SetOpacity(1.0f, true);
-    if (type == StoreList::TYPE_BUY) list->SetHeadings(133, 197);
-    else if (type == StoreList::TYPE_SELL) list->SetHeadings(133, 198);
+    // The first column holds the trader's stock on the buy tab and the player's load on
+    // the sell tab; the list's title names what it lists. These are texts of their own:
+    // the button prompts' and the store menu's words ("Other option", "Sell") would
+    // misname the columns. The title starts right of the panel, clear of the trailer
+    // gauge's label that stands over the list's left part.
+    if (type == StoreList::TYPE_BUY) list->SetHeadings(kStockHeading, 197);
+    else if (type == StoreList::TYPE_SELL) list->SetHeadings(kLoadHeading, 198);
     else list->SetHeadings(197, -1);
-    list->SetTitle(122);
+    list->SetTitle(type == StoreList::TYPE_UPGRADE ? kUpgradesTitle : kGoodsTitle,
+                   std::max(4, c.x + c.w + 8 - x));
     list->Refresh(false, nullptr, rival);
 }
 

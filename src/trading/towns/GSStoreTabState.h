@@ -50,6 +50,11 @@ private:
 class GSStoreTabState : public GSDialogState {
 public:
     static constexpr const char* kStoreState = "GSStoreState";
+    // The list's first column headings (buy: the stock, sell: the load) and its titles.
+    static constexpr int32_t kStockHeading = 1604;
+    static constexpr int32_t kLoadHeading = 1606;
+    static constexpr int32_t kGoodsTitle = 1605;
+    static constexpr int32_t kUpgradesTitle = 281;
 
     GSStoreTabState(Archive* storeArchive, Trader* trader);
     ~GSStoreTabState() override = default;

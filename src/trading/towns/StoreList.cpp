@@ -353,7 +353,7 @@ void StoreList::Draw() {
                           TextStyle::ALIGN_RIGHT);
     }
     if (title >= 0) {
-        StoreUi::DrawText(font, text::Get(uint32_t(title)), Rect{client.x + 4, client.y - 18, client.w / 2, 16}, depth,
+        StoreUi::DrawText(font, text::Get(uint32_t(title)), Rect{client.x + titleX, client.y - 18, std::max(client.w / 2 - titleX, 16), 16}, depth,
                           white, 1.0f, 0);
     }
 }

@@ -67,7 +67,15 @@ public:
         headings[0] = first;
         headings[1] = second;
     }
-    void SetTitle(int32_t textId) { title = textId; }
+    // The title above the list, `x` pixels in from the list's left edge (to the right of
+    // whatever stands over the list's left part).
+    void SetTitle(int32_t textId, int32_t x = 4) {
+        title = textId;
+        titleX = x;
+    }
+    int32_t GetHeading(int32_t i) const { return headings[i & 1]; }
+    int32_t GetTitle() const { return title; }
+    int32_t GetTitleX() const { return titleX; }
     // Moves the selection to the row (clamped) and scrolls it into view.
     void Select(int32_t index);
     // The brightness of a row's texts for a row-view opacity: black below 0.7, else the
@@ -92,6 +100,7 @@ private:
     int32_t topRow = 0;
     int32_t headings[2] = {-1, -1};
     int32_t title = -1;
+    int32_t titleX = 4;
     Sprite2D* resourceBg = nullptr;
     Sprite2D* selectedImage = nullptr;
     PCMaterial* selectedIcon = nullptr;

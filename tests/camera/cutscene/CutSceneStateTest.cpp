@@ -202,6 +202,48 @@ TEST(CutSceneBars, TheLevelRampsFromZeroToSixtyAndBack) {
     EXPECT_EQ(at.level, 60);
 }
 
+// A looping block repeats its bars command (at its pre-start, start and finish, every
+// pass): bars that are up stay up and bars that are down stay down, and a turn ramps on
+// from where the bars stand instead of jumping to the other end.
+TEST(CutSceneBars, RepeatedCommandsKeepTheBarsWhereTheyAreAndATurnRampsOn) {
+    CutSceneBarTimer bars;
+    bars.Head(true, 1.0f);
+    for (int i = 0; i < 5; ++i) bars.Step(0.25f, false);
+    ASSERT_EQ(bars.level, 60);
+    for (int pass = 0; pass < 4; ++pass) {
+        bars.Head(true, 0.5f); // the loop's next pass asks for the bars again
+        for (int i = 0; i < 4; ++i) {
+            bars.Step(0.25f, false);
+            EXPECT_EQ(bars.level, 60) << "pass " << pass << " step " << i;
+        }
+    }
+    CutSceneBarTimer down;
+    for (int pass = 0; pass < 3; ++pass) {
+        down.Head(false, 0.5f);
+        for (int i = 0; i < 3; ++i) {
+            down.Step(0.25f, false);
+            EXPECT_EQ(down.level, 0) << "pass " << pass << " step " << i;
+        }
+    }
+    // Half-way up (30 of 60), a fall ramps down from 30; a rise half-way down ramps up from there.
+    CutSceneBarTimer turn;
+    turn.Head(true, 1.0f);
+    turn.Step(0.25f, false);
+    turn.Step(0.25f, false);
+    turn.Step(0.25f, false);
+    ASSERT_EQ(turn.level, 30);
+    turn.Head(false, 1.0f);
+    turn.Step(0.25f, false);
+    EXPECT_EQ(turn.level, 30);
+    turn.Step(0.25f, false);
+    EXPECT_EQ(turn.level, 15);
+    turn.Head(true, 1.0f);
+    turn.Step(0.25f, false);
+    EXPECT_EQ(turn.level, 15);
+    turn.Step(0.25f, false);
+    EXPECT_EQ(turn.level, 30);
+}
+
 TEST(CutSceneOverrides, NamesAreBuiltBoundedAndShortNamesKept) {
     const std::string placement = " 0 0 0  1 0 0 0 1 0 0 0 1 ";
     CutSceneData data;

@@ -243,13 +243,17 @@ TEST_F(TradingPost, AfterNoTheMenuComesBackOnTheEntryThatAsked) {
     }
 }
 
-TEST_F(TradingPost, TheMenuSetsUpAndCleansUpItsSliderOnce) {
+TEST_F(TradingPost, TheMenuSetsUpItsSliderAndTheTownsNameAndCleansUpOnce) {
     // The slider belongs to the menu state; its strip only lists it (a second delete of
     // it on clean-up is caught by the sanitizer).
     auto* menu = new GSTradingPostMenuState(GSTradingPostMenuState::LEAVE);
     root.SpawnState(menu, false, false);
     ASSERT_GE(StepUntil([&] { return menu->GetSlider() != nullptr; }, 60), 0);
     EXPECT_EQ(menu->GetEntry(), GSTradingPostMenuState::LEAVE);
+    // Its heading is the name of the town the player stands in.
+    ASSERT_GT(other->m_NameId, 0);
+    EXPECT_NE(other->m_NameId, town->m_NameId);
+    EXPECT_EQ(menu->GetHeadingTextId(), other->m_NameId);
     menu->LeaveState();
     ASSERT_GE(StepUntil([&] { return root.GetChild() == nullptr; }, 200), 0);
 }

@@ -19,6 +19,7 @@
 #include "shell/pc/PCArchiveFileManager.h"
 #include "states/menu/FontManager.h"
 #include "states/menu/GSMenuGraphics.h"
+#include "states/menu/MenuButton.h"
 
 #include <climits>
 #include <filesystem>
@@ -247,6 +248,42 @@ TEST_F(MenuArchives, ImagesAndTheDummyImageComeFromTheArchive) {
     // and the debug font ("smallFont") for look-ups after it.
     EXPECT_EQ(GSMenuGraphics::BigFont, nullptr);
     EXPECT_EQ(GSMenuGraphics::GetFont("bigFont"), GSMenuGraphics::SmallFont);
+}
+
+// A button's label keeps the blanks between its words in every look: each blank as
+// wide as in the font's own style (a third of the line height), so "New career" never
+// reads "NEWCAREER".
+TEST_F(MenuArchives, ButtonLabelsKeepTheBlanksBetweenTheirWords) {
+    cwd.dir.write("pic.bin", Picture());
+    Write("GLOBALMENUASSETS", FontLine("smallFont", 16) + "entry 1 DUMMYIMAGE pic.bin\n");
+    MakeStaticBank(80);
+    InitUntilDone();
+    Font* font = GSMenuGraphics::DefaultMenuFont;
+    ASSERT_NE(font, nullptr);
+    const int32_t blank = font->GetLineHeight() / 3;
+    ASSERT_GT(blank, 0);
+    const char16_t* spaced = u"QUIT TO TITLE QUIT TO TITLE";
+    const char16_t* joined = u"QUITTOTITLEQUITTOTITLE";
+    auto width = [](const char16_t* label, bool focused, bool shown) {
+        MenuButton button(label, true);
+        button.SetMaterials(nullptr, nullptr);
+        button.SetHighlighted(focused);
+        button.SetShown(shown);
+        int32_t w = 0, h = 0;
+        button.GetPreferredSize(&w, &h);
+        return w;
+    };
+    const struct {
+        const char* look;
+        bool focused, shown;
+    } looks[] = {{"normal", false, true}, {"focused", true, true}, {"inactive", false, false}};
+    for (const auto& l : looks) {
+        const int32_t gaps = width(spaced, l.focused, l.shown) - width(joined, l.focused, l.shown);
+        // Five blanks: well over half of five blanks' width even where the joined
+        // letters' kerning closes them up.
+        EXPECT_GT(gaps, 5 * blank / 2) << l.look;
+        EXPECT_EQ(width(spaced, l.focused, l.shown), font->GetWidth(lstring(spaced, true))) << l.look;
+    }
 }
 
 TEST_F(MenuArchives, InitEndsFailedWhenTheArchiveCannotBeHad) {

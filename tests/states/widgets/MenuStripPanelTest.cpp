@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace menu_strip_panel_test {
@@ -54,6 +55,17 @@ TEST_F(StatsBoxTest, EachRowRevealsIn8UpdatesAllFourIn32AndTheyHideTogether) {
     EXPECT_EQ(updates, 8) << "255 falls below 1 in 8 steps of 32";
     box.HideAll();
     EXPECT_EQ(box.GetRowAlpha(3), 0);
+}
+
+TEST(StatsBoxLabels, NoRowIsLabelledWithAPromptsWord) {
+    // Texts 131 to 140 name the fixed menu inputs in the button prompts ("Look around"
+    // among them); the fact labels are texts of their own, four different ones.
+    std::set<uint32_t> seen;
+    for (uint32_t id : StatsBox::kLabelTexts) {
+        EXPECT_FALSE(id >= 131 && id <= 140) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 4u);
 }
 
 TEST_F(StatsBoxTest, RowsOneAndTwoPutTheValueBesideTheLabelRowsThreeAndFourUnderIt) {

@@ -111,8 +111,12 @@ TEST_F(Store, AtASubTraderTheStoreBuysSellsAndReportsTheVisitOnLeaving) {
     EXPECT_EQ(g_PlayerProfile->m_AtSubTrader, 1);
     EXPECT_TRUE(s->GetMenuSlider()->IsValueLocked(1)) << "nothing to sell yet";
 
+    // The player's cash shows on the menu and on the tabs, and follows a purchase.
+    EXPECT_TRUE(s->IsCashShown()) << "on the store's menu";
+    EXPECT_EQ(s->GetShownCash(), 1000);
     Choose(0);
     ASSERT_EQ(s->GetCurrentTab(), 0);
+    EXPECT_TRUE(s->IsCashShown()) << "on the buy tab";
     GSStoreTabState* buy = Tab(0);
     ASSERT_NE(buy->GetList(), nullptr);
     EXPECT_EQ(buy->GetList()->GetSelectedRow()->nameTextId, 602);
@@ -125,6 +129,7 @@ TEST_F(Store, AtASubTraderTheStoreBuysSellsAndReportsTheVisitOnLeaving) {
     Tap(28);
     Steps(40);
     EXPECT_EQ(career().GetCash(), 1000 - 3 * 100);
+    EXPECT_EQ(s->GetShownCash(), 1000 - 3 * 100);
     EXPECT_EQ(career().m_TrailerHold.GetUnits(Resource(2)), 3);
     EXPECT_EQ(Heard(FESounds::SOUND_KERCHING), 1);
     EXPECT_EQ(buy->GetPicker(), nullptr);

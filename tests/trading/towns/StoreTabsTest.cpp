@@ -1,5 +1,5 @@
 // The trading tabs on their own under a store stand-in: the price chart from the buy
-// list, the offered trailer, and the sale of the last cargo.
+// list, the offered trailer, the sale of the last cargo, and the lists' headings.
 #include "StoreFixture.h"
 #include "states/menu/FESounds.h"
 #include "trading/towns/GSBuyState.h"
@@ -51,6 +51,31 @@ TEST_F(Tabs, Button30OpensTheChartAndSelectThenOnlyClosesIt) {
     Steps(120);
     EXPECT_EQ(buy->GetPriceGraph(), nullptr) << "gone once shrunk away";
     EXPECT_TRUE(buy->CanSwitchTab());
+}
+
+TEST_F(Tabs, TheTradingListsNameTheirColumnsAndTitleApartFromPromptsAndTabs) {
+    // Neither a button prompt's word (texts 131 to 140, "Other option" among them) nor
+    // a store menu entry (121 buy, 122 sell, 123 upgrade) heads a column or titles a
+    // list; the buy and sell lists' first columns differ (stock, load).
+    auto* buy = Open<GSBuyState>(0);
+    auto* sell = Open<GSSellState>(1);
+    int32_t firstHeadings[2] = {};
+    int i = 0;
+    for (GSStoreTabState* tab : {static_cast<GSStoreTabState*>(buy), static_cast<GSStoreTabState*>(sell)}) {
+        const StoreList* list = tab->GetList();
+        ASSERT_NE(list, nullptr);
+        for (int32_t id : {list->GetHeading(0), list->GetHeading(1), list->GetTitle()}) {
+            EXPECT_GT(id, 0) << tab->GetName();
+            EXPECT_FALSE(id >= 131 && id <= 140) << tab->GetName() << " " << id;
+            EXPECT_FALSE(id >= 121 && id <= 123) << tab->GetName() << " " << id;
+        }
+        firstHeadings[i++] = list->GetHeading(0);
+        // The title starts right of the panel, whose trailer gauge label stands over
+        // the list's left part.
+        const Rect panel = tab->GetPanel().GetClientRect();
+        EXPECT_GE(list->GetClientRect().x + list->GetTitleX(), panel.x + panel.w) << tab->GetName();
+    }
+    EXPECT_NE(firstHeadings[0], firstHeadings[1]);
 }
 
 TEST_F(Tabs, AResourceNoHoldTakesOffersTheTrailerInstead) {
