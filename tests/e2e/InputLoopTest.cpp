@@ -90,7 +90,11 @@ TEST_F(InputLoopTest, AKeyPressIsSeenInOneStepAndATypedCharacterReachesTheAdapte
         if (frame == 13) {
             DirectInputAdapter* adapter = DirectInputAdapter::GetInstance();
             typedSeen = adapter->HasTypedChar();
-            typed = adapter->TakeTypedChar();
+            // The characters wait in the order typed; Return's own control character,
+            // handed over before the letter, is filtered out as 0.
+            while (adapter->HasTypedChar()) {
+                if (const uint8_t c = adapter->TakeTypedChar()) typed = c;
+            }
         }
         if (frame == 20) {
             PushKey(SDL_SCANCODE_RETURN, false);
