@@ -213,8 +213,10 @@ private:
         const PathCursor* c = m_Explorer->m_CurrentPathCursor;
         const Vec3 e = m_Explorer->GetPosition();
         if (c && c->m_Path && c->m_Path->m_Index == kSideNorth && s.turnStep < 0) s.turnStep = Driven();
-        // Up to speed on the side road's straight, short of the dead end.
-        if (c && c->m_Path && c->m_Path->m_Index == kSideNorth && e.z > 170.0f && e.z < 200.0f) {
+        // Up to speed on the side road's straight, short of the dead end. (The car comes
+        // out of the turn still gathering speed: over the first units past z 170 it is a
+        // hundredth under the band's floor and climbing.)
+        if (c && c->m_Path && c->m_Path->m_Index == kSideNorth && e.z > 172.0f && e.z < 200.0f) {
             s.straightLo = std::fmin(s.straightLo, m_Explorer->m_Speed);
             s.straightHi = std::fmax(s.straightHi, m_Explorer->m_Speed);
             s.roadSpeed = m_Explorer->m_Ai.lookAhead.count > 1 ? m_Explorer->m_Ai.lookAhead.speeds[1] : 0.0f;
