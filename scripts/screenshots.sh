@@ -39,10 +39,11 @@ mkdir -p "$raw/documents" "$raw/runtime" "$root/docs/screens"
 chmod 700 "$raw/runtime"
 
 # Frames count presented pictures (tuned on a software-rendered run at about 30 frames a
-# second). The logos are skipped, a new career is begun with the next driver to the right, "Play"
-# starts the opening mission (its story skipped), the throttle is held along the road
-# until the mission is passed (the camera key picks the chase view behind the truck), and
-# the starting town's trading post opens.
+# second). The logos are skipped, a new career is begun with the next driver to the right
+# (Bramley's), "Play" starts the opening mission (its story skipped), the throttle is held
+# straight up the road from the mission's start (the camera key picks the chase view behind
+# the truck) into Calder Wharf, the town on that road, and the career's first trading post,
+# Bramley's, opens (its first-visit tip closed).
 play=${SCREENSHOTS_AUTOPLAY:-"\
 40 key Escape; 80 key Escape; 120 key Escape; 160 key Escape; \
 450 shot $raw/title.png; 600 key Return; \
@@ -51,8 +52,8 @@ play=${SCREENSHOTS_AUTOPLAY:-"\
 1350 type trucker; 1450 key Return; \
 1750 key Return; \
 2100 key Return; 2150 key Return; 2200 key Return; 2250 key Return; \
-2400 down Up; 2450 key C; 2500 shot $raw/drive.png; 2650 up Up; \
-3000 shot $raw/post.png; 3010 exit"}
+2400 down Up; 2450 key C; 2560 shot $raw/drive.png; 2640 shot $raw/town.png; 2760 up Up; \
+3150 key Return; 3350 shot $raw/post.png; 3360 exit"}
 
 (cd "$build/game/pc/bin" &&
   XDG_DOCUMENTS_DIR="$raw/documents" XDG_RUNTIME_DIR="$raw/runtime" \
@@ -60,7 +61,7 @@ play=${SCREENSHOTS_AUTOPLAY:-"\
   LD_PRELOAD="$build/autoplay.so" ./gravonne) 2>&1 | grep -E "^AUTOPLAY|ERROR" || true
 
 status=0
-for name in title drivers drive post; do
+for name in title drivers drive town post; do
   if [ -f "$raw/$name.png" ]; then
     "$build/pngshrink" "$raw/$name.png" "$root/docs/screens/$name.png" 800 200000 || status=1
   else
