@@ -1,7 +1,8 @@
 #pragma once
 // Test hooks of the OpenGL-backed Direct3D 9 stand-in: device loss and creation
 // failures on demand, so that the loss, reset and error paths above it run for real;
-// and the count of draws for the benches.
+// the count of draws for the benches; and draws that skip the rasterizer for test runs
+// that read no picture.
 
 #include "platform/d3d9/d3d9.h"
 
@@ -34,5 +35,13 @@ void D3D9CaptureNextPresent(std::vector<uint32_t>* pixels, int* width, int* heig
 bool D3D9GammaThroughDisplay();
 
 // The draws the device has sent to GL (DrawPrimitive and DrawIndexedPrimitive calls that
-// reached a GL draw) since the program started; benches read it a frame apart.
+// passed their checks) since the program started; benches read it a frame apart.
 uint64_t D3D9DrawCalls();
+
+// For runs of the whole game that read no picture back: each draw still checks its
+// buffers and states and sets up GL as it would, but the triangles are not handed to the
+// rasterizer, and Present does not show the frame in the window unless a capture is
+// pending (the front buffer still receives the cleared back buffer). The software
+// rasterizer's work is most of such a run's time. Off until set.
+void D3D9SkipRasterizing(bool skip);
+bool D3D9RasterizingSkipped();

@@ -630,7 +630,7 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    presentToWindow();
+    if (!D3D9RasterizingSkipped() || g_CapturePixels != nullptr) presentToWindow();
     m_TargetsDirty = true;
     GLTouchState();
     bool oom = false;

@@ -13,9 +13,13 @@
 namespace gl_draw {
 // The draws sent to GL (main thread only, as every draw).
 uint64_t g_DrawCalls = 0;
+// Set by runs that read no picture: draws stop short of GL (see D3D9SkipRasterizing).
+bool g_SkipRasterizing = false;
 } // namespace gl_draw
 
 uint64_t D3D9DrawCalls() { return gl_draw::g_DrawCalls; }
+void D3D9SkipRasterizing(bool skip) { gl_draw::g_SkipRasterizing = skip; }
+bool D3D9RasterizingSkipped() { return gl_draw::g_SkipRasterizing; }
 
 HRESULT GLDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (state >= 256) return D3DERR_INVALIDCALL;
@@ -433,7 +437,7 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT co
     if (vertices <= 0) return D3D_OK;
     if (!stream0Holds(startVertex, uint64_t(startVertex) + uint64_t(vertices) - 1)) return D3DERR_INVALIDCALL;
     if (!prepareDraw()) return D3DERR_INVALIDCALL;
-    glDrawArrays(mode, GLint(startVertex), vertices);
+    if (!gl_draw::g_SkipRasterizing) glDrawArrays(mode, GLint(startVertex), vertices);
     ++gl_draw::g_DrawCalls;
     return D3D_OK;
 }
@@ -460,8 +464,10 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Indices->buffer.buffer);
         m_BoundElements = m_Indices->buffer.buffer;
     }
-    glDrawElementsBaseVertex(mode, vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), baseVertex);
+    if (!gl_draw::g_SkipRasterizing) {
+        glDrawElementsBaseVertex(mode, vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                 reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), baseVertex);
+    }
     ++gl_draw::g_DrawCalls;
     return D3D_OK;
 }

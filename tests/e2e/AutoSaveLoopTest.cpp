@@ -106,6 +106,7 @@ const Spot kTitleSpots[] = {
 };
 
 TEST_F(AutoSaveLoop, TheCareerSavedAtTheTitleComesBackAfterACutOffSaveAndASecondStart) {
+    DrawPictures();
     lastFrame = 2000;
     // Run 1.
     enum Phase { WAIT, SAVING, SAVED, CUTTING, DONE } phase = WAIT;

@@ -239,6 +239,7 @@ struct BarRunLoop : GameLoopTest {
 } // namespace
 
 TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasinoAndSaysFarewell) {
+    DrawPictures();
     // Tips closed by select as they come; true on a frame with none up.
     tipsteps::TipCloser closer;
     auto tipsClosed = [&] { return !closer.Frame(); };

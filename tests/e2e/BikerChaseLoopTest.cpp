@@ -150,6 +150,7 @@ struct Seen {
 } // namespace
 
 TEST_F(BikerChaseLoop, TheGangAttacksARiderBoardsThrowsACrateAndIsShakenOffByHardSwerves) {
+    DrawPictures();
     Seen seen;
     LogCapture log;
     GSBiker* bike = nullptr;

@@ -392,6 +392,7 @@ double MagentaShare(const TestImage& image, float bottom) {
 } // namespace
 
 TEST_F(CameraDriveLoop, TheGameCameraFollowsTheDemoTruckAlongTheRoadAndOutOfTheRamp) {
+    DrawPictures();
     Seen seen;
     CameraDriveState* state = nullptr;
     TestImage chase, cab, look, flash, afterFlash;

@@ -174,6 +174,7 @@ GSCasinoFlashState* PlayingMovie(GSCasinoGameState* game, const char* name) {
 } // namespace
 
 TEST_F(CasinoLoop, PokerAtTheFirstTownStakesHoldsDrawsAndLeavesWithTheWinPaid) {
+    DrawPictures();
     GSCasinoPokerState* poker = nullptr;
     CasinoConfig config;
     bool stacked = false;
@@ -251,6 +252,7 @@ TEST_F(CasinoLoop, PokerAtTheFirstTownStakesHoldsDrawsAndLeavesWithTheWinPaid) {
 }
 
 TEST_F(CasinoLoop, BlackjackAtTheSecondTownTakesInsuranceAndSplitsAPair) {
+    DrawPictures();
     GSCasinoBlackJackState* blackjack = nullptr;
     CasinoConfig config;
     bool stacked = false;

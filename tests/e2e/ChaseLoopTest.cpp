@@ -183,6 +183,7 @@ struct ChaseLoop : GameLoopTest {
 } // namespace
 
 TEST_F(ChaseLoop, ARacerPassesAndThePoliceChaseWithLightsAndSirens) {
+    DrawPictures();
     Seen seen;
     LogCapture log;
     CopState* cops = nullptr;

@@ -158,6 +158,7 @@ TEST_F(CheatGalleryLoop, QuendraxOpensEveryMissionTheMissionMenuListsAndASecondE
 }
 
 TEST_F(CheatGalleryLoop, TeskuniOpensTheGalleryWhoseViewerShowsAPicturePlaysATrackAndAClip) {
+    DrawPictures();
     const auto carousel = [] { return Gallery()->GetCarousel(); };
     const auto strip = [] { return Gallery()->GetEntryStrip(); };
     const auto thumbnailsIn = [strip] {

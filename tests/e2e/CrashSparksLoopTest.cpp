@@ -159,6 +159,7 @@ bool Live(int32_t definition) {
 } // namespace
 
 TEST_F(CrashSparksLoop, SmashingTheWoodenFenceThrowsSplintersSeenInTheFrames) {
+    DrawPictures();
     enum Step { START, DRIVE_IN, SMASH, LOOK, END };
     Step step = START;
     std::string reached = "start";

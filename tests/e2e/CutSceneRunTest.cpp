@@ -458,6 +458,7 @@ struct CutSceneRun : GameLoopTest {
 } // namespace
 
 TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
+    DrawPictures();
     Seen seen;
     CutSceneDemoState* state = nullptr;
     TestImage early, late, waveA, waveB;

@@ -98,6 +98,7 @@ struct DrivingHudLoop : GameLoopTest {
 } // namespace
 
 TEST_F(DrivingHudLoop, TheBonusClockCountsDownTheRadioTunesAndTheArrivalParksAndPlaysTheWin) {
+    DrawPictures();
     Seen seen;
     ScriptedRun run;
     auto radio = [] {

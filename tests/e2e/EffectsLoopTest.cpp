@@ -60,6 +60,7 @@ struct EffectsLoop : GameLoopTest {
 }  // namespace
 
 TEST_F(EffectsLoop, DemoParticleSystemsDrawInThePresentedFrame) {
+    DrawPictures();
     int targets = 0, shadowMode = -1;
     std::map<std::string, int32_t> systems;
     bool killed = false, glowsRead = false;

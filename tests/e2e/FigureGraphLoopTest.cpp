@@ -141,6 +141,7 @@ bool NoseAt(const TestImage& image, float degrees, float r) {
 } // namespace
 
 TEST_F(FigureGraphLoop, TheWalkersMoveNetworkPosesTheFigureEachStep) {
+    DrawPictures();
     Seen seen;
     bool spawned = false;
     TestImage idle, look, back;

@@ -42,6 +42,7 @@ struct FilterLoop : GameLoopTest {
 }  // namespace
 
 TEST_F(FilterLoop, AFilterRequestedFromTheFrameHookShowsInThePresentedFrame) {
+    DrawPictures();
     TestImage filtered, plain;
     // The hook runs before the frame's draw: what it queues and requests shows in the
     // picture presented at the end of that frame, read in the next hook.

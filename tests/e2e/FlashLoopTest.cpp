@@ -110,6 +110,7 @@ int YellowPixels(const TestImage& image, int left, int top, int w, int h) {
 }  // namespace
 
 TEST_F(FlashLoop, AHintMovieLoopsUntilAKeyStartsItsOutro) {
+    DrawPictures();
     HintProbeState* probe = nullptr;
     uint32_t looping = 0;
     int phaseAfterKey = -1;
@@ -166,6 +167,7 @@ TEST_F(FlashLoop, AHintMovieLoopsUntilAKeyStartsItsOutro) {
 }
 
 TEST_F(FlashLoop, TheTopStateRunsTheTransitionOverlayWhileRequested) {
+    DrawPictures();
     bool listedWhileRunning = false;
     bool unloadedAfter = false;
     int textPixels = 0;

@@ -106,6 +106,7 @@ struct FlyingMoversLoop : GameLoopTest {
 } // namespace
 
 TEST_F(FlyingMoversLoop, TheHelicopterDropsItsOfficerAndTheUFOTakesStockAndFlies) {
+    DrawPictures();
     Seen seen;
     LogCapture log;
     GSPoliceHelicopter* heli = nullptr;

@@ -75,6 +75,7 @@ struct FrontEndLoop : GameLoopTest {
 };
 
 TEST_F(FrontEndLoop, LoadsInFourStepsSaysALineAndGivesEverythingBackWhenReplaced) {
+    DrawPictures();
     enum Phase { WAIT, LOADING, SHOWN, SAID, LEAVING, GONE, DONE };
     Phase phase = WAIT;
     uint32_t since = 0;
@@ -226,6 +227,7 @@ float BrightShare(const TestImage& image, const Rect& r) {
 }
 
 TEST_F(FrontEndLoop, TheMainMenuReturnsFromAMissionDrawsTheTickAndAsksToRestartAndToQuit) {
+    DrawPictures();
     enum Phase { WAIT, OPENING, MISSIONS, SHOWN, RESTART_ASKED, RESTART_CANCELLED, QUIT_ASKED, QUIT_CANCELLED, DONE };
     Phase phase = WAIT;
     uint32_t since = 0;

@@ -141,6 +141,7 @@ int Count(const TestImage& image, int x0, int y0, int x1, int y1, F test) {
 } // namespace
 
 TEST_F(FrontEndWidgetsLoop, BackdropCharacterPanelHintAndHelpIconAreDrawn) {
+    DrawPictures();
     WidgetsMenuState* menu = nullptr;
     enum Phase { WAIT, LOADING, OPENING, SHOWN, DONE };
     Phase phase = WAIT;

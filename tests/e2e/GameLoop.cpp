@@ -4,12 +4,15 @@
 #include "platform/win32/Time.h"
 #include "frontend/GlobalTopState.h"
 #include "gameplay/hud/GSHud.h"
+#include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/dsound/DSoundTestHooks.h"
 #include "shell/CGVX.h"
 #include "shell/FatalMessage.h"
 #include "shell/GameClock.h"
 #include "shell/InGame.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -21,6 +24,8 @@ uint64_t FakeNow() { return g_FakeNs += 1000; }
 } // namespace
 
 void GameLoopTest::SetUp() {
+    const char* all = std::getenv("GV_DRAW_PICTURES");
+    D3D9SkipRasterizing(all == nullptr || std::strcmp(all, "1") != 0);
     ResetForRun();
     SetPlatformFrameHook(FrameHook, this);
 }
@@ -63,6 +68,7 @@ void GameLoopTest::TearDown() {
     m_FakeClock = false;
     m_PerFrameNs = 0;
     SetPlatformFrameHook(nullptr, nullptr);
+    D3D9SkipRasterizing(false);
     onFrame = nullptr;
     g_QuitFlag = 0;
 }
@@ -115,9 +121,15 @@ void GameLoopTest::FrameHook(void* self) {
     if (t->frames > t->lastFrame) g_QuitFlag = 1;
 }
 
+void GameLoopTest::DrawPictures() { D3D9SkipRasterizing(false); }
+
 TestImage GameLoopTest::Presented() {
     GameRendererImpl* r = GameRendererImpl::getInstance();
     TestImage image;
+    if (D3D9RasterizingSkipped()) {
+        ADD_FAILURE() << "this run reads a picture: call DrawPictures() before RunApp";
+        return image;
+    }
     EXPECT_TRUE(ReadFrontBuffer(r->device(), int(r->screenWidth()), int(r->screenHeight()), &image));
     return image;
 }

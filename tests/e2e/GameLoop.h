@@ -38,8 +38,14 @@ protected:
     // new process would: no quit asked, frames counted from 1, the clocks and any
     // fatal message reset (the documents folder and the fake clock's time stay).
     int RunApp();
-    // What the renderer's last frame presented.
+    // What the renderer's last frame presented. Only for a run that draws its pictures
+    // (DrawPictures); elsewhere the call fails the test.
     static TestImage Presented();
+    // A run reads no picture unless it asks for them with this (before RunApp): without
+    // it the game draws each frame through the renderer and the device's checks, but the
+    // software rasterizer, most of a run's time, fills no pixel. GV_DRAW_PICTURES=1 in
+    // the environment draws every run's pictures (to look at one that reads none).
+    void DrawPictures();
     // For tests that drive the front end's top state by itself: once the boot has opened
     // the title screen, the title is asked to leave. True from the frame on which the
     // title has gone (the world is loaded by then); false before.

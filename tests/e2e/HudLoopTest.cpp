@@ -110,6 +110,7 @@ bool IsGold(uint32_t c) { return Red(c) > 200 && Green(c) > 160 && Blue(c) < 80;
 } // namespace
 
 TEST_F(HudLoop, TheHudShowsTheSpeedometerTheMapAndTheCash) {
+    DrawPictures();
     TruckLinks links;
     HudProbeState* probe = nullptr;
     uint32_t shown = 0, left = 0;

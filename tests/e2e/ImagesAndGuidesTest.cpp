@@ -43,6 +43,7 @@ struct ImagesAndGuides : GameLoopTest {
 }  // namespace
 
 TEST_F(ImagesAndGuides, ThePointerImageAndTheDemoFontComeFromTheGameTreesArchives) {
+    DrawPictures();
     bool pointerChecked = false, fontChecked = false;
     int lineHeight = 0, textWidth = 0;
     TestImage text;
@@ -100,6 +101,7 @@ TEST_F(ImagesAndGuides, ThePointerImageAndTheDemoFontComeFromTheGameTreesArchive
 // The guides: white edges, red top and bottom rows, blue rows 16 in, the green title
 // area 16 and 32 in (drawn in that order, so later colours cover earlier ones).
 TEST_F(ImagesAndGuides, WithTheGuideSwitchSetTheSafeAreaLinesShow) {
+    DrawPictures();
     TestImage plain, guides;
     OnFramesAfterBoot([&](uint32_t frame) {
         if (frame == 3) plain = Presented();

@@ -265,6 +265,7 @@ double MeanChannel(const TestImage& image, int top, int bottom, int shift) {
 } // namespace
 
 TEST_F(LevelEnvLoop, TheSkyTheWalkerTheMarksTheCubeMapAndTheLamps) {
+    DrawPictures();
     Seen seen;
     bool spawned = false;
     TestImage frame, road;

@@ -129,8 +129,9 @@ private:
         Mover* crates[3] = {};
         const Vec3 blast{64, 0.5f, 101.5f};
         switch (m_Phase) {
-        case 1: // the crates come in
-            if (Crates(crates) == 3) {
+        case 1: // the crates come in; they are set down once block 0's ground is in (it
+                // streams in on the loader's thread, however slow a busy machine makes it)
+            if (Crates(crates) == 3 && Land::GetBlockRecord(0)->m_Activated) {
                 m_Seen->stepsToCrates = Since();
                 m_Seen->crates = 3;
                 m_Seen->cratesDisabled = !crates[0]->IsEnabled() && !crates[1]->IsEnabled() && !crates[2]->IsEnabled();
@@ -141,7 +142,7 @@ private:
                     m_Start[i] = at[i];
                 }
                 Next();
-            } else if (Since() > 300) {
+            } else if (Since() > 1500) {
                 Next();
             }
             break;
@@ -275,7 +276,7 @@ struct LevelManagersLoop : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 900;
+        lastFrame = 1400;
     }
 };
 

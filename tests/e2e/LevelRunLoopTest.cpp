@@ -188,7 +188,10 @@ public:
         if (onBorder && m_Step >= kBlock0Until + 10 && LoadedTable() != std::vector<int>{0, 1, -1, -1}) {
             ++m_Seen->borderChanges;
         }
-        if (m_Step == kBlock0Until + 60) {
+        // Block 1 streams in on the loader's thread: the run waits for its coming and block
+        // 0's going (however slow a busy machine makes that thread) before it looks.
+        const bool streamed = m_Seen->blockEvents.size() >= 3 || m_Step >= kBlock0Until + 3000;
+        if (!m_Seen->done && m_Step >= kBlock0Until + 60 && streamed) {
             m_Seen->inBlock1 = LoadedTable();
             // Block 1's own scenery (its roadside's smashable objects) stays with it.
             const Archive* block1 = Land::GetBlockRecord(1)->m_GraphicsArchive;
@@ -452,13 +455,14 @@ struct LevelRunLoop : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
-        lastFrame = 900;
+        lastFrame = 2000;
     }
 };
 
 } // namespace
 
 TEST_F(LevelRunLoop, TheDemoLevelLoadsItsScriptsAndGlobalFileAndTheFocusChoosesTheBlocks) {
+    DrawPictures();
     Seen seen;
     bool spawned = false;
     TestImage ground;

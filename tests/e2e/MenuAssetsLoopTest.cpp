@@ -135,6 +135,7 @@ int RunWidth(const TestImage& image, int x, int y, int shift) {
 }  // namespace
 
 TEST_F(MenuAssetsLoop, ImagesAndACarouselOfSharedMaterialsScrollWithTheArrowKeys) {
+    DrawPictures();
     CarouselProbeState* probe = nullptr;
     uint32_t start = 0;
     bool assetsLoaded = false, iconsLoaded = false, soundsListed = false, sharedBank = false;

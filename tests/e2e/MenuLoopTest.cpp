@@ -105,6 +105,7 @@ struct MenuLoop : GameLoopTest {
 }  // namespace
 
 TEST_F(MenuLoop, DownDownSelectMovesTheFocusShowsItAndPressesTheThirdItem) {
+    DrawPictures();
     MenuProbeState* probe = nullptr;
     std::vector<int> focusedAt;   // the focused box, frame by frame
     std::vector<TestImage> shots; // after start, after the first and the second down

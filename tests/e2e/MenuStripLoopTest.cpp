@@ -128,6 +128,7 @@ int CountCode(int32_t code, uint32_t itemId) {
 } // namespace
 
 TEST_F(MenuStripLoop, KeysSkipTheOpeningChangeTheSliderPressAButtonAndShowThePrompts) {
+    DrawPictures();
     StripMenuState* menu = nullptr;
     enum Phase { WAIT, OPENING, SHOWN, TO_SLIDER, SLIDE, TO_GO, PRESS, HOLD, RELEASED, DONE };
     Phase phase = WAIT;

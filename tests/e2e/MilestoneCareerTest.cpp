@@ -648,6 +648,7 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 TEST_F(MilestoneCareer, ANewCareerIsSavedAtTheMainMenuAndTheNextStartLoadsItBack) {
+    DrawPictures();
     const std::set<std::string> gameFilesBefore = FilesBelow(tree.game());
     const std::string save = tree.saveFolder() + "/TRUCKER1.GVX";
 

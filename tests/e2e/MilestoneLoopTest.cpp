@@ -83,6 +83,7 @@ struct MilestoneLoop : GameLoopTest {
 };
 
 TEST_F(MilestoneLoop, TheFrontEndLoadsInStepsShowsItsFadeAndLoadScreenAndExitsCleanly) {
+    DrawPictures();
     std::vector<int32_t> steps; // each load step seen, in order
     std::string rootName, topName;
     bool profileMade = false, worldRead = false, countsAtRest = false;
@@ -246,6 +247,7 @@ LogoRun Started(const char* file, uint32_t at) {
 }
 
 TEST_F(MilestoneLoop, TheBootPlaysBothLogosCancelSkipsTheSecondThenTheWorldLoadsAndTheTitleScreenFollows) {
+    DrawPictures();
     CopyFromGameTree({"pc/videos"});
     std::vector<LogoRun> logos;
     PlayVideoState* current = nullptr;
@@ -354,6 +356,7 @@ TEST_F(MilestoneLoop, WithoutTheClipsEachLogoFinishesAtOnce) {
 // sound device (its mix advances one step's worth a frame, so the start sound ends on the
 // frames' clock).
 TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSaveCheckToTheFrontEndStep) {
+    DrawPictures();
     DirectSoundUseLoopback(44100);
     uint32_t spawned = 0, built = 0, atFrontEnd = 0;
     TestImage title;
@@ -424,6 +427,7 @@ TEST_F(MilestoneLoop, TheTitleShowsItsPicturesInPlaceAndStartTakesItThroughTheSa
 // question with "No" focused; select keeps the game running; a second Alt+F4 and the
 // answer "Y" (left to it, then select) end the game with a clean exit.
 TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
+    DrawPictures();
     uint32_t ready = 0, keptRunningAt = 0;
     TestImage before, asking;
     std::string firstQuestion, secondQuestion;
@@ -528,6 +532,7 @@ TEST_F(MilestoneLoop, AltF4AsksBeforeQuittingAndOnlyYesEndsTheGame) {
 // the career's character to the bank of no character, then the title screen takes the
 // front end's place and the front end gives its bank back.
 TEST_F(MilestoneLoop, TheMainMenuAfterAGameQuitsToTheTitleScreenBehindALoadScreen) {
+    DrawPictures();
     enum Phase { WAIT, CHARACTER, OPENING, SHOWN, ASKED, TO_YES, ANSWERED, QUITTING, TITLE, DONE };
     Phase phase = WAIT;
     uint32_t since = 0;
@@ -664,6 +669,7 @@ TEST_F(MilestoneLoop, TheMainMenuAfterAGameQuitsToTheTitleScreenBehindALoadScree
 // "trucker1" is typed into the name entry and accepted; the first auto-save writes
 // TRUCKER1.GVX and the main menu opens.
 TEST_F(MilestoneLoop, ANewCareerIsChosenNamedSavedAndReachesTheMainMenu) {
+    DrawPictures();
     enum Phase { BOOT, PROFILE, CHARACTER, NAME, SAVING, MENU, DONE };
     Phase phase = BOOT;
     uint32_t since = 0;
@@ -827,6 +833,7 @@ public:
 };
 
 TEST_F(MilestoneLoop, TheSaveListShowsASaveTheAutoSaveWroteAndLoadsIt) {
+    DrawPictures();
     enum Phase { WAIT, SAVING, OPENING, SHOWN, LOADING, DONE };
     Phase phase = WAIT;
     uint32_t since = 0;

@@ -97,6 +97,7 @@ struct Shot {
 // to 0.1 (the lower edge by 10 rows or more) and the spine has turned 27 to 30 degrees
 // about z at y 0: the upper edge swings about 0.45 units to one side.
 TEST_F(ModelPoseLoop, AStateUnderTheTopStateDrawsTheFigureInTwoPoses) {
+    DrawPictures();
     FigureProbeState* probe = nullptr;
     std::vector<Shot> shots;
     uint32_t finishedAt = 0;

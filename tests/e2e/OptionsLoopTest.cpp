@@ -349,6 +349,7 @@ TEST_F(OptionsLoop, ANewResolutionGivesTheRestartNoticeAndTheSettingsFileKeepsIt
 }
 
 TEST_F(OptionsLoop, FrancaisReloadsTheTextsAndTheOptionsShowThemInFrench) {
+    DrawPictures();
     const auto screen = [] { return Screen<GSLanguageSelectState>(); };
     TestImage before, after;
     Rect label{};
@@ -386,6 +387,7 @@ TEST_F(OptionsLoop, FrancaisReloadsTheTextsAndTheOptionsShowThemInFrench) {
 }
 
 TEST_F(OptionsLoop, TheStatisticsShowTheCareersTrades) {
+    DrawPictures();
     const auto screen = [] { return Screen<GSStatsState>(); };
     int32_t total = 0, count = 0, bestValue = 0, careerTotal = -1, careerVisits = -1;
     bool iconTaken = false;
@@ -422,6 +424,7 @@ TEST_F(OptionsLoop, TheStatisticsShowTheCareersTrades) {
 }
 
 TEST_F(OptionsLoop, TheCreditsRiseUpTheScreenFadingInAtTheBottomAndOutAtTheTop) {
+    DrawPictures();
     const auto screen = [] { return Screen<GSCreditsState>(); };
     struct Seen {
         int32_t y = 0, alpha = 0;

@@ -155,6 +155,7 @@ struct PoliceChaseLoop : GameLoopTest {
 } // namespace
 
 TEST_F(PoliceChaseLoop, APullOverEscapedThenASecondOffenceCaughtAndFined) {
+    DrawPictures();
     Seen seen;
     LogCapture log;
     OnFramesAfterBoot([&](uint32_t) {

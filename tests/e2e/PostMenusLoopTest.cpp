@@ -99,6 +99,7 @@ void TapOnQuestion(ScriptedRun& run, Seen& seen, SDL_Scancode key, int focusedCh
 } // namespace
 
 TEST_F(PostMenusLoop, SummaryShopPickerAndLeaveQuestionAnswerTheKeysAPlayerPresses) {
+    DrawPictures();
     Seen seen;
     seen.arrival.throttleIntoSummary = true;
     ScriptedRun run;

@@ -45,6 +45,7 @@ struct RenderFrame : GameLoopTest {
 }  // namespace
 
 TEST_F(RenderFrame, ABatchQueuedFromTheFrameHookShowsAndShadersSurviveALoss) {
+    DrawPictures();
     VertexShader* screenSpace = nullptr;
     PixelShader* simple = nullptr;
     IDirect3DVertexShader9* screenSpaceShader = nullptr;

@@ -251,6 +251,7 @@ struct HoboSeen {
 } // namespace
 
 TEST_F(RoadsideLoop, TheHoboBoardsTheSlowTrailerRidesOnItAndIsDeliveredWhenTheEncounterEnds) {
+    DrawPictures();
     HoboSeen seen;
     LogCapture log;
     OnFramesAfterBoot([&](uint32_t) {

@@ -80,6 +80,7 @@ struct SaveCheckLoop : GameLoopTest {
 };
 
 TEST_F(SaveCheckLoop, TheSaveCheckTheFrontEndTheSaveListAndTheQuitsInOneRun) {
+    DrawPictures();
     const std::string folder = tree.saveFolder() + "/";
     constexpr int32_t kCharacter = 29;
 

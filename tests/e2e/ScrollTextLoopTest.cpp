@@ -126,6 +126,7 @@ float YellowShare(const TestImage& image, const Rect& r) {
 } // namespace
 
 TEST_F(ScrollTextLoop, KeysScrollTheTextAndMoveTheBarSliderWhoseChangesReachTheState) {
+    DrawPictures();
     TextMenuState* menu = nullptr;
     enum Phase { WAIT, OPENING, SHOWN, SCROLL, SCROLLED, SLIDE, SLID, LEAVE, DONE };
     Phase phase = WAIT;

@@ -121,6 +121,7 @@ struct ShopRunLoop : GameLoopTest {
 } // namespace
 
 TEST_F(ShopRunLoop, AVisitBuysSellsChartsSwapsTheTrailerUpgradesAndLeavesThroughTheFarewell) {
+    DrawPictures();
     Heard heard;
     TestImage menuShot, listShot, pickerShot, chartShot;
     int32_t cashBefore = 0, fuelPrice = 0, fuelBefore = 0, parcelsBefore = 0;

@@ -162,6 +162,7 @@ struct SpeedCameraLoop : GameLoopTest {
 } // namespace
 
 TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysAboveSeventy) {
+    DrawPictures();
     Seen seen;
     LogCapture log;
     onFrame = [&](uint32_t) {

@@ -135,6 +135,7 @@ struct TradingLoop : GameLoopTest {
 } // namespace
 
 TEST_F(TradingLoop, DriveParkTradeLeaveAndTheSavedCareerLoadsBack) {
+    DrawPictures();
     RunOne one;
     ScriptedRun run;
     auto game = [] { return GSGameState::GetInstance(); };

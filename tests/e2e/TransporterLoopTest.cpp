@@ -144,6 +144,7 @@ int32_t GameCameraMode() {
 } // namespace
 
 TEST_F(TransporterLoop, TheDeckFetchedToTheTruckCarriesTheRigAcrossAndPaysTheBonus) {
+    DrawPictures();
     Seen seen;
     LogCapture log;
     bool throttle = false;

@@ -334,6 +334,7 @@ int Scaled(const TestImage& image, int v, bool across) {
 } // namespace
 
 TEST_F(TruckNightLoop, ItsShadowLiesUnderItAndAtNightItsLampsShineAndItsFrontTyresShowTurned) {
+    DrawPictures();
     Seen seen;
     TruckNightState* state = nullptr;
     TestImage frames[VIEWS];

@@ -67,6 +67,7 @@ struct VideoLoop : GameLoopTest {
 } // namespace
 
 TEST_F(VideoLoop, AFilterIsSkippedWhileAClipPlaysAndLosingActivationStopsIt) {
+    DrawPictures();
     uint32_t shownAt = 0, deactivatedAt = 0;
     bool opened = false, stopped = false;
     TestImage during, after;

@@ -90,6 +90,7 @@ struct WindowPictureLoop : GameLoopTest {
 };
 
 TEST_F(WindowPictureLoop, TheMainMenuFillsTheWindowWithEveryLabelWhole) {
+    DrawPictures();
     enum Phase { WAIT, OPENING, SHOWN, CAPTURING };
     Phase phase = WAIT;
     uint32_t since = 0;

@@ -196,6 +196,7 @@ struct Seen {
 } // namespace
 
 TEST_F(WorldLookLoop, TheRoadShowsItsLinesHillsRoadsideAndWheelsAndEachTownShowsItsBuildingsAndBoard) {
+    DrawPictures();
     Seen seen;
     ScriptedRun run;
     auto truck = [] { return GSGameState::GetPlayerTruck(); };
