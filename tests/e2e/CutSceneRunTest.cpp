@@ -263,14 +263,8 @@ private:
             view.m[3][c] = -(world[12] * world[4 * c] + world[13] * world[4 * c + 1] + world[14] * world[4 * c + 2]);
         view.m[3][2] += 5.0f;
         view.m[3][3] = 1.0f;
-        D3DMATRIX flat{};
-        flat.m[0][0] = flat.m[1][1] = scale;
-        flat.m[2][2] = 0.01f;
-        flat.m[3][0] = offsetX;
-        flat.m[3][1] = offsetY;
-        flat.m[3][3] = 1.0f;
         GameRendererImpl::getInstance()->setViewMatrix(view);
-        GameRendererImpl::getInstance()->setProjectionMatrix(flat);
+        SetFlatProjection(scale, offsetX, offsetY);
     }
 
     // The level's walker, woken on block 0's grass near the yard, cast as the hand.
