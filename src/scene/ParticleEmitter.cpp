@@ -81,6 +81,13 @@ int32_t ParticleEmitter::GetParticleHandle() const {
     return system ? system->system : -1;
 }
 
+void ParticleEmitter::Restart() {
+    spClearParticleSystem(GetParticleHandle());
+    m_Age = 0.0f;
+    m_Countdown = 0.0f;
+    StartEmitting();
+}
+
 void ParticleEmitter::SetParticleSystem(ArchiveParticleSystem* system) {
     if (Emitter() != nullptr) {
         Emitter()->system = system;

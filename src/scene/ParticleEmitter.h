@@ -66,6 +66,9 @@ public:
     bool IsEmitting() const { return HasFlag(EMITTER_EMITTING); }
     void StartEmitting() { SetFlag(EMITTER_EMITTING, true); }
     void StopEmitting() { SetFlag(EMITTER_EMITTING, false); }
+    // Starts afresh: the live particles of its system are cleared, its age and countdown
+    // go back to 0 (a timed emitter's window opens again) and it emits.
+    void Restart();
     bool HasRandomSpin() const { return HasFlag(EMITTER_RANDOM_SPIN); }
     void SetRandomSpin() { SetFlag(EMITTER_RANDOM_SPIN, true); }
     void ClearRandomSpin() { SetFlag(EMITTER_RANDOM_SPIN, false); }

@@ -12,7 +12,9 @@
 // a bank or a voice's buffers behind. The hand looks as the truck pulls up, its mouth
 // follows its spoken line, and then it waves: two frames of the wave, drawn from above,
 // show the figure in two poses; the gate's swing that the yard's land script adds to land
-// block 0's animators plays, and goes with the cut-scene, which lets the hand go.
+// block 0's animators plays, and goes with the cut-scene, which lets the hand go. The
+// yard sign's board, drawn face on before its morph command and once the command has
+// ramped its morph target to full weight, stands twice as high in the second frame.
 
 #include "GameLoop.h"
 #include "LevelRun.h"
@@ -29,6 +31,7 @@
 #include "platform/dsound/DSoundTestHooks.h"
 #include "platform/win32/WindowSDL.h"
 #include "scene/T_INSTANCE.h"
+#include "scene/T_MESHINSTANCE.h"
 #include "scene/anim/AnimGraph.h"
 #include "scene/anim/AnimatorList.h"
 #include "scene/anim/MoveMan.h"
@@ -105,6 +108,8 @@ struct Seen {
     bool walker = false;
     int waveShotWanted = 0; // 1, 2: the first and second frame of the wave drawn
     float waveTimes[2] = {-1.0f, -1.0f};
+    int boardShotWanted = 0; // 1, 2: the board drawn before its morph and at full weight
+    float boardWeights[2] = {-1.0f, -1.0f};
 };
 
 Seen* g_Seen = nullptr;
@@ -180,7 +185,7 @@ public:
     // state draws its letterbox over it. Only the frames around the two read back are
     // drawn (drawing is slow under the sanitizers).
     void Draw() override {
-        if (DrawWave()) return;
+        if (DrawWave() || DrawBoard()) return;
         GSCamera* camera = GSCamera::s_Instance;
         if (camera == nullptr || m_Truck == nullptr || m_Run != 0) return;
         const int since = m_Seen->runs[0].readyAt >= 0 ? m_Since - m_Seen->runs[0].readyAt : -1;
@@ -217,6 +222,49 @@ private:
         m_Seen->waveTimes[shot] = at;
         m_Seen->waveShotWanted = shot + 1;
         return true;
+    }
+
+    // Twice in the first run, the sign's board (the cut-scene's INSTANCES entry 2) face on,
+    // as in its own frame (x across, y up) at 0.5 clip units a world unit, its foot half
+    // a clip unit below the middle: between the early and the late camera frames, before
+    // the morph command at 2 s, and once the command has given the target its last weight.
+    bool DrawBoard() {
+        if (m_Run != 0 || m_Seen->boardShotWanted >= 2 || m_Seen->runs[0].readyAt < 0) return false;
+        auto* scene = dynamic_cast<CutSceneState*>(m_Host->GetChild());
+        auto* board = scene ? dynamic_cast<T_MESHINSTANCE*>(scene->GetInstanceNode(2)) : nullptr;
+        if (board == nullptr) return false;
+        const int since = m_Since - m_Seen->runs[0].readyAt;
+        const float weight = board->GetLightWeight(0);
+        const int shot = m_Seen->boardShotWanted;
+        if (!(shot == 0 && since >= 30 && since < 80 && weight == 0.0f) && !(shot == 1 && since > 100 && weight == 1.0f))
+            return false;
+        T_INSTANCE* root = board;
+        while (root->GetParent()) root = root->GetParent();
+        root->UpdateWorldMatrix();
+        float w[16];
+        board->GetWorldMatrix(w);
+        SetFaceView(w, 0.5f, 0.0f, -0.5f);
+        GrSetAmbientColour(255, 255, 255);
+        board->Draw();
+        m_Seen->boardWeights[shot] = weight;
+        m_Seen->boardShotWanted = shot + 1;
+        return true;
+    }
+
+    // A view without perspective through a node's own frame (`world`: rotation and
+    // position): its x across the screen, its y up, its z away from the eye, `scale`
+    // clip units a world unit, its origin moved by (`offsetX`, `offsetY`) clip units.
+    static void SetFaceView(const float* world, float scale, float offsetX, float offsetY) {
+        D3DMATRIX view{};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) view.m[r][c] = world[4 * c + r];
+        }
+        for (int c = 0; c < 3; ++c)
+            view.m[3][c] = -(world[12] * world[4 * c] + world[13] * world[4 * c + 1] + world[14] * world[4 * c + 2]);
+        view.m[3][2] += 5.0f;
+        view.m[3][3] = 1.0f;
+        GameRendererImpl::getInstance()->setViewMatrix(view);
+        SetFlatProjection(scale, offsetX, offsetY);
     }
 
     // The level's walker, woken on block 0's grass near the yard, cast as the hand.
@@ -442,6 +490,18 @@ std::tuple<int, float, float> RedCentre(const TestImage& image) {
     return {n, float(sx / n) * 640.0f / float(image.width), float(sy / n) * 480.0f / float(image.height)};
 }
 
+// The red pixels of a frame between two rows of the 640 x 480 screen.
+int RedRows(const TestImage& image, int top, int bottom) {
+    int n = 0;
+    for (int y = top * image.height / 480; y < bottom * image.height / 480; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t c = image.at(x, y);
+            if (((c >> 16) & 0xFFu) > 150 && ((c >> 8) & 0xFFu) < 100) ++n;
+        }
+    }
+    return n * 640 / image.width * 480 / image.height;
+}
+
 struct CutSceneRun : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
@@ -461,7 +521,7 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     DrawPictures();
     Seen seen;
     CutSceneDemoState* state = nullptr;
-    TestImage early, late, waveA, waveB;
+    TestImage early, late, waveA, waveB, boardA, boardB;
     LogCapture log;
     onFrame = [&](uint32_t) {
         if (state == nullptr && GSTopState::Instance() != nullptr && g_GameCameraReady) {
@@ -472,6 +532,8 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
         if (seen.shotWanted == 2 && late.width == 0) late = Presented();
         if (seen.waveShotWanted == 1 && waveA.width == 0) waveA = Presented();
         if (seen.waveShotWanted == 2 && waveB.width == 0) waveB = Presented();
+        if (seen.boardShotWanted == 1 && boardA.width == 0) boardA = Presented();
+        if (seen.boardShotWanted == 2 && boardB.width == 0) boardB = Presented();
         if (seen.done) g_QuitFlag = 1;
     };
     EXPECT_EQ(RunApp(), 0);
@@ -529,6 +591,18 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     EXPECT_EQ(played.animatorsWhilePlaying, 3);
     EXPECT_TRUE(played.addedGateSwung);
     EXPECT_EQ(played.animatorsAfter, 2);
+
+    // The board at weight 0 is 1 high: red from its foot (row 360) to row 240; at weight
+    // 1 its morph target has raised its top edge to row 120. The foot's half is red in
+    // both frames, the half above it only in the second.
+    ASSERT_NE(boardA.width, 0);
+    ASSERT_NE(boardB.width, 0);
+    EXPECT_EQ(seen.boardWeights[0], 0.0f);
+    EXPECT_EQ(seen.boardWeights[1], 1.0f);
+    EXPECT_GT(RedRows(boardA, 250, 350), 15000);
+    EXPECT_GT(RedRows(boardB, 250, 350), 15000);
+    EXPECT_LT(RedRows(boardA, 130, 230), 500);
+    EXPECT_GT(RedRows(boardB, 130, 230), 15000);
 
     const PlayRun& skipped = seen.runs[1];
     ASSERT_GE(skipped.readyAt, 0);

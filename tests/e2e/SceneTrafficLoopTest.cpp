@@ -3,10 +3,16 @@
 // traffic manager reads "trafficRegionGroups.ls" and brings in the demo's traffic cars;
 // each joins the game's route tracker as it is made, and the tracker, following the
 // player's truck, places them on the demo's roads around it, where their traffic brains
-// drive them along their lanes.
+// drive them along their lanes. One of them, set down on the road 65 units ahead of the
+// truck in one of the level's traffic colours, is drawn in the chase camera's frame where
+// it projects, and its traffic icon shows on the HUD's mini-map ahead of the player's
+// arrow.
 
 #include "GameLoop.h"
+#include "HudRead.h"
 #include "PlainOpeningGame.h"
+
+#include "Shared/Tech/InGame/Pc/pcrenderer/GrApi.h"
 
 #include "actors/ai/AIBrain.h"
 #include "actors/ai/AIVehicleBrain.h"
@@ -14,14 +20,18 @@
 #include "actors/vehicles/GSTraffic.h"
 #include "core/Archive.h"
 #include "frontend/GlobalTopState.h"
+#include "gameplay/ingame/GSCamera.h"
 #include "gameplay/ingame/GSGameState.h"
 #include "shell/InGame.h"
 #include "trading/world/GameLaunchInfo.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
+#include "vehicle/TrafficColours.h"
+#include "world/land/Land.h"
 #include "world/managers/MoverMgr.h"
 #include "world/managers/RegionalMoverMgr.h"
 #include "world/paths/LandPath.h"
+#include "world/paths/PathCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +75,15 @@ struct Seen {
     std::string truckSet;           // the animation set of the player's truck's type
     bool truckEnabled = false;
     std::map<const Mover*, CarSeen> cars;
+    // The car set down ahead of the truck, and the frame read back two frames later.
+    VehicleMover* ahead = nullptr;
+    int aheadAt = -1;
+    int colours = 0;
+    bool aheadIconOnMap = false;
+    HudFrame frame;
+    int32_t carAt[3] = {-1, -1, -1};   // the car's middle on the 640 x 480 screen
+    int32_t truckAt[3] = {-1, -1, -1}; // the truck's
+    bool carInView = false;
     bool done = false;
 };
 
@@ -140,6 +159,71 @@ void Observe(Seen& seen) {
     }
 }
 
+// Sets a free traffic car of the pool down on the truck's road `distance` ahead of it,
+// heading its way, as the route tracker places its cars (Spawn: its lane, one of the
+// level's traffic colours, its icon on the HUD's map); then gives it the level's first
+// traffic colour (red), which the frame looks for. Null when there is no road or car.
+VehicleMover* SetDownAhead(float distance) {
+    VehicleMover* truck = GSGameState::GetPlayerTruck();
+    // The road of type 200 nearest the truck on the ground plane, and where it is along it.
+    LandPath* road = nullptr;
+    PathPosition here;
+    float nearest = 100.0f;
+    for (int32_t i = 0; i < Land::GetPathCount(); ++i) {
+        LandPath* path = Land::GetPath(i);
+        if (path == nullptr || path->m_Type != GSRouteTracker::PATH_TYPE || path->GetPointCount() < 2) continue;
+        int16_t segment = -1;
+        float fraction = 0.0f;
+        const float d2 = path->FindNearestSegmentFlat(0, path->GetPointCount() - 1, truck->GetPosition(), &segment, &fraction);
+        if (segment >= 0 && d2 < nearest) {
+            nearest = d2;
+            road = path;
+            here = path->WorldToPath(truck->GetPosition(), segment, true);
+        }
+    }
+    if (road == nullptr) return nullptr;
+    const float* rows = truck->GetMatrix().m;
+    const Vec3 forward{rows[8], rows[9], rows[10]};
+    PathPosition at;
+    at.distance = here.distance + distance;
+    int16_t direction = 1;
+    if ((road->PathToWorld(at) - truck->GetPosition()).Dot(forward) < 0.0f) {
+        at.distance = here.distance - distance;
+        direction = -1;
+    }
+    GSRouteTracker& tracker = GSGameState::GetInstance()->GetRouteTracker();
+    for (int32_t i = 0; i < tracker.GetPoolCount(); ++i) {
+        auto* car = ObjectCast<GSTraffic>(tracker.GetPoolVehicle(i));
+        if (car == nullptr || car->IsEnabled() || ObjectCast<GSPowerupTruck>(car) != nullptr) continue;
+        int32_t lane = -1;
+        at.offset = car->ChooseSideOffset(road, at.distance, direction, &lane);
+        car->Spawn(road, at, direction, lane);
+        car->SetPaint(GetTrafficColour(0), 0);
+        return car;
+    }
+    return nullptr;
+}
+
+// The HUD map's icon record of an object.
+bool MapHasIconOf(const Object* object, uint8_t group) {
+    for (MapIconEntry* e = g_Hud.GetMap().GetFirstIcon(); e; e = e->next) {
+        if (e->object.Get() == object && e->group == group) return true;
+    }
+    return false;
+}
+
+// Red paint: the level's first traffic colour on the car's grey body.
+bool IsCarRed(uint32_t c) {
+    const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+    return r > 90 && r > g + 50 && r > b + 50;
+}
+
+// The traffic icon's yellow (white arrow tinted 0xFFFFFF00), unlike the map's picture.
+bool IsTrafficIcon(uint32_t c) {
+    const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+    return r > 150 && g > 150 && b < 90;
+}
+
 struct SceneTrafficLoop : GameLoopTest {
     void SetUp() override {
         GameLoopTest::SetUp();
@@ -174,10 +258,31 @@ TEST_F(SceneTrafficLoop, TheTrafficCarsOfTheRegionsGroupJoinTheRouteTrackerThatF
             // The start's group has no traffic: the rig is set down on the main road's east
             // half (the region of the group with the cars), as if driven there.
             MoveRig(Vec3{260.0f, 0.0f, 0.0f});
+            // The chase camera goes with it, as it does when the scene sets the rig down.
+            if (GSCamera::s_Instance) GSCamera::s_Instance->SnapToTarget();
             seen.moved = true;
         } else if (ready && !seen.done) {
             // The frame's steps have run: one look a frame.
             Observe(seen);
+            // Once the drive is under way (the count-down over, the HUD and its map up).
+            if (seen.ahead == nullptr && seen.aheadAt < 0 && GSHud::IsShowing() && g_Hud.IsMapShown()) {
+                seen.colours = GetTrafficColourCount();
+                seen.ahead = SetDownAhead(65.0f);
+                seen.aheadAt = seen.readySteps;
+            } else if (seen.ahead != nullptr && seen.readySteps == seen.aheadAt + 2) {
+                // The frame just presented: where the last camera set-up puts the car's
+                // and the truck's middles.
+                seen.frame = ReadHud(Presented(), GSGameState::GetPlayerTruck());
+                seen.aheadIconOnMap = MapHasIconOf(seen.ahead, GSTraffic::kMapIconKind);
+                static const D3DMATRIX kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+                GrSetWorldMatrix(kIdentity);
+                const Vec3 car = seen.ahead->GetPosition();
+                const Vec3 truck = GSGameState::GetPlayerTruck()->GetPosition();
+                const float carPoint[3] = {car.x, car.y, car.z};
+                const float truckPoint[3] = {truck.x, truck.y, truck.z};
+                seen.carInView = GrProjectToScreen(carPoint, seen.carAt);
+                GrProjectToScreen(truckPoint, seen.truckAt);
+            }
             if (seen.readySteps * 3 >= kSteps) seen.done = true;
         }
         if (seen.done) g_QuitFlag = 1;
@@ -208,6 +313,38 @@ TEST_F(SceneTrafficLoop, TheTrafficCarsOfTheRegionsGroupJoinTheRouteTrackerThatF
         EXPECT_LE(car.firstDistance, 235.0f + 5.0f);
         EXPECT_TRUE(std::isfinite(car.last.x + car.last.y + car.last.z));
     }
+    // The car set down ahead: drawn in its red where it projects, in front of the truck
+    // (higher on the screen) near the middle of the view; its traffic icon (kind 1) on
+    // the mini-map, centred on the truck (91, 406), heading up, 5 units a pixel: 13
+    // pixels ahead of the centre, above the player's 16-pixel arrow.
+    ASSERT_NE(seen.ahead, nullptr) << "a traffic car was placed";
+    EXPECT_GT(seen.colours, 1) << "the level's traffic colours";
+    ASSERT_NE(seen.frame.image.width, 0);
+    EXPECT_TRUE(seen.carInView) << seen.carAt[0] << ", " << seen.carAt[1];
+    EXPECT_LT(seen.carAt[1], seen.truckAt[1]);
+    EXPECT_NEAR(seen.carAt[0], 320, 120);
+    // The car is about a dozen pixels wide there; the truck's cab roof stays out of the box.
+    EXPECT_GT(seen.truckAt[1] - seen.carAt[1], 12);
+    int red = 0;
+    for (int y = seen.carAt[1] - 8; y <= seen.carAt[1] + 8; ++y) {
+        for (int x = seen.carAt[0] - 12; x <= seen.carAt[0] + 12; ++x) {
+            if (x >= 0 && x < 640 && y >= 0 && y < 480) red += IsCarRed(HudPixel(seen.frame.image, float(x), float(y)));
+        }
+    }
+    EXPECT_GE(red, 15) << "the car's paint around (" << seen.carAt[0] << ", " << seen.carAt[1] << ")";
+    EXPECT_TRUE(seen.frame.visible && seen.frame.mapShown && seen.frame.mapSetUp && seen.frame.centredOnTruck);
+    EXPECT_TRUE(seen.aheadIconOnMap);
+    EXPECT_TRUE(IsPlayerArrow(HudPixel(seen.frame.image, 91, 404)));
+    int icon = 0, behind = 0;
+    for (int y = 406 - 20; y <= 406 - 9; ++y) {
+        for (int x = 91 - 5; x <= 91 + 5; ++x) icon += IsTrafficIcon(HudPixel(seen.frame.image, float(x), float(y)));
+    }
+    for (int y = 406 + 9; y <= 406 + 20; ++y) {
+        for (int x = 91 - 5; x <= 91 + 5; ++x) behind += IsTrafficIcon(HudPixel(seen.frame.image, float(x), float(y)));
+    }
+    EXPECT_GE(icon, 6) << "the traffic icon ahead of the arrow";
+    EXPECT_EQ(behind, 0);
+
     // No error but those of the drive's effects and the power-up truck's crates, whose
     // archives the demo does not have yet (particles, quad damage, crash cash, the crates
     // and their sounds and movies).

@@ -13,6 +13,7 @@
 #include "core/ArcBank.h"
 #include "core/DebugPrint.h"
 #include "core/StringUtils.h"
+#include "scene/ParticleEmitter.h"
 #include "scene/T_INSTANCE.h"
 #include "scene/anim/AnimNode.h"
 #include "scene/anim/AnimatorList.h"
@@ -540,10 +541,22 @@ bool CutSceneState::SwitchEngine(int32_t mover, bool off) {
 
 bool CutSceneState::SetParticleEmitting(int32_t particle, bool emit) {
     if (particle < 0 || particle >= data.particleCount) return false;
-    T_INSTANCE* node = particles[static_cast<size_t>(particle)];
+    return SetNodeEmitting(particles[static_cast<size_t>(particle)], emit);
+}
+
+bool CutSceneState::SetNodeEmitting(T_INSTANCE* node, bool restart) {
     if (node == nullptr) return false;
-    node->SetDrawChildren(emit);
-    return true;
+    bool found = false;
+    if (auto* emitter = dynamic_cast<ParticleEmitter*>(node)) {
+        if (restart) {
+            emitter->Restart();
+        } else {
+            emitter->StopEmitting();
+        }
+        found = true;
+    }
+    for (int32_t i = 0; i < node->GetChildCount(); ++i) found = SetNodeEmitting(node->GetChild(i), restart) || found;
+    return found;
 }
 
 void CutSceneState::ShowOneInstance(const int32_t* list, int32_t count, int32_t shown) {
@@ -559,8 +572,20 @@ void CutSceneState::ShowOneInstance(const int32_t* list, int32_t count, int32_t 
     }
 }
 
-bool CutSceneState::SetMorphWeight(int32_t instance, int32_t, float) {
-    return instance >= 0 && instance < data.instanceCount && instances[static_cast<size_t>(instance)] != nullptr;
+T_INSTANCE* CutSceneState::GetInstanceNode(int32_t entry) const {
+    return entry >= 0 && entry < data.instanceCount && static_cast<size_t>(entry) < instances.size()
+               ? instances[static_cast<size_t>(entry)]
+               : nullptr;
+}
+
+bool CutSceneState::SetMorphWeight(int32_t instance, int32_t morph, float weight) {
+    return SetNodeMorphWeight(GetInstanceNode(instance), morph, weight);
+}
+
+bool CutSceneState::SetNodeMorphWeight(T_INSTANCE* node, int32_t morph, float weight) {
+    // The mesh keeps the weight; nothing more applies it, the draw reads it.
+    if (node == nullptr || morph < 0 || morph >= 16) return false;
+    return node->SetLightWeight(morph, weight);
 }
 
 bool CutSceneState::SetMoverVisible(int32_t mover, bool visible) {

@@ -121,6 +121,15 @@ public:
     bool IsSpeechHeld() const { return speechHold != 0; }
     CutSceneCameraPath& GetPath(int32_t i) { return paths[i]; }
     Mover* GetBoundMover(int32_t entry) const;
+    // The INSTANCES node resolved for the entry (null when unresolved or out of range).
+    T_INSTANCE* GetInstanceNode(int32_t entry) const;
+    // What the morph and particle commands do to a resolved node. The morph weight at the
+    // index (0 to 15) goes to the node's mesh, which hands its largest weights to the
+    // renderer when it draws; false when the node has no mesh to take it. An emitter
+    // node, or every emitter below a node, restarts (its system's live particles cleared,
+    // then emitting) or stops emitting; false when there is none.
+    static bool SetNodeMorphWeight(T_INSTANCE* node, int32_t morph, float weight);
+    static bool SetNodeEmitting(T_INSTANCE* node, bool restart);
     // The awaited speech (a bank and a line name): the clock of commands that wait for
     // speech holds until the speech system reports the line finished.
     static bool IsSpeechAwaited();

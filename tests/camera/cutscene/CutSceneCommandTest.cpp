@@ -1,10 +1,19 @@
 // The cut-scene commands against a recording cut-scene: what each type asks for and
 // when, its states, and the edge cases of the looping end, the morph ramp, the message
-// sent once, the random show's single chance and the frozen attach.
+// sent once, the random show's single chance and the frozen attach. The morph ramp and
+// the particle command also act on real scene nodes through the cut-scene's own node
+// effects: a mesh instance's weight and the renderer's live particles.
 
+#include "Shared/Tech/InGame/Pc/pcrenderer/GameRendererImpl.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/ParticleSystems.h"
+#include "Shared/Tech/InGame/Pc/pcrenderer/RendererArchiveTypes.h"
 #include "camera/cutscene/CutSceneCommand.h"
 #include "camera/cutscene/CutSceneData.h"
+#include "camera/cutscene/CutSceneState.h"
 #include "core/ScriptReader.h"
+#include "scene/Mesh.h"
+#include "scene/ParticleEmitter.h"
+#include "scene/T_MESHINSTANCE.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +202,101 @@ TEST(CutSceneCommands, TheMorphRampFollowsItsTwoLegs) {
         ASSERT_EQ(scene.weights.size(), c.weights.size()) << c.text;
         for (size_t i = 0; i < c.weights.size(); ++i) EXPECT_NEAR(scene.weights[i], c.weights[i], 1e-5f) << c.text;
     }
+}
+
+// Entry 0 of INSTANCES and of PARTICLES is `node`; what the commands ask for reaches it
+// through the cut-scene's node effects.
+class NodeScene : public Recorder {
+public:
+    bool SetMorphWeight(int32_t instance, int32_t morph, float weight) override {
+        Recorder::SetMorphWeight(instance, morph, weight);
+        return CutSceneState::SetNodeMorphWeight(instance == 0 ? node : nullptr, morph, weight);
+    }
+    bool SetParticleEmitting(int32_t particle, bool emit) override {
+        Recorder::SetParticleEmitting(particle, emit);
+        return CutSceneState::SetNodeEmitting(particle == 0 ? node : nullptr, emit);
+    }
+    T_INSTANCE* node = nullptr;
+};
+
+TEST(CutSceneCommands, TheMorphRampMovesTheMeshInstancesWeightOverItsTime) {
+    Mesh mesh;
+    mesh.morphTargetCount = 3;
+    T_MESHINSTANCE flag;
+    ASSERT_TRUE(flag.CreateRecord());
+    flag.SetMesh(&mesh);
+    NodeScene scene;
+    scene.node = &flag;
+    // Morph target 2: from 0 to the middle 0.5 over 1 s, then to 1 over 1 s, in steps of
+    // 0.25 s; Start sets the first weight, each Run the weight at the elapsed time.
+    auto morph = Make("13 2.0 0 2 0.0 1.0 1.0 0.5 1.0");
+    ASSERT_TRUE(flag.SetLightWeight(2, 0.9f));
+    morph->Init(scene);
+    EXPECT_EQ(flag.GetLightWeight(2), 0.0f);
+    const float expected[] = {0.0f, 0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f};
+    for (float weight : expected) {
+        ASSERT_NE(morph->state, CutSceneCommand::DONE);
+        morph->Update(scene);
+        EXPECT_FLOAT_EQ(flag.GetLightWeight(2), weight);
+        // The weights the mesh instance hands the renderer when it draws.
+        uint8_t targets[4];
+        float weights[4];
+        flag.ChooseLights(targets, weights);
+        EXPECT_EQ(targets[2], 2);
+        EXPECT_FLOAT_EQ(weights[2], weight);
+        EXPECT_EQ(weights[0], 0.0f);
+    }
+    EXPECT_EQ(morph->state, CutSceneCommand::DONE);
+
+    // A node without a mesh, a morph index past the 16 or no node take nothing.
+    T_NODE plain;
+    ASSERT_TRUE(plain.CreateRecord());
+    EXPECT_FALSE(CutSceneState::SetNodeMorphWeight(&plain, 0, 1.0f));
+    EXPECT_FALSE(CutSceneState::SetNodeMorphWeight(&flag, 16, 1.0f));
+    EXPECT_FALSE(CutSceneState::SetNodeMorphWeight(nullptr, 0, 1.0f));
+    EXPECT_FLOAT_EQ(flag.GetLightWeight(0), 0.0f);
+}
+
+TEST(CutSceneCommands, AParticleRestartClearsTheLiveParticlesAndAStopLeavesThem) {
+    spResetParticles();
+    spResetParticleSystems();
+    const float rates[4] = {};
+    ArchiveParticleSystem system;
+    system.system = spCreateParticleSystem(nullptr, nullptr, rates, 0.0f, 0.0f, 0.0f, 5.0f, 0, 0.1f, 0.1f,
+                                           0xFFFFFFFFu, 0);
+    ASSERT_GE(system.system, 0);
+    ParticleEmitter dust;
+    ASSERT_TRUE(dust.CreateRecord());
+    dust.SetParticleSystem(&system);
+    dust.SetEmitInterval(0.1f);
+    dust.StartEmitting();
+    dust.AdvanceAnim(0.25f); // three (the most a step), then one a tenth of a second
+    dust.AdvanceAnim(0.25f);
+    const ParticleStore& store = GameRendererImpl::getInstance()->particles();
+    ASSERT_GE(store.count(system.system), 4);
+
+    NodeScene scene;
+    scene.node = &dust;
+    auto restart = Make("6 0.0 0 1");
+    restart->Init(scene);
+    restart->Update(scene);
+    EXPECT_EQ(store.count(system.system), 0);
+    EXPECT_EQ(store.head(system.system), nullptr);
+    EXPECT_TRUE(dust.IsEmitting());
+    dust.AdvanceAnim(0.05f);
+    EXPECT_EQ(store.count(system.system), 1);
+
+    // Mode 0 stops the emitting; the particles already out live on.
+    auto stop = Make("6 0.0 0 0");
+    stop->Init(scene);
+    stop->Update(scene);
+    EXPECT_FALSE(dust.IsEmitting());
+    EXPECT_EQ(store.count(system.system), 1);
+    dust.AdvanceAnim(0.25f);
+    EXPECT_EQ(store.count(system.system), 1);
+    EXPECT_FALSE(CutSceneState::SetNodeEmitting(nullptr, true));
+    spResetParticles();
+    spResetParticleSystems();
 }
 
 TEST(CutSceneCommands, RandomShowActsOnlyBeforeTheOpeningBlock) {

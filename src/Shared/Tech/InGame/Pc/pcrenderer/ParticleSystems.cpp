@@ -97,6 +97,11 @@ void ParticleStore::killSystem(int32_t index) {
     if (index >= 0 && index < kSystemCount) m_Systems[index].inUse = 0;
 }
 
+void ParticleStore::clearSystem(int32_t index) {
+    if (index < 0 || index >= kSystemCount) return;
+    while (m_Heads[index]) unlink(m_Heads[index]);
+}
+
 // ---- Particles ----
 
 // A record is in a list when a newer particle links to it or it heads its system's
@@ -369,6 +374,8 @@ int32_t spCreateParticleSystem(PCMaterial* material, const float vector[3], cons
 }
 
 void spKillParticleSystem(int32_t index) { Store().killSystem(index); }
+
+void spClearParticleSystem(int32_t index) { Store().clearSystem(index); }
 
 void spAddParticle(int32_t system, const float position[3], const float velocity[3], const float acceleration[3],
                    float startAngle) {

@@ -66,6 +66,8 @@ public:
                          float rotationSpeed, float widthGrowth, float heightGrowth, float life,
                          uint32_t recordFlags, float startWidth, float startHeight, uint32_t colour, uint32_t word);
     void killSystem(int32_t index);
+    // Frees the system's live particles at once (the system itself stays).
+    void clearSystem(int32_t index);
     // Adds one particle (colour ARGB at full intensity); the oldest is taken over
     // when the ring is full.
     void add(int32_t system, const float position[3], const float velocity[3], const float acceleration[3],
@@ -112,6 +114,7 @@ int32_t spCreateParticleSystem(PCMaterial* material, const float vector[3], cons
                                uint32_t recordFlags, float startWidth, float startHeight, uint32_t colour,
                                uint32_t word);
 void spKillParticleSystem(int32_t index);
+void spClearParticleSystem(int32_t index);
 void spAddParticle(int32_t system, const float position[3], const float velocity[3], const float acceleration[3],
                    float startAngle);
 void spAddParticleEx(int32_t system, const float position[3], const float velocity[3], const float acceleration[3],
