@@ -507,6 +507,10 @@ struct CutSceneRun : GameLoopTest {
         GameLoopTest::SetUp();
         CopyFromGameTree({"pc/data", "lang", "GameSpecific"});
         UseFakeClock(50'000'000ull); // three fixed steps a frame
+        // The sounds and the spoken line play on the loopback device, three fixed steps'
+        // worth a frame as the game's clock moves: what is still playing when a run ends
+        // does not depend on how fast the machine is.
+        UseLoopbackSound();
         lastFrame = 1200;
     }
     void TearDown() override {
@@ -524,6 +528,7 @@ TEST_F(CutSceneRun, TheDemoCutScenePlaysToItsEndAndASkippedOneEndsEarly) {
     TestImage early, late, waveA, waveB, boardA, boardB;
     LogCapture log;
     onFrame = [&](uint32_t) {
+        for (int i = 0; i < 3; ++i) MixOneFrame();
         if (state == nullptr && GSTopState::Instance() != nullptr && g_GameCameraReady) {
             state = new CutSceneDemoState(&seen);
             GSTopState::Instance()->SpawnState(state, false, false);

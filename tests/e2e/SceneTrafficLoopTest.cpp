@@ -236,6 +236,7 @@ struct SceneTrafficLoop : GameLoopTest {
 } // namespace
 
 TEST_F(SceneTrafficLoop, TheTrafficCarsOfTheRegionsGroupJoinTheRouteTrackerThatFollowsThePlayersTruck) {
+    DrawPictures();
     Seen seen;
     LogCapture log;
     onFrame = [&](uint32_t) {
