@@ -12,8 +12,11 @@
 #include "IntroSteps.h"
 #include "LevelRun.h"
 #include "MainMenuSteps.h"
+#include "PostVisitSteps.h"
 #include "QuestionKeys.h"
+#include "ScreenRead.h"
 #include "StateFind.h"
+#include "TipSteps.h"
 #include "tests/support/Headless.h"
 
 #include "frontend/GSPCQuitConfirm.h"
@@ -29,12 +32,16 @@
 #include "gameplay/ingame/GSPauseMenuState.h"
 #include "gameplay/ingame/GSPauseState.h"
 #include "gameplay/map/GSSatNav.h"
+#include "trading/casino/GSCasinoGameState.h"
+#include "trading/casino/GSCasinoState.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -190,60 +197,81 @@ bool OnTheRoad() {
     return levelrun::Driving() != nullptr && levelrun::Driving()->GetLoadStep() > 6 && Game()->GetChild() == nullptr;
 }
 
-bool PostSettled() {
-    auto* menu = Find<GSTradingPostMenuState>();
-    return Running(menu) && menu->GetSlider() != nullptr && menu->GetSlider()->IsSettled();
-}
-
-void ToTheRoad(ScriptedRun& run) {
+// A new career of driver 32 under that name, on the road. (Each run's career has a name
+// of its own: a new career named like a save asks before its first save overwrites it.)
+void ToTheRoad(ScriptedRun& run, const char* name) {
     // (The boot's title has gone when the run's frames start: see OnFramesAfterBoot.)
     run.Wait([] { return g_GameWorld != nullptr && g_PlayerProfile != nullptr; }, "the world", 900)
-        .Do("career", [] { ASSERT_TRUE(levelrun::StartCareerGame(32, "TRUCKER1")); })
+        .Do("career", [name] { ASSERT_TRUE(levelrun::StartCareerGame(32, name)); })
         .Wait(OnTheRoad, "on the road", 1500);
 }
 
-// Driver 32's home town's post, opened as a visit.
-void ToThePost(ScriptedRun& run) {
-    ToTheRoad(run);
-    run.Do("the post",
-           [] {
-               GSLocalMessage m;
-               m.type = GSTradingPost::kLocalType;
-               m.mode = 1;
-               m.extra = 4;
-               m.value = 0;
-               Game()->PostLocalMessage(m);
-           })
-        .Wait(PostSettled, "post menu", 1500);
+// Driver 32's home town's post, opened as a visit, its tip closed.
+void ToThePost(ScriptedRun& run, const char* name) {
+    ToTheRoad(run, name);
+    postvisit::VisitPost(run, 4);
+}
+
+// The post's bar, its notice closed and its menu at rest.
+void ToTheBar(ScriptedRun& run, const char* name) {
+    ToThePost(run, name);
+    postvisit::OpenBar(run).Wait([] { return postvisit::Bar()->IsEnabled(); }, "bar enabled", 1500);
+    postvisit::CloseNotice(run, [closer = tipsteps::TipCloser()]() mutable { return !closer.Frame(); })
+        .Wait([closer = tipsteps::TipCloser(), rest = postvisit::BarMenuAtRest(30)]() mutable {
+                  return !closer.Frame() && rest();
+              },
+              "bar menu", 1500);
+}
+
+bool CasinoUp() {
+    auto* game = Find<GSCasinoGameState>();
+    return Running(game) && game->IsLoaded();
 }
 
 struct Screen {
     const char* name;
-    std::function<void(ScriptedRun&)> reach;
+    std::function<void(ScriptedRun&, const char* career)> reach;
     std::function<bool()> up;
 };
 
 TEST_F(PlayThroughLoop, TheWindowsCloseButtonEndsTheGameCleanlyFromEveryScreenOfACareer) {
     UseFakeClock(50'000'000ull); // three fixed steps a frame
     const Screen kScreens[] = {
-        {"front end", [](ScriptedRun& run) { OpenMainMenuSteps(run); }, [] { return Running(FrontEndMenu()); }},
+        {"front end", [](ScriptedRun& run, const char*) { OpenMainMenuSteps(run); },
+         [] { return Running(FrontEndMenu()); }},
         {"drive", ToTheRoad, OnTheRoad},
         {"planner",
-         [](ScriptedRun& run) {
-             ToThePost(run);
+         [](ScriptedRun& run, const char* career) {
+             ToThePost(run, career);
              static arrival::Leaving leaving;
              arrival::OpenPlanner(run, leaving);
          },
          [] { return Find<GSSatNav>() != nullptr && Find<GSSatNav>()->GetStage() == GSSatNav::SHOW; }},
+        {"post", ToThePost, postvisit::MenuSettled},
+        {"shop",
+         [](ScriptedRun& run, const char* career) {
+             ToThePost(run, career);
+             postvisit::OpenShop(run);
+         },
+         postvisit::StoreReady},
+        {"bar", ToTheBar, [] { return postvisit::ReadyBarMenu() != nullptr; }},
+        {"casino",
+         [](ScriptedRun& run, const char* career) {
+             ToTheBar(run, career);
+             run.TapUntil(SDL_SCANCODE_RIGHT, [] { return postvisit::OnBarAction(GSBarMenuState::ACTION_CASINO); },
+                          "to the casino", 10)
+                 .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSCasinoState>() != nullptr; }, "casino", 20);
+         },
+         CasinoUp},
         {"pause",
-         [](ScriptedRun& run) {
-             ToTheRoad(run);
+         [](ScriptedRun& run, const char* career) {
+             ToTheRoad(run, career);
              run.Tap(SDL_SCANCODE_ESCAPE, "pause");
          },
          [] { return Running(Find<GSPauseMenuState>()); }},
         {"summary",
-         [](ScriptedRun& run) {
-             ToTheRoad(run);
+         [](ScriptedRun& run, const char* career) {
+             ToTheRoad(run, career);
              run.Do("arrived elsewhere", [] {
                  GSLocalMessage m;
                  m.type = 15;
@@ -254,16 +282,25 @@ TEST_F(PlayThroughLoop, TheWindowsCloseButtonEndsTheGameCleanlyFromEveryScreenOf
          },
          [] { return Running(Find<GSSummaryMenuState>()); }},
     };
-    for (const Screen& screen : kScreens) {
+    for (size_t i = 0; i < std::size(kScreens); ++i) {
+        const Screen& screen = kScreens[i];
         SCOPED_TRACE(screen.name);
         lastFrame = 3000;
         ScriptedRun run;
         bool asked = false, answered = false;
         uint32_t askFrame = 0;
-        screen.reach(run);
+        const std::string career = "CLOSE" + std::string(1, char('A' + i));
+        screen.reach(run, career.c_str());
         run.Wait(screen.up, screen.name, 1500)
             .Frames(20)
-            .Do("close the window", [] { CloseWindow(); })
+            .Do("close the window",
+                [&screen] {
+                    // GV_DUMP_FRAMES names a folder for the screen as the close button is pressed.
+                    if (const char* dump = std::getenv("GV_DUMP_FRAMES")) {
+                        WritePpm(std::string(dump) + "/close-" + screen.name + ".ppm", Presented());
+                    }
+                    CloseWindow();
+                })
             .Wait(
                 [&] {
                     auto* confirm = Find<GSPCQuitConfirm>();
