@@ -1,8 +1,9 @@
 // A new career played as a person plays it, headless on the demo tree with the fake clock
 // and keys alone: the opening mission driven along the roads to the driver's starting
 // town with the camera following the truck, for each of the four drivers; the default
-// driver's career on from the first town's post through the journey planner, the next
-// drive and its parking to the second town's post; and the window's close button pressed
+// driver's career on from the first town's post through its shop (a unit bought and a
+// unit sold), the journey planner, the next drive and its parking to the second town's
+// post and its shop; and the window's close button pressed
 // on each screen of a career, which asks, and on "yes" ends the program cleanly. The
 // career to the second town asks for no data the game tree lacks.
 
@@ -34,6 +35,8 @@
 #include "gameplay/map/GSSatNav.h"
 #include "trading/casino/GSCasinoGameState.h"
 #include "trading/casino/GSCasinoState.h"
+#include "trading/world/CareerState.h"
+#include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
 
@@ -60,6 +63,19 @@ struct PlayThroughLoop : GameLoopTest {
         onFrame = nullptr;
     }
 };
+
+CareerState& Career() { return g_PlayerProfile->GetCareer(); }
+
+constexpr int32_t kFuel = 600; // the resource's name
+
+const ResourceDef* Fuel() {
+    for (const ResourceDef& r : g_GameWorld->m_Resources) {
+        if (r.m_NameId == kFuel) return &r;
+    }
+    return nullptr;
+}
+
+int32_t FuelUnits() { return Career().m_TrailerHold.GetUnits(Fuel()); }
 
 int32_t TownPoint(const Location* town) { return town != nullptr ? town->m_APointNumber : -1; }
 
@@ -134,12 +150,40 @@ TEST_F(PlayThroughLoop, TheDefaultDriversCareerDeliversItsFirstJourneyToThePropo
         Location* postTown = nullptr;
         int32_t cameraMode = -1;
     } journey;
+    struct {
+        int32_t cashBefore = -1, fuelBefore = -1, buyPrice = -1, cashAfterBuy = -1, fuelAfterBuy = -1;
+        int32_t sellPrice = -1, cashAfterSale = -1, fuelAfterSale = -1;
+        int32_t secondRows = 0;
+        Location* secondTown = nullptr;
+    } shop;
     // In the opening mission the player picks the next view with the camera button once.
     story.pickView = true;
     OpenMainMenuSteps(run, 29);
     run.Do("a new career", [] { g_PlayerProfile->m_CareerBegun = 0; }).Tap(SDL_SCANCODE_RETURN, "play");
     intro::PlayStory(run, story);
     run.Wait(arrival::PostMenuSettled, "the first town's post", 1800);
+    // The first town's shop: one unit of fuel bought into the tanker and one sold, each at
+    // the price the shop asks or pays; back leaves the shop to the post's menu.
+    tipsteps::CloseTips(run, 30, "the post's tip");
+    postvisit::OpenShop(run);
+    postvisit::TradeOneUnit(
+        run, 0, kFuel,
+        [&shop] {
+            shop.cashBefore = Career().GetCash();
+            shop.fuelBefore = FuelUnits();
+            shop.buyPrice = postvisit::Store()->GetTrader()->GetBuyPrice(Fuel());
+        },
+        [&shop] {
+            shop.cashAfterBuy = Career().GetCash();
+            shop.fuelAfterBuy = FuelUnits();
+        });
+    postvisit::TradeOneUnit(
+        run, 1, kFuel, [&shop] { shop.sellPrice = postvisit::Store()->GetTrader()->GetSellPrice(Fuel()); },
+        [&shop] {
+            shop.cashAfterSale = Career().GetCash();
+            shop.fuelAfterSale = FuelUnits();
+        });
+    postvisit::LeaveShop(run);
     arrival::LeavePost(run, leaving, 2)
         .Wait([] { return levelrun::Driving() != nullptr && levelrun::Driving()->GetLoadStep() > 6 &&
                           GSGameState::GetInstance()->GetChild() == nullptr; },
@@ -170,6 +214,18 @@ TEST_F(PlayThroughLoop, TheDefaultDriversCareerDeliversItsFirstJourneyToThePropo
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSTradingPost>() != nullptr; }, "summary closed", 40)
         .Wait(arrival::PostMenuSettled, "the second town's post", 1800)
         .Do("the second town", [&journey] { journey.postTown = g_PlayerProfile->GetCareer().m_CurrentLocation; });
+    // The second town's shop opens, its buy list filled; back twice leaves it.
+    tipsteps::CloseTips(run, 30, "the post's tip");
+    postvisit::OpenShop(run)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return postvisit::Store()->GetCurrentTab() == 0; }, "the buy list", 5)
+        .Wait(tipsteps::ClosingTips([] { return postvisit::StoreSelected(0) != nullptr; }), "its rows", 300)
+        .Do("the second shop",
+            [&shop] {
+                shop.secondRows = postvisit::StoreTab(0)->GetList()->GetRowCount();
+                shop.secondTown = g_PlayerProfile->GetCareer().m_CurrentLocation;
+            })
+        .TapUntil(SDL_SCANCODE_ESCAPE, [] { return postvisit::Store()->GetCurrentTab() == -1; }, "the list closed", 5);
+    postvisit::LeaveShop(run);
     LogCapture log;
     Play(run);
     EXPECT_EQ(MissingDataLines(log.text()), "") << "data the career asked for and did not find";
@@ -187,6 +243,16 @@ TEST_F(PlayThroughLoop, TheDefaultDriversCareerDeliversItsFirstJourneyToThePropo
     EXPECT_TRUE(journey.summary);
     EXPECT_EQ(journey.postTown, journey.destination) << "the career goes on at the second town";
     ExpectFollowed(journey.follow, "the first journey");
+    // The first town's shop.
+    ASSERT_GT(shop.buyPrice, 0);
+    ASSERT_GT(shop.sellPrice, 0);
+    EXPECT_EQ(shop.fuelAfterBuy, shop.fuelBefore + 1) << "one unit of fuel into the tanker";
+    EXPECT_EQ(shop.cashAfterBuy, shop.cashBefore - shop.buyPrice) << "paid at the shop's buying price";
+    EXPECT_EQ(shop.fuelAfterSale, shop.fuelAfterBuy - 1) << "one unit of fuel sold";
+    EXPECT_EQ(shop.cashAfterSale, shop.cashAfterBuy + shop.sellPrice) << "paid at the shop's selling price";
+    // The second town's.
+    EXPECT_EQ(shop.secondTown, journey.destination);
+    EXPECT_GT(shop.secondRows, 0) << "the second town's shop lists what it sells";
 }
 
 // --- The close request on each screen of a career. ---
