@@ -3,9 +3,9 @@
 // town with the camera following the truck, for each of the four drivers; the default
 // driver's career on from the first town's post through its shop (a unit bought and a
 // unit sold), the journey planner, the next drive and its parking to the second town's
-// post and its shop; and the window's close button pressed
-// on each screen of a career, which asks, and on "yes" ends the program cleanly. The
-// career to the second town asks for no data the game tree lacks.
+// post and its shop; and the window's close button pressed on each screen of a career,
+// which asks, and on "yes" ends the program cleanly. The career to the second town asks
+// for no data the game tree lacks.
 
 #include "GameLoop.h"
 #include "ArrivalSteps.h"
@@ -33,15 +33,18 @@
 #include "gameplay/ingame/GSPauseMenuState.h"
 #include "gameplay/ingame/GSPauseState.h"
 #include "gameplay/map/GSSatNav.h"
+#include "scene/T_INSTANCE.h"
 #include "trading/casino/GSCasinoGameState.h"
 #include "trading/casino/GSCasinoState.h"
 #include "trading/world/CareerState.h"
 #include "trading/world/GameWorld.h"
 #include "trading/world/PlayerProfile.h"
 #include "trading/world/WorldRecords.h"
+#include "vehicle/VehicleMover.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -76,6 +79,24 @@ const ResourceDef* Fuel() {
 }
 
 int32_t FuelUnits() { return Career().m_TrailerHold.GetUnits(Fuel()); }
+
+// The rig's length from the front of the truck to the rear of its trailer, along the
+// ground, as the parking box measures them (the middle of each model's front and rear).
+float RigLength() {
+    VehicleMover* truck = GSGameState::GetPlayerTruck();
+    VehicleMover* trailer = GSGameState::GetPlayerTrailer();
+    auto end = [](VehicleMover* v, bool front) {
+        Vec3 lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
+        if (v->m_Instance == nullptr || !v->m_Instance->GetSubtreeLocalBounds(&lo, &hi)) return v->GetPosition();
+        const Matrix4& m = v->GetMatrix();
+        const Vec3 p{(lo.x + hi.x) * 0.5f, 0.0f, front ? hi.z : lo.z};
+        return Vec3{p.x * m.m[0] + p.y * m.m[4] + p.z * m.m[8] + m.m[12], 0.0f,
+                    p.x * m.m[2] + p.y * m.m[6] + p.z * m.m[10] + m.m[14]};
+    };
+    if (truck == nullptr) return 0.0f;
+    const Vec3 front = end(truck, true), rear = end(trailer != nullptr ? trailer : truck, false);
+    return std::hypot(front.x - rear.x, front.z - rear.z);
+}
 
 int32_t TownPoint(const Location* town) { return town != nullptr ? town->m_APointNumber : -1; }
 
@@ -147,6 +168,9 @@ TEST_F(PlayThroughLoop, TheDefaultDriversCareerDeliversItsFirstJourneyToThePropo
         Location* destination = nullptr;
         drive::Follow follow;
         bool failed = true, parking = false, summary = false;
+        float boxLength = 0.0f, rigLength = 0.0f;
+        int parkFrames = 0;
+        int32_t parkPhase = -1;
         Location* postTown = nullptr;
         int32_t cameraMode = -1;
     } journey;
@@ -199,7 +223,21 @@ TEST_F(PlayThroughLoop, TheDefaultDriversCareerDeliversItsFirstJourneyToThePropo
         // in which the truck is brought to a stop on the box.
         .Wait(
             [&journey, driver] {
-                if (Find<GSParkingState>() != nullptr) journey.parking = true;
+                if (auto* parking = Find<GSParkingState>()) {
+                    journey.parking = true;
+                    journey.parkPhase = parking->GetPhase();
+                    if (journey.boxLength == 0.0f && parking->GetParkingPoint() != nullptr) {
+                        journey.boxLength = parking->GetBoxMaxZ() - parking->GetBoxMinZ();
+                        journey.rigLength = RigLength();
+                    }
+                    // GV_DUMP_FRAMES names a folder for the drive onto the box.
+                    if (const char* dump = std::getenv("GV_DUMP_FRAMES"); dump != nullptr && journey.parkFrames < 240) {
+                        if (journey.parkFrames++ % 30 == 0) {
+                            WritePpm(std::string(dump) + "/park-" + std::to_string(journey.parkFrames) + ".ppm",
+                                     Presented());
+                        }
+                    }
+                }
                 if (Find<GSSummaryMenuState>() != nullptr) return true;
                 if (levelrun::Driving() != nullptr) journey.follow.Record(GetCurrentCamera(), GSGameState::GetPlayerTruck());
                 driver->Step(GSGameState::GetPlayerTruck());
@@ -240,6 +278,11 @@ TEST_F(PlayThroughLoop, TheDefaultDriversCareerDeliversItsFirstJourneyToThePropo
     EXPECT_NE(journey.destination, journey.from) << "the planner proposes another town";
     EXPECT_FALSE(journey.failed) << "no other town's region on the way failed the delivery";
     EXPECT_TRUE(journey.parking) << "the parking challenge, which only the destination opens";
+    // A person stops the rig in the box at the chase camera: it leaves room at its ends.
+    EXPECT_GT(journey.rigLength, 10.0f);
+    EXPECT_GE(journey.boxLength, journey.rigLength + 4.0f) << "the parking box against the rig's length";
+    EXPECT_TRUE(journey.parkPhase == GSParkingState::PARKED_FIRST || journey.parkPhase == GSParkingState::PARKED_RESULT)
+        << "the rig stopped at the box's point parks (phase " << journey.parkPhase << ")";
     EXPECT_TRUE(journey.summary);
     EXPECT_EQ(journey.postTown, journey.destination) << "the career goes on at the second town";
     ExpectFollowed(journey.follow, "the first journey");
