@@ -9,6 +9,7 @@
 #include "GameLoop.h"
 #include "LevelRun.h"
 #include "MainMenuSteps.h"
+#include "PostVisitSteps.h"
 #include "QuestionKeys.h"
 #include "ScreenRead.h"
 #include "ScriptedRun.h"
@@ -57,44 +58,20 @@ namespace bar_run_loop_test {
 
 namespace {
 
+using postvisit::Bar;
+using postvisit::BarMenuAtRest;
+using postvisit::CloseNotice;
+using postvisit::ReadyBarMenu;
+
+bool OnAction(int32_t action) { return postvisit::OnBarAction(action); }
+
 constexpr int32_t kDriver = 32;
 
 GSGameState* Game() { return GSGameState::GetInstance(); }
 
-GSTradingPost* Post() {
-    GSGameState* game = Game();
-    return game != nullptr ? dynamic_cast<GSTradingPost*>(game->GetLocalStates().GetRunning(GSTradingPost::kLocalType))
-                           : nullptr;
-}
-
 GSDrivingState* Driving() {
     GSGameState* game = Game();
     return game ? dynamic_cast<GSDrivingState*>(game->GetLocalStates().GetRunning(2)) : nullptr;
-}
-
-GSBarState* Bar() { return Find<GSBarState>(); }
-
-// The bar's menu once it takes input: the bar idle, the menu unlocked and its slider still.
-GSBarMenuState* ReadyMenu() {
-    GSBarState* bar = Bar();
-    GSBarMenuState* menu = bar != nullptr ? bar->GetMenu() : nullptr;
-    if (menu == nullptr || !Running(menu) || menu->IsLocked() || !bar->IsIdle() || menu->GetSlider() == nullptr) {
-        return nullptr;
-    }
-    return menu->GetSlider()->IsSettled() ? menu : nullptr;
-}
-
-// The slider's value that chooses the action, or -1.
-int32_t ValueOf(GSBarMenuState* menu, int32_t action) {
-    for (int32_t v = 0; menu != nullptr && v < menu->GetValueCount(); ++v) {
-        if (menu->GetAction(v) == action) return v;
-    }
-    return -1;
-}
-
-bool OnAction(int32_t action) {
-    GSBarMenuState* menu = ReadyMenu();
-    return menu != nullptr && ValueOf(menu, action) >= 0 && menu->GetSlider()->GetValue() == ValueOf(menu, action);
 }
 
 // A yes/no question (not a tip's dialog) anywhere in the game.
@@ -146,40 +123,9 @@ ScriptedRun& ToTheBar(ScriptedRun& run, int32_t townPoint, std::function<void()>
                 if (earlier) earlier();
             })
         .Wait([] { return Driving() != nullptr && Driving()->GetLoadStep() > 6 && Game()->GetChild() == nullptr; },
-              "on the road", 1500)
-        .Do("the town's post",
-            [townPoint] {
-                GSLocalMessage m;
-                m.type = GSTradingPost::kLocalType;
-                m.mode = 1;
-                m.extra = townPoint;
-                m.value = 0; // not an arrival
-                Game()->PostLocalMessage(m);
-            })
-        .Wait(
-            [] {
-                auto* menu = Find<GSTradingPostMenuState>();
-                return Post() != nullptr && Post()->IsEnabled() && Running(menu) && menu->GetSlider() != nullptr &&
-                       menu->GetSlider()->IsSettled();
-            },
-            "post menu", 1500);
-    // The post's first-visit tip, read and closed.
-    return tipsteps::CloseTips(run, 60, "the post's tip")
-        .TapUntil(SDL_SCANCODE_RIGHT,
-                  [] {
-                      auto* menu = Find<GSTradingPostMenuState>();
-                      return menu != nullptr && menu->GetEntry() == GSTradingPostMenuState::BAR;
-                  },
-                  "to the bar", 10)
-        .TapUntil(SDL_SCANCODE_RETURN, [] { return Bar() != nullptr; }, "bar", 20);
-}
-
-// The notice board shows while the bar's opening line plays (once the tips standing over
-// the bar are closed); select closes it.
-ScriptedRun& CloseNotice(ScriptedRun& run, const std::function<bool()>& tipsClosed) {
-    return run.Wait([tipsClosed] { return tipsClosed() && Running(Find<GSNoticeMenuState>()); }, "notice", 600)
-        .Frames(20)
-        .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSNoticeMenuState>() == nullptr; }, "notice closed", 20);
+              "on the road", 1500);
+    postvisit::VisitPost(run, townPoint);
+    return postvisit::OpenBar(run);
 }
 
 struct Seen {
@@ -195,18 +141,6 @@ struct Seen {
     bool casinoOpened = false, casinoLeft = false;
     bool farewell = false;
     bool barGone = false, blockGone = false, menuBack = false;
-};
-
-// True once the bar's menu has taken input for `frames` frames in a row (the bar's talk
-// chain has come to rest).
-struct MenuAtRest {
-    explicit MenuAtRest(int frames) : frames(frames) {}
-    bool operator()() {
-        count = ReadyMenu() != nullptr ? count + 1 : 0;
-        return count >= frames;
-    }
-    int frames;
-    int count = 0;
 };
 
 struct BarRunLoop : GameLoopTest {
@@ -293,7 +227,7 @@ TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasin
         .Frames(2)
         .Tap(SDL_SCANCODE_RETURN, "close the notice")
         .Wait([] { return Find<GSNoticeMenuState>() == nullptr; }, "notice closed by one press", 300)
-        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu", 900)
+        .Wait([&, rest = BarMenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu", 900)
         .Frames(10)
         .Do("after notice", [&] {
             seen.afterNotice = Presented();
@@ -325,7 +259,7 @@ TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasin
             })
         .Frames(20)
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Question() == nullptr; }, "ok", 20)
-        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "back at the bar", 900)
+        .Wait([&, rest = BarMenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "back at the bar", 900)
         // The casino: poker; its help, then back leaves the table.
         .TapUntil(SDL_SCANCODE_RIGHT, [] { return OnAction(GSBarMenuState::ACTION_CASINO); }, "to casino", 10)
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Find<GSCasinoState>() != nullptr; }, "casino", 20)
@@ -341,7 +275,7 @@ TEST_F(BarRunLoop, TheBarOpensFromThePostPaysTheJurorShowsTheNoticePlaysTheCasin
         .Frames(20)
         .TapUntil(SDL_SCANCODE_ESCAPE, [] { return Find<GSCasinoState>() == nullptr; }, "leave casino", 40)
         .Do("casino left", [&] { seen.casinoLeft = !Bar()->IsCasinoRunning(); })
-        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar after casino", 900)
+        .Wait([&, rest = BarMenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar after casino", 900)
         // The farewell.
         .TapUntil(SDL_SCANCODE_RIGHT, [] { return OnAction(GSBarMenuState::ACTION_LEAVE); }, "to leave", 10)
         .TapUntil(SDL_SCANCODE_RETURN, [] { return Bar() == nullptr || Bar()->GetMenu() == nullptr; }, "leave", 20)
@@ -434,7 +368,8 @@ TEST_F(BarRunLoop, AtTheSecondTownsBarTheBarmanGreetsOffersTheJobAndTheOfferIsDe
                       return answered || offer == nullptr;
                   },
                   "declined", 20)
-        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu after the offer", 1500)
+        .Wait([&, rest = BarMenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu after the offer",
+              1500)
         .Do("after", [&] {
             barmanMet = barman != nullptr && barman->m_Met != 0;
             noMission = Game()->GetLocalStates().GetRunning(GSBarmanState::kMissionLocalType) == nullptr &&
@@ -473,11 +408,12 @@ TEST_F(BarRunLoop, AtTheRivalsBarTheUpgradeShopSellsOneUpgradeAndBackRefundsIt) 
     ToTheBar(run, 4) // town DD's action point
         .Wait([] { return Bar()->IsEnabled(); }, "bar enabled", 1500);
     CloseNotice(run, tipsClosed)
-        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu", 1500)
+        .Wait([&, rest = BarMenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu", 1500)
         // Without a job the barman is met by talking to him; then the menu offers the rival.
         .TapUntil(SDL_SCANCODE_LEFT, [] { return OnAction(GSBarMenuState::ACTION_BARMAN); }, "to the barman", 10)
-        .TapUntil(SDL_SCANCODE_RETURN, [] { return ReadyMenu() == nullptr; }, "talk", 20)
-        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu after the talk", 1500)
+        .TapUntil(SDL_SCANCODE_RETURN, [] { return ReadyBarMenu() == nullptr; }, "talk", 20)
+        .Wait([&, rest = BarMenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu after the talk",
+              1500)
         .TapUntil(SDL_SCANCODE_RIGHT, [] { return OnAction(GSBarMenuState::ACTION_RIVAL); }, "to the rival", 10)
         .Do("before", [&] {
             ownTable = career()->GetCurrentTable();
@@ -512,7 +448,7 @@ TEST_F(BarRunLoop, AtTheRivalsBarTheUpgradeShopSellsOneUpgradeAndBackRefundsIt) 
                 cashAfterBack = career()->GetCash();
                 ownTableBack = career()->GetCurrentTable() == ownTable;
             })
-        .Wait([&, rest = MenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu again", 1500);
+        .Wait([&, rest = BarMenuAtRest(30)]() mutable { return tipsClosed() && rest(); }, "bar menu again", 1500);
 
     LogCapture log;
     Play();

@@ -11,6 +11,7 @@
 #include "ArrivalSteps.h"
 #include "GameLoop.h"
 #include "MainMenuSteps.h"
+#include "PostVisitSteps.h"
 #include "ScreenRead.h"
 #include "TipSteps.h"
 
@@ -41,25 +42,12 @@ namespace shop_run_loop_test {
 
 namespace {
 
-GSGameState* Game() { return GSGameState::GetInstance(); }
+using postvisit::Post;
+using postvisit::Store;
 
-GSTradingPost* Post() {
-    GSGameState* game = Game();
-    return game != nullptr ? dynamic_cast<GSTradingPost*>(game->GetLocalStates().GetRunning(17)) : nullptr;
-}
-
-GSStoreState* Store() { return Post() != nullptr ? dynamic_cast<GSStoreState*>(Post()->GetChild()) : nullptr; }
-
-GSStoreTabState* Tab(int id) {
-    return Store() != nullptr ? dynamic_cast<GSStoreTabState*>(Store()->GetSubState(id)) : nullptr;
-}
-
-GSPickAmountState* Picker(int tab) { return Tab(tab) != nullptr ? ChildAs<GSPickAmountState>(Tab(tab)) : nullptr; }
-
-const StoreListRow* Selected(int tab) {
-    GSStoreTabState* t = Tab(tab);
-    return t != nullptr && t->GetList() != nullptr ? t->GetList()->GetSelectedRow() : nullptr;
-}
+GSStoreTabState* Tab(int id) { return postvisit::StoreTab(id); }
+GSPickAmountState* Picker(int tab) { return postvisit::StorePicker(tab); }
+const StoreListRow* Selected(int tab) { return postvisit::StoreSelected(tab); }
 
 // The question box open over the state (its child), or null.
 GSConfirmDialogState* Question(States::BaseState* over) { return ChildAs<GSConfirmDialogState>(over); }

@@ -108,17 +108,19 @@ bool WriteArrival(Output& out) {
     s += Material("SML_BODYBACKMID", "SMLMID_IMG") + Material("SML_BODYBACKEDGE", "SMLEDGE_IMG");
     s += Material("UNLOCK_ICON", "UNLOCK_IMG");
     if (!SaveManifest(out, "SummaryScreen", s)) return false;
-    // The parking box: a flat frame 3 across and 12 along (the game widens it), painted
+    // The parking box: a flat frame 3 across and 18 along, the rig's own length, painted
     // as a yellow outline a quarter of a unit wide just above the road, seen from either
-    // side.
+    // side. The game widens it by 3 at each end, so the rig stopped on the paint has that
+    // much to spare either way: a box of the rig's length alone is hardly met from the
+    // chase camera.
     Canvas paint(8, 8);
     paint.FillRect(0, 0, 8, 8, Rgb(250, 210, 30));
     if (!SavePicture(out, paint, "parkbox_paint")) return false;
     struct Strip {
         float x0, z0, x1, z1;
     };
-    const Strip strips[4] = {{-1.5f, -6.0f, -1.25f, 6.0f}, {1.25f, -6.0f, 1.5f, 6.0f},
-                             {-1.25f, 5.75f, 1.25f, 6.0f}, {-1.25f, -6.0f, 1.25f, -5.75f}};
+    const Strip strips[4] = {{-1.5f, -9.0f, -1.25f, 9.0f}, {1.25f, -9.0f, 1.5f, 9.0f},
+                             {-1.25f, 8.75f, 1.25f, 9.0f}, {-1.25f, -9.0f, 1.25f, -8.75f}};
     std::string indices = "index PARKQUADS";
     std::string vertices = "vertex PARKFRAME 24";
     for (int i = 0; i < 4; ++i) {
@@ -141,7 +143,7 @@ bool WriteArrival(Output& out) {
     p += indices + "\n" + vertices + "\n";
     p += "mesh PARKMESH flags=1\ngroup PARKPAINT PARKQUADS PARKFRAME 0 16\nlist 0 48 0 16\n";
     p += "label ParkArea\n";
-    p += "meshinst ParkArea - mesh=0 box=-1.5,0,-6,1.5,0.05,6\n";
+    p += "meshinst ParkArea - mesh=0 box=-1.5,0,-9,1.5,0.05,9\n";
     return SaveManifest(out, "ParkingBox", p);
 }
 

@@ -214,6 +214,10 @@ int32_t GSBarMenuState::Unload() {
 }
 
 void GSBarMenuState::Cleanup() {
+    // Torn down before its unload ran (the program closed over the bar): the icon set
+    // loaded for the rival's shop lets its archives go now, before the program's
+    // clean-up frees them.
+    if (m_UnloadStep < 4) StoreIconSet::Get().ReleaseAll();
     m_Strip.DeactivateFocusGroup();
     m_Strip.GetItemList().Clear(false);
     DetachDialog();

@@ -632,6 +632,9 @@ int32_t GSStoreState::Unload() {
 }
 
 void GSStoreState::Cleanup() {
+    // Torn down before its unload gave the icon set back (the program closed over the
+    // store): the set lets its archives go now, before the program's clean-up frees them.
+    if (unloadStep < 6) StoreIconSet::Get().ReleaseAll();
     CareerState* career = StoreCareer();
     if (career != nullptr) career->GetStats().StopTracking();
     if (g_Services.muteWorld != nullptr && !AtSubTrader()) g_Services.muteWorld(false);

@@ -117,6 +117,16 @@ bool StoreIconSet::Unload() {
     }
 }
 
+void StoreIconSet::ReleaseAll() {
+    if (designArchive != nullptr) ReleaseArchive(&designArchive);
+    if (upgradeArchive != nullptr) ReleaseArchive(&upgradeArchive);
+    ClearTables();
+    designName[0] = '\0';
+    withArchives = false;
+    loadStep = 0;
+    unloadStep = 0;
+}
+
 PCMaterial* StoreIconSet::GetDesignIcon(int32_t index) const {
     return index >= 0 && index < kDesignIcons ? designIcons[index] : nullptr;
 }

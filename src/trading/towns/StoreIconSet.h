@@ -23,6 +23,10 @@ public:
 
     bool Load(bool withArchives);
     bool Unload();
+    // For a holder torn down without its unload steps (the program closed over a store
+    // or a bar): the archives held are let go at once and the set starts over, so that no
+    // pointer into them outlives the archives, which go with the program's clean-up.
+    void ReleaseAll();
     // Null for an index outside the table.
     PCMaterial* GetDesignIcon(int32_t index) const;
     PCMaterial* GetUpgradeIconFor(const StdUpgrade* record) const;
