@@ -24,8 +24,10 @@ uint64_t FakeNow() { return g_FakeNs += 1000; }
 } // namespace
 
 void GameLoopTest::SetUp() {
+    // GV_DUMP_FRAMES names a folder that some runs write their frames to: those draw too.
     const char* all = std::getenv("GV_DRAW_PICTURES");
-    D3D9SkipRasterizing(all == nullptr || std::strcmp(all, "1") != 0);
+    const bool drawAll = (all != nullptr && std::strcmp(all, "1") == 0) || std::getenv("GV_DUMP_FRAMES") != nullptr;
+    D3D9SkipRasterizing(!drawAll);
     ResetForRun();
     SetPlatformFrameHook(FrameHook, this);
 }

@@ -44,7 +44,7 @@ protected:
     // A run reads no picture unless it asks for them with this (before RunApp): without
     // it the game draws each frame through the renderer and the device's checks, but the
     // software rasterizer, most of a run's time, fills no pixel. GV_DRAW_PICTURES=1 in
-    // the environment draws every run's pictures (to look at one that reads none).
+    // the environment (or a GV_DUMP_FRAMES folder) draws every run's pictures.
     void DrawPictures();
     // For tests that drive the front end's top state by itself: once the boot has opened
     // the title screen, the title is asked to leave. True from the frame on which the
