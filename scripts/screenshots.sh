@@ -35,33 +35,52 @@ gcc -O2 -Wall -Wextra scripts/pngshrink.c -o "$build/pngshrink" $(pkg-config --c
 
 raw=$build/screenshots
 rm -rf "$raw"
-mkdir -p "$raw/documents" "$raw/runtime" "$root/docs/screens"
-chmod 700 "$raw/runtime"
+mkdir -p "$raw" "$root/docs/screens"
 
-# Frames count presented pictures (tuned on a software-rendered run at about 30 frames a
-# second). The logos are skipped, a new career is begun with the next driver to the right
-# (Bramley's), "Play" starts the opening mission (its story skipped), the throttle is held
-# straight up the road from the mission's start (the camera key picks the chase view behind
-# the truck) into Calder Wharf, the town on that road, and the career's first trading post,
-# Bramley's, opens (its first-visit tip closed).
-play=${SCREENSHOTS_AUTOPLAY:-"\
+# Each run plays a new career with a documents folder of its own.
+play_game() {
+  rm -rf "$raw/documents" "$raw/runtime"
+  mkdir -p "$raw/documents" "$raw/runtime"
+  chmod 700 "$raw/runtime"
+  (cd "$build/game/pc/bin" &&
+    XDG_DOCUMENTS_DIR="$raw/documents" XDG_RUNTIME_DIR="$raw/runtime" \
+    SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null AUTOPLAY="$1" \
+    LD_PRELOAD="$build/autoplay.so" ./gravonne) 2>&1 | grep -E "^AUTOPLAY|ERROR" || true
+}
+
+# Frames count presented pictures (tuned on a software-rendered run at about 30 to 40
+# frames a second, one game at a time). Both runs skip the logos, begin a new career with
+# the next driver to the right, type a name and choose "Play", which starts the opening
+# mission (its story skipped by the four presses of select).
+career="\
 40 key Escape; 80 key Escape; 120 key Escape; 160 key Escape; \
-450 shot $raw/title.png; 600 key Return; \
-900 key Return; \
-1100 key Right; 1200 shot $raw/drivers.png; 1250 key Return; \
+600 key Return; 900 key Return; 1100 key Right; 1250 key Return; \
 1350 type trucker; 1450 key Return; \
 1750 key Return; \
-2100 key Return; 2150 key Return; 2200 key Return; 2250 key Return; \
+2100 key Return; 2150 key Return; 2200 key Return; 2250 key Return"
+
+# The first run shows the title and the driver select; then the throttle is held straight
+# up the road from the mission's start (the camera key picks the chase view behind the
+# truck) into Calder Wharf, the town on that road, and the career's first trading post
+# opens (its first-visit tip closed).
+play=${SCREENSHOTS_AUTOPLAY:-"$career; 450 shot $raw/title.png; 1200 shot $raw/drivers.png; \
 2400 down Up; 2450 key C; 2560 shot $raw/drive.png; 2640 shot $raw/town.png; 2760 up Up; \
 3150 key Return; 3350 shot $raw/post.png; 3360 exit"}
+play_game "$play"
 
-(cd "$build/game/pc/bin" &&
-  XDG_DOCUMENTS_DIR="$raw/documents" XDG_RUNTIME_DIR="$raw/runtime" \
-  SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null AUTOPLAY="$play" \
-  LD_PRELOAD="$build/autoplay.so" ./gravonne) 2>&1 | grep -E "^AUTOPLAY|ERROR" || true
+# The roadside encounter the opening drive meets first: the mission's police chase, whose
+# cars drive up and down the main road ahead of the truck's start. Once the drive has
+# surely begun, the truck is driven up its road and held on the brake and handbrake where
+# the road meets the main road; the police cars come up to it with their lights flashing
+# to pull it over. (The game's clock is the wall clock, so how far the truck gets and when
+# the cars come depend on the frame rate: look at the picture.)
+encounter=${SCREENSHOTS_ENCOUNTER:-"$career; \
+2650 down Up; 2720 up Up; 2721 down Down; 2721 down Space; 3000 up Down; 3000 up Space; \
+3700 shot $raw/encounter.png; 3710 exit"}
+play_game "$encounter"
 
 status=0
-for name in title drivers drive town post; do
+for name in title drivers drive town post encounter; do
   if [ -f "$raw/$name.png" ]; then
     "$build/pngshrink" "$raw/$name.png" "$root/docs/screens/$name.png" 800 200000 || status=1
   else

@@ -7,6 +7,9 @@
 // trailer is bought for the timber and an upgrade from the upgrade tab; back leaves
 // through the farewell of a profitable visit. Frames read back show the menu, the list,
 // the picker, the chart and the gauge; back at the post the flatbed is on the rig.
+// Behind the menu, the shop's yard reaches the horizon: the rows just under the middle of
+// the picture (the camera looks level, a unit over the floor) show what stands at the
+// yard's back, not the sky's distant land under its hills between the floor and the sky.
 
 #include "ArrivalSteps.h"
 #include "GameLoop.h"
@@ -34,6 +37,7 @@
 #include "trading/world/WorldRecords.h"
 #include "vehicle/VehicleMover.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,6 +84,23 @@ int CountDifferentPixels(const TestImage& a, const TestImage& b) {
     if (a.width != b.width || a.height != b.height || a.argb.empty()) return int(a.argb.size() + b.argb.size());
     int n = 0;
     for (size_t i = 0; i < a.argb.size(); ++i) n += (a.argb[i] & 0xFFFFFFu) != (b.argb[i] & 0xFFFFFFu) ? 1 : 0;
+    return n;
+}
+
+// Pixels of the rows from 2 to 14 under the picture's middle (the middle three quarters of
+// its width) within 12 of the colour in each of R, G and B.
+int CountUnderHorizon(const TestImage& image, uint32_t rgb) {
+    int n = 0;
+    for (int y = image.height / 2 + 2; y < image.height / 2 + 14; ++y) {
+        for (int x = image.width / 8; x < image.width * 7 / 8; ++x) {
+            const uint32_t c = image.at(x, y);
+            bool near = true;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                near = near && std::abs(int((c >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= 12;
+            }
+            n += near ? 1 : 0;
+        }
+    }
     return n;
 }
 
@@ -294,6 +315,9 @@ TEST_F(ShopRunLoop, AVisitBuysSellsChartsSwapsTheTrailerUpgradesAndLeavesThrough
     EXPECT_TRUE(newTrailer) << "a new trailer on the rig";
     EXPECT_NE(upgradeBought, nullptr);
     EXPECT_TRUE(upgradeOwned);
+    // The town's sky (the demo scenery's "skySSC") shows its distant land, 104,136,88, under
+    // its hills and below the horizon; the yard hides all of it.
+    EXPECT_EQ(CountUnderHorizon(menuShot, 0x688858u), 0) << "a band of the sky's distant land under the horizon";
     // The frames: the list, the picker and the chart each change the picture of the menu.
     EXPECT_GT(CountDifferentPixels(menuShot, listShot), 1000);
     EXPECT_GT(CountDifferentPixels(listShot, pickerShot), 500);
