@@ -5,7 +5,8 @@
 // hands over to the outro's news flashes (each cut short by select) and the credits (left
 // by back), the character's finish is recorded in the profile and the game returns to the
 // front end with the block counts at rest and no land block forced. On the way the duel's
-// intro page finds its logo archive ("SPECIALMISSION011_<language>").
+// intro page finds its logo archive ("SPECIALMISSION011_<language>") and the duel's truck
+// its animation set ("QuorbelANIMS.veh" with "Quorbel_ANM").
 
 #include "GameLoop.h"
 #include "MissionSteps.h"
@@ -133,7 +134,7 @@ TEST_F(OutroDuelLoop, TheDuelWonWithTheRivalsHealthGonePlaysTheStorysEndAndRecor
     EXPECT_TRUE(backInMenu);
     EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the duel";
     EXPECT_EQ(forcedAfter, 0) << "no land block stays forced";
-    for (const char* name : {"SPECIALMISSION011"}) {
+    for (const char* name : {"SPECIALMISSION011", "QuorbelANIMS", "Quorbel_ANM"}) {
         EXPECT_EQ(MissingLines(log.text(), name), "") << name;
     }
 }
