@@ -4,7 +4,9 @@
 // gone the duel is won: the closing cut-scene "Outro.cut" plays, its end of the story
 // hands over to the outro's news flashes (each cut short by select) and the credits (left
 // by back), the character's finish is recorded in the profile and the game returns to the
-// front end with the block counts at rest and no land block forced.
+// front end with the block counts at rest and no land block forced. On the way the duel's
+// intro page finds its logo archive ("SPECIALMISSION011_<language>") and the duel's truck
+// its animation set ("QuorbelANIMS.veh" with "Quorbel_ANM").
 
 #include "GameLoop.h"
 #include "MissionSteps.h"
@@ -22,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
+#include <string>
+
 namespace outro_duel_loop_test {
 
 namespace {
@@ -29,6 +35,26 @@ namespace {
 constexpr int32_t kOutroNameId = 334;
 
 GSOutroMission* Duel() { return Find<GSOutroMission>(); }
+
+// The log's lines that name `name` (any case) and report it missing.
+std::string MissingLines(const std::string& log, const std::string& name) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string wanted = lower(name);
+    std::string found, line;
+    std::istringstream in(log);
+    while (std::getline(in, line)) {
+        const std::string l = lower(line);
+        if (l.find(wanted) != std::string::npos &&
+            (l.find("not found") != std::string::npos || l.find("missing") != std::string::npos ||
+             l.find("could not be streamed") != std::string::npos)) {
+            found += line + "\n";
+        }
+    }
+    return found;
+}
 
 // The carousel's place of the final duel (-1 when it is not listed).
 int32_t DuelAt() {
@@ -108,6 +134,9 @@ TEST_F(OutroDuelLoop, TheDuelWonWithTheRivalsHealthGonePlaysTheStorysEndAndRecor
     EXPECT_TRUE(backInMenu);
     EXPECT_EQ(blocksAfter, 0) << "the block counts are at rest after the duel";
     EXPECT_EQ(forcedAfter, 0) << "no land block stays forced";
+    for (const char* name : {"SPECIALMISSION011", "QuorbelANIMS", "Quorbel_ANM"}) {
+        EXPECT_EQ(MissingLines(log.text(), name), "") << name;
+    }
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 // five icons under the "QUAD_DMG" movie and its bar drains, and once the first fifth of
 // the time has run out and the leftmost icon has gone out. Then the rig is sent east along the road well over 70 mph, past camera 0's approach
 // and trip gates: the screen flashes white (the frame read back), and the bonus tally's
-// line 7 gains (mph - 70) x the juror's speed-camera rate.
+// line 7 gains (mph - 70) x the juror's speed-camera rate. Once the flash has faded the
+// camera's photo of the driver ("GBTORNIK" for driver 32) is read back: the cash display
+// shows it centred at x 320 from y 5 down, the driver's portrait on the photo's paper.
 //
 // A second run crosses the level's block-swap gates: the rig is set down on block 0's
 // grass north of the road and kept moving north over the two gates. Over the first
@@ -95,6 +97,13 @@ enum Phase { BOOT, SCENE, TO_PICKUP, PICKUP, QUAD, SEND, FLASH, DONE };
 constexpr int kIconY = 151;
 constexpr int kIconX[5] = {320, 349, 291, 378, 262};
 
+// The photo's paper (246, 244, 236) and Tornik's portrait: its yellow ground (230, 200, 60)
+// round a pale yellow disc (255, 255, 120).
+bool PaperWhite(uint32_t p) { return (p >> 16 & 0xFF) > 225 && (p >> 8 & 0xFF) > 225 && (p & 0xFF) > 210; }
+bool PortraitYellow(uint32_t p) {
+    return (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 170 && (p >> 8 & 0xFF) < 230 && (p & 0xFF) < 100;
+}
+
 // A lit icon's orange, and an icon gone out: its grey drawn in the out tint (0xFFFF5050).
 bool IconLit(uint32_t p) { return (p >> 16 & 0xFF) > 220 && (p >> 8 & 0xFF) > 90 && (p & 0xFF) < 90; }
 bool IconOut(uint32_t p) { return (p >> 16 & 0xFF) > 50 && (p >> 16 & 0xFF) < 140 && (p >> 8 & 0xFF) < 50 && (p & 0xFF) < 50; }
@@ -132,6 +141,8 @@ struct Seen {
     bool tripped = false;
     int flashFrames = 0;
     TestImage before, flash;
+    int photoAt = -1;
+    TestImage photo;
     std::string reached;
 };
 
@@ -245,12 +256,17 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
             break;
         case FLASH:
             if (cameras.GetFlashAlpha() > 0) ++seen.flashFrames;
-            if (seen.since > 30) {
+            // The photo is asked for as the flash fades (sequence 9); 1.5 s later it has
+            // dropped in and its portrait has developed (the movie runs at 10 frames a
+            // second and holds from its tenth frame to its 35th).
+            if (seen.photoAt < 0 && cameras.GetSequence() == 9) seen.photoAt = seen.since;
+            if (seen.photoAt >= 0 && seen.since == seen.photoAt + 30) seen.photo = Presented();
+            if (seen.since == 31) {
                 PushKey(SDL_SCANCODE_UP, false);
                 seen.tallyAfter = g_PlayerProfile->GetCareer().GetBonusTally().GetLineValue(7);
                 seen.readout = cameras.GetReadout().value;
-                next(DONE, "done");
             }
+            if (seen.since > 31 && (seen.photo.width > 0 || seen.since > 120)) next(DONE, "done");
             break;
         case DONE: g_QuitFlag = 1; break;
         }
@@ -265,6 +281,7 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
     if (const char* dir = std::getenv("GV_DUMP_FRAMES")) {
         WritePpm(std::string(dir) + "/quad_lit.ppm", seen.quadLit);
         WritePpm(std::string(dir) + "/quad_one_out.ppm", seen.quadOneOut);
+        WritePpm(std::string(dir) + "/camera_photo.ppm", seen.photo);
     }
     // The count-down: all five icons lit a second and a half into the first segment,
     // with the bar half drained; the leftmost (the fifth) out half a second into the
@@ -299,6 +316,18 @@ TEST_F(SpeedCameraLoop, TheQuadPickupStartsQuadDamageAndTheCameraFlashesAndPaysA
     EXPECT_EQ(seen.tallyAfter - seen.tallyBefore, (seen.readout - 70) * seen.rate);
     EXPECT_FALSE(log.contains("GSSpeedCameraBonusManager: SPEEDCAMERA")) << log.text();
     EXPECT_FALSE(log.contains("GSSpeedCameraBonusManager::CheckEvents] WARNING"));
+    // The driver's photo: its movie is found, and it stands 148 x 196 from (246, 5): the
+    // paper's border 10 wide round the portrait (128 x 160 from (256, 15)), the caption's
+    // strip below it.
+    for (const char* missing : {"\"GBTORNIK.ARC\" not found", "\"GBTORNIK_SFX.HDR\" not found",
+                                "movie GBTORNIK could not be streamed"}) {
+        EXPECT_FALSE(log.contains(missing)) << missing;
+    }
+    ASSERT_EQ(seen.photo.width, 640) << "the photo was never asked for";
+    EXPECT_GT(CountIn(seen.photo, 248, 20, 254, 160, PaperWhite), 600) << "the paper's left border";
+    EXPECT_GT(CountIn(seen.photo, 386, 20, 392, 160, PaperWhite), 600) << "the paper's right border";
+    EXPECT_GT(CountIn(seen.photo, 260, 20, 380, 40, PortraitYellow), 1500) << "the portrait's ground";
+    EXPECT_LT(CountIn(seen.before, 260, 20, 380, 40, PortraitYellow), 300) << "no yellow there before";
     // The opening mission left out, the game says so and starts the drive without it.
     EXPECT_TRUE(log.contains(" NO MISSION 0 "));
 }

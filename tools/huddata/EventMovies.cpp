@@ -2,7 +2,8 @@
 // five languages) with the demo resources' icons ("ResIconArc<n>", and with a language
 // suffix for the police's tickets), quad damage's count-down (quad.fl1src) with its icons
 // ("QUADFLASHMATERIALS"), and the crash-cash combo's counter (combo.fl1src) with the names
-// of the combos of 2 to 6 (combobanner.fl1src).
+// of the combos of 2 to 6 (combobanner.fl1src), and the speed camera's photo of each
+// driver (driverphoto.fl1src) with the driver's portrait from the driver-select screen.
 #include "HudData.h"
 
 #include <cmath>
@@ -148,6 +149,34 @@ Canvas ComboName(const std::string& name, int level) {
     return c;
 }
 
+// The speed camera's photo paper: a white border round the portrait's place (128 x 160,
+// 10 in) and the camera's caption on the strip below it.
+Canvas PhotoPaper() {
+    Canvas c(148, 196, Rgb(246, 244, 236));
+    c.FrameRect(0, 0, 148, 196, 1, Rgb(190, 186, 176));
+    c.FillRect(9, 9, 130, 162, Rgb(60, 60, 60));
+    c.DrawText(kBoldFace, 11, "SPEED CAMERA", 74, 184, Rgb(200, 40, 30));
+    return c;
+}
+
+// The drivers' photos, by the archive the speed camera asks for and the portrait's file.
+const struct {
+    const char* archive;
+    const char* portrait;
+} kDriverPhotos[4] = {{"GBZELVIE", "ZELVIE"}, {"GBAMBREL", "AMBREL"}, {"GBWENK", "WENK"}, {"GBTORNIK", "TORNIK"}};
+
+bool WriteDriverPhotos(Output& out) {
+    if (!SavePicture(out, PhotoPaper(), "photo_paper")) return false;
+    for (const auto& photo : kDriverPhotos) {
+        // The portrait is the driver-select screen's own picture (data/archives/charselect).
+        std::string m = MovieManifest(out, photo.archive, "driverphoto", {"photo_paper"});
+        m += "picture P2 " + out.sources + "/../archives/charselect/" + photo.portrait + ".png 21\n";
+        m += "material IM_2 vs=0 ps=0\nlayer 0 image=P2\n";
+        if (!SaveManifest(out, photo.archive, m)) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteEventMovies(Output& out) {
@@ -219,7 +248,7 @@ bool WriteEventMovies(Output& out) {
             return false;
         }
     }
-    return true;
+    return WriteDriverPhotos(out);
 }
 
 } // namespace huddata

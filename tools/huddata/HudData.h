@@ -57,6 +57,9 @@
 //   crash_combo, dangbmps, hickhell, hoedown, redneck, badgravo
 //                             the crash-cash combo's counter and the names of combos
 //                             of 2 to 6
+//   GBZELVIE, GBAMBREL, GBWENK, GBTORNIK
+//                             the speed camera's photo of each driver (the portrait of
+//                             data/archives/charselect on a photo's paper)
 //
 // Every name written is listed in the file "written.txt" of the output folder.
 
@@ -112,7 +115,7 @@ bool WriteMissionMovies(Output& out);
 bool WriteChaseMovies(Output& out);
 
 // The resource flashes with the resources' icons, quad damage's count-down and icons,
-// and the crash-cash combo's counter and names.
+// the crash-cash combo's counter and names, and the speed camera's photos of the drivers.
 bool WriteEventMovies(Output& out);
 
 // The demo towns' short names, in the order of the journey maps.

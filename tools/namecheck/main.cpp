@@ -1,6 +1,8 @@
 // namecheck: lists every archive, movie, movie sound bank, sample archive, speech bank
 // and audio tip the game's source asks for by a fixed name (see NameScan.h) and fails (exit 1) when the
 // demo game tree lacks one that is not in the known-missing table (KnownMissing.cpp).
+// The names the game builds at run time that the demo must hold (BuiltNames.cpp) are
+// checked the same way.
 //
 //   namecheck SOURCE-FOLDER GameWorld.txt DATA-FOLDER...
 //
@@ -10,6 +12,7 @@
 // the world text with that audio name whose speech bank (NAME.hdr) is there. File names
 // are compared ignoring case, as the data-file index finds them.
 
+#include "BuiltNames.h"
 #include "KnownMissing.h"
 #include "NameScan.h"
 
@@ -126,6 +129,9 @@ int main(int argc, char** argv) {
         for (FixedName& n : namescan::ScanSource(texts[i], file, shared))
             if (seen.insert({int(n.kind), Lower(n.name)}).second) names.push_back(std::move(n));
     }
+    // And the names built at run time that the demo must hold (BuiltNames.cpp).
+    for (const FixedName& n : BuiltNamesTable())
+        if (seen.insert({int(n.kind), Lower(n.name)}).second) names.push_back(n);
 
     std::set<std::string> files;
     for (int a = 3; a < argc; ++a) {
@@ -157,7 +163,9 @@ int main(int argc, char** argv) {
             continue;
         }
         ++failures;
-        std::fprintf(stderr, "namecheck: %s:%d asks for %s \"%s\": the game tree has no %s\n", n.file.c_str(), n.line,
+        // A name built at run time has no line of its own (0).
+        const std::string place = n.line > 0 ? n.file + ":" + std::to_string(n.line) : n.file;
+        std::fprintf(stderr, "namecheck: %s asks for %s \"%s\": the game tree has no %s\n", place.c_str(),
                      namescan::KindName(n.kind), n.name.c_str(), missing.c_str());
     }
     // A table entry whose name is there now (or no longer asked for) can go.
