@@ -323,14 +323,18 @@ private:
     }
 
     void Slope() {
-        if (m_PhaseStep < 60) return; // the land about the ramp streams in
-        if (m_PhaseStep == 60) {
+        // The land about the ramp streams in on the loader's thread: the truck is put down
+        // once the ground is found both sides of the ramp's middle, however long a busy
+        // machine makes that take.
+        if (m_SlopePlacedAt < 0) {
+            if (m_PhaseStep < 60) return;
             LandContact up, down;
             if (!up.TestSegment(Vec3{kRamp.x + 4.0f, 50, kRamp.z}, Vec3{kRamp.x + 4.0f, -50, kRamp.z}) ||
                 !down.TestSegment(Vec3{kRamp.x - 4.0f, 50, kRamp.z}, Vec3{kRamp.x - 4.0f, -50, kRamp.z})) {
-                Enter(DONE);
+                if (m_PhaseStep > 3000) Enter(DONE);
                 return;
             }
+            m_SlopePlacedAt = m_PhaseStep;
             m_Seen->slope = (up.GetHitPoint().y - down.GetHitPoint().y) / 8.0f;
             const float ground = 0.5f * (up.GetHitPoint().y + down.GetHitPoint().y);
             Matrix4 east = Matrix4::Identity();
@@ -341,9 +345,10 @@ private:
             m_Truck->PlaceOnLand(Vec3{kRamp.x, ground, kRamp.z}, east, false, 0.0f, false);
             return;
         }
+        const int since = m_PhaseStep - m_SlopePlacedAt;
         m_Seen->slopeHandbrake = std::fmax(m_Seen->slopeHandbrake, m_Truck->m_Handbrake);
-        if (m_PhaseStep == 120) m_SlopeAt = m_Truck->GetPosition();
-        if (m_PhaseStep == 480) {
+        if (since == 60) m_SlopeAt = m_Truck->GetPosition();
+        if (since == 420) {
             m_Seen->slopeCreep = (m_Truck->GetPosition() - m_SlopeAt).Length();
             m_Seen->slopeFrozen = m_Truck->m_AtRest != 0;
             Enter(DONE);
@@ -354,6 +359,7 @@ private:
     int m_Step = 0;
     float m_SpeedSum = 0.0f, m_YawSum = 0.0f, m_SteerSum = 0.0f;
     Vec3 m_SlopeAt{0, 0, 0};
+    int m_SlopePlacedAt = -1;
     int m_Load = 0;
     Phase m_Phase = NONE;
     int m_PhaseStep = 0;
