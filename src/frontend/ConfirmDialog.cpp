@@ -35,9 +35,9 @@ uint32_t ScaleAlpha(uint32_t colour, float factor) {
 
 ConfirmDialogDesc::ConfirmDialogDesc() {
     titleFont = GSMenuGraphics::MediumInnerFont ? GSMenuGraphics::MediumInnerFont : GSMenuGraphics::DefaultMenuFont;
-    // The title and the body keep their fonts' own letter advances. The house spacings
-    // (the title's -4, the small text style's -3) close the letters of the menu fonts up
-    // until they run into one another ("Tp" for "Tip").
+    // The title and the body keep their fonts' own letter advances, whatever spacing the
+    // shared small text style carries. The house title spacing (-4) closes the letters
+    // of the menu fonts up until they run into one another ("Tp" for "Tip").
     titleStyle.Init(kTitleColour, 0, kTitleScale, 0xFF00u);
     bodyFont = GSMenuGraphics::DefaultMenuFont;
     bodyStyle = GSMenuGraphics::SmallTextStyle;
