@@ -342,6 +342,8 @@ TEST(FontBuilder, TheDemoButtonFontDrawsTheKeyCodesAsKeyCaps) {
         const size_t at = 6 + 28 * size_t(g);
         const uint32_t advance = Word(r, at + 4);
         ASSERT_GT(advance, 6u);
+        // The prompt panel centres a key 20 pixels left of its text: a wider cap runs into it.
+        EXPECT_LE(advance, 40u);
         const uint32_t x0 = uint32_t(std::lround(Float(r, at + 8) * float(size)));
         const uint32_t y0 = uint32_t(std::lround(Float(r, at + 16) * float(size)));
         // Both sides of the box are solid over the middle half of the line.

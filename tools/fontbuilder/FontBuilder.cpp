@@ -236,8 +236,8 @@ bool Build(const std::string& path, int pixels, float outline, std::vector<uint8
         return fail("font " + path + ": line height too large");
     }
 
-    // The key caps' labels, laid out at three quarters of the size.
-    const int labelPixels = std::max(6, pixels * 3 / 4);
+    // The key caps' labels, laid out at two thirds of the size.
+    const int labelPixels = std::max(6, pixels * 2 / 3);
     std::vector<CapLayout> caps(keyCaps.size());
     int capOfCode[256];
     std::fill(capOfCode, capOfCode + 256, -1);
@@ -271,7 +271,7 @@ bool Build(const std::string& path, int pixels, float outline, std::vector<uint8
             return fail("font " + path + " has no size of " + std::to_string(pixels) + " pixels");
         }
     }
-    const uint32_t capPadding = static_cast<uint32_t>(std::max(2, pixels / 5));
+    const uint32_t capPadding = 2;
 
     // Which characters get a glyph, and the glyph of the replacement code 1.
     std::vector<Glyph> glyphs;

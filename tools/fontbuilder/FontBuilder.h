@@ -15,7 +15,7 @@
 // Key caps: a code may instead get a key-cap picture, for the button font whose codes
 // name the keys in prompts. The cap is a box as high as the line with a one-pixel
 // border and a faint face, its label (UTF-8, e.g. "ESC" or an arrow) in the same face
-// at three quarters of the size centred inside; its advance is the label's width plus
+// at two thirds of the size centred inside; its advance is the label's width plus
 // the box, and it is not kerned.
 //
 // An outline face (the back half of an outlined text, drawn under its inner face) is
