@@ -284,14 +284,22 @@ TEST(FontBuilder, AnOutlineLineStrokesItsInnerFontsGlyphsInTheSameCells) {
     }
 }
 
+// The demo's menu assets as the archive writer makes them from their manifest.
+class DemoMenuFonts : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string folder = std::string(GV_SOURCE_DIR) + "/data/archives";
+        std::string error;
+        ASSERT_TRUE(
+            arcwriter::ParseManifest(ReadText(folder + "/GLOBALMENUASSETS.manifest"), folder, &entries, &error))
+            << error;
+    }
+    std::vector<arcwriter::Entry> entries;
+};
+
 // Every outline face of the demo's menu assets is its inner face stroked, so that an
 // outlined text's two layers lay out alike.
-TEST(FontBuilder, TheDemoOutlineFacesAreTheirInnerFacesStroked) {
-    const std::string folder = std::string(GV_SOURCE_DIR) + "/data/archives";
-    std::vector<arcwriter::Entry> entries;
-    std::string error;
-    ASSERT_TRUE(arcwriter::ParseManifest(ReadText(folder + "/GLOBALMENUASSETS.manifest"), folder, &entries, &error))
-        << error;
+TEST_F(DemoMenuFonts, TheOutlineFacesAreTheirInnerFacesStroked) {
     auto font = [&](const std::string& name) -> const std::vector<uint8_t>* {
         for (const arcwriter::Entry& e : entries)
             if (e.type == 12 && e.name == name) return &e.record;
@@ -315,12 +323,7 @@ TEST(FontBuilder, TheDemoOutlineFacesAreTheirInnerFacesStroked) {
 // Backspace, Esc, the four arrows, F1, the mouse). The demo's button font draws each as
 // a key cap: a box whose sides run down the cell's first and last columns, with the
 // key's name inside, instead of the face's own "ƒ", "„", "…" or "‹".
-TEST(FontBuilder, TheDemoButtonFontDrawsTheKeyCodesAsKeyCaps) {
-    const std::string folder = std::string(GV_SOURCE_DIR) + "/data/archives";
-    std::vector<arcwriter::Entry> entries;
-    std::string error;
-    ASSERT_TRUE(arcwriter::ParseManifest(ReadText(folder + "/GLOBALMENUASSETS.manifest"), folder, &entries, &error))
-        << error;
+TEST_F(DemoMenuFonts, TheButtonFontDrawsTheKeyCodesAsKeyCaps) {
     const std::vector<uint8_t>* record = nullptr;
     for (const arcwriter::Entry& e : entries)
         if (e.type == 12 && e.name == "ButtonFont") record = &e.record;
