@@ -35,9 +35,13 @@ uint32_t ScaleAlpha(uint32_t colour, float factor) {
 
 ConfirmDialogDesc::ConfirmDialogDesc() {
     titleFont = GSMenuGraphics::MediumInnerFont ? GSMenuGraphics::MediumInnerFont : GSMenuGraphics::DefaultMenuFont;
-    titleStyle.Init(kTitleColour, 0, kTitleScale, uint32_t(uint16_t(int16_t(kTitleSpacing))) << 16 | 0xFF00u);
+    // The title and the body keep their fonts' own letter advances, whatever spacing the
+    // shared small text style carries. The house title spacing (-4) closes the letters
+    // of the menu fonts up until they run into one another ("Tp" for "Tip").
+    titleStyle.Init(kTitleColour, 0, kTitleScale, 0xFF00u);
     bodyFont = GSMenuGraphics::DefaultMenuFont;
     bodyStyle = GSMenuGraphics::SmallTextStyle;
+    bodyStyle.spacing = 0;
     icon = GSMenuGraphics::SharedArc ? GSMenuGraphics::LoadMaterial("WARNINGICON") : nullptr;
 }
 

@@ -4,7 +4,8 @@
 // ConfirmDialogDesc says what the box shows: a title and a body text (either may be
 // missing), their fonts and styles, and the warning icon. Its constructor fills the
 // house look (the title in a warm yellow at 0.9 scale, the body in the small menu text,
-// "WARNINGICON" from the shared menu graphics); an asker then sets the two texts.
+// both at their fonts' own letter advances, "WARNINGICON" from the shared menu
+// graphics); an asker then sets the two texts.
 //
 // ConfirmDialogWindow is the framed panel that shows a description with up to three
 // answer buttons. Each layout pass sizes it to its content: the title, the body (cut
@@ -29,6 +30,8 @@ class lstring;
 struct ConfirmDialogDesc {
     static constexpr float kTitleScale = 0.9f;
     static constexpr uint32_t kTitleColour = 0xFFC8C864u;
+    // The house title spacing, kept in the description; the title style does not take it
+    // (it would run the title's letters together).
     static constexpr int32_t kTitleSpacing = -4;
 
     // The house defaults (fonts and the icon from the shared menu graphics, which may

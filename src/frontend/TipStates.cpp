@@ -86,14 +86,15 @@ void TipSpeech::End() {
 
 // --- TipDialogState ---
 
-TipDialogState::TipDialogState(TipControl* control, Tip* t, const char* text) : owner(control), tip(t) {
+TipDialogState::TipDialogState(TipControl* control, Tip* t, const char* text, bool codes)
+    : owner(control), tip(t) {
     SetName(kStateName);
     SetTarget(kStateName, "TIP");
     if (text != nullptr) {
         if (owner != nullptr) owner->m_Text.Set(text);
         // The characters live in the state's own copy.
         bodyChars = text;
-        body = lstring(bodyChars.c_str(), false);
+        body = lstring(bodyChars.c_str(), codes);
     } else if (tip != nullptr) {
         body = text::Get(uint32_t(tip->TextId));
     }
@@ -177,6 +178,18 @@ void AudioTipState::Cleanup() {
 // --- TipControl's showing ---
 
 bool TipControl::ShowTip(int32_t textId, const char* text, States::BaseState* parent) {
+    return OpenTip(textId, text, false, parent);
+}
+
+bool TipControl::ShowTip(int32_t textId, const lstring& text, States::BaseState* parent) {
+    char body[512];
+    text.ToAscii(body, int32_t(sizeof body));
+    // A formatted text keeps its codes: a button's glyph formatted in ("#@" and its code)
+    // is drawn with the glyph font, not as the characters "#@".
+    return OpenTip(textId, body, text.HasCodes(), parent);
+}
+
+bool TipControl::OpenTip(int32_t textId, const char* text, bool codes, States::BaseState* parent) {
     const int32_t index = FindTipForText(textId);
     if (index < 0) return false;
     States::BaseState* host = parent != nullptr ? parent : RunningGame();
@@ -185,17 +198,11 @@ bool TipControl::ShowTip(int32_t textId, const char* text, States::BaseState* pa
         DebugPrint("TipControl: tip %d has no state to show over; not shown\n", textId);
         return false;
     }
-    auto* dialog = new TipDialogState(this, &tips[index], text);
+    auto* dialog = new TipDialogState(this, &tips[index], text, codes);
     host->SpawnState(dialog, false, false);
     dialog->AddChoice(TipDialogState::kOkText, 'Y', true);
     NoteShown(index);
     return true;
-}
-
-bool TipControl::ShowTip(int32_t textId, const lstring& text, States::BaseState* parent) {
-    char body[512];
-    text.ToAscii(body, int32_t(sizeof body));
-    return ShowTip(textId, body, parent);
 }
 
 bool TipControl::TriggerAudioTip(const char* audioName) {

@@ -53,9 +53,10 @@ public:
     static constexpr float kSpeedStep = 0.2f;
     static constexpr float kMaxSpeed = 3.0f;
 
-    // The title of the tip's TitleId, the body of its TextId or the given text (copied).
-    // The owner keeps the text and the notify request.
-    TipDialogState(TipControl* owner, Tip* tip, const char* text);
+    // The title of the tip's TitleId, the body of its TextId or the given text (copied;
+    // with `codes` its '#' codes are read, as a formatted text's are). The owner keeps the
+    // text and the notify request.
+    TipDialogState(TipControl* owner, Tip* tip, const char* text, bool codes = false);
 
     void Setup() override;
     int32_t Update() override;

@@ -4,19 +4,28 @@
 // the body cut at its visible height with the pulsing arrow below it.
 
 #include "DialogFixture.h"
+#include "FontBytes.h"
 #include "Headless.h"
 #include "WidgetFakes.h"
 #include "frontend/GSConfirmDialogState.h"
+#include "states/menu/GSMenuGraphics.h"
 #include "states/menu/MenuButton.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace confirm_dialog_test {
 
 namespace {
 
 using dialogtest::DialogTest;
+
+// The shared small-text style, put back as it was when the test ends.
+struct KeptSmallTextStyle {
+    ~KeptSmallTextStyle() { GSMenuGraphics::SmallTextStyle = saved; }
+    TextStyle saved = GSMenuGraphics::SmallTextStyle;
+};
 
 // An item of a fixed preferred size.
 struct SizedItem : MenuItem {
@@ -297,6 +306,71 @@ TEST_F(ConfirmWindow, TheTitleAndBodyStandOnADarkPlate) {
             }
         }
         EXPECT_TRUE(plated) << "opacity " << opacity;
+    }
+}
+
+// The title and the body are drawn in the house look (the body in the shared small-text
+// style: space width 8, spacing -3, line spacing -3) with their letters a whole advance
+// of their font apart. In a hand-made font of 10-pixel cells (W 14) the body's "HELLO
+// WORLD" stands at 0, 10 .. 40, the blank is 8 wide and "WORLD" goes on from 58; the
+// title "TIP" at 0.9 scale stands at 0, 9, 18. No cell reaches over the next.
+TEST_F(ConfirmWindow, TheTitlesAndBodysLettersStandTheirFontsAdvancesApart) {
+    KeptSmallTextStyle kept;
+    TextStyle& small = GSMenuGraphics::SmallTextStyle;
+    small = TextStyle();
+    small.spaceWidth = 8;
+    small.spacing = uint16_t(-3);
+    small.lineSpacing = -3;
+    small.flags = 0;
+    small.colour = 0xFFFFFFFFu;
+    const std::vector<uint8_t> bytes = FontBytes(PlainFontLayout());
+    Font* read = nullptr;
+    ASSERT_TRUE(Font::Read(bytes.data(), bytes.size(), "TEXT", &read));
+    ASSERT_NE(read, nullptr);
+    std::unique_ptr<Font> font(read);
+    lstring heading("TIP", true);
+    lstring text("HELLO WORLD", true);
+    ConfirmDialogDesc desc;
+    desc.title = &heading;
+    desc.titleFont = font.get();
+    desc.body = &text;
+    desc.bodyFont = font.get();
+    desc.icon = nullptr;
+    window.SetDesc(desc);
+    window.SetOpacity(1.0f, true);
+    window.Layout();
+    TakeRects();
+    window.Draw();
+    // The glyph cells (six vertices each) by their colour: the title's yellow, the body's white.
+    struct Line {
+        const char* what;
+        uint32_t colour;
+        int32_t left;
+        std::vector<float> expected;
+        std::vector<float> lefts, widths;
+    };
+    Line lines[] = {{"title", ConfirmDialogDesc::kTitleColour, window.GetTitleRect().x, {0, 9, 18}, {}, {}},
+                    {"body", 0xFFFFFFFFu, window.GetBodyRect().x, {0, 10, 20, 30, 40, 58, 72, 82, 92, 102}, {}, {}}};
+    for (uint32_t b = 0; b < renderer->screenBatchCount(); ++b) {
+        const std::vector<QueuedVertex> v = ScreenBatchVertices(renderer, b);
+        for (size_t i = 0; v.size() % 6 == 0 && i + 6 <= v.size(); i += 6) {
+            for (Line& line : lines) {
+                if (v[i].colour != line.colour) continue;
+                line.lefts.push_back(v[i].x);
+                line.widths.push_back(v[i + 1].x - v[i].x);
+            }
+        }
+    }
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.what);
+        ASSERT_EQ(line.lefts.size(), line.expected.size());
+        EXPECT_EQ(line.lefts[0], float(line.left));
+        for (size_t i = 0; i < line.lefts.size(); ++i) {
+            EXPECT_NEAR(line.lefts[i] - line.lefts[0], line.expected[i], 1e-3f) << "letter " << i;
+            if (i + 1 < line.lefts.size()) {
+                EXPECT_LE(line.lefts[i] + line.widths[i], line.lefts[i + 1] + 1e-3f) << "letter " << i << " overlaps";
+            }
+        }
     }
 }
 

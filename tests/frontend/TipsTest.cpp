@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace tips_test {
 
@@ -110,6 +112,35 @@ TEST_F(Tips, WithoutAStateToShowOverTheTipIsNotShownAndStaysForLater) {
     EXPECT_EQ(tips.tips[0].m_Shown, 0);
     EXPECT_TRUE(tips.ShowTip(474, "A caller's own words", frontEnd));
     EXPECT_STREQ(tips.m_Text.Get(), "A caller's own words");
+}
+
+// A caller's text formatted with a button's glyph (the price chart's tip: "#*1" given
+// the key's code 132) keeps its codes in the box: the body draws the glyph, not "#@"
+// and the code's character.
+TEST_F(Tips, ACallersTextDrawsTheGlyphsFormattedIntoIt) {
+    lstring body;
+    body.Format(lstring("Press #*1 for the price chart.", true), uint32_t(132));
+    ASSERT_TRUE(tips.ShowTip(474, body, frontEnd));
+    Step();
+    TipDialogState* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    ConfirmDialogWindow& window = dialog->GetWindow();
+    widgettest::FakePrinter printer;
+    window.Desc().bodyFont = &printer;
+    window.SetOpacity(1.0f, true);
+    window.Draw();
+    ASSERT_EQ(printer.calls.size(), 1u);
+    EXPECT_EQ(printer.calls[0].glyphs, std::vector<uint32_t>{132});
+    // The characters as the text layout reads them: letters, blanks and the glyph.
+    const lstring& drawn = *window.GetDesc().body;
+    std::string shown;
+    uint32_t value = 0;
+    for (int32_t at = 0, kind; (kind = drawn.NextCode(&value, &at)) != lstring::CODE_END;) {
+        if (kind == lstring::CODE_GLYPH) shown += "[" + std::to_string(value) + "]";
+        else if (kind == lstring::CODE_BLANK) shown += ' ';
+        else if (kind == lstring::CODE_PLAIN) shown += char(value);
+    }
+    EXPECT_EQ(shown, "Press [132] for the price chart.");
 }
 
 TEST_F(Tips, AMissingSpeechBankIsLoggedAndTheTipGoesOnWithoutSpeech) {

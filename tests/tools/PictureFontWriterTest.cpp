@@ -284,14 +284,22 @@ TEST(FontBuilder, AnOutlineLineStrokesItsInnerFontsGlyphsInTheSameCells) {
     }
 }
 
+// The demo's menu assets as the archive writer makes them from their manifest.
+class DemoMenuFonts : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string folder = std::string(GV_SOURCE_DIR) + "/data/archives";
+        std::string error;
+        ASSERT_TRUE(
+            arcwriter::ParseManifest(ReadText(folder + "/GLOBALMENUASSETS.manifest"), folder, &entries, &error))
+            << error;
+    }
+    std::vector<arcwriter::Entry> entries;
+};
+
 // Every outline face of the demo's menu assets is its inner face stroked, so that an
 // outlined text's two layers lay out alike.
-TEST(FontBuilder, TheDemoOutlineFacesAreTheirInnerFacesStroked) {
-    const std::string folder = std::string(GV_SOURCE_DIR) + "/data/archives";
-    std::vector<arcwriter::Entry> entries;
-    std::string error;
-    ASSERT_TRUE(arcwriter::ParseManifest(ReadText(folder + "/GLOBALMENUASSETS.manifest"), folder, &entries, &error))
-        << error;
+TEST_F(DemoMenuFonts, TheOutlineFacesAreTheirInnerFacesStroked) {
     auto font = [&](const std::string& name) -> const std::vector<uint8_t>* {
         for (const arcwriter::Entry& e : entries)
             if (e.type == 12 && e.name == name) return &e.record;
@@ -311,6 +319,50 @@ TEST(FontBuilder, TheDemoOutlineFacesAreTheirInnerFacesStroked) {
     EXPECT_EQ(pairs, 2) << "mediumOutline and smallOutline";
 }
 
+// The prompts name their keys by the codes 131-140 of the button font (Return, Space,
+// Backspace, Esc, the four arrows, F1, the mouse). The demo's button font draws each as
+// a key cap: a box whose sides run down the cell's first and last columns, with the
+// key's name inside, instead of the face's own "ƒ", "„", "…" or "‹".
+TEST_F(DemoMenuFonts, TheButtonFontDrawsTheKeyCodesAsKeyCaps) {
+    const std::vector<uint8_t>* record = nullptr;
+    for (const arcwriter::Entry& e : entries)
+        if (e.type == 12 && e.name == "ButtonFont") record = &e.record;
+    ASSERT_NE(record, nullptr);
+    const std::vector<uint8_t>& r = *record;
+    const uint32_t n = Half(r, 0), lineHeight = Half(r, 2);
+    const size_t map = 6 + 28 * size_t(n) + size_t(n) * n, page0 = map + 256;
+    const uint32_t size = Word(r, page0), format = Word(r, page0 + 16);
+    ASSERT_TRUE(format == 21 || format == 26) << format;  // A8R8G8B8, or A4R4G4B4 as the demo stores it
+    auto alpha = [&](uint32_t page, uint32_t x, uint32_t y) -> uint32_t {
+        EXPECT_EQ(page, 0u);
+        const size_t pixel = size_t(y) * size + x;
+        return format == 21 ? Word(r, page0 + 20 + 4 * pixel) >> 24 : (Half(r, page0 + 20 + 2 * pixel) >> 12) * 17u;
+    };
+    for (int code = 131; code <= 140; ++code) {
+        SCOPED_TRACE(code);
+        const uint32_t g = r[map + size_t(code)];
+        ASSERT_LT(g, n);
+        const size_t at = 6 + 28 * size_t(g);
+        const uint32_t advance = Word(r, at + 4);
+        ASSERT_GT(advance, 6u);
+        // The prompt panel centres a key 20 pixels left of its text: a wider cap runs into it.
+        EXPECT_LE(advance, 40u);
+        const uint32_t x0 = uint32_t(std::lround(Float(r, at + 8) * float(size)));
+        const uint32_t y0 = uint32_t(std::lround(Float(r, at + 16) * float(size)));
+        // Both sides of the box are solid over the middle half of the line.
+        int sides = 0, inside = 0;
+        for (uint32_t y = lineHeight / 4; y < lineHeight * 3 / 4; ++y) {
+            sides += alpha(Word(r, at), x0, y0 + y) == 255 && alpha(Word(r, at), x0 + advance - 1, y0 + y) == 255;
+        }
+        EXPECT_EQ(sides, int(lineHeight * 3 / 4 - lineHeight / 4));
+        // The name stands inside, clear of the sides.
+        for (uint32_t y = 3; y + 3 < lineHeight; ++y) {
+            for (uint32_t x = 3; x + 3 < advance; ++x) inside += alpha(Word(r, at), x0 + x, y0 + y) > 200;
+        }
+        EXPECT_GT(inside, 4);
+    }
+}
+
 TEST(ArchiveWriterManifest, ImageAndFontLinesMakeEntriesOfTypes1And12) {
     TempDir dir;
     ASSERT_TRUE(WritePng(dir.file("pointer.png"), 2, 2, std::vector<uint8_t>(16, 255), false));
@@ -328,7 +380,15 @@ TEST(ArchiveWriterManifest, ImageAndFontLinesMakeEntriesOfTypes1And12) {
     EXPECT_GT(Half(entries[1].record, 0), 100u);
 
     const std::string bad[] = {"image P missing.png\n", "image P\n", "font F missing.ttf 12\n",
-                               std::string("font F ") + kFontFile + "\n", std::string("font F ") + kFontFile + " 300\n"};
+                               std::string("font F ") + kFontFile + "\n", std::string("font F ") + kFontFile + " 300\n",
+                               // Key caps: no label, a code past 255 or a blank, a letter the
+                               // face lacks, a label that is not UTF-8, a format after a cap.
+                               std::string("font F ") + kFontFile + " 10 131=\n",
+                               std::string("font F ") + kFontFile + " 10 300=X\n",
+                               std::string("font F ") + kFontFile + " 10 32=X\n",
+                               std::string("font F ") + kFontFile + " 10 131=\xE4\xB8\xAD\n",
+                               std::string("font F ") + kFontFile + " 10 131=\xE4\xB8\n",
+                               std::string("font F ") + kFontFile + " 10 131=X 26\n"};
     for (const std::string& text : bad) {
         std::vector<arcwriter::Entry> ignored;
         EXPECT_FALSE(arcwriter::ParseManifest(text, dir.path(), &ignored, &error)) << text;

@@ -351,6 +351,7 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
         std::string name, file;
         int pixels;
         uint32_t format;
+        std::vector<fontbuilder::KeyCap> keyCaps;
     };
     std::vector<FontLine> fonts; // the font lines so far, for the outline lines
     auto fail = [&](const std::string& why) {
@@ -646,21 +647,38 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
         } else if (kind == "font") {
             int pixels = 0;
             if (!(words >> name >> file >> pixels)) {
-                return fail("expected NAME FILE.ttf PIXELS [FORMAT]");
+                return fail("expected NAME FILE.ttf PIXELS [FORMAT] [CODE=LABEL ...]");
             }
             uint32_t format = picturewriter::kFormatA8R8G8B8;
-            if (std::string formatName; words >> formatName) {
-                format = picturewriter::ParsePictureFormat(formatName);
+            std::vector<fontbuilder::KeyCap> keyCaps;
+            bool formatGiven = false;
+            for (std::string word; words >> word;) {
+                if (const size_t equals = word.find('='); equals != std::string::npos) {
+                    // A key cap: the code's glyph becomes a box with the label in it.
+                    const std::string code = word.substr(0, equals);
+                    int value = 0;
+                    if (code.empty() || code.size() > 3 || code.find_first_not_of("0123456789") != std::string::npos ||
+                        (value = std::stoi(code)) > 255) {
+                        return fail("expected a key cap as CODE=LABEL with a code of 0-255, not \"" + word + "\"");
+                    }
+                    keyCaps.push_back({static_cast<uint8_t>(value), word.substr(equals + 1)});
+                    continue;
+                }
+                if (formatGiven || !keyCaps.empty()) {
+                    return fail("unexpected \"" + word + "\" after the font's format");
+                }
+                formatGiven = true;
+                format = picturewriter::ParsePictureFormat(word);
                 if (format == 0 || format == picturewriter::kFormatPaletted) {
-                    return fail("font pages cannot be stored as \"" + formatName + "\"");
+                    return fail("font pages cannot be stored as \"" + word + "\"");
                 }
             }
             e.type = 12;
             std::string why;
-            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why, format)) {
+            if (!fontbuilder::BuildFont(path(file), pixels, &e.record, &why, format, keyCaps)) {
                 return fail(why);
             }
-            fonts.push_back({name, path(file), pixels, format});
+            fonts.push_back({name, path(file), pixels, format, keyCaps});
         } else if (kind == "outline") {
             std::string inner;
             float radius = 0.0f;
@@ -673,7 +691,8 @@ bool ParseManifest(const std::string& manifest, const std::string& folder, std::
             }
             e.type = 12;
             std::string why;
-            if (!fontbuilder::BuildOutlineFont(it->file, it->pixels, radius, &e.record, &why, it->format)) {
+            if (!fontbuilder::BuildOutlineFont(it->file, it->pixels, radius, &e.record, &why, it->format,
+                                               it->keyCaps)) {
                 return fail(why);
             }
         } else {

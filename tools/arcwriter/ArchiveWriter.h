@@ -54,10 +54,12 @@
 //   entry TYPE NAME PATH       any entry type with the record read from PATH
 //   image NAME FILE.png        screen image (type 1): the PNG as an A8R8G8B8 picture of
 //                              one level (tools/picturewriter)
-//   font  NAME FILE.ttf PIXELS [FORMAT]
+//   font  NAME FILE.ttf PIXELS [FORMAT] [CODE=LABEL ...]
 //                              font (type 12) of a TrueType file at PIXELS pixels per
 //                              em (tools/fontbuilder), its pages A8R8G8B8 or in FORMAT
-//                              (a stored format of the picture line, not paletted)
+//                              (a stored format of the picture line, not paletted);
+//                              each CODE=LABEL draws that code as a key cap with the
+//                              UTF-8 LABEL in it
 //   outline NAME INNER RADIUS  font (type 12): the outline face of the font line INNER
 //                              before it, its glyphs stroked RADIUS pixels wide, with
 //                              INNER's file, size, page format, advances, kerning and

@@ -9,6 +9,7 @@
 #include FT_STROKER_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -49,7 +50,36 @@ struct Glyph {
     uint32_t advance; // pixels
     uint32_t page = 0;
     uint32_t x = 0, y = 0;
+    int cap = -1; // the key cap it draws, or -1 for the face's own glyph
 };
+
+// A key cap ready to draw: the face's glyphs of its label at the label size.
+struct CapLayout {
+    std::vector<FT_UInt> letters;
+    uint32_t labelWidth = 0;
+};
+
+// The code points of a UTF-8 text; false when it is not well formed.
+bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out) {
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t lead = static_cast<uint8_t>(text[i]);
+        const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || text.size() - i < static_cast<size_t>(extra) + 1) {
+            return false;
+        }
+        uint32_t code = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const uint8_t next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = code << 6 | (next & 0x3Fu);
+        }
+        out->push_back(code);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
 
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -124,8 +154,54 @@ bool PutStroke(FT_Face face, FT_Stroker stroker, const Glyph& g, int ascender, i
     return ok;
 }
 
+// Sets one pixel of a glyph's cell to at least `alpha`.
+void Cover(const Glyph& g, uint32_t cx, uint32_t cy, uint32_t alpha, uint32_t pageSize, std::vector<uint32_t>* page) {
+    const size_t at = static_cast<size_t>(g.y + cy) * pageSize + g.x + cx;
+    (*page)[at] = std::max(alpha, (*page)[at] >> 24) << 24 | 0x00FFFFFFu;
+}
+
+// Draws a key cap into its cell: the box (rounded by its half-covered corners, a faint
+// face inside) and the label centred in it, the label's ink centred on the line.
+bool PutKeyCap(FT_Face face, const CapLayout& cap, const Glyph& g, int lineHeight, uint32_t pageSize,
+               std::vector<uint32_t>* page) {
+    const uint32_t w = g.advance, h = static_cast<uint32_t>(lineHeight);
+    const uint32_t top = h > 6 ? 1 : 0, bottom = h > 6 ? h - 2 : h - 1;
+    for (uint32_t y = top; y <= bottom; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const bool edgeX = x == 0 || x + 1 == w, edgeY = y == top || y == bottom;
+            Cover(g, x, y, edgeX && edgeY ? 0x60u : edgeX || edgeY ? 0xFFu : 0x38u, pageSize, page);
+        }
+    }
+    // The label's ink from its highest to its lowest row, to centre it.
+    int inkTop = INT32_MIN, inkBottom = INT32_MAX;
+    for (FT_UInt index : cap.letters) {
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
+            return false;
+        }
+        if (face->glyph->bitmap.rows == 0) {
+            continue;
+        }
+        inkTop = std::max(inkTop, face->glyph->bitmap_top);
+        inkBottom = std::min(inkBottom, face->glyph->bitmap_top - static_cast<int>(face->glyph->bitmap.rows));
+    }
+    if (inkTop == INT32_MIN) {
+        return true;
+    }
+    const int baseline = (lineHeight - (inkTop - inkBottom)) / 2 + inkTop;
+    int pen = static_cast<int>(w - cap.labelWidth) / 2;
+    for (FT_UInt index : cap.letters) {
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
+            return false;
+        }
+        PutBitmap(face->glyph->bitmap, pen + face->glyph->bitmap_left, baseline - face->glyph->bitmap_top, g,
+                  lineHeight, pageSize, page);
+        pen += static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    }
+    return true;
+}
+
 bool Build(const std::string& path, int pixels, float outline, std::vector<uint8_t>* record, std::string* error,
-           uint32_t pageFormat) {
+           uint32_t pageFormat, const std::vector<KeyCap>& keyCaps) {
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = why;
@@ -160,6 +236,43 @@ bool Build(const std::string& path, int pixels, float outline, std::vector<uint8
         return fail("font " + path + ": line height too large");
     }
 
+    // The key caps' labels, laid out at two thirds of the size.
+    const int labelPixels = std::max(6, pixels * 2 / 3);
+    std::vector<CapLayout> caps(keyCaps.size());
+    int capOfCode[256];
+    std::fill(capOfCode, capOfCode + 256, -1);
+    if (!keyCaps.empty()) {
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(labelPixels)) != 0) {
+            return fail("font " + path + " has no size of " + std::to_string(labelPixels) + " pixels for key caps");
+        }
+        for (size_t c = 0; c < keyCaps.size(); ++c) {
+            const KeyCap& k = keyCaps[c];
+            const std::string which = "font " + path + ": key cap " + std::to_string(k.code);
+            std::vector<uint32_t> label;
+            if (k.code < 33 || k.code == 0x7F || k.code == 0xA0) {
+                return fail(which + " is not a printing code");
+            }
+            if (k.label.empty() || !DecodeUtf8(k.label, &label)) {
+                return fail(which + " has no label, or one that is not UTF-8");
+            }
+            long width = 0;
+            for (uint32_t unicode : label) {
+                const FT_UInt index = FT_Get_Char_Index(face, unicode);
+                if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
+                    return fail(which + ": the face has no character U+" + std::to_string(unicode) + " of its label");
+                }
+                caps[c].letters.push_back(index);
+                width += (face->glyph->advance.x + 32) >> 6;
+            }
+            caps[c].labelWidth = static_cast<uint32_t>(std::max(0L, width));
+            capOfCode[k.code] = static_cast<int>(c);
+        }
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
+            return fail("font " + path + " has no size of " + std::to_string(pixels) + " pixels");
+        }
+    }
+    const uint32_t capPadding = 2;
+
     // Which characters get a glyph, and the glyph of the replacement code 1.
     std::vector<Glyph> glyphs;
     uint8_t charMap[256];
@@ -189,6 +302,12 @@ bool Build(const std::string& path, int pixels, float outline, std::vector<uint8
             charMap[code] = kBlank;
             continue;
         }
+        if (const int c = capOfCode[code]; c >= 0) {
+            glyphs.push_back({0, caps[static_cast<size_t>(c)].labelWidth + 2 * capPadding + 2});
+            glyphs.back().cap = c;
+            charMap[code] = static_cast<uint8_t>(glyphs.size() - 1);
+            continue;
+        }
         const uint32_t unicode = Cp1252ToUnicode(static_cast<uint8_t>(code));
         if (code == 0x7F || unicode == 0) {
             continue;
@@ -216,7 +335,8 @@ bool Build(const std::string& path, int pixels, float outline, std::vector<uint8
         for (size_t b = 0; b < n; ++b) {
             long full = glyphs[a].advance;
             FT_Vector delta{0, 0};
-            if (kerned && FT_Get_Kerning(face, glyphs[a].index, glyphs[b].index, FT_KERNING_DEFAULT, &delta) == 0) {
+            if (kerned && glyphs[a].cap < 0 && glyphs[b].cap < 0 &&
+                FT_Get_Kerning(face, glyphs[a].index, glyphs[b].index, FT_KERNING_DEFAULT, &delta) == 0) {
                 full += std::lround(static_cast<double>(delta.x) / 64.0);
             }
             if (full > 255) {
@@ -260,6 +380,9 @@ bool Build(const std::string& path, int pixels, float outline, std::vector<uint8
     // stroke over the glyph itself, so that it covers every pixel of the glyph however
     // thick its strokes are.
     for (const Glyph& g : glyphs) {
+        if (g.cap >= 0) {
+            continue;
+        }
         if (FT_Load_Glyph(face, g.index, FT_LOAD_RENDER) != 0) {
             return fail("font " + path + ": a glyph could not be rendered");
         }
@@ -270,6 +393,18 @@ bool Build(const std::string& path, int pixels, float outline, std::vector<uint8
         }
         if (!PutStroke(face, ft.stroker, g, ascender, lineHeight, pageSize, &pages[g.page])) {
             return fail("font " + path + ": a glyph could not be stroked");
+        }
+    }
+
+    if (!keyCaps.empty()) {
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(labelPixels)) != 0) {
+            return fail("font " + path + " has no size of " + std::to_string(labelPixels) + " pixels for key caps");
+        }
+        for (const Glyph& g : glyphs) {
+            if (g.cap >= 0 &&
+                !PutKeyCap(face, caps[static_cast<size_t>(g.cap)], g, lineHeight, pageSize, &pages[g.page])) {
+                return fail("font " + path + ": a key cap's label could not be rendered");
+            }
         }
     }
 
@@ -309,19 +444,19 @@ bool Build(const std::string& path, int pixels, float outline, std::vector<uint8
 } // namespace
 
 bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error,
-               uint32_t pageFormat) {
-    return Build(path, pixels, 0.0f, record, error, pageFormat);
+               uint32_t pageFormat, const std::vector<KeyCap>& keyCaps) {
+    return Build(path, pixels, 0.0f, record, error, pageFormat, keyCaps);
 }
 
 bool BuildOutlineFont(const std::string& path, int pixels, float radius, std::vector<uint8_t>* record,
-                      std::string* error, uint32_t pageFormat) {
+                      std::string* error, uint32_t pageFormat, const std::vector<KeyCap>& keyCaps) {
     if (!(radius > 0.0f && radius <= 8.0f)) {
         if (error) {
             *error = "font " + path + ": an outline of " + std::to_string(radius) + " pixels is not above 0 and up to 8";
         }
         return false;
     }
-    return Build(path, pixels, radius, record, error, pageFormat);
+    return Build(path, pixels, radius, record, error, pageFormat, keyCaps);
 }
 
 } // namespace fontbuilder

@@ -12,6 +12,12 @@
 // (the control codes among them) to 255, and code 1 to a replacement glyph (U+FFFD, or
 // '?' when the face has no U+FFFD).
 //
+// Key caps: a code may instead get a key-cap picture, for the button font whose codes
+// name the keys in prompts. The cap is a box as high as the line with a one-pixel
+// border and a faint face, its label (UTF-8, e.g. "ESC" or an arrow) in the same face
+// at two thirds of the size centred inside; its advance is the label's width plus
+// the box, and it is not kerned.
+//
 // An outline face (the back half of an outlined text, drawn under its inner face) is
 // the same face at the same size with each glyph's outline stroked: its glyphs, cells,
 // advances, kerning, line height and character map are the inner face's own, so that
@@ -25,22 +31,29 @@ namespace fontbuilder {
 
 constexpr uint32_t kPageSize = 256;
 
+struct KeyCap {
+    uint8_t code;      // the Windows-1252 code the cap takes over (33-255)
+    std::string label; // UTF-8
+};
+
 // The Unicode code point of a Windows-1252 code; 0 for the five codes it leaves out.
 uint32_t Cp1252ToUnicode(uint8_t code);
 
 // The record of the font file at `pixels` pixels per em. False with a reason naming the
 // file when it cannot be read, the size is not 1-255, or an advance (or a glyph with its
-// kerning) passes 255 pixels at this size.
+// kerning) passes 255 pixels at this size, or a key cap's code is out of range or its
+// label is empty or has a character the face lacks.
 // The pages are A8R8G8B8 pictures, or pictures of another stored format (A4R4G4B4
 // takes half the memory) when asked.
 bool BuildFont(const std::string& path, int pixels, std::vector<uint8_t>* record, std::string* error,
-               uint32_t pageFormat = 21);
+               uint32_t pageFormat = 21, const std::vector<KeyCap>& keyCaps = {});
 
 // The outline face of the font file at `pixels` pixels per em: each glyph rendered with
 // its outline stroked `radius` pixels to either side (round joins) laid over it, cut
 // to the glyph's cell. False as BuildFont, and for a radius that is not above 0 and up
 // to 8 pixels.
+// Key caps are laid out as the inner face's and not stroked.
 bool BuildOutlineFont(const std::string& path, int pixels, float radius, std::vector<uint8_t>* record,
-                      std::string* error, uint32_t pageFormat = 21);
+                      std::string* error, uint32_t pageFormat = 21, const std::vector<KeyCap>& keyCaps = {});
 
 } // namespace fontbuilder

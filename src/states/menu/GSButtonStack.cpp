@@ -55,8 +55,8 @@ void GSButtonStack::UpdateLineHeight() {
 void GSButtonStack::Init() {
     font = &OutlinedFont::Small();
     style = GSMenuGraphics::SmallTextStyle;
-    // The prompts keep the font's own letter advances: the small style's spacing (-3)
-    // runs the small outlined font's letters into one another ("Hdd <: Contds").
+    // The prompts keep the font's own letter advances (any negative spacing runs the
+    // small outlined font's letters into one another).
     style.spacing = 0;
     style.flags = TextStyle::ALIGN_BOTTOM;
     style.colour = GrGetStandardColour(kStdWhite);

@@ -81,7 +81,10 @@ void InitFonts() {
     SmallTextStyle = TextStyle();
     SmallTextStyle.fixedPitch = 0;
     SmallTextStyle.spaceWidth = 8;
-    SmallTextStyle.spacing = static_cast<uint16_t>(-3);
+    // No extra letter spacing: our menu fonts' glyph cells are exactly as wide as their
+    // advances, so a negative spacing (the house look had -3) runs each letter into the
+    // next on every screen that draws with this style.
+    SmallTextStyle.spacing = 0;
     SmallTextStyle.lineSpacing = -3;
     SmallTextStyle.flags = 0;
     SmallTextStyle.colour = white;

@@ -81,10 +81,11 @@ public:
     bool TakeNotify(char* stateName, char* message);
 
     // A written tip in a dialog over the paused game, spawned under the parent (or the
-    // running in-game state): true when shown. The caller's text replaces the tip's body.
-    // Built with the tip dialog (frontend/TipStates.cpp).
+    // running in-game state): true when shown. The caller's text replaces the tip's body,
+    // drawn as it stands ('#' is no code). Built with the tip dialog (frontend/TipStates.cpp).
     bool ShowTip(int32_t textId, const char* text = nullptr, States::BaseState* parent = nullptr);
-    // The same with a formatted text (its 8-bit form, up to 511 characters) as the body.
+    // The same with a formatted text (its 8-bit form, up to 511 characters) as the body;
+    // its codes (a button's glyph, a new line) are drawn as codes when it has them.
     bool ShowTip(int32_t textId, const lstring& text, States::BaseState* parent = nullptr);
     // A spoken tip as the in-game state's sub-state 16: true when triggered.
     bool TriggerAudioTip(const char* audioName);
@@ -95,4 +96,8 @@ public:
     char m_NotifyMessage[TIP_NOTIFY_BYTES] = {};
     uint8_t m_NotifyPending = 0;
     TipText m_Text;
+
+private:
+    // Both ShowTips: the caller's text (or none), read with or without its codes.
+    bool OpenTip(int32_t textId, const char* text, bool codes, States::BaseState* parent);
 };

@@ -181,7 +181,30 @@ TEST_F(MenuArchives, InitRunsStageByStageAndSetsUpTheSharedFonts) {
     EXPECT_EQ(GSMenuGraphics::MediumTextColour, 0xFFFFFFFFu);
     EXPECT_EQ(GSMenuGraphics::MediumOutlineColour, 0xFF000000u);
     EXPECT_EQ(GSMenuGraphics::SmallTextStyle.spaceWidth, 8);
-    EXPECT_EQ(int16_t(GSMenuGraphics::SmallTextStyle.spacing), -3);
+    // The small text keeps each font's own letter advance: our fonts' glyph cells are as
+    // wide as their advances, so the house -3 ran every letter three pixels into the next.
+    EXPECT_EQ(int16_t(GSMenuGraphics::SmallTextStyle.spacing), 0);
+    {
+        struct Case {
+            const char* what;
+            TextPrinter* font;
+        };
+        const Case cases[] = {{"smallFont", GSMenuGraphics::SmallFont},
+                              {"smallInner", static_cast<Font*>(arc->GetFont("smallInner"))},
+                              {"mediumInner", GSMenuGraphics::MediumInnerFont},
+                              {"bigFont", GSMenuGraphics::BigFont}};
+        for (const Case& c : cases) {
+            ASSERT_NE(c.font, nullptr) << c.what;
+            c.font->UseStyle(&GSMenuGraphics::SmallTextStyle);
+            const char* text = "HNMH";
+            for (int i = 0; text[i + 1] != 0; ++i) {
+                const uint32_t a = uint8_t(text[i]), b = uint8_t(text[i + 1]);
+                EXPECT_GE(c.font->GetPairAdvance(a, b), c.font->GetCharWidth(a))
+                    << c.what << ": " << text[i] << " runs into " << text[i + 1];
+            }
+            c.font->UseStyle(nullptr);
+        }
+    }
     EXPECT_EQ(GSMenuGraphics::SmallTextStyle.lineSpacing, -3);
     EXPECT_EQ(GSMenuGraphics::SmallTextStyle.shadowColour, 0xFF000000u);
     // "smallFont" and "bigFont" draw lower case with the capitals; "TallFont" does not.
