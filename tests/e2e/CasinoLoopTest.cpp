@@ -182,8 +182,17 @@ TEST_F(CasinoLoop, PokerAtTheFirstTownStakesHoldsDrawsAndLeavesWithTheWinPaid) {
     bool raisedMade = false;
     std::vector<TestImage> shots; // the dealt hand with its panel; the result movie
     int frameOfExit = 0;
+    // The menus' controls hint at the foot of the screen, where the help page draws its own.
+    int menuHintOnHelp = -1, menuHintAfterLeave = -1;
+    auto menuHint = [] { return GSTopState::Instance()->GetButtonStack().HintShown() ? 1 : 0; };
     auto game = [&] { return bar != nullptr ? bar->Game() : nullptr; };
-    keys.Add([&] { return poker != nullptr && poker->IsLoaded() && poker->IsHelpShown(); }, SDL_SCANCODE_RETURN);
+    keys.Add(
+        [&] {
+            if (poker == nullptr || !poker->IsLoaded() || !poker->IsHelpShown()) return false;
+            menuHintOnHelp = menuHint();
+            return true;
+        },
+        SDL_SCANCODE_RETURN);
     keys.Add([&] { return PanelShows(poker, GSCasinoPokerState::MODE_BETTING); }, SDL_SCANCODE_RETURN); // low stake
     keys.Add([&] { return shots.size() == 1; }, SDL_SCANCODE_RETURN); // hold the first card
     keys.Add([] { return true; }, SDL_SCANCODE_RIGHT);
@@ -218,6 +227,7 @@ TEST_F(CasinoLoop, PokerAtTheFirstTownStakesHoldsDrawsAndLeavesWithTheWinPaid) {
         }
         if (poker != nullptr && game() == nullptr && cashAfterLeave < 0) {
             cashAfterLeave = g_PlayerProfile->GetCareer().GetCash();
+            menuHintAfterLeave = menuHint();
             poker = nullptr;
         }
         if (frameOfExit != 0 && int(at) > frameOfExit + 2) g_QuitFlag = 1;
@@ -235,6 +245,8 @@ TEST_F(CasinoLoop, PokerAtTheFirstTownStakesHoldsDrawsAndLeavesWithTheWinPaid) {
     EXPECT_EQ(cashAtSettle, 98);
     EXPECT_TRUE(raisedMade) << "the three jacks stand raised";
     EXPECT_EQ(cashAfterLeave, 106) << "leaving pays the win in full";
+    EXPECT_EQ(menuHintOnHelp, 0) << "the help page's hint alone at the foot of the screen";
+    EXPECT_EQ(menuHintAfterLeave, 1);
     EXPECT_EQ(heard, std::vector<std::string>{"CASINO:EXIT"});
     ASSERT_EQ(shots.size(), 2u);
     const TestImage& hand = shots[0];

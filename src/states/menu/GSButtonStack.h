@@ -67,6 +67,7 @@ public:
     int32_t GetPanelWidth() const { return panelWidth; }
     int32_t GetLineHeight() const { return lineHeight; }
     void SetShowHint(bool on) { showHint = on; }
+    bool HintShown() const { return showHint; }
     void SetFont(TextPrinter* printer) { font = printer; }
 
 private:

@@ -40,6 +40,12 @@ void Prompt(int32_t button, uint32_t textId) {
     }
 }
 
+void ShowMenuHint(bool shown) {
+    if (GSTopState* top = GSTopState::Instance()) {
+        top->GetButtonStack().SetShowHint(shown);
+    }
+}
+
 void PlayFrontEndSound(int32_t sound) { FESounds::Play(sound, 0.0f); }
 
 void PlaySample(Sound* sound) {

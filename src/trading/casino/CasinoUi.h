@@ -27,6 +27,9 @@ uint32_t ButtonGlyph(int32_t button);
 void ClearPresses();
 // A prompt on the top state's bar for this frame (nothing without a top state).
 void Prompt(int32_t button, uint32_t textId);
+// Hides (or shows again) the menus' "Hold ...: Controls" hint at the foot of the screen:
+// the card games draw their own there and beside the table.
+void ShowMenuHint(bool shown);
 // A front-end sound by number (0 cancel, 1 select, 2 rotate, 3 altselect, 4 error, 5 kerching).
 void PlayFrontEndSound(int32_t sound);
 // The sample at full volume, when there is one, it is bound and a voice is free.

@@ -319,6 +319,7 @@ int32_t GSCasinoGameState::LoadWithoutArchives() {
 }
 
 int32_t GSCasinoGameState::Load() {
+    CasinoUi::ShowMenuHint(false);
     const int32_t result = RunLoadSteps();
     return m_LoadFailed ? 0 : result;
 }
@@ -343,6 +344,7 @@ int32_t GSCasinoGameState::Unload() {
 }
 
 void GSCasinoGameState::Cleanup() {
+    CasinoUi::ShowMenuHint(true);
     delete m_Deck;
     m_Deck = nullptr;
     m_Background = nullptr;
